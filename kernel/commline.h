@@ -1,0 +1,64 @@
+#ifndef VORTE_COMMLINE_H
+#define VORTE_COMMLINE_H
+
+/*
+ * The command loop: the banner and the prompt, the command buffer that typed,
+ * batched and front-end input fill, the test for a complete command, and the
+ * execution of one command.
+ */
+
+#include "envrnmnt.h"
+#include "symbol.h"
+
+struct commandLineData
+  {
+   int TopLevelCommandActive;
+   int HaltCommandLoopBatch;
+   char *CommandString;
+   size_t CommandStringSize;
+   int ParsingTopLevelCommand;
+   const char *BannerString;
+   int (*EventFunction)(void *);
+   int (*AfterPromptFunction)(void *);
+  };
+
+inline struct commandLineData *CommandLineData(void *theEnv)
+  { return (struct commandLineData *) GetEnvironmentData(theEnv, COMMANDLINE_DATA); }
+
+void InitializeCommandLineData(void *theEnv);
+int ExpandCommandString(void *theEnv, int inchar);
+void FlushCommandString(void *theEnv);
+void SetCommandString(void *theEnv, const char *str);
+void AppendCommandString(void *theEnv, const char *str);
+char *GetCommandString(void *theEnv);
+int CompleteCommand(const char *mstring);
+void CommandLoop(void *theEnv);
+void CommandLoopBatch(void *theEnv);
+void CommandLoopBatchDriver(void *theEnv);
+void PrintPrompt(void *theEnv);
+void PrintBanner(void *theEnv);
+void SetAfterPromptFunction(void *theEnv, int (*funptr)(void *));
+intBool RouteCommand(void *theEnv, const char *command, int printResult);
+int (*SetEventFunction(void *theEnv, int (*theFunction)(void *)))(void *);
+intBool TopLevelCommand(void *theEnv);
+void AppendNCommandString(void *theEnv, const char *str, unsigned length);
+void SetNCommandString(void *theEnv, const char *str, unsigned length);
+const char *GetCommandCompletionString(void *theEnv, const char *theString, unsigned maxPosition);
+intBool ExecuteIfCommandComplete(void *theEnv);
+void CommandLoopOnceThenBatch(void *theEnv);
+intBool CommandCompleteAndNotEmpty(void *theEnv);
+void SetHaltCommandLoopBatch(void *theEnv, int value);
+int GetHaltCommandLoopBatch(void *theEnv);
+int DefaultGetNextEvent(void *theEnv);
+
+/* Start-up. */
+void EnvInitializeEnvironment(void *theEnv, struct symbolHashNode **symbolTable,
+                              struct floatHashNode **floatTable,
+                              struct integerHashNode **integerTable,
+                              struct bitMapHashNode **bitmapTable);
+void InitializeEnvironment(void);
+void RerouteStdin(void *theEnv, int argc, char *argv[]);
+void UserFunctions(void);
+void EnvUserFunctions(void *theEnv);
+
+#endif

@@ -1,0 +1,152 @@
+#ifndef VORTE_EVALUATN_H
+#define VORTE_EVALUATN_H
+
+/*
+ * The evaluator: values, type descriptors and the table of them, evaluation
+ * of expression nodes, reference installation and depth propagation of
+ * values, the evaluation-error and halt-execution flags, and calls of
+ * functions by name from a host program.
+ */
+
+#include "envrnmnt.h"
+#include "symbol.h"
+#include "multifld.h"
+
+struct expr;
+struct userData;
+struct FunctionDefinition;
+struct dependency;
+
+struct dataObject
+  {
+   void *supplementalInfo;
+   unsigned short type;
+   void *value;
+   long begin;
+   long end;
+   struct dataObject *next;
+  };
+
+typedef struct dataObject DATA_OBJECT;
+typedef struct dataObject *DATA_OBJECT_PTR;
+/* The argument type of external functions that fill in a value record. */
+typedef struct dataObject *DATA_OBJECT_PTR_ARG;
+
+struct entityRecord
+  {
+   const char *name;
+   unsigned int type : 13;
+   unsigned int copyToEvaluate : 1;
+   unsigned int bitMap : 1;
+   unsigned int addsToRuleComplexity : 1;
+   void (*shortPrintFunction)(void *, const char *, void *);
+   void (*longPrintFunction)(void *, const char *, void *);
+   intBool (*deleteFunction)(void *, void *);
+   intBool (*evaluateFunction)(void *, void *, DATA_OBJECT *);
+   void *(*getNextFunction)(void *, void *);
+   void (*decrementBusyCount)(void *, void *);
+   void (*incrementBusyCount)(void *, void *);
+   void (*propagateDepth)(void *, void *);
+   void (*markNeeded)(void *, void *);
+   void (*install)(void *, void *);
+   void (*deinstall)(void *, void *);
+   struct userData *usrData;
+  };
+
+typedef struct entityRecord ENTITY_RECORD;
+typedef struct entityRecord *ENTITY_RECORD_PTR;
+
+struct patternEntityRecord
+  {
+   struct entityRecord base;
+   void (*decrementBasisCount)(void *, void *);
+   void (*incrementBasisCount)(void *, void *);
+   void (*matchFunction)(void *, void *);
+   intBool (*synchronized)(void *, void *);
+  };
+
+typedef struct patternEntityRecord PTRN_ENTITY_RECORD;
+typedef struct patternEntityRecord *PTRN_ENTITY_RECORD_PTR;
+
+/* The head of every fact and instance that patterns match. */
+struct patternEntity
+  {
+   struct patternEntityRecord *theInfo;
+   struct dependency *dependents;
+   int busyCount;
+   unsigned int timeTag;
+  };
+
+typedef struct patternEntity PATTERN_ENTITY;
+
+struct evaluationData
+  {
+   struct expr *EvaluatingExpression;
+   int EvaluationError;
+   int HaltExecution;
+   int EvaluationDepth;
+   struct entityRecord *PrimitiveTable[MAXIMUM_PRIMITIVES];
+  };
+
+inline struct evaluationData *EvaluationData(void *theEnv)
+  { return (struct evaluationData *) GetEnvironmentData(theEnv, EVALUATION_DATA); }
+
+/* Value access. */
+#define GetType(target)         ((target).type)
+#define GetpType(target)        ((target)->type)
+#define SetType(target, val)    ((target).type = (unsigned short) (val))
+#define SetpType(target, val)   ((target)->type = (unsigned short) (val))
+#define GetValue(target)        ((target).value)
+#define GetpValue(target)       ((target)->value)
+#define SetValue(target, val)   ((target).value = (void *) (val))
+#define SetpValue(target, val)  ((target)->value = (void *) (val))
+#define GetDOBegin(target)      ((target).begin + 1)
+#define GetDOEnd(target)        ((target).end + 1)
+#define GetpDOBegin(target)     ((target)->begin + 1)
+#define GetpDOEnd(target)       ((target)->end + 1)
+#define SetDOBegin(target, val) ((target).begin = (long) ((val) - 1))
+#define SetDOEnd(target, val)   ((target).end = (long) ((val) - 1))
+#define SetpDOBegin(target, val) ((target)->begin = (long) ((val) - 1))
+#define SetpDOEnd(target, val)  ((target)->end = (long) ((val) - 1))
+#define GetDOLength(target)     (((target).end - (target).begin) + 1)
+#define GetpDOLength(target)    (((target)->end - (target)->begin) + 1)
+#define DOToString(target)      (((struct symbolHashNode *) ((target).value))->contents)
+#define DOPToString(target)     (((struct symbolHashNode *) ((target)->value))->contents)
+#define DOToDouble(target)      (((struct floatHashNode *) ((target).value))->contents)
+#define DOPToDouble(target)     (((struct floatHashNode *) ((target)->value))->contents)
+#define DOToLong(target)        (((struct integerHashNode *) ((target).value))->contents)
+#define DOPToLong(target)       (((struct integerHashNode *) ((target)->value))->contents)
+#define DOToInteger(target)     ((int) (((struct integerHashNode *) ((target).value))->contents))
+#define DOPToInteger(target)    ((int) (((struct integerHashNode *) ((target)->value))->contents))
+#define DOToPointer(target)     ((target).value)
+#define DOPToPointer(target)    ((target)->value)
+
+void InitializeEvaluationData(void *theEnv);
+int EvaluateExpression(void *theEnv, struct expr *problem, DATA_OBJECT_PTR returnValue);
+void SetEvaluationError(void *theEnv, intBool value);
+int GetEvaluationError(void *theEnv);
+void SetHaltExecution(void *theEnv, int value);
+int GetHaltExecution(void *theEnv);
+void InstallPrimitive(void *theEnv, struct entityRecord *thePrimitive, int whichPosition);
+void AtomInstall(void *theEnv, int type, void *vPtr);
+void AtomDeinstall(void *theEnv, int type, void *vPtr);
+void ValueInstall(void *theEnv, DATA_OBJECT *vPtr);
+void ValueDeinstall(void *theEnv, DATA_OBJECT *vPtr);
+void ReturnValues(void *theEnv, DATA_OBJECT_PTR garbagePtr);
+void PropagateReturnValue(void *theEnv, DATA_OBJECT *vPtr);
+void PropagateReturnAtom(void *theEnv, int type, void *value);
+void PrintDataObject(void *theEnv, const char *fileid, DATA_OBJECT_PTR argPtr);
+void EnvSetMultifieldErrorValue(void *theEnv, DATA_OBJECT_PTR returnValue);
+void CopyDataObject(void *theEnv, DATA_OBJECT *dst, DATA_OBJECT *src, int garbageMultifield);
+void TransferDataObjectValues(DATA_OBJECT *dst, DATA_OBJECT *src);
+intBool DOsEqual(DATA_OBJECT_PTR dobj1, DATA_OBJECT_PTR dobj2);
+unsigned long GetAtomicHashValue(unsigned short type, void *value, int position);
+intBool EvaluateAndStoreInDataObject(void *theEnv, int mfp, struct expr *theExp,
+                                     DATA_OBJECT *val, int garbageSegment);
+struct expr *ConvertValueToExpression(void *theEnv, DATA_OBJECT *theValue);
+intBool GetFunctionReference(void *theEnv, const char *name, struct expr *theReference);
+struct expr *FunctionReferenceExpression(void *theEnv, const char *name);
+int EnvFunctionCall(void *theEnv, const char *name, const char *args, DATA_OBJECT *result);
+int FunctionCall2(void *theEnv, struct expr *theReference, const char *args, DATA_OBJECT *result);
+
+#endif

@@ -1,0 +1,79 @@
+#ifndef VORTE_EXPRESSN_H
+#define VORTE_EXPRESSN_H
+
+/*
+ * Expression nodes in their three storage forms: linked trees built by the
+ * parsers, packed arrays kept by constructs (a node, then the subtree of its
+ * arguments, then its next sibling) and packed expressions shared by use
+ * count through the expression hash table.
+ */
+
+#include "envrnmnt.h"
+#include "evaluatn.h"
+
+struct expr
+  {
+   unsigned short type;
+   void *value;
+   struct expr *argList;
+   struct expr *nextArg;
+  };
+
+typedef struct expr EXPRESSION;
+typedef struct expr *EXPRESSION_PTR;
+
+#define EXPRESSION_HASH_SIZE 503
+
+struct exprHashNode
+  {
+   unsigned hashval;
+   unsigned count;
+   struct expr *exp;
+   struct exprHashNode *next;
+   long bsaveID;
+  };
+
+typedef struct exprHashNode EXPRESSION_HN;
+
+struct savedContexts
+  {
+   int rtn;
+   int brk;
+   struct savedContexts *nxt;
+  };
+
+struct expressionData
+  {
+   struct FunctionDefinition *AndDefinition;
+   struct FunctionDefinition *OrDefinition;
+   struct FunctionDefinition *EqDefinition;
+   struct FunctionDefinition *NeqDefinition;
+   struct FunctionDefinition *NotDefinition;
+   EXPRESSION_HN **ExpressionHashTable;
+   long NumberOfExpressions;
+   struct expr *LoadedExpressions;
+   long ExpressionCount;
+   struct savedContexts *SavedParseContexts;
+   int ReturnAllowed;
+   int BreakAllowed;
+   int SequenceOperatorRecognition;
+  };
+
+inline struct expressionData *ExpressionData(void *theEnv)
+  { return (struct expressionData *) GetEnvironmentData(theEnv, EXPRESSION_DATA); }
+
+#define GetFirstArgument() (EvaluationData(theEnv)->EvaluatingExpression->argList)
+#define GetNextArgument(ep) ((ep)->nextArg)
+
+void InitExpressionData(void *theEnv);
+void InitExpressionPointers(void *theEnv);
+void ExpressionInstall(void *theEnv, struct expr *expression);
+void ExpressionDeinstall(void *theEnv, struct expr *expression);
+struct expr *PackExpression(void *theEnv, struct expr *original);
+void ReturnPackedExpression(void *theEnv, struct expr *packPtr);
+void ReturnExpression(void *theEnv, struct expr *waste);
+struct expr *AddHashedExpression(void *theEnv, struct expr *theExp);
+void RemoveHashedExpression(void *theEnv, struct expr *theExp);
+long HashedExpressionIndex(void *theEnv, struct expr *theExp);
+
+#endif

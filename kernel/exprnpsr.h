@@ -1,0 +1,33 @@
+#ifndef VORTE_EXPRNPSR_H
+#define VORTE_EXPRNPSR_H
+
+/*
+ * The call parser: the text of a call becomes a call node of a deffunction,
+ * a generic function or an external function, with its arguments parsed
+ * recursively, sequence expansion rewritten and the arguments checked
+ * against the function's restriction text.
+ */
+
+#include "expressn.h"
+#include "scanner.h"
+
+struct expr *Function0Parse(void *theEnv, const char *logicalName);
+struct expr *Function1Parse(void *theEnv, const char *logicalName);
+struct expr *Function2Parse(void *theEnv, const char *logicalName, const char *name);
+struct expr *CollectArguments(void *theEnv, struct expr *top, const char *logicalName);
+struct expr *ArgumentParse(void *theEnv, const char *logicalName, int *errorFlag);
+struct expr *ParseAtomOrExpression(void *theEnv, const char *logicalName, struct token *useToken);
+struct expr *GroupActions(void *theEnv, const char *logicalName, struct token *theToken,
+                          int readFirstToken, const char *endWord, int functionNameParsed);
+struct expr *ParseConstantArguments(void *theEnv, const char *argstr, int *error);
+intBool ReplaceSequenceExpansionOps(void *theEnv, struct expr *actions, struct expr *fcallexp,
+                                    void *expcall, void *expmult);
+intBool CheckExpressionAgainstRestrictions(void *theEnv, struct expr *theExpression,
+                                           const char *restrictions, const char *functionName);
+void PushRtnBrkContexts(void *theEnv);
+void PopRtnBrkContexts(void *theEnv);
+struct expr *RemoveUnneededProgn(void *theEnv, struct expr *theExpression);
+intBool EnvSetSequenceOperatorRecognition(void *theEnv, int value);
+intBool EnvGetSequenceOperatorRecognition(void *theEnv);
+
+#endif

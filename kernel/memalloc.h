@@ -1,0 +1,130 @@
+#ifndef VORTE_MEMALLOC_H
+#define VORTE_MEMALLOC_H
+
+/*
+ * The memory manager: free lists of blocks indexed by their exact size below
+ * MEM_TABLE_SIZE bytes, counted system allocation for larger blocks, release
+ * of pooled blocks under pressure and the replaceable out-of-memory function.
+ *
+ * Blocks are handed out uncleared (only gm1 clears) and must be returned with
+ * exactly the size they were taken with.
+ */
+
+#include <cstddef>
+
+#include "envrnmnt.h"
+
+#define MEM_TABLE_SIZE 500
+
+/* The link word that a block holds while it waits in a free list. Every
+   request smaller than it is served as a block of its size. */
+struct memoryPtr
+  {
+   struct memoryPtr *next;
+  };
+
+struct memoryData
+  {
+   long MemoryAmount;
+   long MemoryCalls;
+   intBool ConserveMemory;
+   int (*OutOfMemoryFunction)(void *, size_t);
+   struct memoryPtr *TempMemoryPtr;
+   struct memoryPtr **MemoryTable;
+   size_t TempSize;
+   size_t TempSize2;
+  };
+
+inline struct memoryData *MemoryData(void *theEnv)
+  { return (struct memoryData *) GetEnvironmentData(theEnv, MEMORY_DATA); }
+
+void InitializeMemory(void *theEnv);
+void *genalloc(void *theEnv, size_t size);
+int genfree(void *theEnv, void *block, size_t size);
+void *genrealloc(void *theEnv, void *oldBlock, size_t oldSize, size_t newSize);
+void *genlongalloc(void *theEnv, unsigned long size);
+int genlongfree(void *theEnv, void *block, unsigned long size);
+void *gm1(void *theEnv, size_t size);
+void *gm2(void *theEnv, size_t size);
+void *gm3(void *theEnv, long size);
+int rm(void *theEnv, void *block, size_t size);
+int rm3(void *theEnv, void *block, long size);
+long EnvReleaseMem(void *theEnv, long maximum, int printMessage);
+long EnvMemUsed(void *theEnv);
+long EnvMemRequests(void *theEnv);
+long UpdateMemoryUsed(void *theEnv, long delta);
+long UpdateMemoryRequests(void *theEnv, long delta);
+unsigned long PoolSize(void *theEnv);
+unsigned long ActualPoolSize(void *theEnv);
+intBool EnvSetConserveMemory(void *theEnv, intBool value);
+intBool EnvGetConserveMemory(void *theEnv);
+int (*EnvSetOutOfMemoryFunction(void *theEnv, int (*functionPtr)(void *, size_t)))(void *, size_t);
+int DefaultOutOfMemoryFunction(void *theEnv, size_t size);
+void genmemcpy(char *destination, const char *source, unsigned long size);
+
+/*
+ * In-line pool operations for records of a fixed size (get_struct,
+ * rtn_struct), of a fixed head plus a variable tail (get_var_struct,
+ * rtn_var_struct) and for plain blocks (get_mem, rtn_mem).
+ */
+void *PoolTakeSlow(void *theEnv, size_t size);
+void PoolReturnSlow(void *theEnv, void *block, size_t size);
+/* The fast paths below are those of gm2 and rm; in a build with
+   AddressSanitizer every request takes the slow path, which keeps blocks
+   waiting in the free lists poisoned. */
+
+inline size_t PoolBlockSize(size_t size)
+  { return (size < sizeof(struct memoryPtr)) ? sizeof(struct memoryPtr) : size; }
+
+#if defined(__SANITIZE_ADDRESS__)
+#define VORTE_POOLS_POISONED 1
+#endif
+
+inline void *PoolTake(void *theEnv, size_t size)
+  {
+#ifndef VORTE_POOLS_POISONED
+   size = PoolBlockSize(size);
+   if (size < MEM_TABLE_SIZE)
+     {
+      struct memoryData *md = MemoryData(theEnv);
+      struct memoryPtr *block = md->MemoryTable[size];
+      if (block != nullptr)
+        {
+         md->MemoryTable[size] = block->next;
+         return block;
+        }
+     }
+#endif
+   return PoolTakeSlow(theEnv, size);
+  }
+
+inline void PoolReturn(void *theEnv, void *block, size_t size)
+  {
+#ifndef VORTE_POOLS_POISONED
+   if ((size > 0) && (size < MEM_TABLE_SIZE))
+     {
+      size = PoolBlockSize(size);
+      struct memoryData *md = MemoryData(theEnv);
+      struct memoryPtr *link = (struct memoryPtr *) block;
+      link->next = md->MemoryTable[size];
+      md->MemoryTable[size] = link;
+      return;
+     }
+#endif
+   PoolReturnSlow(theEnv, block, size);
+  }
+
+#define get_struct(theEnv, type) \
+  ((struct type *) PoolTake(theEnv, sizeof(struct type)))
+#define rtn_struct(theEnv, type, ptr) \
+  PoolReturn(theEnv, (ptr), sizeof(struct type))
+#define get_var_struct(theEnv, type, extra) \
+  ((struct type *) PoolTake(theEnv, sizeof(struct type) + (extra)))
+#define rtn_var_struct(theEnv, type, extra, ptr) \
+  PoolReturn(theEnv, (ptr), sizeof(struct type) + (extra))
+#define get_mem(theEnv, size) \
+  ((char *) PoolTake(theEnv, (size_t) (size)))
+#define rtn_mem(theEnv, size, ptr) \
+  PoolReturn(theEnv, (ptr), (size_t) (size))
+
+#endif

@@ -1,0 +1,42 @@
+#ifndef VORTE_PPRINT_H
+#define VORTE_PPRINT_H
+
+/*
+ * The pretty-print buffer, in which construct parsers record the text of the
+ * construct being parsed.
+ */
+
+#include "envrnmnt.h"
+
+struct prettyPrintData
+  {
+   int PPBufferStatus;
+   int PPBufferEnabled;
+   int IndentationDepth;
+   size_t PPBufferPosition;
+   size_t PPBufferSize;
+   size_t BackupPosition1;
+   size_t BackupPosition2;
+   char *PPBuffer;
+  };
+
+inline struct prettyPrintData *PrettyPrintData(void *theEnv)
+  { return (struct prettyPrintData *) GetEnvironmentData(theEnv, PRETTY_PRINT_DATA); }
+
+void InitializePrettyPrintData(void *theEnv);
+void FlushPPBuffer(void *theEnv);
+void DestroyPPBuffer(void *theEnv);
+void SavePPBuffer(void *theEnv, const char *str);
+void PPBackup(void *theEnv);
+char *CopyPPBuffer(void *theEnv);
+char *GetPPBuffer(void *theEnv);
+void PPCRAndIndent(void *theEnv);
+void IncrementIndentDepth(void *theEnv, int value);
+void DecrementIndentDepth(void *theEnv, int value);
+void SetIndentDepth(void *theEnv, int value);
+void SetPPBufferStatus(void *theEnv, int value);
+int GetPPBufferStatus(void *theEnv);
+int SetPPBufferEnabled(void *theEnv, int value);
+int GetPPBufferEnabled(void *theEnv);
+
+#endif

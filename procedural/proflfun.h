@@ -1,0 +1,63 @@
+#ifndef VORTE_PROFLFUN_H
+#define VORTE_PROFLFUN_H
+
+/*
+ * Profiling: the frames that bracket every timed activation (external
+ * function calls, deffunctions, methods, message handlers, rule firings),
+ * with the figures of each timed item kept in its own user-data list, and
+ * the commands that switch profiling on and off and report the figures.
+ */
+
+#include "envrnmnt.h"
+#include "userdata.h"
+
+#define NO_PROFILE 0
+#define USER_FUNCTIONS 1
+#define CONSTRUCTS_CODE 2
+
+struct constructProfileInfo
+  {
+   struct userData usrData;
+   long numberOfEntries;
+   unsigned int childCall : 1;
+   double startTime;
+   double totalSelfTime;
+   double totalWithChildrenTime;
+  };
+
+struct profileFrameInfo
+  {
+   unsigned int parentCall : 1;
+   unsigned int profileOnExit : 1;
+   double parentStartTime;
+   struct constructProfileInfo *oldProfileFrame;
+  };
+
+struct profileData
+  {
+   double ProfileStartTime;
+   double ProfileEndTime;
+   double ProfileTotalTime;
+   int LastProfileInfo;
+   double PercentThreshold;
+   struct userDataRecord ProfileDataRecord;
+   unsigned char ProfileDataID;
+   int ProfilingFunctions;
+   int ProfilingConstructs;
+   struct constructProfileInfo *ActiveProfileFrame;
+   const char *OutputString;
+  };
+
+inline struct profileData *ProfileData(void *theEnv)
+  { return (struct profileData *) GetEnvironmentData(theEnv, PROFLFUN_DATA); }
+
+void ConstructProfilingFunctionDefinitions(void *theEnv);
+void StartProfile(void *theEnv, struct profileFrameInfo *theFrame, struct userData **theList,
+                  intBool checkFlag);
+void EndProfile(void *theEnv, struct profileFrameInfo *theFrame);
+void *CreateProfileData(void *theEnv);
+void DeleteProfileData(void *theEnv, void *theData);
+void ResetProfileInfo(struct constructProfileInfo *info);
+const char *SetProfileOutputString(void *theEnv, const char *value);
+
+#endif

@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# Runs one transcript test: NAME.bat is fed to vorte in a fresh temporary
+# directory and what vorte prints (standard output and standard error) must
+# equal NAME.out byte for byte.
+#
+# Optional companions of NAME.bat in the script directory:
+#   NAME.args    command-line arguments instead of "-f NAME.bat"
+#   NAME.stdin   standard input (otherwise empty)
+#   NAME.files/  files copied into the temporary directory first
+#   NAME.status  the expected exit status (otherwise 0)
+#   NAME.mask    a sed script applied to the output before the comparison,
+#                for text that varies from run to run (timings)
+set -u
+vorte=$1
+dir=$2
+name=$3
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cp "$dir/$name.bat" "$work/"
+if [ -d "$dir/$name.files" ]; then
+  cp -r "$dir/$name.files/." "$work/"
+fi
+stdin=/dev/null
+[ -f "$dir/$name.stdin" ] && stdin="$dir/$name.stdin"
+if [ -f "$dir/$name.args" ]; then
+  read -r -a args < "$dir/$name.args"
+else
+  args=(-f "$name.bat")
+fi
+
+cd "$work" || exit 2
+timeout 100 "$vorte" "${args[@]}" < "$stdin" > actual.txt 2>&1
+status=$?
+if [ -f "$dir/$name.mask" ]; then
+  sed -f "$dir/$name.mask" actual.txt > masked.txt
+  mv masked.txt actual.txt
+fi
+
+expected_status=0
+[ -f "$dir/$name.status" ] && expected_status=$(cat "$dir/$name.status")
+failed=0
+if ! diff -u "$dir/$name.out" actual.txt; then
+  failed=1
+fi
+if [ "$status" != "$expected_status" ]; then
+  echo "exit status $status, expected $expected_status"
+  failed=1
+fi
+exit $failed
