@@ -10,6 +10,8 @@
 #include "envrnmnt.h"
 #include "symbol.h"
 
+/* The length of CommandString is kept in RouterData(theEnv)->
+   CommandInputCount: 0 after each prompt, -1 while a command executes. */
 struct commandLineData
   {
    int TopLevelCommandActive;
@@ -29,7 +31,7 @@ void InitializeCommandLineData(void *theEnv);
 int ExpandCommandString(void *theEnv, int inchar);
 void FlushCommandString(void *theEnv);
 void SetCommandString(void *theEnv, const char *str);
-void AppendCommandString(void *theEnv, const char *str);
+char *AppendCommandString(void *theEnv, const char *str);
 char *GetCommandString(void *theEnv);
 int CompleteCommand(const char *mstring);
 void CommandLoop(void *theEnv);
@@ -45,13 +47,18 @@ void AppendNCommandString(void *theEnv, const char *str, unsigned length);
 void SetNCommandString(void *theEnv, const char *str, unsigned length);
 const char *GetCommandCompletionString(void *theEnv, const char *theString, unsigned maxPosition);
 intBool ExecuteIfCommandComplete(void *theEnv);
+/* What a construct that failed to parse leaves on "werror": "\nERROR:\n",
+   the text read so far (the pretty-print buffer) and "\n". */
+void PrintConstructErrorText(void *theEnv);
 void CommandLoopOnceThenBatch(void *theEnv);
 intBool CommandCompleteAndNotEmpty(void *theEnv);
 void SetHaltCommandLoopBatch(void *theEnv, int value);
 int GetHaltCommandLoopBatch(void *theEnv);
 int DefaultGetNextEvent(void *theEnv);
 
-/* Start-up. */
+/* Start-up. UserFunctions and EnvUserFunctions are empty hooks, run during
+   start-up after the built-in functions: the places where an embedding
+   program registers its own functions. */
 void EnvInitializeEnvironment(void *theEnv, struct symbolHashNode **symbolTable,
                               struct floatHashNode **floatTable,
                               struct integerHashNode **integerTable,

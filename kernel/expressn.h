@@ -35,11 +35,11 @@ struct exprHashNode
 
 typedef struct exprHashNode EXPRESSION_HN;
 
-struct savedContexts
+struct saved_contexts
   {
    int rtn;
    int brk;
-   struct savedContexts *nxt;
+   struct saved_contexts *nxt;
   };
 
 struct expressionData
@@ -50,10 +50,12 @@ struct expressionData
    struct FunctionDefinition *NeqDefinition;
    struct FunctionDefinition *NotDefinition;
    EXPRESSION_HN **ExpressionHashTable;
+   /* The expressions of a loaded binary image: an array of
+      NumberOfExpressions nodes taken with genalloc. */
    long NumberOfExpressions;
    struct expr *LoadedExpressions;
    long ExpressionCount;
-   struct savedContexts *SavedParseContexts;
+   struct saved_contexts *SavedParseContexts;
    int ReturnAllowed;
    int BreakAllowed;
    int SequenceOperatorRecognition;

@@ -60,7 +60,7 @@ struct FunctionHash
 struct externalFunctionData
   {
    struct FunctionDefinition *ListOfFunctions;
-   struct FunctionHash **FunctionHashtable;
+   struct FunctionHash **FunctionHashTable;
   };
 
 inline struct externalFunctionData *ExternalFunctionData(void *theEnv)
@@ -87,6 +87,8 @@ int UndefineFunction(void *theEnv, const char *functionName);
 struct FunctionDefinition *FindFunction(void *theEnv, const char *functionName);
 struct FunctionDefinition *GetFunctionList(void *theEnv);
 void InstallFunctionList(void *theEnv, struct FunctionDefinition *value);
+void AddHashFunction(void *theEnv, struct FunctionDefinition *fdPtr);
+int RemoveHashFunction(void *theEnv, struct FunctionDefinition *fdPtr);
 int AddFunctionParser(void *theEnv, const char *functionName,
                       struct expr *(*functionPtr)(void *, struct expr *, const char *));
 int RemoveFunctionParser(void *theEnv, const char *functionName);

@@ -49,7 +49,9 @@ void SetDribbleStatusFunction(void *theEnv, int (*fnptr)(void *, int));
 int LLGetcBatch(void *theEnv, const char *logicalName, int returnOnEOF);
 int Batch(void *theEnv, const char *fileName);
 int OpenBatch(void *theEnv, const char *fileName, int placeAtEnd);
-int OpenStringBatch(void *theEnv, const char *stringName, const char *theString, int placeAtEnd);
+/* The batch entry takes over theString, a block of its length plus one from
+   the memory pools, and gives it back when the source is used up. */
+int OpenStringBatch(void *theEnv, const char *stringName, char *theString, int placeAtEnd);
 int RemoveBatch(void *theEnv);
 intBool BatchActive(void *theEnv);
 void CloseAllBatchSources(void *theEnv);

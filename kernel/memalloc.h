@@ -63,6 +63,17 @@ int DefaultOutOfMemoryFunction(void *theEnv, size_t size);
 void genmemcpy(char *destination, const char *source, unsigned long size);
 
 /*
+ * The system allocator behind every block that the memory manager and the
+ * environment records obtain. The allocator is replaceable so that tests can
+ * make it fail; a replacement answers none or a block that free accepts.
+ * None restores malloc. The setting is process-wide.
+ */
+typedef void *(*SystemAllocatorFunction)(size_t);
+SystemAllocatorFunction SetSystemAllocator(SystemAllocatorFunction allocator);
+void *SystemAllocate(size_t size);
+void SystemFree(void *block);
+
+/*
  * In-line pool operations for records of a fixed size (get_struct,
  * rtn_struct), of a fixed head plus a variable tail (get_var_struct,
  * rtn_var_struct) and for plain blocks (get_mem, rtn_mem).

@@ -46,11 +46,11 @@ inline struct multifieldData *MultifieldData(void *theEnv)
 
 /* Field access; positions are 1-based as in the host interface. */
 #define GetMFLength(target) (((struct multifield *) (target))->multifieldLength)
-#define GetMFPtr(target, index) (&(((struct field *) ((struct multifield *) (target))->theFields)[index - 1]))
-#define SetMFType(target, index, value) (((struct field *) ((struct multifield *) (target))->theFields)[index - 1].type = (unsigned short) (value))
-#define SetMFValue(target, index, val) (((struct field *) ((struct multifield *) (target))->theFields)[index - 1].value = (void *) (val))
-#define GetMFType(target, index) (((struct field *) ((struct multifield *) (target))->theFields)[index - 1].type)
-#define GetMFValue(target, index) (((struct field *) ((struct multifield *) (target))->theFields)[index - 1].value)
+#define GetMFPtr(target, index) (&(((struct field *) ((struct multifield *) (target))->theFields)[(index) - 1]))
+#define SetMFType(target, index, value) (((struct field *) ((struct multifield *) (target))->theFields)[(index) - 1].type = (unsigned short) (value))
+#define SetMFValue(target, index, val) (((struct field *) ((struct multifield *) (target))->theFields)[(index) - 1].value = (void *) (val))
+#define GetMFType(target, index) (((struct field *) ((struct multifield *) (target))->theFields)[(index) - 1].type)
+#define GetMFValue(target, index) (((struct field *) ((struct multifield *) (target))->theFields)[(index) - 1].value)
 
 void InitializeMultifieldData(void *theEnv);
 void *EnvCreateMultifield(void *theEnv, long size);

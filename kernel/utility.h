@@ -53,6 +53,10 @@ char *AppendToString(void *theEnv, const char *appendStr, char *oldStr, size_t *
 char *AppendNToString(void *theEnv, const char *appendStr, char *oldStr, size_t length,
                       size_t *oldPos, size_t *oldMax);
 char *ExpandStringWithChar(void *theEnv, int inchar, char *str, size_t *pos, size_t *max, size_t newSize);
+/* As ExpandStringWithChar, but every character is kept, a backspace too:
+   the form for texts whose contents must survive unchanged (strings read by
+   the scanner, print forms written to fact and instance files). */
+char *AppendCharToString(void *theEnv, int inchar, char *str, size_t *pos, size_t *max, size_t newSize);
 struct callFunctionItem *AddFunctionToCallList(void *theEnv, const char *name, int priority,
                                                void (*func)(void *), struct callFunctionItem *head,
                                                intBool environmentAware);

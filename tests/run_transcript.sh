@@ -30,6 +30,9 @@ else
 fi
 
 cd "$work" || exit 2
+# vorte ends through exit() with its environment alive, as the language's
+# exit does; that memory is not a leak. Every other sanitizer check stays on.
+export ASAN_OPTIONS="detect_leaks=0${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
 timeout 100 "$vorte" "${args[@]}" < "$stdin" > actual.txt 2>&1
 status=$?
 if [ -f "$dir/$name.mask" ]; then

@@ -1,0 +1,498 @@
+#include "argacces.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+
+#include "extnfunc.h"
+#include "insfun.h"
+#include "moduldef.h"
+#include "prntutil.h"
+#include "router.h"
+#include "symbol.h"
+
+struct fact;
+
+/* The fact manager's lookup by fact index. It is referenced weakly: in a
+   core built without the fact manager no fact exists, so every index is
+   one that no fact has. */
+struct fact *FindIndexedFact(void *theEnv, long factIndexSought) __attribute__((weak));
+
+namespace
+  {
+   /* The name of the function whose arguments are being read. */
+   const char *CurrentFunctionName(void *theEnv)
+     {
+      struct expr *theCall = EvaluationData(theEnv)->EvaluatingExpression;
+      if ((theCall == nullptr) || (theCall->type != FUNCTION_CALL)) return "";
+      return ValueToString(ExpressionFunctionCallName(theCall));
+     }
+
+   void PrintArgumentNumber(void *theEnv, int whichArg)
+     {
+      PrintLongInteger(theEnv, WERROR, (vorteInteger) whichArg);
+     }
+
+   void HaltWithError(void *theEnv)
+     {
+      SetHaltExecution(theEnv, TRUE);
+      SetEvaluationError(theEnv, TRUE);
+     }
+
+   /* The common opening of [ARGACCES3] and [ARGACCES6]. */
+   void PrintAccessRequest(void *theEnv, int errorID, const char *accessFunction,
+                           const char *functionName, int argumentPosition)
+     {
+      PrintErrorID(theEnv, "ARGACCES", errorID, FALSE);
+      EnvPrintRouter(theEnv, WERROR, "Function ");
+      EnvPrintRouter(theEnv, WERROR, accessFunction);
+      EnvPrintRouter(theEnv, WERROR, " received a request from function ");
+      EnvPrintRouter(theEnv, WERROR, functionName);
+      EnvPrintRouter(theEnv, WERROR, " for argument #");
+      PrintArgumentNumber(theEnv, argumentPosition);
+      EnvPrintRouter(theEnv, WERROR, " which is ");
+     }
+
+   void NonexistantError(void *theEnv, const char *accessFunction, const char *functionName,
+                         int argumentPosition)
+     {
+      PrintAccessRequest(theEnv, 3, accessFunction, functionName, argumentPosition);
+      EnvPrintRouter(theEnv, WERROR, "non-existent\n");
+     }
+
+   void ExpectedTypeError3(void *theEnv, const char *accessFunction, const char *functionName,
+                           int argumentPosition, const char *type)
+     {
+      PrintAccessRequest(theEnv, 6, accessFunction, functionName, argumentPosition);
+      EnvPrintRouter(theEnv, WERROR, "not of type ");
+      EnvPrintRouter(theEnv, WERROR, type);
+      EnvPrintRouter(theEnv, WERROR, "\n");
+     }
+
+   /* The expression of argument N of the current call; none (after
+      [ARGACCES3], with halt-execution and the evaluation error set) when
+      the call has fewer arguments. */
+   struct expr *FindArgument(void *theEnv, const char *accessFunction, int argumentPosition)
+     {
+      struct expr *theCall = EvaluationData(theEnv)->EvaluatingExpression;
+      struct expr *theArgument = (theCall == nullptr) ? nullptr : theCall->argList;
+      for (int count = 1; (theArgument != nullptr) && (count < argumentPosition); count++)
+        { theArgument = theArgument->nextArg; }
+
+      if ((argumentPosition < 1) || (theArgument == nullptr))
+        {
+         NonexistantError(theEnv, accessFunction, CurrentFunctionName(theEnv), argumentPosition);
+         HaltWithError(theEnv);
+         return nullptr;
+        }
+      return theArgument;
+     }
+
+   /* Evaluates argument N into the value; FALSE when there is none. */
+   intBool EvaluateArgument(void *theEnv, const char *accessFunction, int argumentPosition,
+                            DATA_OBJECT_PTR returnValue)
+     {
+      struct expr *theArgument = FindArgument(theEnv, accessFunction, argumentPosition);
+      if (theArgument == nullptr) return FALSE;
+      EvaluateExpression(theEnv, theArgument, returnValue);
+      return TRUE;
+     }
+
+   const char *TypeCheckName(int expectedType)
+     {
+      switch (expectedType)
+        {
+         case FLOAT: return "float";
+         case INTEGER: return "integer";
+         case SYMBOL: return "symbol";
+         case STRING: return "string";
+         case MULTIFIELD: return "multifield";
+         case INSTANCE_ADDRESS: return "instance address";
+         case INSTANCE_NAME: return "instance name";
+         case NUMBER: return "integer or float";
+         case LEXEME: return "symbol or string";
+         case INSTANCE: return "instance address or instance name";
+         default: return nullptr;
+        }
+     }
+
+   intBool TypeFits(int expectedType, int actualType)
+     {
+      if (actualType == expectedType) return TRUE;
+      switch (expectedType)
+        {
+         case NUMBER:
+           return ((actualType == FLOAT) || (actualType == INTEGER));
+         case LEXEME:
+           return ((actualType == SYMBOL) || (actualType == STRING) || (actualType == INSTANCE_NAME));
+         case SYMBOL:
+           return (actualType == INSTANCE_NAME);
+         case INSTANCE_NAME:
+           return (actualType == SYMBOL);
+         case INSTANCE:
+           return ((actualType == INSTANCE_ADDRESS) || (actualType == INSTANCE_NAME) ||
+                   (actualType == SYMBOL));
+         default:
+           return FALSE;
+        }
+     }
+
+   intBool IsLexeme(int type)
+     {
+      return ((type == SYMBOL) || (type == STRING) || (type == INSTANCE_NAME));
+     }
+
+   void FactNotFound(void *theEnv, vorteInteger factIndex)
+     {
+      char factName[32];
+      std::snprintf(factName, sizeof(factName), "f-%ld", (long) factIndex);
+      CantFindItemErrorMessage(theEnv, "fact", factName);
+     }
+  }
+
+int EnvRtnArgCount(void *theEnv)
+  {
+   struct expr *theCall = EvaluationData(theEnv)->EvaluatingExpression;
+   if (theCall == nullptr) return 0;
+
+   int count = 0;
+   for (struct expr *argPtr = theCall->argList; argPtr != nullptr; argPtr = argPtr->nextArg)
+     { count++; }
+   return count;
+  }
+
+int EnvArgCountCheck(void *theEnv, const char *functionName, int countRelation, int expectedNumber)
+  {
+   int numberOfArguments = EnvRtnArgCount(theEnv);
+
+   if (((countRelation == EXACTLY) && (numberOfArguments == expectedNumber)) ||
+       ((countRelation == AT_LEAST) && (numberOfArguments >= expectedNumber)) ||
+       ((countRelation == NO_MORE_THAN) && (numberOfArguments <= expectedNumber)))
+     { return numberOfArguments; }
+
+   ExpectedCountError(theEnv, functionName, countRelation, expectedNumber);
+   HaltWithError(theEnv);
+   return -1;
+  }
+
+int EnvArgRangeCheck(void *theEnv, const char *functionName, int min, int max)
+  {
+   int numberOfArguments = EnvRtnArgCount(theEnv);
+   if ((numberOfArguments >= min) && (numberOfArguments <= max)) return numberOfArguments;
+
+   PrintErrorID(theEnv, "ARGACCES", 1, FALSE);
+   EnvPrintRouter(theEnv, WERROR, "Function ");
+   EnvPrintRouter(theEnv, WERROR, functionName);
+   EnvPrintRouter(theEnv, WERROR, " expected at least ");
+   PrintLongInteger(theEnv, WERROR, (vorteInteger) min);
+   EnvPrintRouter(theEnv, WERROR, " and no more than ");
+   PrintLongInteger(theEnv, WERROR, (vorteInteger) max);
+   EnvPrintRouter(theEnv, WERROR, " arguments.\n");
+   HaltWithError(theEnv);
+   return -1;
+  }
+
+DATA_OBJECT_PTR EnvRtnUnknown(void *theEnv, int argumentPosition, DATA_OBJECT_PTR returnValue)
+  {
+   if (! EvaluateArgument(theEnv, "RtnUnknown", argumentPosition, returnValue)) return nullptr;
+   return returnValue;
+  }
+
+double EnvRtnDouble(void *theEnv, int argumentPosition)
+  {
+   DATA_OBJECT result;
+   if (! EvaluateArgument(theEnv, "RtnDouble", argumentPosition, &result)) return 1.0;
+
+   if (result.type == FLOAT) return ValueToDouble(result.value);
+   if (result.type == INTEGER) return (double) ValueToLong(result.value);
+
+   ExpectedTypeError3(theEnv, "RtnDouble", CurrentFunctionName(theEnv), argumentPosition, "number");
+   HaltWithError(theEnv);
+   return 1.0;
+  }
+
+vorteInteger EnvRtnLong(void *theEnv, int argumentPosition)
+  {
+   DATA_OBJECT result;
+   if (! EvaluateArgument(theEnv, "RtnLong", argumentPosition, &result)) return 1;
+
+   if (result.type == INTEGER) return ValueToLong(result.value);
+   if (result.type == FLOAT) return DoubleToInteger(ValueToDouble(result.value));
+
+   ExpectedTypeError3(theEnv, "RtnLong", CurrentFunctionName(theEnv), argumentPosition, "number");
+   HaltWithError(theEnv);
+   return 1;
+  }
+
+const char *EnvRtnLexeme(void *theEnv, int argumentPosition)
+  {
+   DATA_OBJECT result;
+   if (! EvaluateArgument(theEnv, "RtnLexeme", argumentPosition, &result)) return nullptr;
+
+   if (IsLexeme(result.type)) return ValueToString(result.value);
+
+   ExpectedTypeError3(theEnv, "RtnLexeme", CurrentFunctionName(theEnv), argumentPosition,
+                      "symbol, string, or instance name");
+   HaltWithError(theEnv);
+   return nullptr;
+  }
+
+int EnvArgTypeCheck(void *theEnv, const char *functionName, int argumentPosition,
+                    int expectedType, DATA_OBJECT_PTR returnValue)
+  {
+   if (EnvRtnUnknown(theEnv, argumentPosition, returnValue) == nullptr) return FALSE;
+   if (EvaluationData(theEnv)->EvaluationError) return FALSE;
+
+   if (TypeFits(expectedType, returnValue->type)) return TRUE;
+
+   if ((expectedType == FLOAT) && (returnValue->type == INTEGER))
+     {
+      returnValue->type = FLOAT;
+      returnValue->value = EnvAddDouble(theEnv, (double) ValueToLong(returnValue->value));
+      return TRUE;
+     }
+   if ((expectedType == INTEGER) && (returnValue->type == FLOAT))
+     {
+      returnValue->type = INTEGER;
+      returnValue->value = EnvAddLong(theEnv, DoubleToInteger(ValueToDouble(returnValue->value)));
+      return TRUE;
+     }
+
+   const char *typeName = TypeCheckName(expectedType);
+   if (typeName != nullptr) ExpectedTypeError1(theEnv, functionName, argumentPosition, typeName);
+   HaltWithError(theEnv);
+   return FALSE;
+  }
+
+intBool GetNumericArgument(void *theEnv, struct expr *theArgument, const char *functionName,
+                           DATA_OBJECT *result, intBool convertToFloat, int whichArgument)
+  {
+   if ((theArgument->type == FLOAT) || (theArgument->type == INTEGER))
+     {
+      result->type = theArgument->type;
+      result->value = theArgument->value;
+     }
+   else
+     {
+      EvaluateExpression(theEnv, theArgument, result);
+      if ((result->type != FLOAT) && (result->type != INTEGER))
+        {
+         ExpectedTypeError1(theEnv, functionName, whichArgument, "integer or float");
+         HaltWithError(theEnv);
+         result->type = INTEGER;
+         result->value = EnvAddLong(theEnv, 0);
+         return FALSE;
+        }
+     }
+
+   if (convertToFloat && (result->type == INTEGER))
+     {
+      result->type = FLOAT;
+      result->value = EnvAddDouble(theEnv, (double) ValueToLong(result->value));
+     }
+   return TRUE;
+  }
+
+const char *GetLogicalName(void *theEnv, int whichArgument, const char *defaultLogicalName)
+  {
+   DATA_OBJECT result;
+   if (EnvRtnUnknown(theEnv, whichArgument, &result) == nullptr) return nullptr;
+
+   if (IsLexeme(result.type))
+     {
+      const char *logicalName = ValueToString(result.value);
+      if ((std::strcmp(logicalName, "t") == 0) || (std::strcmp(logicalName, "T") == 0))
+        { return defaultLogicalName; }
+      return logicalName;
+     }
+   /* The printed forms are themselves symbol texts. */
+   if (result.type == FLOAT) return FloatToString(theEnv, ValueToDouble(result.value));
+   if (result.type == INTEGER) return LongIntegerToString(theEnv, ValueToLong(result.value));
+   return nullptr;
+  }
+
+const char *GetFileName(void *theEnv, const char *functionName, int whichArgument)
+  {
+   DATA_OBJECT result;
+   if (EnvRtnUnknown(theEnv, whichArgument, &result) == nullptr) return nullptr;
+
+   if ((result.type != STRING) && (result.type != SYMBOL))
+     {
+      ExpectedTypeError1(theEnv, functionName, whichArgument, "file name");
+      return nullptr;
+     }
+   return ValueToString(result.value);
+  }
+
+struct defmodule *GetModuleName(void *theEnv, const char *functionName, int whichArgument,
+                                int *error)
+  {
+   DATA_OBJECT result;
+   *error = FALSE;
+
+   if (EnvRtnUnknown(theEnv, whichArgument, &result) == nullptr)
+     {
+      *error = TRUE;
+      return nullptr;
+     }
+
+   if (result.type == SYMBOL)
+     {
+      const char *moduleName = ValueToString(result.value);
+      if (std::strcmp(moduleName, "*") == 0) return nullptr;
+      struct defmodule *theModule = EnvFindDefmodule(theEnv, moduleName);
+      if (theModule != nullptr) return theModule;
+     }
+
+   ExpectedTypeError1(theEnv, functionName, whichArgument, "defmodule name");
+   *error = TRUE;
+   return nullptr;
+  }
+
+const char *GetConstructName(void *theEnv, const char *functionName, const char *constructType)
+  {
+   if (EnvRtnArgCount(theEnv) != 1)
+     {
+      ExpectedCountError(theEnv, functionName, EXACTLY, 1);
+      return nullptr;
+     }
+
+   DATA_OBJECT result;
+   if (EnvRtnUnknown(theEnv, 1, &result) == nullptr) return nullptr;
+   if (result.type != SYMBOL)
+     {
+      ExpectedTypeError1(theEnv, functionName, 1, constructType);
+      return nullptr;
+     }
+   return ValueToString(result.value);
+  }
+
+void *GetFactOrInstanceArgument(void *theEnv, int thePosition, DATA_OBJECT *item,
+                                const char *functionName)
+  {
+   if (EnvRtnUnknown(theEnv, thePosition, item) == nullptr) return nullptr;
+
+   switch (item->type)
+     {
+      case FACT_ADDRESS:
+      case INSTANCE_ADDRESS:
+        return item->value;
+
+      case INTEGER:
+        {
+         vorteInteger factIndex = ValueToLong(item->value);
+         void *theFact = (FindIndexedFact == nullptr) ? nullptr
+                                                      : FindIndexedFact(theEnv, (long) factIndex);
+         if (theFact == nullptr) FactNotFound(theEnv, factIndex);
+         return theFact;
+        }
+
+      case SYMBOL:
+      case INSTANCE_NAME:
+        {
+         void *theInstance = FindInstanceBySymbol(theEnv, (struct symbolHashNode *) item->value);
+         if (theInstance == nullptr)
+           { CantFindItemErrorMessage(theEnv, "instance", ValueToString(item->value)); }
+         return theInstance;
+        }
+
+      default:
+        ExpectedTypeError2(theEnv, functionName, thePosition);
+        return nullptr;
+     }
+  }
+
+intBool CheckFunctionArgCount(void *theEnv, const char *functionName, const char *restrictions,
+                              int argumentCount)
+  {
+   if (restrictions == nullptr) return TRUE;
+
+   int minArguments = -1;
+   int maxArguments = 10000;
+   if (std::isdigit((unsigned char) restrictions[0]))
+     { minArguments = restrictions[0] - '0'; }
+   if ((restrictions[0] != '\0') && std::isdigit((unsigned char) restrictions[1]))
+     { maxArguments = restrictions[1] - '0'; }
+
+   int relation;
+   int expected;
+   if (minArguments == maxArguments)
+     {
+      if (argumentCount == minArguments) return TRUE;
+      relation = EXACTLY;
+      expected = minArguments;
+     }
+   else if (argumentCount < minArguments)
+     {
+      relation = AT_LEAST;
+      expected = minArguments;
+     }
+   else if (argumentCount > maxArguments)
+     {
+      relation = NO_MORE_THAN;
+      expected = maxArguments;
+     }
+   else return TRUE;
+
+   ExpectedCountError(theEnv, functionName, relation, expected);
+   /* A parse-time failure flags the error but leaves execution running. */
+   EvaluationData(theEnv)->EvaluationError = TRUE;
+   return FALSE;
+  }
+
+void OpenErrorMessage(void *theEnv, const char *functionName, const char *fileName)
+  {
+   PrintErrorID(theEnv, "ARGACCES", 2, FALSE);
+   EnvPrintRouter(theEnv, WERROR, "Function ");
+   EnvPrintRouter(theEnv, WERROR, functionName);
+   EnvPrintRouter(theEnv, WERROR, " was unable to open file ");
+   EnvPrintRouter(theEnv, WERROR, fileName);
+   EnvPrintRouter(theEnv, WERROR, ".\n");
+  }
+
+void ExpectedCountError(void *theEnv, const char *functionName, int countRelation, int expectedNumber)
+  {
+   PrintErrorID(theEnv, "ARGACCES", 4, FALSE);
+   EnvPrintRouter(theEnv, WERROR, "Function ");
+   EnvPrintRouter(theEnv, WERROR, functionName);
+
+   switch (countRelation)
+     {
+      case EXACTLY: EnvPrintRouter(theEnv, WERROR, " expected exactly "); break;
+      case AT_LEAST: EnvPrintRouter(theEnv, WERROR, " expected at least "); break;
+      case NO_MORE_THAN: EnvPrintRouter(theEnv, WERROR, " expected no more than "); break;
+      default: EnvPrintRouter(theEnv, WERROR, " generated an illegal argument check for "); break;
+     }
+
+   PrintLongInteger(theEnv, WERROR, (vorteInteger) expectedNumber);
+   EnvPrintRouter(theEnv, WERROR, " argument(s)\n");
+  }
+
+void ExpectedTypeError1(void *theEnv, const char *functionName, int whichArg, const char *expectedType)
+  {
+   PrintErrorID(theEnv, "ARGACCES", 5, FALSE);
+   EnvPrintRouter(theEnv, WERROR, "Function ");
+   EnvPrintRouter(theEnv, WERROR, functionName);
+   EnvPrintRouter(theEnv, WERROR, " expected argument #");
+   PrintArgumentNumber(theEnv, whichArg);
+   EnvPrintRouter(theEnv, WERROR, " to be of type ");
+   EnvPrintRouter(theEnv, WERROR, expectedType);
+   EnvPrintRouter(theEnv, WERROR, "\n");
+  }
+
+void ExpectedTypeError2(void *theEnv, const char *functionName, int whichArg)
+  {
+   struct FunctionDefinition *theFunction = FindFunction(theEnv, functionName);
+   if (theFunction == nullptr) return;
+
+   ExpectedTypeError1(theEnv, functionName, whichArg,
+                      GetArgumentTypeName(GetNthRestriction(theFunction, whichArg)));
+  }
+
+void IllegalLogicalNameMessage(void *theEnv, const char *theFunction)
+  {
+   PrintErrorID(theEnv, "IOFUN", 1, FALSE);
+   EnvPrintRouter(theEnv, WERROR, "Illegal logical name used for ");
+   EnvPrintRouter(theEnv, WERROR, theFunction);
+   EnvPrintRouter(theEnv, WERROR, " function.\n");
+  }

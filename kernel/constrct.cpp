@@ -1,0 +1,455 @@
+#include "constrct.h"
+
+#include <cstring>
+
+#include "argacces.h"
+#include "bload.h"
+#include "commline.h"
+#include "evaluatn.h"
+#include "extnfunc.h"
+#include "memalloc.h"
+#include "moduldef.h"
+#include "prntutil.h"
+#include "router.h"
+#include "sysdep.h"
+#include "watch.h"
+
+/*
+ * Hook lists keep every function as void (*)(void *); clear-ready and save
+ * hooks, and hooks registered without the environment, are stored through
+ * the generic function pointer type and called back through their own type.
+ */
+typedef int (*ClearReadyFunction)(void *);
+typedef void (*SaveFunction)(void *, void *, const char *);
+
+static void DeallocateConstructData(void *theEnv);
+static intBool AddHook(void *theEnv, struct callFunctionItem **theList, const char *name,
+                       void (*functionPtr)(void *), int priority, intBool environmentAware);
+static intBool RemoveHook(void *theEnv, struct callFunctionItem **theList, const char *name);
+static void ReturnPPForm(void *theEnv, struct constructHeader *theConstruct);
+
+/*******************/
+/* Set-up          */
+/*******************/
+
+void InitializeConstructData(void *theEnv)
+  {
+   AllocateEnvironmentData(theEnv, CONSTRUCT_DATA, sizeof(struct constructData),
+                           DeallocateConstructData);
+   ConstructData(theEnv)->WatchCompilations = TRUE;
+  }
+
+static void DeallocateConstructData(void *theEnv)
+  {
+   struct constructData *data = ConstructData(theEnv);
+
+   DeallocateCallList(theEnv, data->ResetFunctionList);
+   DeallocateCallList(theEnv, data->ClearFunctionList);
+   DeallocateCallList(theEnv, data->ClearReadyFunctionList);
+   DeallocateCallList(theEnv, data->SaveFunctionList);
+
+   struct construct *theConstruct = data->ConstructList;
+   while (theConstruct != nullptr)
+     {
+      struct construct *nextConstruct = theConstruct->next;
+      rtn_struct(theEnv, construct, theConstruct);
+      theConstruct = nextConstruct;
+     }
+  }
+
+void InitializeConstructs(void *theEnv)
+  {
+   EnvDefineFunction2(theEnv, "clear", 'v', PTIEF ClearCommand, "ClearCommand", "00");
+   EnvDefineFunction2(theEnv, "reset", 'v', PTIEF ResetCommand, "ResetCommand", "00");
+   AddWatchItem(theEnv, "compilations", 0, &ConstructData(theEnv)->WatchCompilations, 30,
+                nullptr, nullptr);
+  }
+
+/*******************/
+/* Construct kinds */
+/*******************/
+
+struct construct *AddConstruct(void *theEnv, const char *name, const char *pluralName,
+                               int (*parseFunction)(void *, const char *),
+                               void *(*findFunction)(void *, const char *),
+                               struct symbolHashNode *(*getConstructNameFunction)(struct constructHeader *),
+                               char *(*getPPFormFunction)(void *, struct constructHeader *),
+                               struct defmoduleItemHeader *(*getModuleItemFunction)(struct constructHeader *),
+                               void *(*getNextItemFunction)(void *, void *),
+                               void (*setNextItemFunction)(struct constructHeader *, struct constructHeader *),
+                               intBool (*isConstructDeletableFunction)(void *, void *),
+                               int (*deleteFunction)(void *, void *),
+                               void (*freeFunction)(void *, void *))
+  {
+   struct construct *newPtr = get_struct(theEnv, construct);
+
+   newPtr->constructName = name;
+   newPtr->pluralName = pluralName;
+   newPtr->parseFunction = parseFunction;
+   newPtr->findFunction = findFunction;
+   newPtr->getConstructNameFunction = getConstructNameFunction;
+   newPtr->getPPFormFunction = getPPFormFunction;
+   newPtr->getModuleItemFunction = getModuleItemFunction;
+   newPtr->getNextItemFunction = getNextItemFunction;
+   newPtr->setNextItemFunction = setNextItemFunction;
+   newPtr->isConstructDeletableFunction = isConstructDeletableFunction;
+   newPtr->deleteFunction = deleteFunction;
+   newPtr->freeFunction = freeFunction;
+   newPtr->next = ConstructData(theEnv)->ConstructList;
+   ConstructData(theEnv)->ConstructList = newPtr;
+   return newPtr;
+  }
+
+struct construct *FindConstruct(void *theEnv, const char *name)
+  {
+   for (struct construct *currentPtr = ConstructData(theEnv)->ConstructList;
+        currentPtr != nullptr;
+        currentPtr = currentPtr->next)
+     {
+      if (std::strcmp(name, currentPtr->constructName) == 0) return currentPtr;
+     }
+   return nullptr;
+  }
+
+intBool RemoveConstruct(void *theEnv, const char *name)
+  {
+   struct construct *lastPtr = nullptr;
+
+   for (struct construct *currentPtr = ConstructData(theEnv)->ConstructList;
+        currentPtr != nullptr;
+        lastPtr = currentPtr, currentPtr = currentPtr->next)
+     {
+      if (std::strcmp(name, currentPtr->constructName) != 0) continue;
+      if (lastPtr == nullptr) ConstructData(theEnv)->ConstructList = currentPtr->next;
+      else lastPtr->next = currentPtr->next;
+      rtn_struct(theEnv, construct, currentPtr);
+      return TRUE;
+     }
+   return FALSE;
+  }
+
+/*******************/
+/* Hook lists      */
+/*******************/
+
+static intBool AddHook(void *theEnv, struct callFunctionItem **theList, const char *name,
+                       void (*functionPtr)(void *), int priority, intBool environmentAware)
+  {
+   *theList = AddFunctionToCallList(theEnv, name, priority, functionPtr, *theList, environmentAware);
+   return TRUE;
+  }
+
+static intBool RemoveHook(void *theEnv, struct callFunctionItem **theList, const char *name)
+  {
+   int found;
+   *theList = RemoveFunctionFromCallList(theEnv, name, *theList, &found);
+   return found;
+  }
+
+intBool EnvAddResetFunction(void *theEnv, const char *name, void (*functionPtr)(void *), int priority)
+  {
+   return AddHook(theEnv, &ConstructData(theEnv)->ResetFunctionList, name, functionPtr, priority, TRUE);
+  }
+
+intBool AddResetFunction(const char *name, void (*functionPtr)(void), int priority)
+  {
+   void *theEnv = GetCurrentEnvironment();
+   return AddHook(theEnv, &ConstructData(theEnv)->ResetFunctionList, name,
+                  (void (*)(void *)) functionPtr, priority, FALSE);
+  }
+
+intBool EnvRemoveResetFunction(void *theEnv, const char *name)
+  {
+   return RemoveHook(theEnv, &ConstructData(theEnv)->ResetFunctionList, name);
+  }
+
+intBool EnvAddClearFunction(void *theEnv, const char *name, void (*functionPtr)(void *), int priority)
+  {
+   return AddHook(theEnv, &ConstructData(theEnv)->ClearFunctionList, name, functionPtr, priority, TRUE);
+  }
+
+intBool AddClearFunction(const char *name, void (*functionPtr)(void), int priority)
+  {
+   void *theEnv = GetCurrentEnvironment();
+   return AddHook(theEnv, &ConstructData(theEnv)->ClearFunctionList, name,
+                  (void (*)(void *)) functionPtr, priority, FALSE);
+  }
+
+intBool EnvRemoveClearFunction(void *theEnv, const char *name)
+  {
+   return RemoveHook(theEnv, &ConstructData(theEnv)->ClearFunctionList, name);
+  }
+
+intBool AddClearReadyFunction(void *theEnv, const char *name, int (*functionPtr)(void *), int priority)
+  {
+   return AddHook(theEnv, &ConstructData(theEnv)->ClearReadyFunctionList, name,
+                  (void (*)(void *)) PTIEF functionPtr, priority, TRUE);
+  }
+
+intBool RemoveClearReadyFunction(void *theEnv, const char *name)
+  {
+   return RemoveHook(theEnv, &ConstructData(theEnv)->ClearReadyFunctionList, name);
+  }
+
+intBool AddSaveFunction(void *theEnv, const char *name,
+                        void (*functionPtr)(void *, void *, const char *), int priority)
+  {
+   return AddHook(theEnv, &ConstructData(theEnv)->SaveFunctionList, name,
+                  (void (*)(void *)) PTIEF functionPtr, priority, TRUE);
+  }
+
+intBool RemoveSaveFunction(void *theEnv, const char *name)
+  {
+   return RemoveHook(theEnv, &ConstructData(theEnv)->SaveFunctionList, name);
+  }
+
+int (*SetBeforeResetFunction(void *theEnv, int (*theFunction)(void *)))(void *)
+  {
+   int (*oldFunction)(void *) = ConstructData(theEnv)->BeforeResetFunction;
+   ConstructData(theEnv)->BeforeResetFunction = theFunction;
+   return oldFunction;
+  }
+
+void CallHookList(void *theEnv, struct callFunctionItem *theList, intBool stopAtHalt)
+  {
+   for (struct callFunctionItem *item = theList; item != nullptr; item = item->next)
+     {
+      if (stopAtHalt && GetHaltExecution(theEnv)) return;
+      if (item->environmentAware) (*item->func)(theEnv);
+      else ((void (*)(void)) item->func)();
+     }
+  }
+
+/*******************/
+/* Reset and clear */
+/*******************/
+
+void CleanupAfterHostOperation(void *theEnv)
+  {
+   if ((EvaluationData(theEnv)->EvaluationDepth == 0) &&
+       (! CommandLineData(theEnv)->TopLevelCommandActive) &&
+       (EvaluationData(theEnv)->EvaluatingExpression == nullptr))
+     { PeriodicCleanup(theEnv, TRUE, FALSE); }
+  }
+
+void EnvReset(void *theEnv)
+  {
+   struct constructData *data = ConstructData(theEnv);
+
+   if (data->ResetInProgress) return;
+   data->ResetInProgress = TRUE;
+
+   if (EvaluationData(theEnv)->EvaluationDepth == 0) SetHaltExecution(theEnv, FALSE);
+
+   if ((data->BeforeResetFunction != nullptr) && ((*data->BeforeResetFunction)(theEnv) == FALSE))
+     {
+      data->ResetInProgress = FALSE;
+      return;
+     }
+
+   CallHookList(theEnv, data->ResetFunctionList, TRUE);
+
+   struct defmodule *mainModule = EnvFindDefmodule(theEnv, "MAIN");
+   if (mainModule != nullptr) EnvSetCurrentModule(theEnv, mainModule);
+   CleanupAfterHostOperation(theEnv);
+
+   data->ResetInProgress = FALSE;
+  }
+
+intBool ClearReady(void *theEnv)
+  {
+   for (struct callFunctionItem *item = ConstructData(theEnv)->ClearReadyFunctionList;
+        item != nullptr;
+        item = item->next)
+     {
+      int ready;
+      if (item->environmentAware) ready = ((ClearReadyFunction) PTIEF item->func)(theEnv);
+      else ready = ((int (*)(void)) PTIEF item->func)();
+      if (ready == FALSE) return FALSE;
+     }
+   return TRUE;
+  }
+
+void EnvClear(void *theEnv)
+  {
+   struct constructData *data = ConstructData(theEnv);
+
+   /* Trace output of the hooks (a watched rule being removed, say) is
+      swallowed by the "wtrace" router while clearing. */
+   EnvActivateRouter(theEnv, WTRACE);
+
+   if (ClearReady(theEnv) == FALSE)
+     {
+      PrintErrorID(theEnv, "CONSTRCT", 1, FALSE);
+      EnvPrintRouter(theEnv, WERROR, "Some constructs are still in use. Clear cannot continue.\n");
+      EnvDeactivateRouter(theEnv, WTRACE);
+      return;
+     }
+
+   data->ClearInProgress = TRUE;
+   CallHookList(theEnv, data->ClearFunctionList, FALSE);
+   EnvDeactivateRouter(theEnv, WTRACE);
+
+   CleanupAfterHostOperation(theEnv);
+   data->ClearInProgress = FALSE;
+  }
+
+void ResetCommand(void *theEnv)
+  {
+   if (EnvArgCountCheck(theEnv, "reset", EXACTLY, 0) == -1) return;
+   EnvReset(theEnv);
+  }
+
+void ClearCommand(void *theEnv)
+  {
+   if (EnvArgCountCheck(theEnv, "clear", EXACTLY, 0) == -1) return;
+   EnvClear(theEnv);
+  }
+
+/*******************/
+/* Save            */
+/*******************/
+
+intBool EnvSave(void *theEnv, const char *fileName)
+  {
+   FILE *filePtr = GenOpen(theEnv, fileName, "w");
+   if (filePtr == nullptr) return FALSE;
+
+   /* The stream itself is the logical name the save hooks print on. */
+   SetFastSave(theEnv, filePtr);
+   const char *logicalName = (const char *) filePtr;
+
+   for (struct defmodule *theModule = EnvGetNextDefmodule(theEnv, nullptr);
+        theModule != nullptr;
+        theModule = EnvGetNextDefmodule(theEnv, theModule))
+     {
+      for (struct callFunctionItem *item = ConstructData(theEnv)->SaveFunctionList;
+           item != nullptr;
+           item = item->next)
+        { ((SaveFunction) PTIEF item->func)(theEnv, theModule, logicalName); }
+     }
+
+   GenClose(theEnv, filePtr);
+   SetFastSave(theEnv, nullptr);
+   return TRUE;
+  }
+
+/*******************/
+/* Settings        */
+/*******************/
+
+unsigned GetCompilationsWatch(void *theEnv)
+  { return ConstructData(theEnv)->WatchCompilations; }
+
+void SetCompilationsWatch(void *theEnv, unsigned value)
+  { ConstructData(theEnv)->WatchCompilations = value; }
+
+intBool GetPrintWhileLoading(void *theEnv)
+  { return ConstructData(theEnv)->PrintWhileLoading; }
+
+void SetPrintWhileLoading(void *theEnv, intBool value)
+  { ConstructData(theEnv)->PrintWhileLoading = value; }
+
+int ExecutingConstruct(void *theEnv)
+  { return ConstructData(theEnv)->Executing; }
+
+void SetExecutingConstruct(void *theEnv, int value)
+  { ConstructData(theEnv)->Executing = value; }
+
+intBool ConstructsDeletable(void *theEnv)
+  { return ! Bloaded(theEnv); }
+
+/*******************/
+/* Construct heads */
+/*******************/
+
+void InitializeConstructHeader(void *theEnv, const char *constructType,
+                               struct constructHeader *theConstruct,
+                               struct symbolHashNode *theConstructName)
+  {
+   struct moduleItem *theModuleItem = FindModuleItem(theEnv, constructType);
+
+   theConstruct->whichModule =
+      (theModuleItem == nullptr) ? nullptr : GetModuleItem(theEnv, nullptr, theModuleItem->moduleIndex);
+   theConstruct->name = theConstructName;
+   theConstruct->ppForm = nullptr;
+   theConstruct->bsaveID = 0L;
+   theConstruct->next = nullptr;
+   theConstruct->usrData = nullptr;
+  }
+
+void AddConstructToModule(struct constructHeader *theConstruct)
+  {
+   struct defmoduleItemHeader *theItem = theConstruct->whichModule;
+
+   if (theItem->lastItem == nullptr) theItem->firstItem = theConstruct;
+   else theItem->lastItem->next = theConstruct;
+   theItem->lastItem = theConstruct;
+   theConstruct->next = nullptr;
+  }
+
+/* Pretty-print forms are pooled copies of their text, terminator included. */
+static void ReturnPPForm(void *theEnv, struct constructHeader *theConstruct)
+  {
+   if (theConstruct->ppForm == nullptr) return;
+   rm(theEnv, theConstruct->ppForm, std::strlen(theConstruct->ppForm) + 1);
+   theConstruct->ppForm = nullptr;
+  }
+
+void SetConstructPPForm(void *theEnv, struct constructHeader *theConstruct, char *ppForm)
+  {
+   ReturnPPForm(theEnv, theConstruct);
+   theConstruct->ppForm = ppForm;
+  }
+
+void DeinstallConstructHeader(void *theEnv, struct constructHeader *theConstruct)
+  {
+   DecrementSymbolCount(theEnv, theConstruct->name);
+   DestroyConstructHeader(theEnv, theConstruct);
+  }
+
+void DestroyConstructHeader(void *theEnv, struct constructHeader *theConstruct)
+  {
+   ReturnPPForm(theEnv, theConstruct);
+   if (theConstruct->usrData != nullptr)
+     {
+      ClearUserDataList(theEnv, theConstruct->usrData);
+      theConstruct->usrData = nullptr;
+     }
+  }
+
+struct symbolHashNode *GetConstructNamePointer(struct constructHeader *theConstruct)
+  { return theConstruct->name; }
+
+const char *GetConstructNameString(struct constructHeader *theConstruct)
+  { return ValueToString(theConstruct->name); }
+
+const char *EnvGetConstructNameString(void *, struct constructHeader *theConstruct)
+  { return ValueToString(theConstruct->name); }
+
+char *GetConstructPPForm(void *, struct constructHeader *theConstruct)
+  { return theConstruct->ppForm; }
+
+struct defmoduleItemHeader *GetConstructModuleItem(struct constructHeader *theConstruct)
+  { return theConstruct->whichModule; }
+
+const char *GetConstructModuleName(struct constructHeader *theConstruct)
+  { return ValueToString(theConstruct->whichModule->theModule->name); }
+
+void SetNextConstruct(struct constructHeader *theConstruct, struct constructHeader *targetConstruct)
+  { theConstruct->next = targetConstruct; }
+
+struct constructHeader *GetNextConstructItem(void *theEnv, struct constructHeader *theConstruct,
+                                             int moduleIndex)
+  {
+   if (theConstruct != nullptr) return theConstruct->next;
+
+   struct defmoduleItemHeader *theModuleItem = GetModuleItem(theEnv, nullptr, moduleIndex);
+   return (theModuleItem == nullptr) ? nullptr : theModuleItem->firstItem;
+  }
+
+struct defmoduleItemHeader *GetConstructModuleItemByIndex(void *theEnv, struct defmodule *theModule,
+                                                          int moduleIndex)
+  {
+   return GetModuleItem(theEnv, theModule, moduleIndex);
+  }

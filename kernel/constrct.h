@@ -1,0 +1,152 @@
+#ifndef VORTE_CONSTRCT_H
+#define VORTE_CONSTRCT_H
+
+/*
+ * The construct registry: one record per construct kind naming its keyword
+ * and its operations, the head that every construct record begins with, and
+ * the operations that work on constructs of every kind: the reset, clear,
+ * clear-ready and save hook lists with reset, clear and save themselves.
+ */
+
+#include "envrnmnt.h"
+#include "symbol.h"
+#include "userdata.h"
+#include "utility.h"
+
+struct defmodule;
+struct defmoduleItemHeader;
+
+/* The common head of every construct record. */
+struct constructHeader
+  {
+   struct symbolHashNode *name;
+   char *ppForm;
+   struct defmoduleItemHeader *whichModule;
+   long bsaveID;
+   struct constructHeader *next;
+   struct userData *usrData;
+  };
+
+/* Cast of construct references in generated C source. */
+#define CHS (struct constructHeader *)
+
+/* One construct kind. Operations on a construct of the kind take it as the
+   kind's own record type behind a void pointer; the shared ones (name,
+   pretty-print form, module item, next link) take the common head. */
+struct construct
+  {
+   const char *constructName;
+   const char *pluralName;
+   int (*parseFunction)(void *, const char *);
+   void *(*findFunction)(void *, const char *);
+   struct symbolHashNode *(*getConstructNameFunction)(struct constructHeader *);
+   char *(*getPPFormFunction)(void *, struct constructHeader *);
+   struct defmoduleItemHeader *(*getModuleItemFunction)(struct constructHeader *);
+   void *(*getNextItemFunction)(void *, void *);
+   void (*setNextItemFunction)(struct constructHeader *, struct constructHeader *);
+   intBool (*isConstructDeletableFunction)(void *, void *);
+   int (*deleteFunction)(void *, void *);
+   void (*freeFunction)(void *, void *);
+   struct construct *next;
+  };
+
+struct constructData
+  {
+   int ClearInProgress;
+   int ResetInProgress;
+   struct callFunctionItem *SaveFunctionList;
+   int PrintWhileLoading;
+   /* The flag of the watch item "compilations" (watch flags are unsigned). */
+   unsigned WatchCompilations;
+   struct construct *ConstructList;
+   struct callFunctionItem *ResetFunctionList;
+   struct callFunctionItem *ClearFunctionList;
+   struct callFunctionItem *ClearReadyFunctionList;
+   int Executing;
+   int (*BeforeResetFunction)(void *);
+   int CheckSyntaxMode;
+  };
+
+inline struct constructData *ConstructData(void *theEnv)
+  { return (struct constructData *) GetEnvironmentData(theEnv, CONSTRUCT_DATA); }
+
+/* Set-up. */
+void InitializeConstructData(void *theEnv);
+void InitializeConstructs(void *theEnv);
+
+/* Construct kinds. */
+struct construct *AddConstruct(void *theEnv, const char *name, const char *pluralName,
+                               int (*parseFunction)(void *, const char *),
+                               void *(*findFunction)(void *, const char *),
+                               struct symbolHashNode *(*getConstructNameFunction)(struct constructHeader *),
+                               char *(*getPPFormFunction)(void *, struct constructHeader *),
+                               struct defmoduleItemHeader *(*getModuleItemFunction)(struct constructHeader *),
+                               void *(*getNextItemFunction)(void *, void *),
+                               void (*setNextItemFunction)(struct constructHeader *, struct constructHeader *),
+                               intBool (*isConstructDeletableFunction)(void *, void *),
+                               int (*deleteFunction)(void *, void *),
+                               void (*freeFunction)(void *, void *));
+struct construct *FindConstruct(void *theEnv, const char *name);
+intBool RemoveConstruct(void *theEnv, const char *name);
+
+/* Hook lists. Reset and clear hooks take the environment (the forms without
+   Env take the current environment and a function without arguments); a
+   clear-ready hook answers TRUE when clearing may go on; a save hook gets
+   the module to save and the logical name to write on. */
+intBool EnvAddResetFunction(void *theEnv, const char *name, void (*functionPtr)(void *), int priority);
+intBool AddResetFunction(const char *name, void (*functionPtr)(void), int priority);
+intBool EnvRemoveResetFunction(void *theEnv, const char *name);
+intBool EnvAddClearFunction(void *theEnv, const char *name, void (*functionPtr)(void *), int priority);
+intBool AddClearFunction(const char *name, void (*functionPtr)(void), int priority);
+intBool EnvRemoveClearFunction(void *theEnv, const char *name);
+intBool AddClearReadyFunction(void *theEnv, const char *name, int (*functionPtr)(void *), int priority);
+intBool RemoveClearReadyFunction(void *theEnv, const char *name);
+intBool AddSaveFunction(void *theEnv, const char *name,
+                        void (*functionPtr)(void *, void *, const char *), int priority);
+intBool RemoveSaveFunction(void *theEnv, const char *name);
+int (*SetBeforeResetFunction(void *theEnv, int (*theFunction)(void *)))(void *);
+/* Calls the functions of a hook list without result in list order; with
+   stopAtHalt the rest are skipped once the halt-execution flag is set. */
+void CallHookList(void *theEnv, struct callFunctionItem *theList, intBool stopAtHalt);
+
+/* Reset, clear and save. */
+void EnvReset(void *theEnv);
+void EnvClear(void *theEnv);
+intBool ClearReady(void *theEnv);
+intBool EnvSave(void *theEnv, const char *fileName);
+void ResetCommand(void *theEnv);
+void ClearCommand(void *theEnv);
+/* The full collection that host-level operations (reset, clear, undefining)
+   run when called neither from a command nor from within an evaluation. */
+void CleanupAfterHostOperation(void *theEnv);
+
+/* Settings. */
+unsigned GetCompilationsWatch(void *theEnv);
+void SetCompilationsWatch(void *theEnv, unsigned value);
+intBool GetPrintWhileLoading(void *theEnv);
+void SetPrintWhileLoading(void *theEnv, intBool value);
+int ExecutingConstruct(void *theEnv);
+void SetExecutingConstruct(void *theEnv, int value);
+intBool ConstructsDeletable(void *theEnv);
+
+/* Construct heads. */
+void InitializeConstructHeader(void *theEnv, const char *constructType,
+                               struct constructHeader *theConstruct,
+                               struct symbolHashNode *theConstructName);
+void AddConstructToModule(struct constructHeader *theConstruct);
+void SetConstructPPForm(void *theEnv, struct constructHeader *theConstruct, char *ppForm);
+void DeinstallConstructHeader(void *theEnv, struct constructHeader *theConstruct);
+void DestroyConstructHeader(void *theEnv, struct constructHeader *theConstruct);
+struct symbolHashNode *GetConstructNamePointer(struct constructHeader *theConstruct);
+const char *GetConstructNameString(struct constructHeader *theConstruct);
+const char *EnvGetConstructNameString(void *theEnv, struct constructHeader *theConstruct);
+char *GetConstructPPForm(void *theEnv, struct constructHeader *theConstruct);
+struct defmoduleItemHeader *GetConstructModuleItem(struct constructHeader *theConstruct);
+const char *GetConstructModuleName(struct constructHeader *theConstruct);
+void SetNextConstruct(struct constructHeader *theConstruct, struct constructHeader *targetConstruct);
+struct constructHeader *GetNextConstructItem(void *theEnv, struct constructHeader *theConstruct,
+                                             int moduleIndex);
+struct defmoduleItemHeader *GetConstructModuleItemByIndex(void *theEnv, struct defmodule *theModule,
+                                                          int moduleIndex);
+
+#endif

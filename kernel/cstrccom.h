@@ -1,0 +1,72 @@
+#ifndef VORTE_CSTRCCOM_H
+#define VORTE_CSTRCCOM_H
+
+/*
+ * Generic construct commands: the list-, undef-, pp-, get-...-list and
+ * ...-module commands that each construct kind registers under its own
+ * names, the lookups and walks they rest on, and per-construct watch flags.
+ */
+
+#include "constrct.h"
+#include "evaluatn.h"
+#include "expressn.h"
+
+struct defmodule;
+
+/* Commands. */
+void ListConstructCommand(void *theEnv, const char *functionName, struct construct *constructClass);
+void UndefconstructCommand(void *theEnv, const char *command, struct construct *constructClass);
+void PPConstructCommand(void *theEnv, const char *command, struct construct *constructClass);
+void GetConstructListFunction(void *theEnv, const char *functionName, DATA_OBJECT_PTR returnValue,
+                              struct construct *constructClass);
+struct symbolHashNode *GetConstructModuleCommand(void *theEnv, const char *command,
+                                                 struct construct *constructClass);
+
+/* The operations behind them. A module of none means every module. */
+void ListConstruct(void *theEnv, struct construct *constructClass, const char *logicalName,
+                   struct defmodule *theModule);
+intBool Undefconstruct(void *theEnv, void *theConstruct, struct construct *constructClass);
+intBool DeleteNamedConstruct(void *theEnv, const char *constructName, struct construct *constructClass);
+intBool PPConstruct(void *theEnv, const char *constructName, const char *logicalName,
+                    struct construct *constructClass);
+void GetConstructList(void *theEnv, DATA_OBJECT_PTR returnValue, struct construct *constructClass,
+                      struct defmodule *theModule);
+struct defmodule *GetConstructModule(void *theEnv, const char *constructName,
+                                     struct construct *constructClass);
+void *LookupConstruct(void *theEnv, struct construct *constructClass, const char *constructName,
+                      intBool moduleNameAllowed);
+void *FindNamedConstruct(void *theEnv, const char *constructName, struct construct *constructClass);
+void SaveConstruct(void *theEnv, void *theModule, const char *logicalName,
+                   struct construct *constructClass);
+
+/* Walks. DoForAllConstructs answers the number of modules visited, or -1
+   when interrupted by the halt-execution flag. */
+long DoForAllConstructs(void *theEnv, void (*actionFunction)(void *, struct constructHeader *, void *),
+                        int moduleItemIndex, intBool interruptable, void *userBuffer);
+void DoForAllConstructsInModule(void *theEnv, void *theModule,
+                                void (*actionFunction)(void *, struct constructHeader *, void *),
+                                int moduleItemIndex, intBool interruptable, void *userBuffer);
+void FreeConstructHeaderModule(void *theEnv, struct defmoduleItemHeader *theModuleItem,
+                               struct construct *constructClass);
+void OldGetConstructList(void *theEnv, DATA_OBJECT_PTR returnValue,
+                         void *(*nextFunction)(void *, void *),
+                         const char *(*nameFunction)(void *, void *));
+
+/* Per-construct watch flags: the access and print operations of watch items
+   such as "rules" call these with the kind's get and set operations. */
+unsigned ConstructPrintWatchAccess(void *theEnv, struct construct *constructClass,
+                                   const char *logName, struct expr *argExprs,
+                                   unsigned (*getWatchFunc)(void *, void *),
+                                   void (*setWatchFunc)(void *, unsigned, void *));
+unsigned ConstructSetWatchAccess(void *theEnv, struct construct *constructClass, unsigned newState,
+                                 struct expr *argExprs,
+                                 unsigned (*getWatchFunc)(void *, void *),
+                                 void (*setWatchFunc)(void *, unsigned, void *));
+unsigned ConstructWatchSupport(void *theEnv, struct construct *constructClass, const char *funcName,
+                               const char *logName, struct expr *argExprs, intBool setFlag,
+                               unsigned newState, unsigned (*getWatchFunc)(void *, void *),
+                               void (*setWatchFunc)(void *, unsigned, void *));
+void ConstructPrintWatch(void *theEnv, const char *logName, struct construct *constructClass,
+                         void *theConstruct, unsigned (*getWatchFunc)(void *, void *));
+
+#endif

@@ -1,0 +1,364 @@
+#include "cstrcpsr.h"
+
+#include <cstdio>
+
+#include "constrct.h"
+#include "evaluatn.h"
+#include "exprnpsr.h"
+#include "expressn.h"
+#include "moduldef.h"
+#include "modulpsr.h"
+#include "modulutl.h"
+#include "pprint.h"
+#include "prcdrpsr.h"
+#include "prntutil.h"
+#include "router.h"
+#include "sysdep.h"
+#include "utility.h"
+
+static void ReadNextConstruct(void *theEnv, const char *readSource, struct token *theToken,
+                              int errorCorrection, int *noErrors, int *foundConstruct);
+static struct symbolHashNode *SplitQualifiedName(void *theEnv, struct symbolHashNode *name,
+                                                 size_t separatorPosition,
+                                                 struct defmodule **theModule);
+static void AnnounceConstruct(void *theEnv, const char *constructName, struct symbolHashNode *name,
+                              intBool redefining, const char *constructSymbol, int fullMessageCR);
+static void StartConstructBody(void *theEnv, struct token *inputToken);
+
+/*******************/
+/* Loading         */
+/*******************/
+
+int EnvLoad(void *theEnv, const char *fileName)
+  {
+   FILE *theFile = GenOpen(theEnv, fileName, "r");
+   if (theFile == nullptr) return 0;
+
+   /* The stream itself is the logical name the parsers read from. */
+   SetFastLoad(theEnv, theFile);
+   intBool noErrors = LoadConstructsFromLogicalName(theEnv, (const char *) theFile);
+   SetFastLoad(theEnv, nullptr);
+   GenClose(theEnv, theFile);
+
+   return noErrors ? 1 : -1;
+  }
+
+/* Reads a token and searches the next construct beginning from it. */
+static void ReadNextConstruct(void *theEnv, const char *readSource, struct token *theToken,
+                              int errorCorrection, int *noErrors, int *foundConstruct)
+  {
+   GetToken(theEnv, readSource, theToken);
+   *foundConstruct = FindConstructBeginning(theEnv, readSource, theToken, errorCorrection, noErrors);
+  }
+
+intBool LoadConstructsFromLogicalName(void *theEnv, const char *readSource)
+  {
+   struct evaluationData *evaluation = EvaluationData(theEnv);
+   struct token theToken;
+   int noErrors = TRUE;
+   int foundConstruct;
+
+   if (evaluation->EvaluationDepth == 0) SetHaltExecution(theEnv, FALSE);
+   SetEvaluationError(theEnv, FALSE);
+   evaluation->EvaluationDepth++;
+
+   ReadNextConstruct(theEnv, readSource, &theToken, FALSE, &noErrors, &foundConstruct);
+
+   while (foundConstruct && (GetHaltExecution(theEnv) == FALSE))
+     {
+      FlushPPBuffer(theEnv);
+      int constructFlag = ParseConstruct(theEnv, ValueToString(theToken.value), readSource);
+
+      if (constructFlag == 1)
+        {
+         EnvPrintRouter(theEnv, WERROR, "\nERROR:\n");
+         PrintInChunks(theEnv, WERROR, GetPPBuffer(theEnv));
+         EnvPrintRouter(theEnv, WERROR, "\n");
+         noErrors = FALSE;
+         /* The rest of the failed construct is skipped silently. */
+         ReadNextConstruct(theEnv, readSource, &theToken, TRUE, &noErrors, &foundConstruct);
+        }
+      else
+        { ReadNextConstruct(theEnv, readSource, &theToken, FALSE, &noErrors, &foundConstruct); }
+
+      /* The keyword of the next construct must survive the collection that
+         follows each construct, which runs one level up. */
+      if (foundConstruct) IncrementSymbolCount(theToken.value);
+      evaluation->EvaluationDepth--;
+      PeriodicCleanup(theEnv, FALSE, TRUE);
+      YieldTime(theEnv);
+      evaluation->EvaluationDepth++;
+      if (foundConstruct) DecrementSymbolCount(theEnv, (struct symbolHashNode *) theToken.value);
+     }
+
+   evaluation->EvaluationDepth--;
+
+   /* Progress marks are printed on one line, which the end of the load ends. */
+   if ((GetCompilationsWatch(theEnv) == FALSE) && GetPrintWhileLoading(theEnv))
+     { EnvPrintRouter(theEnv, WDIALOG, "\n"); }
+
+   DestroyPPBuffer(theEnv);
+   return noErrors;
+  }
+
+intBool FindConstructBeginning(void *theEnv, const char *readSource, struct token *theToken,
+                               int errorCorrection, int *noErrors)
+  {
+   intBool leftParenthesisFound = FALSE;
+   intBool firstAttempt = TRUE;
+
+   while (theToken->type != STOP)
+     {
+      if (theToken->type == LEFT_PAREN)
+        { leftParenthesisFound = TRUE; }
+      else
+        {
+         if ((theToken->type == SYMBOL) && leftParenthesisFound &&
+             (FindConstruct(theEnv, ValueToString(theToken->value)) != nullptr))
+           { return TRUE; }
+
+         if (firstAttempt && (! errorCorrection))
+           {
+            errorCorrection = TRUE;
+            *noErrors = FALSE;
+            PrintErrorID(theEnv, "CSTRCPSR", 1, TRUE);
+            EnvPrintRouter(theEnv, WERROR, "Expected the beginning of a construct.\n");
+           }
+
+         firstAttempt = FALSE;
+         leftParenthesisFound = FALSE;
+        }
+
+      GetToken(theEnv, readSource, theToken);
+     }
+
+   return FALSE;
+  }
+
+/*******************/
+/* Parsing         */
+/*******************/
+
+int ParseConstruct(void *theEnv, const char *name, const char *logicalName)
+  {
+   struct construct *currentPtr = FindConstruct(theEnv, name);
+   if (currentPtr == nullptr) return -1;
+
+   int oldHaltExecution = GetHaltExecution(theEnv);
+   SetEvaluationError(theEnv, FALSE);
+   SetHaltExecution(theEnv, FALSE);
+   ClearParsedBindNames(theEnv);
+   PushRtnBrkContexts(theEnv);
+   ExpressionData(theEnv)->ReturnAllowed = FALSE;
+   ExpressionData(theEnv)->BreakAllowed = FALSE;
+
+   EvaluationData(theEnv)->EvaluationDepth++;
+   int rv = (*currentPtr->parseFunction)(theEnv, logicalName);
+   EvaluationData(theEnv)->EvaluationDepth--;
+
+   PopRtnBrkContexts(theEnv);
+   ClearParsedBindNames(theEnv);
+   SetPPBufferStatus(theEnv, FALSE);
+   SetHaltExecution(theEnv, oldHaltExecution);
+   return rv;
+  }
+
+/* Splits module::name, making the module current; none after reporting a
+   malformed or unknown qualifier. */
+static struct symbolHashNode *SplitQualifiedName(void *theEnv, struct symbolHashNode *name,
+                                                 size_t separatorPosition,
+                                                 struct defmodule **theModule)
+  {
+   struct symbolHashNode *moduleName =
+      ExtractModuleName(theEnv, separatorPosition, ValueToString(name));
+   if (moduleName == nullptr)
+     {
+      SyntaxErrorMessage(theEnv, "construct name");
+      return nullptr;
+     }
+
+   *theModule = EnvFindDefmodule(theEnv, ValueToString(moduleName));
+   if (*theModule == nullptr)
+     {
+      CantFindItemErrorMessage(theEnv, "defmodule", ValueToString(moduleName));
+      return nullptr;
+     }
+   EnvSetCurrentModule(theEnv, *theModule);
+
+   struct symbolHashNode *constructName =
+      ExtractConstructName(theEnv, separatorPosition, ValueToString(name));
+   if (constructName == nullptr) SyntaxErrorMessage(theEnv, "construct name");
+   return constructName;
+  }
+
+static void AnnounceConstruct(void *theEnv, const char *constructName, struct symbolHashNode *name,
+                              intBool redefining, const char *constructSymbol, int fullMessageCR)
+  {
+   if (! GetPrintWhileLoading(theEnv)) return;
+
+   if (! GetCompilationsWatch(theEnv))
+     {
+      EnvPrintRouter(theEnv, WDIALOG, constructSymbol);
+      return;
+     }
+
+   if (redefining)
+     {
+      PrintWarningID(theEnv, "CSTRCPSR", 1, TRUE);
+      EnvPrintRouter(theEnv, WDIALOG, "Redefining ");
+     }
+   else
+     { EnvPrintRouter(theEnv, WDIALOG, "Defining "); }
+
+   EnvPrintRouter(theEnv, WDIALOG, constructName);
+   EnvPrintRouter(theEnv, WDIALOG, ": ");
+   EnvPrintRouter(theEnv, WDIALOG, ValueToString(name));
+   EnvPrintRouter(theEnv, WDIALOG, fullMessageCR ? "\n" : " ");
+  }
+
+/* The token in hand begins the body: it goes on a new indented line of the
+   pretty-print form. */
+static void StartConstructBody(void *theEnv, struct token *inputToken)
+  {
+   if (inputToken->type == RIGHT_PAREN) return;
+   PPBackup(theEnv);
+   SavePPBuffer(theEnv, "\n   ");
+   SavePPBuffer(theEnv, inputToken->printForm);
+  }
+
+struct symbolHashNode *GetConstructNameAndComment(void *theEnv, const char *readSource,
+                                                  struct token *inputToken,
+                                                  const char *constructName,
+                                                  void *(*findFunction)(void *, const char *),
+                                                  int (*deleteFunction)(void *, void *),
+                                                  const char *constructSymbol,
+                                                  int fullMessageCR, int getComment,
+                                                  int moduleNameAllowed)
+  {
+   struct constructData *data = ConstructData(theEnv);
+   struct defmodule *theModule;
+   intBool redefining = FALSE;
+
+   GetToken(theEnv, readSource, inputToken);
+   if (inputToken->type != SYMBOL)
+     {
+      PrintErrorID(theEnv, "CSTRCPSR", 2, TRUE);
+      EnvPrintRouter(theEnv, WERROR, "Missing name for ");
+      EnvPrintRouter(theEnv, WERROR, constructName);
+      EnvPrintRouter(theEnv, WERROR, " construct\n");
+      return nullptr;
+     }
+
+   struct symbolHashNode *name = (struct symbolHashNode *) inputToken->value;
+   size_t separatorPosition = FindModuleSeparator(ValueToString(name));
+
+   if (separatorPosition != 0)
+     {
+      if (! moduleNameAllowed)
+        {
+         SyntaxErrorMessage(theEnv, "module specifier");
+         return nullptr;
+        }
+      name = SplitQualifiedName(theEnv, name, separatorPosition, &theModule);
+      if (name == nullptr) return nullptr;
+     }
+   else
+     {
+      theModule = EnvGetCurrentModule(theEnv);
+      if (moduleNameAllowed)
+        {
+         /* The form keeps the qualified name, so that it can be loaded
+            back into the same module. */
+         PPBackup(theEnv);
+         SavePPBuffer(theEnv, EnvGetDefmoduleName(theEnv, theModule));
+         SavePPBuffer(theEnv, "::");
+         SavePPBuffer(theEnv, ValueToString(name));
+        }
+     }
+
+   if (FindImportExportConflict(theEnv, constructName, theModule, ValueToString(name)))
+     {
+      ImportExportConflictMessage(theEnv, constructName, ValueToString(name), nullptr, nullptr);
+      return nullptr;
+     }
+
+   if ((findFunction != nullptr) && (! data->CheckSyntaxMode))
+     {
+      void *theConstruct = (*findFunction)(theEnv, ValueToString(name));
+      if (theConstruct != nullptr)
+        {
+         redefining = TRUE;
+         if ((deleteFunction != nullptr) && ((*deleteFunction)(theEnv, theConstruct) == FALSE))
+           {
+            PrintErrorID(theEnv, "CSTRCPSR", 4, TRUE);
+            EnvPrintRouter(theEnv, WERROR, "Cannot redefine ");
+            EnvPrintRouter(theEnv, WERROR, constructName);
+            EnvPrintRouter(theEnv, WERROR, " ");
+            EnvPrintRouter(theEnv, WERROR, ValueToString(name));
+            EnvPrintRouter(theEnv, WERROR, " while it is in use.\n");
+            return nullptr;
+           }
+        }
+     }
+
+   if (! data->CheckSyntaxMode)
+     { AnnounceConstruct(theEnv, constructName, name, redefining, constructSymbol, fullMessageCR); }
+
+   GetToken(theEnv, readSource, inputToken);
+   if (getComment && (inputToken->type == STRING))
+     {
+      PPBackup(theEnv);
+      SavePPBuffer(theEnv, " ");
+      SavePPBuffer(theEnv, inputToken->printForm);
+      GetToken(theEnv, readSource, inputToken);
+     }
+   StartConstructBody(theEnv, inputToken);
+
+   return name;
+  }
+
+void ImportExportConflictMessage(void *theEnv, const char *constructName, const char *itemName,
+                                 const char *causedByConstruct, const char *causedByName)
+  {
+   PrintErrorID(theEnv, "CSTRCPSR", 3, TRUE);
+   EnvPrintRouter(theEnv, WERROR, "Cannot define ");
+   EnvPrintRouter(theEnv, WERROR, constructName);
+   EnvPrintRouter(theEnv, WERROR, " ");
+   EnvPrintRouter(theEnv, WERROR, itemName);
+   EnvPrintRouter(theEnv, WERROR, " because of an import/export conflict");
+
+   if (causedByConstruct != nullptr)
+     {
+      EnvPrintRouter(theEnv, WERROR, " caused by the ");
+      EnvPrintRouter(theEnv, WERROR, causedByConstruct);
+      EnvPrintRouter(theEnv, WERROR, " ");
+      EnvPrintRouter(theEnv, WERROR, causedByName);
+     }
+
+   EnvPrintRouter(theEnv, WERROR, ".\n");
+  }
+
+void RemoveConstructFromModule(void *theEnv, struct constructHeader *theConstruct)
+  {
+   struct defmoduleItemHeader *theItem = theConstruct->whichModule;
+   struct constructHeader *lastConstruct = nullptr;
+   struct constructHeader *currentConstruct = theItem->firstItem;
+
+   while ((currentConstruct != nullptr) && (currentConstruct != theConstruct))
+     {
+      lastConstruct = currentConstruct;
+      currentConstruct = currentConstruct->next;
+     }
+
+   if (currentConstruct == nullptr)
+     {
+      SystemError(theEnv, "CSTRCPSR", 1);
+      EnvExitRouter(theEnv, 1);
+      return;
+     }
+
+   if (lastConstruct == nullptr) theItem->firstItem = theConstruct->next;
+   else lastConstruct->next = theConstruct->next;
+
+   if (theConstruct == theItem->lastItem) theItem->lastItem = lastConstruct;
+  }

@@ -1,0 +1,39 @@
+#ifndef VORTE_CSTRCPSR_H
+#define VORTE_CSTRCPSR_H
+
+/*
+ * The construct loader: reading a file or a logical name of constructs,
+ * finding each construct's beginning, handing it to its kind's parser, and
+ * the first step every construct parser shares (name, module qualifier,
+ * redefinition, progress output, comment).
+ */
+
+#include "envrnmnt.h"
+#include "scanner.h"
+#include "symbol.h"
+
+struct defmodule;
+struct constructHeader;
+
+/* 0 when the file cannot be opened, 1 when every construct parsed, -1
+   otherwise. */
+int EnvLoad(void *theEnv, const char *fileName);
+intBool LoadConstructsFromLogicalName(void *theEnv, const char *readSource);
+intBool FindConstructBeginning(void *theEnv, const char *readSource, struct token *theToken,
+                               int errorCorrection, int *noErrors);
+/* -1 when the name is no construct keyword, else the kind's parser result
+   (0 installed, 1 error). */
+int ParseConstruct(void *theEnv, const char *name, const char *logicalName);
+struct symbolHashNode *GetConstructNameAndComment(void *theEnv, const char *readSource,
+                                                  struct token *inputToken,
+                                                  const char *constructName,
+                                                  void *(*findFunction)(void *, const char *),
+                                                  int (*deleteFunction)(void *, void *),
+                                                  const char *constructSymbol,
+                                                  int fullMessageCR, int getComment,
+                                                  int moduleNameAllowed);
+void ImportExportConflictMessage(void *theEnv, const char *constructName, const char *itemName,
+                                 const char *causedByConstruct, const char *causedByName);
+void RemoveConstructFromModule(void *theEnv, struct constructHeader *theConstruct);
+
+#endif

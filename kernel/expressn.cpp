@@ -1,0 +1,236 @@
+#include "expressn.h"
+
+#include <cstdint>
+
+#include "bload.h"
+#include "evaluatn.h"
+#include "exprnops.h"
+#include "exprnpsr.h"
+#include "extnfunc.h"
+#include "memalloc.h"
+#include "prntutil.h"
+#include "router.h"
+
+static void DeallocateExpressionData(void *theEnv);
+static void ReturnHashedExpressions(void *theEnv);
+static struct FunctionDefinition *FindRequiredFunction(void *theEnv, const char *name);
+static unsigned HashExpression(struct expr *theExp);
+static EXPRESSION_HN *FindHashedExpression(void *theEnv, struct expr *theExp, unsigned *hashval,
+                                           EXPRESSION_HN **prv);
+
+/* Sets up the expression record: the five functions the rule compiler and the
+   pattern networks build tests from, and the empty table of shared
+   expressions. The functions must be registered by then. */
+void InitExpressionData(void *theEnv)
+  {
+   AllocateEnvironmentData(theEnv, EXPRESSION_DATA, sizeof(struct expressionData),
+                           DeallocateExpressionData);
+   InitExpressionPointers(theEnv);
+
+   EXPRESSION_HN **table =
+     (EXPRESSION_HN **) genalloc(theEnv, sizeof(EXPRESSION_HN *) * EXPRESSION_HASH_SIZE);
+   for (unsigned i = 0; i < EXPRESSION_HASH_SIZE; i++)
+     { table[i] = nullptr; }
+   ExpressionData(theEnv)->ExpressionHashTable = table;
+  }
+
+/* While a binary image is loaded the shared expressions belong to the image,
+   which releases them itself. Otherwise every entry is returned with its
+   packed copy; the atoms it refers to go with the atom tables, which are torn
+   down after this record. */
+static void DeallocateExpressionData(void *theEnv)
+  {
+   struct expressionData *data = ExpressionData(theEnv);
+
+   if (! Bloaded(theEnv))
+     { ReturnHashedExpressions(theEnv); }
+   genfree(theEnv, data->ExpressionHashTable, sizeof(EXPRESSION_HN *) * EXPRESSION_HASH_SIZE);
+
+   if (data->LoadedExpressions != nullptr)
+     {
+      genfree(theEnv, data->LoadedExpressions,
+              sizeof(struct expr) * (size_t) data->NumberOfExpressions);
+     }
+
+   while (data->SavedParseContexts != nullptr)
+     { PopRtnBrkContexts(theEnv); }
+  }
+
+static void ReturnHashedExpressions(void *theEnv)
+  {
+   EXPRESSION_HN **table = ExpressionData(theEnv)->ExpressionHashTable;
+
+   for (unsigned i = 0; i < EXPRESSION_HASH_SIZE; i++)
+     {
+      EXPRESSION_HN *entry = table[i];
+      while (entry != nullptr)
+        {
+         EXPRESSION_HN *next = entry->next;
+         ReturnPackedExpression(theEnv, entry->exp);
+         rtn_struct(theEnv, exprHashNode, entry);
+         entry = next;
+        }
+      table[i] = nullptr;
+     }
+  }
+
+void InitExpressionPointers(void *theEnv)
+  {
+   struct expressionData *data = ExpressionData(theEnv);
+
+   data->AndDefinition = FindRequiredFunction(theEnv, "and");
+   data->OrDefinition = FindRequiredFunction(theEnv, "or");
+   data->EqDefinition = FindRequiredFunction(theEnv, "eq");
+   data->NeqDefinition = FindRequiredFunction(theEnv, "neq");
+   data->NotDefinition = FindRequiredFunction(theEnv, "not");
+  }
+
+/* Without these functions no rule can be compiled: the environment is
+   unusable and the process ends. */
+static struct FunctionDefinition *FindRequiredFunction(void *theEnv, const char *name)
+  {
+   struct FunctionDefinition *theFunction = FindFunction(theEnv, name);
+
+   if (theFunction == nullptr)
+     {
+      SystemError(theEnv, "EXPRESSN", 1);
+      EnvExitRouter(theEnv, 1);
+     }
+   return theFunction;
+  }
+
+void ExpressionInstall(void *theEnv, struct expr *expression)
+  {
+   for (; expression != nullptr; expression = expression->nextArg)
+     {
+      AtomInstall(theEnv, expression->type, expression->value);
+      ExpressionInstall(theEnv, expression->argList);
+     }
+  }
+
+void ExpressionDeinstall(void *theEnv, struct expr *expression)
+  {
+   for (; expression != nullptr; expression = expression->nextArg)
+     {
+      AtomDeinstall(theEnv, expression->type, expression->value);
+      ExpressionDeinstall(theEnv, expression->argList);
+     }
+  }
+
+struct expr *PackExpression(void *theEnv, struct expr *original)
+  {
+   if (original == nullptr) return nullptr;
+
+   size_t size = (size_t) ExpressionSize(original);
+   struct expr *packPtr = (struct expr *) gm2(theEnv, sizeof(struct expr) * size);
+   ListToPacked(original, packPtr, 0);
+   return packPtr;
+  }
+
+void ReturnPackedExpression(void *theEnv, struct expr *packPtr)
+  {
+   if (packPtr == nullptr) return;
+
+   size_t size = (size_t) ExpressionSize(packPtr);
+   rm(theEnv, packPtr, sizeof(struct expr) * size);
+  }
+
+void ReturnExpression(void *theEnv, struct expr *waste)
+  {
+   while (waste != nullptr)
+     {
+      struct expr *next = waste->nextArg;
+      ReturnExpression(theEnv, waste->argList);
+      rtn_struct(theEnv, expr, waste);
+      waste = next;
+     }
+  }
+
+/* The bucket of an expression chain. Only the first node's arguments enter
+   the hash recursively; the pointers are hashed as unsigned 32-bit numbers. */
+static unsigned HashExpression(struct expr *theExp)
+  {
+   std::uint32_t h = 269;
+
+   if (theExp->argList != nullptr)
+     { h = (std::uint32_t) HashExpression(theExp->argList) * 257u + 269u; }
+
+   for (; theExp != nullptr; theExp = theExp->nextArg)
+     {
+      h += (std::uint32_t) theExp->type * 263u;
+      h += (std::uint32_t) (std::uintptr_t) theExp->value;
+     }
+   return (unsigned) (h % EXPRESSION_HASH_SIZE);
+  }
+
+/* The entry whose packed expression is identical to the given tree, with
+   its bucket and its predecessor in the bucket chain (none at the head). */
+static EXPRESSION_HN *FindHashedExpression(void *theEnv, struct expr *theExp, unsigned *hashval,
+                                           EXPRESSION_HN **prv)
+  {
+   *hashval = HashExpression(theExp);
+   *prv = nullptr;
+   for (EXPRESSION_HN *entry = ExpressionData(theEnv)->ExpressionHashTable[*hashval];
+        entry != nullptr; entry = entry->next)
+     {
+      if (IdenticalExpression(entry->exp, theExp)) return entry;
+      *prv = entry;
+     }
+   return nullptr;
+  }
+
+/* The caller keeps its own linked tree; what it gets back is the shared,
+   installed packed copy, counted once more. */
+struct expr *AddHashedExpression(void *theEnv, struct expr *theExp)
+  {
+   if (theExp == nullptr) return nullptr;
+
+   unsigned hashval;
+   EXPRESSION_HN *prv;
+   EXPRESSION_HN *entry = FindHashedExpression(theEnv, theExp, &hashval, &prv);
+   if (entry != nullptr)
+     {
+      entry->count++;
+      return entry->exp;
+     }
+
+   entry = get_struct(theEnv, exprHashNode);
+   entry->hashval = hashval;
+   entry->count = 1;
+   entry->exp = PackExpression(theEnv, theExp);
+   ExpressionInstall(theEnv, entry->exp);
+   entry->bsaveID = 0;
+   entry->next = ExpressionData(theEnv)->ExpressionHashTable[hashval];
+   ExpressionData(theEnv)->ExpressionHashTable[hashval] = entry;
+   return entry->exp;
+  }
+
+void RemoveHashedExpression(void *theEnv, struct expr *theExp)
+  {
+   if (theExp == nullptr) return;
+
+   unsigned hashval;
+   EXPRESSION_HN *prv;
+   EXPRESSION_HN *entry = FindHashedExpression(theEnv, theExp, &hashval, &prv);
+   if (entry == nullptr) return;
+
+   if (--entry->count != 0) return;
+
+   if (prv == nullptr)
+     { ExpressionData(theEnv)->ExpressionHashTable[hashval] = entry->next; }
+   else
+     { prv->next = entry->next; }
+   ExpressionDeinstall(theEnv, entry->exp);
+   ReturnPackedExpression(theEnv, entry->exp);
+   rtn_struct(theEnv, exprHashNode, entry);
+  }
+
+long HashedExpressionIndex(void *theEnv, struct expr *theExp)
+  {
+   if (theExp == nullptr) return -1;
+
+   unsigned hashval;
+   EXPRESSION_HN *prv;
+   EXPRESSION_HN *entry = FindHashedExpression(theEnv, theExp, &hashval, &prv);
+   return (entry == nullptr) ? -1 : entry->bsaveID;
+  }

@@ -1,0 +1,127 @@
+#include "filertr.h"
+
+#include <cstring>
+
+#include "memalloc.h"
+#include "router.h"
+#include "sysdep.h"
+
+namespace
+  {
+   /* Every standard output name reaches standard output. */
+   const char *const standardOutputNames[] =
+     { STDOUT, WTRACE, WDIALOG, WPROMPT, WDISPLAY, WERROR, WWARNING };
+
+   int PrintFile(void *theEnv, const char *logicalName, const char *str)
+     {
+      FILE *stream = FindFptr(theEnv, logicalName);
+      std::fputs(str, stream);
+      std::fflush(stream);
+      return TRUE;
+     }
+
+   /* An end of file on the terminal is not lasting: it is cleared so that
+      later reads wait for input again. */
+   int GetcFile(void *theEnv, const char *logicalName)
+     {
+      FILE *stream = FindFptr(theEnv, logicalName);
+      int theChar = std::getc(stream);
+      if ((theChar == EOF) && (stream == stdin)) std::clearerr(stdin);
+      return theChar;
+     }
+
+   int UngetcFile(void *theEnv, int ch, const char *logicalName)
+     {
+      return std::ungetc(ch, FindFptr(theEnv, logicalName));
+     }
+
+   int ExitFile(void *theEnv, int)
+     {
+      CloseAllFiles(theEnv);
+      return TRUE;
+     }
+
+   /* Unlinks the record from the list and gives its stream, name and
+      record back. */
+   int DropFile(void *theEnv, struct fileRouter **link)
+     {
+      struct fileRouter *theFile = *link;
+      *link = theFile->next;
+      int rv = GenClose(theEnv, theFile->stream);
+      rm(theEnv, (void *) theFile->logicalName, std::strlen(theFile->logicalName) + 1);
+      rtn_struct(theEnv, fileRouter, theFile);
+      return rv;
+     }
+
+   void DeallocateFileRouterData(void *theEnv)
+     {
+      CloseAllFiles(theEnv);
+     }
+  }
+
+void InitializeFileRouter(void *theEnv)
+  {
+   AllocateEnvironmentData(theEnv, FILE_ROUTER_DATA, sizeof(struct fileRouterData),
+                           DeallocateFileRouterData);
+   EnvAddRouter(theEnv, "fileio", 0, FindFile, PrintFile, GetcFile, UngetcFile, ExitFile);
+  }
+
+FILE *FindFptr(void *theEnv, const char *logicalName)
+  {
+   if (std::strcmp(logicalName, STDIN) == 0) return stdin;
+   for (const char *name : standardOutputNames)
+     { if (std::strcmp(logicalName, name) == 0) return stdout; }
+
+   for (struct fileRouter *theFile = FileRouterData(theEnv)->OpenFileList;
+        theFile != nullptr;
+        theFile = theFile->next)
+     { if (std::strcmp(logicalName, theFile->logicalName) == 0) return theFile->stream; }
+
+   return nullptr;
+  }
+
+int OpenAFile(void *theEnv, const char *fileName, const char *accessMode, const char *logicalName)
+  {
+   FILE *newStream = GenOpen(theEnv, fileName, accessMode);
+   if (newStream == nullptr) return FALSE;
+
+   size_t length = std::strlen(logicalName) + 1;
+   char *nameCopy = (char *) gm2(theEnv, length);
+   struct fileRouter *newRouter = get_struct(theEnv, fileRouter);
+   std::memcpy(nameCopy, logicalName, length);
+
+   newRouter->logicalName = nameCopy;
+   newRouter->stream = newStream;
+   newRouter->next = FileRouterData(theEnv)->OpenFileList;
+   FileRouterData(theEnv)->OpenFileList = newRouter;
+   return TRUE;
+  }
+
+int CloseFile(void *theEnv, const char *logicalName)
+  {
+   for (struct fileRouter **link = &FileRouterData(theEnv)->OpenFileList;
+        *link != nullptr;
+        link = &(*link)->next)
+     {
+      if (std::strcmp((*link)->logicalName, logicalName) == 0)
+        {
+         DropFile(theEnv, link);
+         return TRUE;
+        }
+     }
+   return FALSE;
+  }
+
+int CloseAllFiles(void *theEnv)
+  {
+   if (FileRouterData(theEnv)->OpenFileList == nullptr) return FALSE;
+
+   while (FileRouterData(theEnv)->OpenFileList != nullptr)
+     { DropFile(theEnv, &FileRouterData(theEnv)->OpenFileList); }
+   return TRUE;
+  }
+
+int FindFile(void *theEnv, const char *logicalName)
+  {
+   return (FindFptr(theEnv, logicalName) != nullptr);
+  }

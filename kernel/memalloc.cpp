@@ -1,0 +1,348 @@
+#include "memalloc.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#ifdef VORTE_POOLS_POISONED
+#include <sanitizer/asan_interface.h>
+#endif
+
+#include "prntutil.h"
+#include "router.h"
+#include "sysdep.h"
+#include "utility.h"
+
+namespace
+  {
+   SystemAllocatorFunction TheSystemAllocator = nullptr;
+
+   /* A block waiting in a free list is poisoned in the checking build, so
+      that any use of a returned record is reported; it is made addressable
+      again for the moment its link word is read or written. */
+   inline void PoisonBlock([[maybe_unused]] void *block, [[maybe_unused]] size_t size)
+     {
+#ifdef VORTE_POOLS_POISONED
+      ASAN_POISON_MEMORY_REGION(block, size);
+#endif
+     }
+
+   inline void UnpoisonBlock([[maybe_unused]] void *block, [[maybe_unused]] size_t size)
+     {
+#ifdef VORTE_POOLS_POISONED
+      ASAN_UNPOISON_MEMORY_REGION(block, size);
+#endif
+     }
+
+   inline struct memoryPtr *NextPooledBlock(struct memoryPtr *block, size_t size)
+     {
+      UnpoisonBlock(block, size);
+      struct memoryPtr *next = block->next;
+      PoisonBlock(block, size);
+      return next;
+     }
+
+   struct memoryPtr *PopPooledBlock(struct memoryData *theMemory, size_t size)
+     {
+      struct memoryPtr *block = theMemory->MemoryTable[size];
+      if (block == nullptr) return nullptr;
+      UnpoisonBlock(block, size);
+      theMemory->MemoryTable[size] = block->next;
+      return block;
+     }
+
+   void PushPooledBlock(struct memoryData *theMemory, void *block, size_t size)
+     {
+      struct memoryPtr *link = (struct memoryPtr *) block;
+      link->next = theMemory->MemoryTable[size];
+      theMemory->MemoryTable[size] = link;
+      PoisonBlock(block, size);
+     }
+
+   void ReportZeroSizeReturn(void *theEnv)
+     {
+      SystemError(theEnv, "MEMORY", 1);
+      EnvExitRouter(theEnv, 1);
+     }
+
+   /* Every counted allocation: on failure release part of the pools, then all
+      of them, then let the out-of-memory function decide between giving up
+      (none) and trying again. */
+   void *CountedAllocate(void *theEnv, size_t size)
+     {
+      void *block = SystemAllocate(size);
+      if (block == nullptr)
+        {
+         long portion = (long) (5 * size);
+         EnvReleaseMem(theEnv, (portion > 4096) ? portion : 4096, FALSE);
+         block = SystemAllocate(size);
+        }
+      if (block == nullptr)
+        {
+         EnvReleaseMem(theEnv, -1, TRUE);
+         block = SystemAllocate(size);
+        }
+      while (block == nullptr)
+        {
+         if ((*MemoryData(theEnv)->OutOfMemoryFunction)(theEnv, size)) return nullptr;
+         block = SystemAllocate(size);
+        }
+
+      MemoryData(theEnv)->MemoryAmount += (long) size;
+      MemoryData(theEnv)->MemoryCalls++;
+      return block;
+     }
+
+   void CountedFree(void *theEnv, void *block, size_t size)
+     {
+      SystemFree(block);
+      MemoryData(theEnv)->MemoryAmount -= (long) size;
+      MemoryData(theEnv)->MemoryCalls--;
+     }
+
+   /* No router exists yet when set-up fails, so the report goes to standard
+      output like the environment's own messages. */
+   void SetUpFailure()
+     {
+      std::fputs("\n[MEMORY1] Out of memory.\n", stdout);
+      std::fflush(stdout);
+      genexit(1);
+     }
+  }
+
+SystemAllocatorFunction SetSystemAllocator(SystemAllocatorFunction allocator)
+  {
+   SystemAllocatorFunction previous = TheSystemAllocator;
+   TheSystemAllocator = allocator;
+   return previous;
+  }
+
+/* malloc may answer none for 0 bytes; every request gets a real block. */
+void *SystemAllocate(size_t size)
+  {
+   if (size == 0) size = 1;
+   if (TheSystemAllocator != nullptr) return (*TheSystemAllocator)(size);
+   return std::malloc(size);
+  }
+
+void SystemFree(void *block)
+  {
+   std::free(block);
+  }
+
+void InitializeMemory(void *theEnv)
+  {
+   if (! AllocateEnvironmentData(theEnv, MEMORY_DATA, sizeof(struct memoryData), nullptr))
+     {
+      SetUpFailure();
+      return;
+     }
+
+   struct memoryData *theMemory = MemoryData(theEnv);
+   theMemory->OutOfMemoryFunction = DefaultOutOfMemoryFunction;
+   theMemory->MemoryTable = (struct memoryPtr **)
+      SystemAllocate(sizeof(struct memoryPtr *) * MEM_TABLE_SIZE);
+   if (theMemory->MemoryTable == nullptr)
+     {
+      SetUpFailure();
+      return;
+     }
+   std::memset(theMemory->MemoryTable, 0, sizeof(struct memoryPtr *) * MEM_TABLE_SIZE);
+  }
+
+void *genalloc(void *theEnv, size_t size)
+  {
+   return CountedAllocate(theEnv, size);
+  }
+
+int genfree(void *theEnv, void *block, size_t size)
+  {
+   CountedFree(theEnv, block, size);
+   return TRUE;
+  }
+
+void *genlongalloc(void *theEnv, unsigned long size)
+  {
+   return CountedAllocate(theEnv, (size_t) size);
+  }
+
+int genlongfree(void *theEnv, void *block, unsigned long size)
+  {
+   CountedFree(theEnv, block, (size_t) size);
+   return TRUE;
+  }
+
+void *PoolTakeSlow(void *theEnv, size_t size)
+  {
+   size = PoolBlockSize(size);
+   if (size < MEM_TABLE_SIZE)
+     {
+      struct memoryPtr *block = PopPooledBlock(MemoryData(theEnv), size);
+      if (block != nullptr) return block;
+     }
+   return CountedAllocate(theEnv, size);
+  }
+
+void PoolReturnSlow(void *theEnv, void *block, size_t size)
+  {
+   if (size == 0)
+     {
+      ReportZeroSizeReturn(theEnv);
+      return;
+     }
+   size = PoolBlockSize(size);
+   if (size < MEM_TABLE_SIZE)
+     { PushPooledBlock(MemoryData(theEnv), block, size); }
+   else
+     { CountedFree(theEnv, block, size); }
+  }
+
+void *gm1(void *theEnv, size_t size)
+  {
+   size = PoolBlockSize(size);
+   void *block = PoolTake(theEnv, size);
+   if (block != nullptr) std::memset(block, 0, size);
+   return block;
+  }
+
+void *gm2(void *theEnv, size_t size)
+  {
+   return PoolTake(theEnv, size);
+  }
+
+void *gm3(void *theEnv, long size)
+  {
+   return PoolTake(theEnv, (size_t) size);
+  }
+
+int rm(void *theEnv, void *block, size_t size)
+  {
+   PoolReturn(theEnv, block, size);
+   return (size != 0);
+  }
+
+int rm3(void *theEnv, void *block, long size)
+  {
+   return rm(theEnv, block, (size_t) size);
+  }
+
+/* When the new block cannot be obtained the old one stays as it was and none
+   is answered, so the caller keeps what it had. */
+void *genrealloc(void *theEnv, void *oldBlock, size_t oldSize, size_t newSize)
+  {
+   void *newBlock = nullptr;
+   if (newSize != 0)
+     {
+      newBlock = gm2(theEnv, newSize);
+      if (newBlock == nullptr) return nullptr;
+     }
+
+   if (oldBlock == nullptr) return newBlock;
+
+   size_t kept = (oldSize < newSize) ? oldSize : newSize;
+   if (kept > 0) std::memcpy(newBlock, oldBlock, kept);
+   if (newSize > kept) std::memset((char *) newBlock + kept, 0, newSize - kept);
+   rm(theEnv, oldBlock, oldSize);
+   return newBlock;
+  }
+
+long EnvReleaseMem(void *theEnv, long maximum, int printMessage)
+  {
+   struct memoryData *theMemory = MemoryData(theEnv);
+   long amount = 0;
+   long blocksFreed = 0;
+
+   if (printMessage) EnvPrintRouter(theEnv, WDIALOG, "\n*** DEALLOCATING MEMORY ***\n");
+
+   for (size_t size = MEM_TABLE_SIZE - 1; size >= sizeof(struct memoryPtr); size--)
+     {
+      YieldTime(theEnv);
+      struct memoryPtr *block;
+      while ((block = PopPooledBlock(theMemory, size)) != nullptr)
+        {
+         CountedFree(theEnv, block, size);
+         amount += (long) size;
+         if ((++blocksFreed % 100) == 0) YieldTime(theEnv);
+        }
+      if ((maximum > 0) && (amount > maximum)) break;
+     }
+
+   if (printMessage) EnvPrintRouter(theEnv, WDIALOG, "*** MEMORY  DEALLOCATED ***\n");
+   return amount;
+  }
+
+long EnvMemUsed(void *theEnv)
+  {
+   return MemoryData(theEnv)->MemoryAmount;
+  }
+
+long EnvMemRequests(void *theEnv)
+  {
+   return MemoryData(theEnv)->MemoryCalls;
+  }
+
+long UpdateMemoryUsed(void *theEnv, long delta)
+  {
+   MemoryData(theEnv)->MemoryAmount += delta;
+   return MemoryData(theEnv)->MemoryAmount;
+  }
+
+long UpdateMemoryRequests(void *theEnv, long delta)
+  {
+   MemoryData(theEnv)->MemoryCalls += delta;
+   return MemoryData(theEnv)->MemoryCalls;
+  }
+
+unsigned long PoolSize(void *theEnv)
+  {
+   struct memoryData *theMemory = MemoryData(theEnv);
+   unsigned long total = 0;
+   for (size_t size = sizeof(struct memoryPtr); size < MEM_TABLE_SIZE; size++)
+     {
+      for (struct memoryPtr *block = theMemory->MemoryTable[size];
+           block != nullptr;
+           block = NextPooledBlock(block, size))
+        { total += size; }
+     }
+   return total;
+  }
+
+/* Blocks carry no hidden header, so what the pools hold is the sum itself. */
+unsigned long ActualPoolSize(void *theEnv)
+  {
+   return PoolSize(theEnv);
+  }
+
+intBool EnvSetConserveMemory(void *theEnv, intBool value)
+  {
+   intBool previous = MemoryData(theEnv)->ConserveMemory;
+   MemoryData(theEnv)->ConserveMemory = value;
+   return previous;
+  }
+
+intBool EnvGetConserveMemory(void *theEnv)
+  {
+   return MemoryData(theEnv)->ConserveMemory;
+  }
+
+int (*EnvSetOutOfMemoryFunction(void *theEnv, int (*functionPtr)(void *, size_t)))(void *, size_t)
+  {
+   int (*previous)(void *, size_t) = MemoryData(theEnv)->OutOfMemoryFunction;
+   MemoryData(theEnv)->OutOfMemoryFunction = functionPtr;
+   return previous;
+  }
+
+/* Gives up: should the exit not end the process, the allocation yields none
+   instead of retrying for ever. */
+int DefaultOutOfMemoryFunction(void *theEnv, size_t)
+  {
+   PrintErrorID(theEnv, "MEMORY", 1, TRUE);
+   EnvPrintRouter(theEnv, WERROR, "Out of memory.\n");
+   EnvExitRouter(theEnv, 1);
+   return TRUE;
+  }
+
+void genmemcpy(char *destination, const char *source, unsigned long size)
+  {
+   std::memmove(destination, source, (size_t) size);
+  }

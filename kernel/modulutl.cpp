@@ -1,0 +1,259 @@
+#include "modulutl.h"
+
+#include <cstring>
+
+#include "constrct.h"
+#include "evaluatn.h"
+#include "memalloc.h"
+#include "moduldef.h"
+#include "prntutil.h"
+#include "router.h"
+
+static void *SearchImportedConstructModules(void *theEnv, struct symbolHashNode *constructType,
+                                            struct defmodule *matchModule,
+                                            struct moduleItem *theModuleItem,
+                                            struct symbolHashNode *findSymbol, const char *findName,
+                                            int *count, int searchCurrent,
+                                            struct defmodule *notYetDefinedInModule);
+static intBool PortItemMatches(struct portItem *thePort, struct symbolHashNode *constructType,
+                               struct symbolHashNode *findSymbol);
+static intBool ExportsName(struct defmodule *theModule, struct symbolHashNode *constructType,
+                           struct symbolHashNode *findSymbol);
+
+/*******************/
+/* Qualified names */
+/*******************/
+
+size_t FindModuleSeparator(const char *theString)
+  {
+   intBool foundColon = FALSE;
+
+   for (size_t i = 0; theString[i] != '\0'; i++)
+     {
+      if (theString[i] != ':')
+        {
+         foundColon = FALSE;
+         continue;
+        }
+      if (foundColon) return i;
+      foundColon = TRUE;
+     }
+   return 0;
+  }
+
+struct symbolHashNode *ExtractModuleName(void *theEnv, size_t thePosition, const char *theString)
+  {
+   if (thePosition <= 1) return nullptr;
+
+   /* The module part is the thePosition - 1 characters before "::". */
+   char *newString = (char *) gm2(theEnv, thePosition);
+   std::memcpy(newString, theString, thePosition - 1);
+   newString[thePosition - 1] = '\0';
+   struct symbolHashNode *returnValue = (struct symbolHashNode *) EnvAddSymbol(theEnv, newString);
+   rm(theEnv, newString, thePosition);
+   return returnValue;
+  }
+
+struct symbolHashNode *ExtractConstructName(void *theEnv, size_t thePosition, const char *theString)
+  {
+   if (thePosition == 0) return (struct symbolHashNode *) EnvAddSymbol(theEnv, theString);
+   if (std::strlen(theString) <= thePosition + 1) return nullptr;
+   return (struct symbolHashNode *) EnvAddSymbol(theEnv, theString + thePosition + 1);
+  }
+
+const char *ExtractModuleAndConstructName(void *theEnv, const char *theName)
+  {
+   size_t separatorPosition = FindModuleSeparator(theName);
+   if (separatorPosition == 0) return theName;
+
+   struct symbolHashNode *moduleName = ExtractModuleName(theEnv, separatorPosition, theName);
+   if (moduleName == nullptr) return nullptr;
+
+   struct defmodule *theModule = EnvFindDefmodule(theEnv, ValueToString(moduleName));
+   if (theModule == nullptr) return nullptr;
+
+   /* A malformed construct part leaves the current module alone. */
+   struct symbolHashNode *shortName = ExtractConstructName(theEnv, separatorPosition, theName);
+   if (shortName == nullptr) return nullptr;
+
+   EnvSetCurrentModule(theEnv, theModule);
+   return ValueToString(shortName);
+  }
+
+/*******************/
+/* Import search   */
+/*******************/
+
+void MarkModulesAsUnvisited(void *theEnv)
+  {
+   /* The current module may be one being defined, not yet in the list,
+      from which a search starts. */
+   if (DefmoduleData(theEnv)->CurrentModule != nullptr)
+     { DefmoduleData(theEnv)->CurrentModule->visitedFlag = FALSE; }
+
+   for (struct defmodule *theModule = DefmoduleData(theEnv)->ModuleList;
+        theModule != nullptr;
+        theModule = theModule->next)
+     { theModule->visitedFlag = FALSE; }
+  }
+
+void *FindImportedConstruct(void *theEnv, const char *constructName, struct defmodule *matchModule,
+                            const char *findName, int *count, int searchCurrent,
+                            struct defmodule *notYetDefinedInModule)
+  {
+   *count = 0;
+   if (FindModuleSeparator(findName)) return nullptr;
+
+   struct moduleItem *theModuleItem = FindModuleItem(theEnv, constructName);
+   if ((theModuleItem == nullptr) || (theModuleItem->findFunction == nullptr)) return nullptr;
+   if (EnvGetCurrentModule(theEnv) == nullptr) return nullptr;
+
+   /* Import lists hold atoms, so they are compared with the atoms of the
+      kind and the name; an atom that does not exist matches only the
+      entries that leave that part open. */
+   struct symbolHashNode *constructType = FindSymbolHN(theEnv, constructName);
+   struct symbolHashNode *findSymbol = FindSymbolHN(theEnv, findName);
+
+   SaveCurrentModule(theEnv);
+   MarkModulesAsUnvisited(theEnv);
+   void *rv = SearchImportedConstructModules(theEnv, constructType, matchModule, theModuleItem,
+                                             findSymbol, findName, count, searchCurrent,
+                                             notYetDefinedInModule);
+   RestoreCurrentModule(theEnv);
+   return rv;
+  }
+
+static intBool PortItemMatches(struct portItem *thePort, struct symbolHashNode *constructType,
+                               struct symbolHashNode *findSymbol)
+  {
+   return ((thePort->constructType == nullptr) || (thePort->constructType == constructType)) &&
+          ((thePort->constructName == nullptr) || (thePort->constructName == findSymbol));
+  }
+
+static intBool ExportsName(struct defmodule *theModule, struct symbolHashNode *constructType,
+                           struct symbolHashNode *findSymbol)
+  {
+   for (struct portItem *theExport = theModule->exportList; theExport != nullptr; theExport = theExport->next)
+     {
+      if (PortItemMatches(theExport, constructType, findSymbol)) return TRUE;
+     }
+   return FALSE;
+  }
+
+/* Searches the current module and, depth first, the modules it imports the
+   name from (newest import first); each module is searched once. */
+static void *SearchImportedConstructModules(void *theEnv, struct symbolHashNode *constructType,
+                                            struct defmodule *matchModule,
+                                            struct moduleItem *theModuleItem,
+                                            struct symbolHashNode *findSymbol, const char *findName,
+                                            int *count, int searchCurrent,
+                                            struct defmodule *notYetDefinedInModule)
+  {
+   struct defmodule *theModule = EnvGetCurrentModule(theEnv);
+   void *arv = nullptr;
+
+   if (theModule->visitedFlag) return nullptr;
+
+   if (searchCurrent && ((matchModule == nullptr) || (theModule == matchModule)))
+     {
+      void *rv = (*theModuleItem->findFunction)(theEnv, findName);
+      if (notYetDefinedInModule == theModule)
+        {
+         (*count)++;
+         arv = rv;
+        }
+      else if (rv != nullptr)
+        {
+         if (((struct constructHeader *) rv)->whichModule->theModule == theModule) (*count)++;
+         arv = rv;
+        }
+     }
+
+   theModule->visitedFlag = TRUE;
+
+   for (struct portItem *theImport = theModule->importList; theImport != nullptr; theImport = theImport->next)
+     {
+      if (! PortItemMatches(theImport, constructType, findSymbol)) continue;
+
+      struct defmodule *exporter = EnvFindDefmodule(theEnv, ValueToString(theImport->moduleName));
+      if ((exporter == nullptr) || (! ExportsName(exporter, constructType, findSymbol))) continue;
+
+      EnvSetCurrentModule(theEnv, exporter);
+      void *rv = SearchImportedConstructModules(theEnv, constructType, matchModule, theModuleItem,
+                                                findSymbol, findName, count, TRUE,
+                                                notYetDefinedInModule);
+      if (rv != nullptr) arv = rv;
+     }
+
+   return arv;
+  }
+
+void AmbiguousReferenceErrorMessage(void *theEnv, const char *constructName, const char *findName)
+  {
+   EnvPrintRouter(theEnv, WERROR, "Ambiguous reference to ");
+   EnvPrintRouter(theEnv, WERROR, constructName);
+   EnvPrintRouter(theEnv, WERROR, " ");
+   EnvPrintRouter(theEnv, WERROR, findName);
+   EnvPrintRouter(theEnv, WERROR, ".\nIt is imported from more than one module.\n");
+  }
+
+/*******************/
+/* Walks           */
+/*******************/
+
+void ListItemsDriver(void *theEnv, const char *logicalName, struct defmodule *theModule,
+                     const char *singleName, const char *pluralName,
+                     void *(*nextFunction)(void *, void *),
+                     const char *(*nameFunction)(void *, void *),
+                     void (*printFunction)(void *, const char *, void *),
+                     int (*doItFunction)(void *, void *))
+  {
+   intBool allModules = (theModule == nullptr);
+   long count = 0;
+
+   intBool completed = WalkModuleItems(theEnv, theModule, nextFunction,
+      [&](struct defmodule *current)
+        {
+         if (! allModules) return;
+         EnvPrintRouter(theEnv, logicalName, EnvGetDefmoduleName(theEnv, current));
+         EnvPrintRouter(theEnv, logicalName, ":\n");
+        },
+      [&](void *itemPtr)
+        {
+         if (EvaluationData(theEnv)->HaltExecution) return FALSE;
+         count++;
+         if ((doItFunction != nullptr) && (! (*doItFunction)(theEnv, itemPtr))) return TRUE;
+
+         if (allModules) EnvPrintRouter(theEnv, logicalName, "   ");
+         const char *itemName = (nameFunction == nullptr) ? nullptr : (*nameFunction)(theEnv, itemPtr);
+         if (itemName != nullptr) EnvPrintRouter(theEnv, logicalName, itemName);
+         else if (printFunction != nullptr) (*printFunction)(theEnv, logicalName, itemPtr);
+         EnvPrintRouter(theEnv, logicalName, "\n");
+         return TRUE;
+        });
+
+   if (completed && (singleName != nullptr))
+     { PrintTally(theEnv, logicalName, count, singleName, pluralName); }
+  }
+
+long DoForAllModules(void *theEnv, void (*actionFunction)(struct defmodule *, void *),
+                     int interruptable, void *userBuffer)
+  {
+   long moduleCount = 0;
+
+   SaveCurrentModule(theEnv);
+   for (struct defmodule *theModule = EnvGetNextDefmodule(theEnv, nullptr);
+        theModule != nullptr;
+        theModule = EnvGetNextDefmodule(theEnv, theModule), moduleCount++)
+     {
+      EnvSetCurrentModule(theEnv, theModule);
+      if (interruptable && GetHaltExecution(theEnv))
+        {
+         RestoreCurrentModule(theEnv);
+         return -1;
+        }
+      (*actionFunction)(theModule, userBuffer);
+     }
+   RestoreCurrentModule(theEnv);
+   return moduleCount;
+  }

@@ -1,0 +1,82 @@
+#ifndef VORTE_MODULUTL_H
+#define VORTE_MODULUTL_H
+
+/*
+ * Module utilities: module-qualified names (module "::" name), the search of
+ * a name through the imports of the current module, and walks over modules.
+ */
+
+#include <cstddef>
+
+#include "envrnmnt.h"
+#include "moduldef.h"
+#include "symbol.h"
+
+/* The index of the second colon of the first "::" (the length of the module
+   part plus one), or 0 when the text has none. */
+size_t FindModuleSeparator(const char *theString);
+struct symbolHashNode *ExtractModuleName(void *theEnv, size_t thePosition, const char *theString);
+struct symbolHashNode *ExtractConstructName(void *theEnv, size_t thePosition, const char *theString);
+/* For a qualified text, makes the named module current and answers the
+   construct part; callers save and restore the current module around it. */
+const char *ExtractModuleAndConstructName(void *theEnv, const char *theName);
+/* Searches the current module (when searchCurrent is TRUE) and, depth
+   first, the modules it imports the name from; *count tells how many
+   modules supplied a construct (more than one: ambiguous). The current
+   module is unchanged afterwards. */
+void *FindImportedConstruct(void *theEnv, const char *constructName, struct defmodule *matchModule,
+                            const char *findName, int *count, int searchCurrent,
+                            struct defmodule *notYetDefinedInModule);
+void AmbiguousReferenceErrorMessage(void *theEnv, const char *constructName, const char *findName);
+void MarkModulesAsUnvisited(void *theEnv);
+/* Lists the items of one module, or of every module under its name, and
+   the tally when a singular word is given. */
+void ListItemsDriver(void *theEnv, const char *logicalName, struct defmodule *theModule,
+                     const char *singleName, const char *pluralName,
+                     void *(*nextFunction)(void *, void *),
+                     const char *(*nameFunction)(void *, void *),
+                     void (*printFunction)(void *, const char *, void *),
+                     int (*doItFunction)(void *, void *));
+/* Calls the action with each module made current; the number of modules,
+   or -1 when interrupted by the halt-execution flag. */
+long DoForAllModules(void *theEnv, void (*actionFunction)(struct defmodule *, void *),
+                     int interruptable, void *userBuffer);
+
+/* Visits the items that nextFunction yields in one module, or in every
+   module in list order when theModule is none, with each module made
+   current in turn; the current module is restored afterwards.
+   onModule(module) is called as each module begins; onItem(item) answering
+   FALSE stops the walk, which then answers FALSE. */
+template <typename ModuleVisitor, typename ItemVisitor>
+intBool WalkModuleItems(void *theEnv, struct defmodule *theModule,
+                        void *(*nextFunction)(void *, void *),
+                        ModuleVisitor onModule, ItemVisitor onItem)
+  {
+   intBool allModules = (theModule == nullptr);
+   intBool completed = TRUE;
+
+   SaveCurrentModule(theEnv);
+   if (allModules) theModule = EnvGetNextDefmodule(theEnv, nullptr);
+
+   while ((theModule != nullptr) && completed)
+     {
+      EnvSetCurrentModule(theEnv, theModule);
+      onModule(theModule);
+      for (void *theItem = (*nextFunction)(theEnv, nullptr);
+           theItem != nullptr;
+           theItem = (*nextFunction)(theEnv, theItem))
+        {
+         if (! onItem(theItem))
+           {
+            completed = FALSE;
+            break;
+           }
+        }
+      theModule = allModules ? EnvGetNextDefmodule(theEnv, theModule) : nullptr;
+     }
+
+   RestoreCurrentModule(theEnv);
+   return completed;
+  }
+
+#endif

@@ -1,0 +1,203 @@
+#include "parsefun.h"
+
+#include <cstring>
+
+#include "argacces.h"
+#include "commline.h"
+#include "constrct.h"
+#include "cstrcpsr.h"
+#include "expressn.h"
+#include "exprnpsr.h"
+#include "extnfunc.h"
+#include "memalloc.h"
+#include "multifld.h"
+#include "pprint.h"
+#include "prcdrpsr.h"
+#include "prntutil.h"
+#include "router.h"
+#include "scanner.h"
+#include "strngrtr.h"
+#include "symbol.h"
+#include "utility.h"
+
+namespace
+  {
+   const char *const CHECK_SYNTAX_SOURCE = "check-syntax";
+   const char *const ERROR_CAPTURE_ROUTER = "error-capture";
+
+   int FindErrorCapture(void *, const char *logicalName)
+     {
+      return ((std::strcmp(logicalName, WERROR) == 0) ||
+              (std::strcmp(logicalName, WWARNING) == 0));
+     }
+
+   /* Keeps what is printed on "werror" and "wwarning" and passes nothing
+      on. */
+   int PrintErrorCapture(void *theEnv, const char *logicalName, const char *str)
+     {
+      struct parseFunctionData *data = ParseFunctionData(theEnv);
+      if (std::strcmp(logicalName, WERROR) == 0)
+        {
+         data->ErrorString = AppendToString(theEnv, str, data->ErrorString,
+                                            &data->ErrorPosition, &data->ErrorSize);
+        }
+      else
+        {
+         data->WarningString = AppendToString(theEnv, str, data->WarningString,
+                                              &data->WarningPosition, &data->WarningSize);
+        }
+      return TRUE;
+     }
+
+   void FreeCapturedText(void *theEnv, char **text, size_t *position, size_t *size)
+     {
+      if (*text != nullptr) rm(theEnv, *text, *size);
+      *text = nullptr;
+      *position = 0;
+      *size = 0;
+     }
+
+   void RemoveErrorCapture(void *theEnv)
+     {
+      struct parseFunctionData *data = ParseFunctionData(theEnv);
+      EnvDeleteRouter(theEnv, ERROR_CAPTURE_ROUTER);
+      FreeCapturedText(theEnv, &data->ErrorString, &data->ErrorPosition, &data->ErrorSize);
+      FreeCapturedText(theEnv, &data->WarningString, &data->WarningPosition, &data->WarningSize);
+     }
+
+   void SetSymbolAnswer(void *theEnv, DATA_OBJECT_PTR returnValue, const char *answer)
+     {
+      returnValue->type = SYMBOL;
+      returnValue->value = EnvAddSymbol(theEnv, answer);
+     }
+
+   void SetCapturedField(void *theEnv, void *theMultifield, long position, const char *text)
+     {
+      if (text == nullptr)
+        {
+         SetMFType(theMultifield, position, SYMBOL);
+         SetMFValue(theMultifield, position, EnvFalseSymbol(theEnv));
+        }
+      else
+        {
+         SetMFType(theMultifield, position, STRING);
+         SetMFValue(theMultifield, position, EnvAddSymbol(theEnv, text));
+        }
+     }
+
+   /* The answer after an error (or, for a construct, warnings): the
+      captured error and warning texts, each FALSE when nothing was
+      captured. */
+   void SetCapturedAnswer(void *theEnv, DATA_OBJECT_PTR returnValue)
+     {
+      struct parseFunctionData *data = ParseFunctionData(theEnv);
+      void *theMultifield = EnvCreateMultifield(theEnv, 2L);
+      SetCapturedField(theEnv, theMultifield, 1, data->ErrorString);
+      SetCapturedField(theEnv, theMultifield, 2, data->WarningString);
+
+      returnValue->type = MULTIFIELD;
+      returnValue->value = theMultifield;
+      returnValue->begin = 0;
+      returnValue->end = 1;
+     }
+
+   void SetAnswerForEnding(void *theEnv, DATA_OBJECT_PTR returnValue, struct token *lastToken)
+     {
+      if (lastToken->type == STOP) SetSymbolAnswer(theEnv, returnValue, "FALSE");
+      else SetSymbolAnswer(theEnv, returnValue, "EXTRANEOUS-INPUT-AFTER-LAST-PARENTHESIS");
+     }
+
+   /* Parses the construct from the source in check-syntax mode: checked,
+      never installed. */
+   void CheckConstructSyntax(void *theEnv, const char *name, DATA_OBJECT_PTR returnValue)
+     {
+      struct token theToken;
+
+      ConstructData(theEnv)->CheckSyntaxMode = TRUE;
+      int errorFlag = ParseConstruct(theEnv, name, CHECK_SYNTAX_SOURCE);
+      GetToken(theEnv, CHECK_SYNTAX_SOURCE, &theToken);
+      ConstructData(theEnv)->CheckSyntaxMode = FALSE;
+
+      if (errorFlag) PrintConstructErrorText(theEnv);
+      DestroyPPBuffer(theEnv);
+      CloseStringSource(theEnv, CHECK_SYNTAX_SOURCE);
+
+      if (errorFlag || (ParseFunctionData(theEnv)->WarningString != nullptr))
+        { SetCapturedAnswer(theEnv, returnValue); }
+      else SetAnswerForEnding(theEnv, returnValue, &theToken);
+     }
+
+   /* Warnings do not count for function calls. */
+   void CheckCallSyntax(void *theEnv, const char *name, DATA_OBJECT_PTR returnValue)
+     {
+      struct token theToken;
+
+      struct expr *top = Function2Parse(theEnv, CHECK_SYNTAX_SOURCE, name);
+      GetToken(theEnv, CHECK_SYNTAX_SOURCE, &theToken);
+      ClearParsedBindNames(theEnv);
+      CloseStringSource(theEnv, CHECK_SYNTAX_SOURCE);
+
+      if (top == nullptr) SetCapturedAnswer(theEnv, returnValue);
+      else SetAnswerForEnding(theEnv, returnValue, &theToken);
+      ReturnExpression(theEnv, top);
+     }
+  }
+
+void ParseFunctionDefinitions(void *theEnv)
+  {
+   AllocateEnvironmentData(theEnv, PARSEFUN_DATA, sizeof(struct parseFunctionData), nullptr);
+   EnvDefineFunction2(theEnv, "check-syntax", 'u', PTIEF CheckSyntaxFunction,
+                      "CheckSyntaxFunction", "11s");
+  }
+
+void CheckSyntaxFunction(void *theEnv, struct dataObject *returnValue)
+  {
+   DATA_OBJECT theArg;
+
+   SetSymbolAnswer(theEnv, returnValue, "TRUE");
+   if (EnvArgCountCheck(theEnv, "check-syntax", EXACTLY, 1) == -1) return;
+   if (EnvArgTypeCheck(theEnv, "check-syntax", 1, STRING, &theArg) == FALSE) return;
+
+   /* The string source reads the text in place, so the atom is held
+      while it is parsed. */
+   struct symbolHashNode *theString = (struct symbolHashNode *) theArg.value;
+   IncrementSymbolCount(theString);
+   CheckSyntax(theEnv, ValueToString(theString), returnValue);
+   DecrementSymbolCount(theEnv, theString);
+  }
+
+/* TRUE unless the text passed (the answer is then the symbol FALSE). */
+int CheckSyntax(void *theEnv, const char *theString, struct dataObject *returnValue)
+  {
+   struct token theToken;
+
+   SetSymbolAnswer(theEnv, returnValue, "TRUE");
+   if (! OpenStringSource(theEnv, CHECK_SYNTAX_SOURCE, theString, 0)) return TRUE;
+
+   GetToken(theEnv, CHECK_SYNTAX_SOURCE, &theToken);
+   if (theToken.type != LEFT_PAREN)
+     {
+      CloseStringSource(theEnv, CHECK_SYNTAX_SOURCE);
+      SetSymbolAnswer(theEnv, returnValue, "MISSING-LEFT-PARENTHESIS");
+      return TRUE;
+     }
+
+   GetToken(theEnv, CHECK_SYNTAX_SOURCE, &theToken);
+   if (theToken.type != SYMBOL)
+     {
+      CloseStringSource(theEnv, CHECK_SYNTAX_SOURCE);
+      SetSymbolAnswer(theEnv, returnValue, "EXPECTED-SYMBOL-AFTER-LEFT-PARENTHESIS");
+      return TRUE;
+     }
+
+   const char *name = ValueToString(theToken.value);
+   EnvAddRouter(theEnv, ERROR_CAPTURE_ROUTER, 40, FindErrorCapture, PrintErrorCapture,
+                nullptr, nullptr, nullptr);
+
+   if (FindConstruct(theEnv, name) != nullptr) CheckConstructSyntax(theEnv, name, returnValue);
+   else CheckCallSyntax(theEnv, name, returnValue);
+
+   RemoveErrorCapture(theEnv);
+   return ((returnValue->type == SYMBOL) && (returnValue->value == EnvFalseSymbol(theEnv))) ? FALSE
+                                                                                          : TRUE;
+  }

@@ -1,0 +1,455 @@
+#include "prntutil.h"
+
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+
+#include "memalloc.h"
+#include "multifld.h"
+#include "router.h"
+#include "symbol.h"
+#include "utility.h"
+
+/* Room for any "%.15g" text with ".0" added, and for any integer. */
+#define NUMBER_TEXT_SIZE 40
+
+/* The pieces PrintInChunks prints at a time. */
+#define CHUNK_SIZE 500
+
+/* The logical name through which DataObjectToString collects the long
+   print form of a fact or an instance. */
+#define LONG_FORM_CAPTURE "data-object-to-string"
+#define LONG_FORM_CAPTURE_PRIORITY 10000
+
+void InitializePrintUtilityData(void *theEnv)
+  {
+   AllocateEnvironmentData(theEnv, PRINT_UTILITY_DATA, sizeof(struct printUtilityData), nullptr);
+  }
+
+/*
+ * Number formats. Both are independent of the process locale, so that a
+ * float always prints with a decimal point and reads back as a float.
+ */
+
+/* "%.15g", then ".0" unless the text already shows a point or an
+   exponent. */
+static void FormatFloat(char *buffer, double number)
+  {
+   std::to_chars_result result =
+     std::to_chars(buffer, buffer + NUMBER_TEXT_SIZE - 3, number, std::chars_format::general, 15);
+   *result.ptr = '\0';
+
+   for (const char *p = buffer; *p != '\0'; p++)
+     { if ((*p == '.') || (*p == 'e')) return; }
+   std::strcpy(result.ptr, ".0");
+  }
+
+static void FormatInteger(char *buffer, long number)
+  {
+   std::to_chars_result result = std::to_chars(buffer, buffer + NUMBER_TEXT_SIZE - 1, number);
+   *result.ptr = '\0';
+  }
+
+void PrintInChunks(void *theEnv, const char *logicalName, char *bigString)
+  {
+   if (bigString == nullptr) return;
+
+   while (std::strlen(bigString) > CHUNK_SIZE)
+     {
+      if (EvaluationData(theEnv)->HaltExecution) return;
+
+      /* The piece is cut off in place for the moment it is printed. */
+      char saved = bigString[CHUNK_SIZE];
+      bigString[CHUNK_SIZE] = '\0';
+      EnvPrintRouter(theEnv, logicalName, bigString);
+      bigString[CHUNK_SIZE] = saved;
+      bigString += CHUNK_SIZE;
+     }
+
+   EnvPrintRouter(theEnv, logicalName, bigString);
+  }
+
+void PrintFloat(void *theEnv, const char *fileid, double number)
+  {
+   char buffer[NUMBER_TEXT_SIZE];
+
+   FormatFloat(buffer, number);
+   EnvPrintRouter(theEnv, fileid, buffer);
+  }
+
+void PrintLongInteger(void *theEnv, const char *logicalName, vorteInteger number)
+  {
+   char buffer[NUMBER_TEXT_SIZE];
+
+   FormatInteger(buffer, number);
+   EnvPrintRouter(theEnv, logicalName, buffer);
+  }
+
+static void PrintExternalAddress(void *theEnv, const char *logicalName, void *value)
+  {
+   char buffer[NUMBER_TEXT_SIZE + 20];
+   intBool quoted = PrintUtilityData(theEnv)->PrintAddressesAsStrings;
+
+   std::snprintf(buffer, sizeof(buffer), "<Pointer-%p>", value);
+   if (quoted) EnvPrintRouter(theEnv, logicalName, "\"");
+   EnvPrintRouter(theEnv, logicalName, buffer);
+   if (quoted) EnvPrintRouter(theEnv, logicalName, "\"");
+  }
+
+/* The entity record of a type code, none when the code has none. */
+static struct entityRecord *EntityRecordOf(void *theEnv, int type)
+  {
+   if ((type < 0) || (type >= MAXIMUM_PRIMITIVES)) return nullptr;
+   return EvaluationData(theEnv)->PrimitiveTable[type];
+  }
+
+void PrintAtom(void *theEnv, const char *logicalName, int type, void *value)
+  {
+   switch (type)
+     {
+      case FLOAT:
+        PrintFloat(theEnv, logicalName, ValueToDouble(value));
+        return;
+
+      case INTEGER:
+        PrintLongInteger(theEnv, logicalName, ValueToLong(value));
+        return;
+
+      case SYMBOL:
+        EnvPrintRouter(theEnv, logicalName, ValueToString(value));
+        return;
+
+      case STRING:
+        if (PrintUtilityData(theEnv)->KeepEscapes)
+          { EnvPrintRouter(theEnv, logicalName, StringPrintForm(theEnv, ValueToString(value))); }
+        else
+          {
+           EnvPrintRouter(theEnv, logicalName, "\"");
+           EnvPrintRouter(theEnv, logicalName, ValueToString(value));
+           EnvPrintRouter(theEnv, logicalName, "\"");
+          }
+        return;
+
+      case EXTERNAL_ADDRESS:
+        PrintExternalAddress(theEnv, logicalName, value);
+        return;
+
+      case INSTANCE_NAME:
+        EnvPrintRouter(theEnv, logicalName, "[");
+        EnvPrintRouter(theEnv, logicalName, ValueToString(value));
+        EnvPrintRouter(theEnv, logicalName, "]");
+        return;
+
+      case RVOID:
+        return;
+
+      default:
+        {
+         struct entityRecord *record = EntityRecordOf(theEnv, type);
+         if (record == nullptr) return;
+         if (record->longPrintFunction == nullptr)
+           {
+            EnvPrintRouter(theEnv, logicalName, "<unknown atom type>");
+            return;
+           }
+         (*record->longPrintFunction)(theEnv, logicalName, value);
+         return;
+        }
+     }
+  }
+
+void PrintTally(void *theEnv, const char *logicalName, long count, const char *singular,
+                const char *plural)
+  {
+   char buffer[NUMBER_TEXT_SIZE];
+
+   if (count == 0) return;
+
+   FormatInteger(buffer, count);
+   EnvPrintRouter(theEnv, logicalName, "For a total of ");
+   EnvPrintRouter(theEnv, logicalName, buffer);
+   EnvPrintRouter(theEnv, logicalName, " ");
+   EnvPrintRouter(theEnv, logicalName, (count == 1) ? singular : plural);
+   EnvPrintRouter(theEnv, logicalName, ".\n");
+  }
+
+const char *FloatToString(void *theEnv, double number)
+  {
+   char buffer[NUMBER_TEXT_SIZE];
+
+   FormatFloat(buffer, number);
+   return ValueToString(EnvAddSymbol(theEnv, buffer));
+  }
+
+const char *LongIntegerToString(void *theEnv, vorteInteger number)
+  {
+   char buffer[NUMBER_TEXT_SIZE];
+
+   FormatInteger(buffer, number);
+   return ValueToString(EnvAddSymbol(theEnv, buffer));
+  }
+
+/* The three texts joined, entered as a symbol. */
+static const char *JoinToSymbol(void *theEnv, const char *first, const char *second, const char *third)
+  {
+   size_t length1 = std::strlen(first), length2 = std::strlen(second), length3 = std::strlen(third);
+   size_t size = length1 + length2 + length3 + 1;
+   char *buffer = (char *) genalloc(theEnv, size);
+
+   std::memcpy(buffer, first, length1);
+   std::memcpy(buffer + length1, second, length2);
+   std::memcpy(buffer + length1 + length2, third, length3 + 1);
+
+   const char *result = ValueToString(EnvAddSymbol(theEnv, buffer));
+   genfree(theEnv, buffer, size);
+   return result;
+  }
+
+/*
+ * Fact and instance addresses are written by their own long print
+ * functions, which print exactly the forms a host sees ("<Fact-3>",
+ * "<Dummy Fact>", "<Instance-x>", "<Stale Instance-x>", "<Dummy
+ * Instance>") while addresses print neither as strings nor as names. A
+ * router of the highest priority collects what such a function prints on
+ * a logical name of its own.
+ */
+
+struct longFormCapture
+  {
+   char *text;
+   size_t position;
+   size_t maximum;
+  };
+
+static int QueryLongFormCapture(void *, const char *logicalName)
+  {
+   return std::strcmp(logicalName, LONG_FORM_CAPTURE) == 0;
+  }
+
+static int PrintLongFormCapture(void *theEnv, const char *, const char *str)
+  {
+   struct longFormCapture *capture = (struct longFormCapture *) GetEnvironmentRouterContext(theEnv);
+
+   char *text = AppendToString(theEnv, str, capture->text, &capture->position, &capture->maximum);
+   if (text != nullptr) capture->text = text;
+   return TRUE;
+  }
+
+static const char *LongPrintFormToString(void *theEnv, unsigned short type, void *value)
+  {
+   struct entityRecord *record = EntityRecordOf(theEnv, type);
+   if ((record == nullptr) || (record->longPrintFunction == nullptr))
+     { return ValueToString(EnvAddSymbol(theEnv, "TBD")); }
+
+   struct printUtilityData *flags = PrintUtilityData(theEnv);
+   intBool asStrings = flags->PrintAddressesAsStrings;
+   intBool asNames = flags->PrintInstanceAddressesAsNames;
+   struct longFormCapture capture = { nullptr, 0, 0 };
+
+   flags->PrintAddressesAsStrings = FALSE;
+   flags->PrintInstanceAddressesAsNames = FALSE;
+   EnvAddRouterWithContext(theEnv, LONG_FORM_CAPTURE, LONG_FORM_CAPTURE_PRIORITY,
+                           QueryLongFormCapture, PrintLongFormCapture,
+                           nullptr, nullptr, nullptr, &capture);
+   (*record->longPrintFunction)(theEnv, LONG_FORM_CAPTURE, value);
+   EnvDeleteRouter(theEnv, LONG_FORM_CAPTURE);
+   flags->PrintAddressesAsStrings = asStrings;
+   flags->PrintInstanceAddressesAsNames = asNames;
+
+   const char *result = ValueToString(EnvAddSymbol(theEnv, (capture.text != nullptr) ? capture.text : ""));
+   if (capture.text != nullptr) rm(theEnv, capture.text, capture.maximum);
+   return result;
+  }
+
+const char *DataObjectToString(void *theEnv, DATA_OBJECT *theDO)
+  {
+   switch (GetpType(theDO))
+     {
+      case FLOAT:
+        return FloatToString(theEnv, DOPToDouble(theDO));
+
+      case INTEGER:
+        return LongIntegerToString(theEnv, DOPToLong(theDO));
+
+      case SYMBOL:
+        return DOPToString(theDO);
+
+      case STRING:
+        return JoinToSymbol(theEnv, "\"", DOPToString(theDO), "\"");
+
+      case MULTIFIELD:
+        return JoinToSymbol(theEnv, "(", ValueToString(ImplodeMultifield(theEnv, theDO)), ")");
+
+      case EXTERNAL_ADDRESS:
+        {
+         char buffer[NUMBER_TEXT_SIZE + 20];
+         std::snprintf(buffer, sizeof(buffer), "<Pointer-%p>", DOPToPointer(theDO));
+         return ValueToString(EnvAddSymbol(theEnv, buffer));
+        }
+
+      case FACT_ADDRESS:
+      case INSTANCE_ADDRESS:
+        return LongPrintFormToString(theEnv, GetpType(theDO), DOPToPointer(theDO));
+
+      case INSTANCE_NAME:
+        return JoinToSymbol(theEnv, "[", DOPToString(theDO), "]");
+
+      case RVOID:
+        return ValueToString(EnvAddSymbol(theEnv, ""));
+
+      default:
+        return ValueToString(EnvAddSymbol(theEnv, "TBD"));
+     }
+  }
+
+/*
+ * Message identifiers and the standard messages.
+ */
+
+static void PrintMessageID(void *theEnv, const char *logicalName, const char *module, int id,
+                           int printCR, const char *ending)
+  {
+   char buffer[NUMBER_TEXT_SIZE];
+
+   FormatInteger(buffer, id);
+   if (printCR) EnvPrintRouter(theEnv, logicalName, "\n");
+   EnvPrintRouter(theEnv, logicalName, "[");
+   EnvPrintRouter(theEnv, logicalName, module);
+   EnvPrintRouter(theEnv, logicalName, buffer);
+   EnvPrintRouter(theEnv, logicalName, ending);
+  }
+
+void PrintErrorID(void *theEnv, const char *module, int errorID, int printCR)
+  {
+   PrintMessageID(theEnv, WERROR, module, errorID, printCR, "] ");
+  }
+
+void PrintWarningID(void *theEnv, const char *module, int warningID, int printCR)
+  {
+   PrintMessageID(theEnv, WWARNING, module, warningID, printCR, "] WARNING: ");
+  }
+
+/* Prints the texts of a null-terminated list on "werror". */
+static void PrintErrorTexts(void *theEnv, const char *const *texts)
+  {
+   for (; *texts != nullptr; texts++)
+     { EnvPrintRouter(theEnv, WERROR, *texts); }
+  }
+
+void SyntaxErrorMessage(void *theEnv, const char *location)
+  {
+   PrintErrorID(theEnv, "PRNTUTIL", 2, TRUE);
+   EnvPrintRouter(theEnv, WERROR, "Syntax Error");
+   if (location != nullptr)
+     {
+      EnvPrintRouter(theEnv, WERROR, ":  Check appropriate syntax for ");
+      EnvPrintRouter(theEnv, WERROR, location);
+     }
+   EnvPrintRouter(theEnv, WERROR, ".\n");
+   SetEvaluationError(theEnv, TRUE);
+  }
+
+void SystemError(void *theEnv, const char *module, int errorID)
+  {
+   char buffer[NUMBER_TEXT_SIZE];
+
+   FormatInteger(buffer, errorID);
+   PrintErrorID(theEnv, "PRNTUTIL", 3, TRUE);
+   const char *const texts[] =
+     {
+      "\n*** ", PRODUCT_NAME, " SYSTEM ERROR ***\n",
+      "ID = ", module, buffer, "\n",
+      PRODUCT_NAME, " data structures are in an inconsistent or corrupted state.\n",
+      "This error may have occurred from errors in user defined code.\n",
+      "**************************\n",
+      nullptr
+     };
+   PrintErrorTexts(theEnv, texts);
+  }
+
+void CantFindItemErrorMessage(void *theEnv, const char *itemType, const char *itemName)
+  {
+   PrintErrorID(theEnv, "PRNTUTIL", 1, FALSE);
+   const char *const texts[] = { "Unable to find ", itemType, " ", itemName, ".\n", nullptr };
+   PrintErrorTexts(theEnv, texts);
+  }
+
+void CantFindItemInFunctionErrorMessage(void *theEnv, const char *itemType, const char *itemName,
+                                        const char *func)
+  {
+   PrintErrorID(theEnv, "PRNTUTIL", 1, FALSE);
+   const char *const texts[] =
+     { "Unable to find ", itemType, " ", itemName, " in function ", func, ".\n", nullptr };
+   PrintErrorTexts(theEnv, texts);
+  }
+
+void CantDeleteItemErrorMessage(void *theEnv, const char *itemType, const char *itemName)
+  {
+   PrintErrorID(theEnv, "PRNTUTIL", 4, FALSE);
+   const char *const texts[] = { "Unable to delete ", itemType, " ", itemName, ".\n", nullptr };
+   PrintErrorTexts(theEnv, texts);
+  }
+
+/* The type and the name are printed as given, without a separator: callers
+   pass "slot " with its blank, or a whole phrase and no name. */
+void AlreadyParsedErrorMessage(void *theEnv, const char *itemType, const char *itemName)
+  {
+   PrintErrorID(theEnv, "PRNTUTIL", 5, TRUE);
+   EnvPrintRouter(theEnv, WERROR, "The ");
+   if (itemType != nullptr) EnvPrintRouter(theEnv, WERROR, itemType);
+   if (itemName != nullptr) EnvPrintRouter(theEnv, WERROR, itemName);
+   EnvPrintRouter(theEnv, WERROR, " has already been parsed.\n");
+  }
+
+void LocalVariableErrorMessage(void *theEnv, const char *byWhat)
+  {
+   PrintErrorID(theEnv, "PRNTUTIL", 6, TRUE);
+   const char *const texts[] = { "Local variables can not be accessed by ", byWhat, ".\n", nullptr };
+   PrintErrorTexts(theEnv, texts);
+  }
+
+void DivideByZeroErrorMessage(void *theEnv, const char *functionName)
+  {
+   PrintErrorID(theEnv, "PRNTUTIL", 7, FALSE);
+   const char *const texts[] =
+     { "Attempt to divide by zero in ", functionName, " function.\n", nullptr };
+   PrintErrorTexts(theEnv, texts);
+  }
+
+void SalienceInformationError(void *theEnv, const char *constructType, const char *constructName)
+  {
+   PrintErrorID(theEnv, "PRNTUTIL", 8, TRUE);
+   EnvPrintRouter(theEnv, WERROR, "This error occurred while evaluating the salience");
+   if (constructName != nullptr)
+     {
+      const char *const texts[] = { " for ", constructType, " ", constructName, nullptr };
+      PrintErrorTexts(theEnv, texts);
+     }
+   EnvPrintRouter(theEnv, WERROR, ".\n");
+  }
+
+void SalienceRangeError(void *theEnv, int min, int max)
+  {
+   char minText[NUMBER_TEXT_SIZE], maxText[NUMBER_TEXT_SIZE];
+
+   FormatInteger(minText, min);
+   FormatInteger(maxText, max);
+   PrintErrorID(theEnv, "PRNTUTIL", 9, TRUE);
+   const char *const texts[] =
+     { "Salience value out of range ", minText, " to ", maxText, ".\n", nullptr };
+   PrintErrorTexts(theEnv, texts);
+  }
+
+void SalienceNonIntegerError(void *theEnv)
+  {
+   PrintErrorID(theEnv, "PRNTUTIL", 10, TRUE);
+   EnvPrintRouter(theEnv, WERROR, "Salience value must be an integer value.\n");
+  }
+
+void SlotExistError(void *theEnv, const char *sname, const char *func)
+  {
+   PrintErrorID(theEnv, "INSFUN", 3, FALSE);
+   const char *const texts[] = { "No such slot ", sname, " in function ", func, ".\n", nullptr };
+   PrintErrorTexts(theEnv, texts);
+   SetEvaluationError(theEnv, TRUE);
+  }

@@ -1,0 +1,374 @@
+#include "router.h"
+
+#include <cstring>
+
+#include "argacces.h"
+#include "evaluatn.h"
+#include "extnfunc.h"
+#include "filertr.h"
+#include "memalloc.h"
+#include "prntutil.h"
+#include "strngrtr.h"
+#include "sysdep.h"
+
+/*
+ * Routers that are not environment-aware were registered with their own
+ * pointer types cast to the environment-aware ones; they are cast back
+ * before every call.
+ */
+typedef int (*PlainQueryFunction)(const char *);
+typedef int (*PlainPrintFunction)(const char *, const char *);
+typedef int (*PlainGetcFunction)(const char *);
+typedef int (*PlainUngetcFunction)(int, const char *);
+typedef int (*PlainExitFunction)(int);
+
+/* The detour through a function type without parameters marks the change
+   of signature as intended. */
+template <typename To, typename From>
+inline To RouterFunctionCast(From function)
+  { return (To) (void (*)(void)) function; }
+
+namespace
+  {
+   int AskQuery(void *theEnv, struct router *theRouter, const char *logicalName)
+     {
+      if (theRouter->environmentAware)
+        { return (*theRouter->query)(theEnv, logicalName); }
+      return (*RouterFunctionCast<PlainQueryFunction>(theRouter->query))(logicalName);
+     }
+
+   /* Only routers that are active and answer exactly 1 serve a name. */
+   intBool Serves(void *theEnv, struct router *theRouter, const char *logicalName)
+     {
+      return (theRouter->active && (AskQuery(theEnv, theRouter, logicalName) == 1));
+     }
+
+   struct router *FindRouterByName(void *theEnv, const char *routerName)
+     {
+      for (struct router *theRouter = RouterData(theEnv)->RouterList;
+           theRouter != nullptr;
+           theRouter = theRouter->next)
+        { if (std::strcmp(theRouter->name, routerName) == 0) return theRouter; }
+      return nullptr;
+     }
+
+   intBool SetRouterActive(void *theEnv, const char *routerName, int value)
+     {
+      struct router *theRouter = FindRouterByName(theEnv, routerName);
+      if (theRouter == nullptr) return FALSE;
+      theRouter->active = value;
+      return TRUE;
+     }
+
+   /* Keeps the list in descending priority; a new router goes before the
+      routers of equal priority, so the newest of them is asked first. */
+   void InsertRouter(void *theEnv, struct router *newRouter)
+     {
+      struct router **link = &RouterData(theEnv)->RouterList;
+      while ((*link != nullptr) && ((*link)->priority > newRouter->priority))
+        { link = &(*link)->next; }
+      newRouter->next = *link;
+      *link = newRouter;
+     }
+
+   intBool AddRouterRecord(void *theEnv, const char *routerName, int priority,
+                           RouterQueryFunction queryFunction, RouterPrintFunction printFunction,
+                           RouterGetcFunction getcFunction, RouterUngetcFunction ungetcFunction,
+                           RouterExitFunction exitFunction, void *context,
+                           short int environmentAware)
+     {
+      struct router *newRouter = get_struct(theEnv, router);
+      if (newRouter == nullptr) return FALSE;
+
+      newRouter->name = routerName;
+      newRouter->active = TRUE;
+      newRouter->priority = priority;
+      newRouter->environmentAware = environmentAware;
+      newRouter->context = context;
+      newRouter->query = queryFunction;
+      newRouter->printer = printFunction;
+      newRouter->exiter = exitFunction;
+      newRouter->charget = getcFunction;
+      newRouter->charunget = ungetcFunction;
+      InsertRouter(theEnv, newRouter);
+      return TRUE;
+     }
+
+   void DeallocateRouterData(void *theEnv)
+     {
+      struct router *theRouter = RouterData(theEnv)->RouterList;
+      while (theRouter != nullptr)
+        {
+         struct router *nextRouter = theRouter->next;
+         rtn_struct(theEnv, router, theRouter);
+         theRouter = nextRouter;
+        }
+      RouterData(theEnv)->RouterList = nullptr;
+     }
+  }
+
+void InitializeDefaultRouters(void *theEnv)
+  {
+   AllocateEnvironmentData(theEnv, ROUTER_DATA, sizeof(struct routerData), DeallocateRouterData);
+   RouterData(theEnv)->CommandInputCount = -1;
+
+   EnvDefineFunction2(theEnv, "exit", 'v', PTIEF ExitCommand, "ExitCommand", "*1i");
+
+   InitializeFileRouter(theEnv);
+   InitializeStringRouter(theEnv);
+  }
+
+int EnvPrintRouter(void *theEnv, const char *logicalName, const char *str)
+  {
+   struct routerData *theData = RouterData(theEnv);
+
+   if ((theData->FastSaveFile != nullptr) && ((const void *) logicalName == (const void *) theData->FastSaveFile))
+     {
+      std::fputs(str, theData->FastSaveFile);
+      return 2;
+     }
+
+   /* The router may delete itself while it prints: its record is not
+      touched after the call. */
+   for (struct router *theRouter = theData->RouterList;
+        theRouter != nullptr;
+        theRouter = theRouter->next)
+     {
+      SetEnvironmentRouterContext(theEnv, theRouter->context);
+      if ((theRouter->printer != nullptr) && Serves(theEnv, theRouter, logicalName))
+        {
+         if (theRouter->environmentAware)
+           { (*theRouter->printer)(theEnv, logicalName, str); }
+         else
+           { (*RouterFunctionCast<PlainPrintFunction>(theRouter->printer))(logicalName, str); }
+         return 1;
+        }
+     }
+
+   /* A complaint about the error channel would go to that same channel. */
+   if (std::strcmp(logicalName, WERROR) != 0)
+     { UnrecognizedRouterMessage(theEnv, logicalName); }
+   return 0;
+  }
+
+int EnvGetcRouter(void *theEnv, const char *logicalName)
+  {
+   struct routerData *theData = RouterData(theEnv);
+
+   if ((theData->FastLoadFile != nullptr) && ((const void *) logicalName == (const void *) theData->FastLoadFile))
+     { return std::getc(theData->FastLoadFile); }
+
+   if ((theData->FastGetcName != nullptr) && (logicalName == theData->FastGetcName))
+     {
+      unsigned char theChar = (unsigned char) theData->FastGetcString[theData->FastGetcIndex];
+      theData->FastGetcIndex++;
+      if (theChar == '\0') return -1;
+      return theChar;
+     }
+
+   /* The batch router deletes itself when its last source ends, inside
+      this very call: its record is not touched after the call. */
+   for (struct router *theRouter = theData->RouterList;
+        theRouter != nullptr;
+        theRouter = theRouter->next)
+     {
+      if ((theRouter->charget != nullptr) && Serves(theEnv, theRouter, logicalName))
+        {
+         if (theRouter->environmentAware)
+           { return (*theRouter->charget)(theEnv, logicalName); }
+         return (*RouterFunctionCast<PlainGetcFunction>(theRouter->charget))(logicalName);
+        }
+     }
+
+   UnrecognizedRouterMessage(theEnv, logicalName);
+   return -1;
+  }
+
+int EnvUngetcRouter(void *theEnv, int ch, const char *logicalName)
+  {
+   struct routerData *theData = RouterData(theEnv);
+
+   if ((theData->FastLoadFile != nullptr) && ((const void *) logicalName == (const void *) theData->FastLoadFile))
+     { return std::ungetc(ch, theData->FastLoadFile); }
+
+   if ((theData->FastGetcName != nullptr) && (logicalName == theData->FastGetcName))
+     {
+      if (theData->FastGetcIndex > 0) theData->FastGetcIndex--;
+      return ch;
+     }
+
+   for (struct router *theRouter = theData->RouterList;
+        theRouter != nullptr;
+        theRouter = theRouter->next)
+     {
+      if ((theRouter->charunget != nullptr) && Serves(theEnv, theRouter, logicalName))
+        {
+         if (theRouter->environmentAware)
+           { return (*theRouter->charunget)(theEnv, ch, logicalName); }
+         return (*RouterFunctionCast<PlainUngetcFunction>(theRouter->charunget))(ch, logicalName);
+        }
+     }
+
+   UnrecognizedRouterMessage(theEnv, logicalName);
+   return -1;
+  }
+
+int PrintNRouter(void *theEnv, const char *logicalName, const char *str, unsigned long length)
+  {
+   size_t count = strnlen(str, (size_t) length);
+   char *tempStr = (char *) gm2(theEnv, count + 1);
+   if (tempStr == nullptr) return 0;
+
+   std::memcpy(tempStr, str, count);
+   tempStr[count] = '\0';
+   int rv = EnvPrintRouter(theEnv, logicalName, tempStr);
+   rm(theEnv, tempStr, count + 1);
+   return rv;
+  }
+
+void EnvExitRouter(void *theEnv, int num)
+  {
+   RouterData(theEnv)->AbortExitFlag = FALSE;
+
+   /* An exit function may delete its own router: the successor is taken
+      before each call. */
+   struct router *theRouter = RouterData(theEnv)->RouterList;
+   while (theRouter != nullptr)
+     {
+      struct router *nextRouter = theRouter->next;
+      if (theRouter->active && (theRouter->exiter != nullptr))
+        {
+         if (theRouter->environmentAware)
+           { (*theRouter->exiter)(theEnv, num); }
+         else
+           { (*RouterFunctionCast<PlainExitFunction>(theRouter->exiter))(num); }
+        }
+      theRouter = nextRouter;
+     }
+
+   if (RouterData(theEnv)->AbortExitFlag) return;
+   genexit(num);
+  }
+
+void AbortExit(void *theEnv)
+  {
+   RouterData(theEnv)->AbortExitFlag = TRUE;
+  }
+
+intBool EnvAddRouterWithContext(void *theEnv, const char *routerName, int priority,
+                                RouterQueryFunction queryFunction,
+                                RouterPrintFunction printFunction,
+                                RouterGetcFunction getcFunction,
+                                RouterUngetcFunction ungetcFunction,
+                                RouterExitFunction exitFunction, void *context)
+  {
+   return AddRouterRecord(theEnv, routerName, priority, queryFunction, printFunction,
+                          getcFunction, ungetcFunction, exitFunction, context, TRUE);
+  }
+
+intBool EnvAddRouter(void *theEnv, const char *routerName, int priority,
+                     RouterQueryFunction queryFunction, RouterPrintFunction printFunction,
+                     RouterGetcFunction getcFunction, RouterUngetcFunction ungetcFunction,
+                     RouterExitFunction exitFunction)
+  {
+   return AddRouterRecord(theEnv, routerName, priority, queryFunction, printFunction,
+                          getcFunction, ungetcFunction, exitFunction, nullptr, TRUE);
+  }
+
+intBool AddRouter(const char *routerName, int priority,
+                  int (*queryFunction)(const char *),
+                  int (*printFunction)(const char *, const char *),
+                  int (*getcFunction)(const char *),
+                  int (*ungetcFunction)(int, const char *),
+                  int (*exitFunction)(int))
+  {
+   return AddRouterRecord(GetCurrentEnvironment(), routerName, priority,
+                          RouterFunctionCast<RouterQueryFunction>(queryFunction),
+                          RouterFunctionCast<RouterPrintFunction>(printFunction),
+                          RouterFunctionCast<RouterGetcFunction>(getcFunction),
+                          RouterFunctionCast<RouterUngetcFunction>(ungetcFunction),
+                          RouterFunctionCast<RouterExitFunction>(exitFunction), nullptr, FALSE);
+  }
+
+int EnvDeleteRouter(void *theEnv, const char *routerName)
+  {
+   for (struct router **link = &RouterData(theEnv)->RouterList;
+        *link != nullptr;
+        link = &(*link)->next)
+     {
+      if (std::strcmp((*link)->name, routerName) == 0)
+        {
+         struct router *theRouter = *link;
+         *link = theRouter->next;
+         rtn_struct(theEnv, router, theRouter);
+         return TRUE;
+        }
+     }
+   return FALSE;
+  }
+
+int QueryRouters(void *theEnv, const char *logicalName)
+  {
+   for (struct router *theRouter = RouterData(theEnv)->RouterList;
+        theRouter != nullptr;
+        theRouter = theRouter->next)
+     { if (Serves(theEnv, theRouter, logicalName)) return TRUE; }
+   return FALSE;
+  }
+
+int EnvDeactivateRouter(void *theEnv, const char *routerName)
+  {
+   return SetRouterActive(theEnv, routerName, FALSE);
+  }
+
+int EnvActivateRouter(void *theEnv, const char *routerName)
+  {
+   return SetRouterActive(theEnv, routerName, TRUE);
+  }
+
+void SetFastLoad(void *theEnv, FILE *filePtr)
+  {
+   RouterData(theEnv)->FastLoadFile = filePtr;
+  }
+
+void SetFastSave(void *theEnv, FILE *filePtr)
+  {
+   RouterData(theEnv)->FastSaveFile = filePtr;
+  }
+
+FILE *GetFastLoad(void *theEnv)
+  {
+   return RouterData(theEnv)->FastLoadFile;
+  }
+
+FILE *GetFastSave(void *theEnv)
+  {
+   return RouterData(theEnv)->FastSaveFile;
+  }
+
+void UnrecognizedRouterMessage(void *theEnv, const char *logicalName)
+  {
+   PrintErrorID(theEnv, "ROUTER", 1, FALSE);
+   EnvPrintRouter(theEnv, WERROR, "Logical name ");
+   EnvPrintRouter(theEnv, WERROR, logicalName);
+   EnvPrintRouter(theEnv, WERROR, " was not recognized by any routers\n");
+  }
+
+/* (exit [code]): a bad argument has already been reported, and then the
+   process stays. */
+void ExitCommand(void *theEnv)
+  {
+   int argCount = EnvArgCountCheck(theEnv, "exit", NO_MORE_THAN, 1);
+   if (argCount == -1) return;
+
+   int status = 0;
+   if (argCount == 1)
+     {
+      DATA_OBJECT theArg;
+      if (! EnvArgTypeCheck(theEnv, "exit", 1, INTEGER, &theArg)) return;
+      if (GetEvaluationError(theEnv)) return;
+      status = (int) DOToLong(theArg);
+     }
+
+   EnvExitRouter(theEnv, status);
+  }

@@ -1,0 +1,195 @@
+#include "strngrtr.h"
+
+#include <cstring>
+
+#include "memalloc.h"
+#include "prntutil.h"
+#include "router.h"
+
+#define STRING_SOURCE      0
+#define STRING_DESTINATION 1
+
+namespace
+  {
+   struct stringRouter *FindStringRouter(void *theEnv, const char *name)
+     {
+      for (struct stringRouter *theRouter = StringRouterData(theEnv)->StringRouterList;
+           theRouter != nullptr;
+           theRouter = theRouter->next)
+        { if (std::strcmp(theRouter->name, name) == 0) return theRouter; }
+      return nullptr;
+     }
+
+   /* The query rules out unknown names, so a request for one means the
+      router's data are corrupted. */
+   void StringRouterInconsistency(void *theEnv, int errorID)
+     {
+      SystemError(theEnv, "ROUTER", errorID);
+      EnvExitRouter(theEnv, 1);
+     }
+
+   int FindString(void *theEnv, const char *name)
+     {
+      return (FindStringRouter(theEnv, name) != nullptr);
+     }
+
+   /* A destination keeps its last byte for the terminator and drops what
+      does not fit; the position still counts every character, so once the
+      buffer is full every later print is dropped. */
+   int PrintString(void *theEnv, const char *name, const char *str)
+     {
+      struct stringRouter *head = FindStringRouter(theEnv, name);
+      if (head == nullptr)
+        {
+         StringRouterInconsistency(theEnv, 3);
+         return FALSE;
+        }
+      if (head->readWriteType == STRING_SOURCE) return TRUE;
+
+      size_t length = std::strlen(str);
+      if (head->currentPosition + 1 < head->maximumPosition)
+        {
+         size_t room = head->maximumPosition - head->currentPosition - 1;
+         size_t count = (length < room) ? length : room;
+         std::memcpy(head->str + head->currentPosition, str, count);
+         head->str[head->currentPosition + count] = '\0';
+        }
+      head->currentPosition += length;
+      return TRUE;
+     }
+
+   /* Reading past the end still advances, so that ungetting the end
+      restores the position. */
+   int GetcString(void *theEnv, const char *name)
+     {
+      struct stringRouter *head = FindStringRouter(theEnv, name);
+      if (head == nullptr)
+        {
+         StringRouterInconsistency(theEnv, 1);
+         return -1;
+        }
+      if (head->readWriteType == STRING_DESTINATION) return -1;
+
+      if (head->currentPosition >= head->maximumPosition)
+        {
+         head->currentPosition++;
+         return -1;
+        }
+      return (unsigned char) head->str[head->currentPosition++];
+     }
+
+   int UngetcString(void *theEnv, int, const char *name)
+     {
+      struct stringRouter *head = FindStringRouter(theEnv, name);
+      if (head == nullptr)
+        {
+         StringRouterInconsistency(theEnv, 2);
+         return -1;
+        }
+      if (head->readWriteType == STRING_DESTINATION) return 0;
+
+      if (head->currentPosition > 0) head->currentPosition--;
+      return 1;
+     }
+
+   void ReturnStringRouter(void *theEnv, struct stringRouter *theRouter)
+     {
+      rm(theEnv, (void *) theRouter->name, std::strlen(theRouter->name) + 1);
+      rtn_struct(theEnv, stringRouter, theRouter);
+     }
+
+   /* The texts belong to the callers: only names and records go back. */
+   void DeallocateStringRouterData(void *theEnv)
+     {
+      struct stringRouter *theRouter = StringRouterData(theEnv)->StringRouterList;
+      while (theRouter != nullptr)
+        {
+         struct stringRouter *nextRouter = theRouter->next;
+         ReturnStringRouter(theEnv, theRouter);
+         theRouter = nextRouter;
+        }
+      StringRouterData(theEnv)->StringRouterList = nullptr;
+     }
+
+   /* A new router at the head of the list; FALSE when the name is taken. */
+   intBool CreateStringRouter(void *theEnv, const char *name, char *str, size_t currentPosition,
+                              size_t maximumPosition, int readWriteType)
+     {
+      if (FindStringRouter(theEnv, name) != nullptr) return FALSE;
+
+      size_t length = std::strlen(name) + 1;
+      char *nameCopy = (char *) gm2(theEnv, length);
+      std::memcpy(nameCopy, name, length);
+
+      struct stringRouter *newRouter = get_struct(theEnv, stringRouter);
+      newRouter->name = nameCopy;
+      newRouter->str = str;
+      newRouter->currentPosition = currentPosition;
+      newRouter->maximumPosition = maximumPosition;
+      newRouter->readWriteType = readWriteType;
+      newRouter->next = StringRouterData(theEnv)->StringRouterList;
+      StringRouterData(theEnv)->StringRouterList = newRouter;
+      return TRUE;
+     }
+
+   intBool CloseStringRouter(void *theEnv, const char *name)
+     {
+      for (struct stringRouter **link = &StringRouterData(theEnv)->StringRouterList;
+           *link != nullptr;
+           link = &(*link)->next)
+        {
+         if (std::strcmp((*link)->name, name) == 0)
+           {
+            struct stringRouter *theRouter = *link;
+            *link = theRouter->next;
+            ReturnStringRouter(theEnv, theRouter);
+            return TRUE;
+           }
+        }
+      return FALSE;
+     }
+  }
+
+void InitializeStringRouter(void *theEnv)
+  {
+   AllocateEnvironmentData(theEnv, STRING_ROUTER_DATA, sizeof(struct stringRouterData),
+                           DeallocateStringRouterData);
+   EnvAddRouter(theEnv, "string", 0, FindString, PrintString, GetcString, UngetcString, nullptr);
+  }
+
+/* Sources never write through str; the cast only lets sources and
+   destinations share one record. */
+int OpenStringSource(void *theEnv, const char *name, const char *str, size_t currentPosition)
+  {
+   if (str == nullptr) return CreateStringRouter(theEnv, name, nullptr, 0, 0, STRING_SOURCE);
+   return CreateStringRouter(theEnv, name, (char *) str, currentPosition, std::strlen(str),
+                             STRING_SOURCE);
+  }
+
+int OpenTextSource(void *theEnv, const char *name, const char *str, size_t currentPosition,
+                   size_t maximumPosition)
+  {
+   if (str == nullptr) return CreateStringRouter(theEnv, name, nullptr, 0, 0, STRING_SOURCE);
+   return CreateStringRouter(theEnv, name, (char *) str, currentPosition, maximumPosition,
+                             STRING_SOURCE);
+  }
+
+int CloseStringSource(void *theEnv, const char *name)
+  {
+   return CloseStringRouter(theEnv, name);
+  }
+
+/* The destination holds a terminated text from the start, so that a
+   caller reading it back before any print finds the empty text. */
+int OpenStringDestination(void *theEnv, const char *name, char *str, size_t maximumPosition)
+  {
+   if (! CreateStringRouter(theEnv, name, str, 0, maximumPosition, STRING_DESTINATION))
+     { return FALSE; }
+   if (maximumPosition > 0) str[0] = '\0';
+   return TRUE;
+  }
+
+int CloseStringDestination(void *theEnv, const char *name)
+  {
+   return CloseStringRouter(theEnv, name);
+  }

@@ -1,0 +1,647 @@
+#include "symbol.h"
+
+#include <climits>
+#include <cstdint>
+#include <cstring>
+
+#include "evaluatn.h"
+#include "memalloc.h"
+#include "prntutil.h"
+#include "router.h"
+#include "utility.h"
+
+/*
+ * The four kinds of atom share their bookkeeping through the templates
+ * below; each template works on the node's own type, so that a node is
+ * never read through the type of another kind.
+ */
+
+namespace
+  {
+   void AtomSystemError(void *theEnv, int errorID)
+     {
+      SystemError(theEnv, "SYMBOL", errorID);
+      EnvExitRouter(theEnv, 1);
+     }
+
+   /* One step of the text hash: bytes count as signed values and the
+      arithmetic wraps in 32 bits. */
+   inline std::uint32_t HashStep(std::uint32_t h, char c)
+     { return (h * 127u) + (std::uint32_t) (int) (signed char) c; }
+
+   unsigned int NeededFlag(const struct symbolHashNode *node) { return node->neededSymbol; }
+   unsigned int NeededFlag(const struct floatHashNode *node) { return node->neededFloat; }
+   unsigned int NeededFlag(const struct integerHashNode *node) { return node->neededInteger; }
+   unsigned int NeededFlag(const struct bitMapHashNode *node) { return node->neededBitMap; }
+
+   void ClearNeededFlag(struct symbolHashNode *node) { node->neededSymbol = FALSE; }
+   void ClearNeededFlag(struct floatHashNode *node) { node->neededFloat = FALSE; }
+   void ClearNeededFlag(struct integerHashNode *node) { node->neededInteger = FALSE; }
+   void ClearNeededFlag(struct bitMapHashNode *node) { node->neededBitMap = FALSE; }
+
+   /* What a node holds besides itself: the text of a symbol (its length plus
+      the terminator) and the bytes of a bit map. */
+   void ReleaseContents(void *theEnv, struct symbolHashNode *node)
+     { rtn_mem(theEnv, std::strlen(node->contents) + 1, (char *) node->contents); }
+   void ReleaseContents(void *, struct floatHashNode *) { }
+   void ReleaseContents(void *, struct integerHashNode *) { }
+   void ReleaseContents(void *theEnv, struct bitMapHashNode *node)
+     { if (node->size > 0) rtn_mem(theEnv, node->size, (char *) node->contents); }
+
+   template <typename Node>
+   void AddEphemeralHashNode(void *theEnv, Node *node, struct ephemeron **list,
+                             size_t averageContentsSize)
+     {
+      if (node->count != 0)
+        {
+         AtomSystemError(theEnv, 10);
+         return;
+        }
+
+      struct ephemeron *cell = get_struct(theEnv, ephemeron);
+      if (cell == nullptr) return;
+      node->markedEphemeral = TRUE;
+      cell->associatedValue = (struct genericHashNode *) node;
+      cell->next = *list;
+      *list = cell;
+
+      UtilityData(theEnv)->EphemeralCount++;
+      UtilityData(theEnv)->EphemeralBytes += sizeof(Node) + sizeof(struct ephemeron) + averageContentsSize;
+     }
+
+   /* New atoms go at the end of their chain: image numbering follows bucket
+      and chain order. */
+   template <typename Node>
+   void EnterNewAtom(void *theEnv, Node **table, unsigned long bucket, Node *node,
+                     struct ephemeron **list, size_t averageContentsSize)
+     {
+      node->next = nullptr;
+      node->bucket = (unsigned int) bucket;
+      node->permanent = FALSE;
+      node->markedEphemeral = FALSE;
+      ClearNeededFlag(node);
+      node->count = 0;
+
+      Node **link = &table[bucket];
+      while (*link != nullptr) link = &(*link)->next;
+      *link = node;
+
+      AddEphemeralHashNode(theEnv, node, list, averageContentsSize);
+      node->depth = EvaluationData(theEnv)->EvaluationDepth;
+     }
+
+   template <typename Node>
+   void DecrementAtomCount(void *theEnv, Node *node, struct ephemeron **list,
+                           size_t averageContentsSize, int negativeErrorID, int zeroErrorID)
+     {
+      if (node->count < 0)
+        {
+         AtomSystemError(theEnv, negativeErrorID);
+         return;
+        }
+      if (node->count == 0)
+        {
+         AtomSystemError(theEnv, zeroErrorID);
+         return;
+        }
+
+      node->count--;
+      if ((node->count == 0) && (! node->markedEphemeral))
+        { AddEphemeralHashNode(theEnv, node, list, averageContentsSize); }
+     }
+
+   template <typename Node>
+   void RemoveHashNode(void *theEnv, Node *node, Node **table)
+     {
+      Node **link = &table[node->bucket];
+      while ((*link != nullptr) && (*link != node)) link = &(*link)->next;
+      if (*link == nullptr)
+        {
+         AtomSystemError(theEnv, 9);
+         return;
+        }
+
+      *link = node->next;
+      ReleaseContents(theEnv, node);
+      PoolReturn(theEnv, node, sizeof(Node));
+     }
+
+   /* A node taken up again leaves the list and stays; an unreferenced node
+      made deeper than the current evaluation is freed; the others wait.
+      A permanent node is never freed. */
+   template <typename Node>
+   void RemoveEphemeralHashNodes(void *theEnv, struct ephemeron **list, Node **table,
+                                 size_t averageContentsSize)
+     {
+      int currentDepth = EvaluationData(theEnv)->EvaluationDepth;
+      struct ephemeron **link = list;
+
+      while (*link != nullptr)
+        {
+         struct ephemeron *cell = *link;
+         Node *node = (Node *) cell->associatedValue;
+
+         if ((node->count > 0) || node->permanent)
+           { node->markedEphemeral = FALSE; }
+         else if (node->depth > currentDepth)
+           { RemoveHashNode(theEnv, node, table); }
+         else
+           {
+            link = &cell->next;
+            continue;
+           }
+
+         *link = cell->next;
+         rtn_struct(theEnv, ephemeron, cell);
+         UtilityData(theEnv)->EphemeralCount--;
+         UtilityData(theEnv)->EphemeralBytes -= sizeof(Node) + sizeof(struct ephemeron) + averageContentsSize;
+        }
+     }
+
+   template <typename Node>
+   Node **AllocateTable(void *theEnv, unsigned long size)
+     {
+      Node **table = (Node **) genalloc(theEnv, sizeof(Node *) * size);
+      if (table != nullptr) std::memset(table, 0, sizeof(Node *) * size);
+      return table;
+     }
+
+   template <typename Node>
+   void FreeTable(void *theEnv, Node **table, unsigned long size)
+     {
+      for (unsigned long i = 0; i < size; i++)
+        {
+         Node *node = table[i];
+         while (node != nullptr)
+           {
+            Node *nextNode = node->next;
+            if (! node->permanent)
+              {
+               ReleaseContents(theEnv, node);
+               PoolReturn(theEnv, node, sizeof(Node));
+              }
+            node = nextNode;
+           }
+        }
+      genfree(theEnv, table, sizeof(Node *) * size);
+     }
+
+   void FreeEphemeralList(void *theEnv, struct ephemeron *cell)
+     {
+      while (cell != nullptr)
+        {
+         struct ephemeron *nextCell = cell->next;
+         rtn_struct(theEnv, ephemeron, cell);
+         cell = nextCell;
+        }
+     }
+
+   template <typename Node>
+   void FreeLoadedArray(void *theEnv, Node **array, long count)
+     {
+      if ((array != nullptr) && (count > 0))
+        { rm3(theEnv, array, (long) sizeof(Node *) * count); }
+     }
+
+   /* Numbers the nodes of one table in bucket and chain order; a number that
+      does not fit the bucket field is reported once and stops that table. */
+   template <typename Node>
+   intBool NumberAtoms(void *theEnv, Node **table, unsigned long size, int setAll, int errorID)
+     {
+      unsigned long count = 0;
+      for (unsigned long i = 0; i < size; i++)
+        {
+         for (Node *node = table[i]; node != nullptr; node = node->next)
+           {
+            if ((! setAll) && (! NeededFlag(node))) continue;
+            if (count > MAXIMUM_ATOM_INDEX)
+              {
+               SystemError(theEnv, "SYMBOL", errorID);
+               return FALSE;
+              }
+            node->bucket = (unsigned int) count++;
+           }
+        }
+      return TRUE;
+     }
+
+   template <typename Node>
+   void RestoreBuckets(Node **table, unsigned long size)
+     {
+      for (unsigned long i = 0; i < size; i++)
+        {
+         for (Node *node = table[i]; node != nullptr; node = node->next)
+           { node->bucket = (unsigned int) i; }
+        }
+     }
+
+   struct symbolHashNode *FindSymbolInBucket(struct symbolHashNode *node, const char *str)
+     {
+      while ((node != nullptr) && (std::strcmp(node->contents, str) != 0)) node = node->next;
+      return node;
+     }
+
+   struct integerHashNode *FindIntegerInBucket(struct integerHashNode *node, vorteInteger number)
+     {
+      while ((node != nullptr) && (node->contents != number)) node = node->next;
+      return node;
+     }
+
+   struct floatHashNode *FindFloatInBucket(struct floatHashNode *node, double number)
+     {
+      while ((node != nullptr) && (node->contents != number)) node = node->next;
+      return node;
+     }
+
+   struct bitMapHashNode *FindBitMapInBucket(struct bitMapHashNode *node, const char *bytes,
+                                             unsigned size)
+     {
+      while ((node != nullptr) &&
+             ((node->size != size) || ((size > 0) && (std::memcmp(node->contents, bytes, size) != 0))))
+        { node = node->next; }
+      return node;
+     }
+
+   intBool IsCompletionCandidate(const struct symbolHashNode *node)
+     { return (node->contents[0] != '(') && (! node->markedEphemeral); }
+
+   /* Whether a candidate matches the search, and the common-prefix length
+      that results from it. */
+   intBool CompletionMatch(const char *searchString, size_t searchLength,
+                           const struct symbolHashNode *prevSymbol, const struct symbolHashNode *node,
+                           int anywhere, size_t *commonPrefixLength)
+     {
+      if (anywhere)
+        {
+         if (StringWithinString(node->contents, searchString) == nullptr) return FALSE;
+         if (commonPrefixLength != nullptr) *commonPrefixLength = 0;
+         return TRUE;
+        }
+
+      const char *base = (prevSymbol != nullptr) ? prevSymbol->contents : searchString;
+      size_t common = CommonPrefixLength(base, node->contents);
+      if (common < searchLength) return FALSE;
+      if (commonPrefixLength != nullptr)
+        {
+         if (prevSymbol == nullptr)
+           { *commonPrefixLength = std::strlen(node->contents); }
+         else if (common < *commonPrefixLength)
+           { *commonPrefixLength = common; }
+        }
+      return TRUE;
+     }
+  }
+
+static void DeallocateSymbolData(void *theEnv);
+
+void InitializeAtomTables(void *theEnv, struct symbolHashNode **, struct floatHashNode **,
+                          struct integerHashNode **, struct bitMapHashNode **)
+  {
+   if (! AllocateEnvironmentData(theEnv, SYMBOL_DATA, sizeof(struct symbolData), DeallocateSymbolData))
+     { return; }
+
+   struct symbolData *theData = SymbolData(theEnv);
+   theData->SymbolTable = AllocateTable<struct symbolHashNode>(theEnv, SYMBOL_HASH_SIZE);
+   theData->FloatTable = AllocateTable<struct floatHashNode>(theEnv, FLOAT_HASH_SIZE);
+   theData->IntegerTable = AllocateTable<struct integerHashNode>(theEnv, INTEGER_HASH_SIZE);
+   theData->BitMapTable = AllocateTable<struct bitMapHashNode>(theEnv, BITMAP_HASH_SIZE);
+
+   theData->TrueSymbol = (SYMBOL_HN *) EnvAddSymbol(theEnv, "TRUE");
+   IncrementSymbolCount(theData->TrueSymbol);
+   theData->FalseSymbol = (SYMBOL_HN *) EnvAddSymbol(theEnv, "FALSE");
+   IncrementSymbolCount(theData->FalseSymbol);
+   theData->PositiveInfinity = (SYMBOL_HN *) EnvAddSymbol(theEnv, "+oo");
+   IncrementSymbolCount(theData->PositiveInfinity);
+   theData->NegativeInfinity = (SYMBOL_HN *) EnvAddSymbol(theEnv, "-oo");
+   IncrementSymbolCount(theData->NegativeInfinity);
+   theData->IntegerZero = (INTEGER_HN *) EnvAddLong(theEnv, 0);
+   IncrementIntegerCount(theData->IntegerZero);
+  }
+
+static void DeallocateSymbolData(void *theEnv)
+  {
+   struct symbolData *theData = SymbolData(theEnv);
+   if ((theData->SymbolTable == nullptr) || (theData->FloatTable == nullptr) ||
+       (theData->IntegerTable == nullptr) || (theData->BitMapTable == nullptr))
+     { return; }
+
+   FreeTable(theEnv, theData->SymbolTable, SYMBOL_HASH_SIZE);
+   FreeTable(theEnv, theData->FloatTable, FLOAT_HASH_SIZE);
+   FreeTable(theEnv, theData->IntegerTable, INTEGER_HASH_SIZE);
+   FreeTable(theEnv, theData->BitMapTable, BITMAP_HASH_SIZE);
+
+   FreeEphemeralList(theEnv, theData->EphemeralSymbolList);
+   FreeEphemeralList(theEnv, theData->EphemeralFloatList);
+   FreeEphemeralList(theEnv, theData->EphemeralIntegerList);
+   FreeEphemeralList(theEnv, theData->EphemeralBitMapList);
+
+   FreeLoadedArray(theEnv, theData->LoadedSymbols, theData->NumberOfSymbols);
+   FreeLoadedArray(theEnv, theData->LoadedFloats, theData->NumberOfFloats);
+   FreeLoadedArray(theEnv, theData->LoadedIntegers, theData->NumberOfIntegers);
+   FreeLoadedArray(theEnv, theData->LoadedBitMaps, theData->NumberOfBitMaps);
+  }
+
+void *EnvAddSymbol(void *theEnv, const char *str)
+  {
+   if (str == nullptr)
+     {
+      AtomSystemError(theEnv, 1);
+      return nullptr;
+     }
+
+   struct symbolData *theData = SymbolData(theEnv);
+   unsigned long bucket = HashSymbol(str, SYMBOL_HASH_SIZE);
+   struct symbolHashNode *found = FindSymbolInBucket(theData->SymbolTable[bucket], str);
+   if (found != nullptr) return found;
+
+   size_t length = std::strlen(str) + 1;
+   struct symbolHashNode *node = get_struct(theEnv, symbolHashNode);
+   if (node == nullptr) return nullptr;
+   char *text = get_mem(theEnv, length);
+   if (text == nullptr)
+     {
+      rtn_struct(theEnv, symbolHashNode, node);
+      return nullptr;
+     }
+   std::memcpy(text, str, length);
+   node->contents = text;
+   EnterNewAtom(theEnv, theData->SymbolTable, bucket, node, &theData->EphemeralSymbolList,
+                AVERAGE_STRING_SIZE);
+   return node;
+  }
+
+SYMBOL_HN *FindSymbolHN(void *theEnv, const char *str)
+  {
+   return FindSymbolInBucket(SymbolData(theEnv)->SymbolTable[HashSymbol(str, SYMBOL_HASH_SIZE)], str);
+  }
+
+void *EnvAddDouble(void *theEnv, double number)
+  {
+   struct symbolData *theData = SymbolData(theEnv);
+   unsigned long bucket = HashFloat(number, FLOAT_HASH_SIZE);
+   struct floatHashNode *found = FindFloatInBucket(theData->FloatTable[bucket], number);
+   if (found != nullptr) return found;
+
+   struct floatHashNode *node = get_struct(theEnv, floatHashNode);
+   if (node == nullptr) return nullptr;
+   node->contents = number;
+   EnterNewAtom(theEnv, theData->FloatTable, bucket, node, &theData->EphemeralFloatList, 0);
+   return node;
+  }
+
+void *EnvAddLong(void *theEnv, vorteInteger number)
+  {
+   struct symbolData *theData = SymbolData(theEnv);
+   unsigned long bucket = HashInteger(number, INTEGER_HASH_SIZE);
+   struct integerHashNode *found = FindIntegerInBucket(theData->IntegerTable[bucket], number);
+   if (found != nullptr) return found;
+
+   struct integerHashNode *node = get_struct(theEnv, integerHashNode);
+   if (node == nullptr) return nullptr;
+   node->contents = number;
+   EnterNewAtom(theEnv, theData->IntegerTable, bucket, node, &theData->EphemeralIntegerList, 0);
+   return node;
+  }
+
+INTEGER_HN *FindLongHN(void *theEnv, vorteInteger number)
+  {
+   return FindIntegerInBucket(SymbolData(theEnv)->IntegerTable[HashInteger(number, INTEGER_HASH_SIZE)],
+                              number);
+  }
+
+/* A size beyond the node's 16-bit size field could not be given back with
+   the size it was taken with, so it is refused like missing bytes. */
+void *AddBitMap(void *theEnv, const void *vTheBitMap, unsigned size)
+  {
+   const char *theBitMap = (const char *) vTheBitMap;
+   if ((theBitMap == nullptr) || (size > USHRT_MAX))
+     {
+      AtomSystemError(theEnv, 2);
+      return nullptr;
+     }
+
+   struct symbolData *theData = SymbolData(theEnv);
+   unsigned long bucket = HashBitMap(theBitMap, BITMAP_HASH_SIZE, size);
+   struct bitMapHashNode *found = FindBitMapInBucket(theData->BitMapTable[bucket], theBitMap, size);
+   if (found != nullptr) return found;
+
+   struct bitMapHashNode *node = get_struct(theEnv, bitMapHashNode);
+   if (node == nullptr) return nullptr;
+   char *bytes = nullptr;
+   if (size > 0)
+     {
+      bytes = get_mem(theEnv, size);
+      if (bytes == nullptr)
+        {
+         rtn_struct(theEnv, bitMapHashNode, node);
+         return nullptr;
+        }
+      std::memcpy(bytes, theBitMap, size);
+     }
+   node->contents = bytes;
+   node->size = (unsigned short) size;
+   EnterNewAtom(theEnv, theData->BitMapTable, bucket, node, &theData->EphemeralBitMapList,
+                AVERAGE_BITMAP_SIZE);
+   return node;
+  }
+
+unsigned long HashSymbol(const char *word, unsigned long range)
+  {
+   std::uint32_t h = 0;
+   for (const char *p = word; *p != '\0'; p++) h = HashStep(h, *p);
+   return h % range;
+  }
+
+/* The bytes of the IEEE 754 representation, lowest first. */
+unsigned long HashFloat(double number, unsigned long range)
+  {
+   std::uint64_t bits;
+   std::memcpy(&bits, &number, sizeof(bits));
+   std::uint32_t h = 0;
+   for (unsigned i = 0; i < sizeof(bits); i++)
+     { h = HashStep(h, (char) ((bits >> (8 * i)) & 0xFF)); }
+   return h % range;
+  }
+
+unsigned long HashInteger(vorteInteger number, unsigned long range)
+  {
+   std::uint32_t magnitude = (number < 0) ? (0u - (std::uint32_t) number) : (std::uint32_t) number;
+   return magnitude % range;
+  }
+
+/* Whole 4-byte words are read little-endian; the remaining bytes count as
+   signed values. */
+unsigned long HashBitMap(const char *word, unsigned long range, unsigned length)
+  {
+   const unsigned char *bytes = (const unsigned char *) word;
+   std::uint32_t h = 0;
+   unsigned i = 0;
+   for ( ; i + 4 <= length; i += 4)
+     {
+      h += (std::uint32_t) bytes[i] | ((std::uint32_t) bytes[i + 1] << 8) |
+           ((std::uint32_t) bytes[i + 2] << 16) | ((std::uint32_t) bytes[i + 3] << 24);
+     }
+   for ( ; i < length; i++) h += (std::uint32_t) (int) (signed char) word[i];
+   return h % range;
+  }
+
+void DecrementSymbolCount(void *theEnv, struct symbolHashNode *theValue)
+  {
+   DecrementAtomCount(theEnv, theValue, &SymbolData(theEnv)->EphemeralSymbolList,
+                      AVERAGE_STRING_SIZE, 3, 4);
+  }
+
+void DecrementFloatCount(void *theEnv, struct floatHashNode *theValue)
+  {
+   DecrementAtomCount(theEnv, theValue, &SymbolData(theEnv)->EphemeralFloatList, 0, 5, 5);
+  }
+
+void DecrementIntegerCount(void *theEnv, struct integerHashNode *theValue)
+  {
+   DecrementAtomCount(theEnv, theValue, &SymbolData(theEnv)->EphemeralIntegerList, 0, 6, 6);
+  }
+
+void DecrementBitMapCount(void *theEnv, struct bitMapHashNode *theValue)
+  {
+   DecrementAtomCount(theEnv, theValue, &SymbolData(theEnv)->EphemeralBitMapList,
+                      AVERAGE_BITMAP_SIZE, 7, 8);
+  }
+
+void RemoveEphemeralAtoms(void *theEnv)
+  {
+   struct symbolData *theData = SymbolData(theEnv);
+   RemoveEphemeralHashNodes(theEnv, &theData->EphemeralSymbolList, theData->SymbolTable,
+                            AVERAGE_STRING_SIZE);
+   RemoveEphemeralHashNodes(theEnv, &theData->EphemeralFloatList, theData->FloatTable, 0);
+   RemoveEphemeralHashNodes(theEnv, &theData->EphemeralIntegerList, theData->IntegerTable, 0);
+   RemoveEphemeralHashNodes(theEnv, &theData->EphemeralBitMapList, theData->BitMapTable,
+                            AVERAGE_BITMAP_SIZE);
+  }
+
+struct symbolHashNode **GetSymbolTable(void *theEnv)
+  { return SymbolData(theEnv)->SymbolTable; }
+
+void SetSymbolTable(void *theEnv, struct symbolHashNode **value)
+  { SymbolData(theEnv)->SymbolTable = value; }
+
+struct floatHashNode **GetFloatTable(void *theEnv)
+  { return SymbolData(theEnv)->FloatTable; }
+
+void SetFloatTable(void *theEnv, struct floatHashNode **value)
+  { SymbolData(theEnv)->FloatTable = value; }
+
+struct integerHashNode **GetIntegerTable(void *theEnv)
+  { return SymbolData(theEnv)->IntegerTable; }
+
+void SetIntegerTable(void *theEnv, struct integerHashNode **value)
+  { SymbolData(theEnv)->IntegerTable = value; }
+
+struct bitMapHashNode **GetBitMapTable(void *theEnv)
+  { return SymbolData(theEnv)->BitMapTable; }
+
+void SetBitMapTable(void *theEnv, struct bitMapHashNode **value)
+  { SymbolData(theEnv)->BitMapTable = value; }
+
+void RefreshSpecialSymbols(void *theEnv)
+  {
+   struct symbolData *theData = SymbolData(theEnv);
+   theData->TrueSymbol = FindSymbolHN(theEnv, "TRUE");
+   theData->FalseSymbol = FindSymbolHN(theEnv, "FALSE");
+   theData->PositiveInfinity = FindSymbolHN(theEnv, "+oo");
+   theData->NegativeInfinity = FindSymbolHN(theEnv, "-oo");
+   theData->IntegerZero = FindLongHN(theEnv, 0);
+  }
+
+/* Every table is numbered even after one overflowed, so that all four
+   reports appear; the result tells the writer to abandon its file. */
+intBool SetAtomicValueIndices(void *theEnv, int setAll)
+  {
+   struct symbolData *theData = SymbolData(theEnv);
+   intBool result = NumberAtoms(theEnv, theData->SymbolTable, SYMBOL_HASH_SIZE, setAll, 667);
+   result = NumberAtoms(theEnv, theData->FloatTable, FLOAT_HASH_SIZE, setAll, 668) && result;
+   result = NumberAtoms(theEnv, theData->IntegerTable, INTEGER_HASH_SIZE, setAll, 669) && result;
+   result = NumberAtoms(theEnv, theData->BitMapTable, BITMAP_HASH_SIZE, setAll, 670) && result;
+   return result;
+  }
+
+void RestoreAtomicValueBuckets(void *theEnv)
+  {
+   struct symbolData *theData = SymbolData(theEnv);
+   RestoreBuckets(theData->SymbolTable, SYMBOL_HASH_SIZE);
+   RestoreBuckets(theData->FloatTable, FLOAT_HASH_SIZE);
+   RestoreBuckets(theData->IntegerTable, INTEGER_HASH_SIZE);
+   RestoreBuckets(theData->BitMapTable, BITMAP_HASH_SIZE);
+  }
+
+SYMBOL_HN *GetNextSymbolMatch(void *theEnv, const char *searchString, size_t searchLength,
+                              SYMBOL_HN *prevSymbol, int anywhere, size_t *commonPrefixLength)
+  {
+   struct symbolHashNode **table = SymbolData(theEnv)->SymbolTable;
+   unsigned long bucket = (prevSymbol != nullptr) ? prevSymbol->bucket : 0;
+   struct symbolHashNode *node = (prevSymbol != nullptr) ? prevSymbol->next : table[0];
+
+   for (;;)
+     {
+      while (node == nullptr)
+        {
+         if (++bucket >= SYMBOL_HASH_SIZE) return nullptr;
+         node = table[bucket];
+        }
+      if (IsCompletionCandidate(node) &&
+          CompletionMatch(searchString, searchLength, prevSymbol, node, anywhere, commonPrefixLength))
+        { return node; }
+      node = node->next;
+     }
+  }
+
+/* The list holds the last match first. */
+struct symbolMatch *FindSymbolMatches(void *theEnv, const char *searchString,
+                                      unsigned *numberOfMatches, size_t *commonPrefixLength)
+  {
+   struct symbolMatch *list = nullptr;
+   size_t searchLength = std::strlen(searchString);
+   *numberOfMatches = 0;
+
+   SYMBOL_HN *match = GetNextSymbolMatch(theEnv, searchString, searchLength, nullptr, FALSE,
+                                         commonPrefixLength);
+   while (match != nullptr)
+     {
+      struct symbolMatch *cell = get_struct(theEnv, symbolMatch);
+      if (cell == nullptr) break;
+      cell->match = match;
+      cell->next = list;
+      list = cell;
+      (*numberOfMatches)++;
+      match = GetNextSymbolMatch(theEnv, searchString, searchLength, match, FALSE,
+                                 commonPrefixLength);
+     }
+   return list;
+  }
+
+void ReturnSymbolMatches(void *theEnv, struct symbolMatch *listOfMatches)
+  {
+   while (listOfMatches != nullptr)
+     {
+      struct symbolMatch *nextCell = listOfMatches->next;
+      rtn_struct(theEnv, symbolMatch, listOfMatches);
+      listOfMatches = nextCell;
+     }
+  }
+
+const char *StringWithinString(const char *cs, const char *ct)
+  {
+   if (*ct == '\0') return nullptr;
+   return std::strstr(cs, ct);
+  }
+
+size_t CommonPrefixLength(const char *cs, const char *ct)
+  {
+   size_t i = 0;
+   while ((cs[i] != '\0') && (cs[i] == ct[i])) i++;
+   return i;
+  }
+
+void ClearBitString(void *vTheBitMap, unsigned length)
+  {
+   std::memset(vTheBitMap, 0, length);
+  }

@@ -1,0 +1,256 @@
+#include "sysdep.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+#include "argacces.h"
+#include "evaluatn.h"
+#include "memalloc.h"
+#include "usrsetup.h"
+#include "utility.h"
+
+namespace
+  {
+   ExitHandler TheExitHandler = nullptr;
+   ClockFunction TheClockFunction = nullptr;
+
+   double ProcessorTime()
+     {
+      return (double) std::clock() / (double) CLOCKS_PER_SEC;
+     }
+
+   void CallOpenHook(int (*hook)(void *), void *theEnv)
+     {
+      if (hook != nullptr) (*hook)(theEnv);
+     }
+
+   /* Joins the arguments of system into one command line; none when an
+      argument is neither a symbol nor a string (reported) or when nothing
+      was given. */
+   char *BuildCommandLine(void *theEnv, int argCount, size_t *maximum)
+     {
+      char *commandLine = nullptr;
+      size_t position = 0;
+      DATA_OBJECT argument;
+
+      for (int i = 1; i <= argCount; i++)
+        {
+         EnvRtnUnknown(theEnv, i, &argument);
+         if ((argument.type != SYMBOL) && (argument.type != STRING))
+           {
+            if (commandLine != nullptr) rm(theEnv, commandLine, *maximum);
+            SetHaltExecution(theEnv, TRUE);
+            SetEvaluationError(theEnv, TRUE);
+            ExpectedTypeError2(theEnv, "system", i);
+            return nullptr;
+           }
+         commandLine = AppendToString(theEnv, DOToString(argument), commandLine, &position, maximum);
+        }
+      return commandLine;
+     }
+  }
+
+void InitializeSystemDependentData(void *theEnv)
+  {
+   AllocateEnvironmentData(theEnv, SYSTEM_DEPENDENT_DATA, sizeof(struct systemDependentData), nullptr);
+  }
+
+/* The console build needs no platform set-up. */
+void InitializeNonportableFeatures(void *)
+  {
+  }
+
+FILE *GenOpen(void *theEnv, const char *fileName, const char *accessType)
+  {
+   if (std::strlen(fileName) > MAXIMUM_FILE_NAME_LENGTH) return nullptr;
+
+   CallOpenHook(SystemDependentData(theEnv)->BeforeOpenFunction, theEnv);
+   FILE *theFile = std::fopen(fileName, accessType);
+   CallOpenHook(SystemDependentData(theEnv)->AfterOpenFunction, theEnv);
+   return theFile;
+  }
+
+int GenClose(void *theEnv, FILE *theFile)
+  {
+   CallOpenHook(SystemDependentData(theEnv)->BeforeOpenFunction, theEnv);
+   int result = std::fclose(theFile);
+   CallOpenHook(SystemDependentData(theEnv)->AfterOpenFunction, theEnv);
+   return result;
+  }
+
+int GenOpenReadBinary(void *theEnv, const char *functionName, const char *fileName)
+  {
+   struct systemDependentData *theData = SystemDependentData(theEnv);
+   CallOpenHook(theData->BeforeOpenFunction, theEnv);
+   theData->BinaryFile = std::fopen(fileName, "rb");
+   CallOpenHook(theData->AfterOpenFunction, theEnv);
+
+   if (theData->BinaryFile == nullptr)
+     {
+      OpenErrorMessage(theEnv, functionName, fileName);
+      return FALSE;
+     }
+   return TRUE;
+  }
+
+/* A file that ends early leaves the rest of the buffer cleared, never with
+   stale bytes. */
+void GenReadBinary(void *theEnv, void *dataPtr, size_t size)
+  {
+   if (size == 0) return;
+   size_t got = std::fread(dataPtr, 1, size, SystemDependentData(theEnv)->BinaryFile);
+   if (got < size) std::memset((char *) dataPtr + got, 0, size - got);
+  }
+
+void GetSeekCurBinary(void *theEnv, long offset)
+  {
+   std::fseek(SystemDependentData(theEnv)->BinaryFile, offset, SEEK_CUR);
+  }
+
+void GetSeekSetBinary(void *theEnv, long offset)
+  {
+   std::fseek(SystemDependentData(theEnv)->BinaryFile, offset, SEEK_SET);
+  }
+
+void GenTellBinary(void *theEnv, long *offset)
+  {
+   *offset = std::ftell(SystemDependentData(theEnv)->BinaryFile);
+  }
+
+void GenCloseBinary(void *theEnv)
+  {
+   struct systemDependentData *theData = SystemDependentData(theEnv);
+   CallOpenHook(theData->BeforeOpenFunction, theEnv);
+   std::fclose(theData->BinaryFile);
+   theData->BinaryFile = nullptr;
+   CallOpenHook(theData->AfterOpenFunction, theEnv);
+  }
+
+void GenWrite(const void *dataPtr, size_t size, FILE *fp)
+  {
+   if (size == 0) return;
+   std::fwrite(dataPtr, size, 1, fp);
+  }
+
+int genremove(const char *fileName)
+  {
+   return (std::remove(fileName) == 0) ? TRUE : FALSE;
+  }
+
+int genrename(const char *oldFileName, const char *newFileName)
+  {
+   return (std::rename(oldFileName, newFileName) == 0) ? TRUE : FALSE;
+  }
+
+double gentime()
+  {
+   if (TheClockFunction != nullptr) return (*TheClockFunction)();
+   return ProcessorTime();
+  }
+
+int genrand()
+  {
+   return std::rand();
+  }
+
+void genseed(int seed)
+  {
+   std::srand((unsigned) seed);
+  }
+
+/* The working directory is never reported. */
+char *gengetcwd(char *buffer, int buflength)
+  {
+   if ((buffer != nullptr) && (buflength > 0)) buffer[0] = '\0';
+   return buffer;
+  }
+
+void genexit(int num)
+  {
+   if (TheExitHandler != nullptr)
+     {
+      (*TheExitHandler)(num);
+      return;
+     }
+   std::exit(num);
+  }
+
+ExitHandler SetExitHandler(ExitHandler handler)
+  {
+   ExitHandler previous = TheExitHandler;
+   TheExitHandler = handler;
+   return previous;
+  }
+
+ClockFunction SetClockFunction(ClockFunction newClock)
+  {
+   ClockFunction previous = TheClockFunction;
+   TheClockFunction = newClock;
+   return previous;
+  }
+
+void gensystem(void *theEnv)
+  {
+   int argCount = EnvArgCountCheck(theEnv, "system", AT_LEAST, 1);
+   if (argCount == -1) return;
+
+   size_t maximum = 0;
+   char *commandLine = BuildCommandLine(theEnv, argCount, &maximum);
+   if (commandLine == nullptr) return;
+
+   struct systemDependentData *theData = SystemDependentData(theEnv);
+   if (commandLine[0] != '\0')
+     {
+      if (theData->PauseEnvFunction != nullptr) (*theData->PauseEnvFunction)(theEnv);
+      std::fflush(stdout);
+      [[maybe_unused]] int status = std::system(commandLine);
+      if (theData->ContinueEnvFunction != nullptr) (*theData->ContinueEnvFunction)(theEnv, 1);
+      if (theData->RedrawFunction != nullptr) (*theData->RedrawFunction)(theEnv);
+     }
+   rm(theEnv, commandLine, maximum);
+  }
+
+void SetRedrawFunction(void *theEnv, void (*redraw)(void *))
+  {
+   SystemDependentData(theEnv)->RedrawFunction = redraw;
+  }
+
+void SetPauseEnvFunction(void *theEnv, void (*pause)(void *))
+  {
+   SystemDependentData(theEnv)->PauseEnvFunction = pause;
+  }
+
+void SetContinueEnvFunction(void *theEnv, void (*cont)(void *, int))
+  {
+   SystemDependentData(theEnv)->ContinueEnvFunction = cont;
+  }
+
+void (*GetRedrawFunction(void *theEnv))(void *)
+  {
+   return SystemDependentData(theEnv)->RedrawFunction;
+  }
+
+void (*GetPauseEnvFunction(void *theEnv))(void *)
+  {
+   return SystemDependentData(theEnv)->PauseEnvFunction;
+  }
+
+void (*GetContinueEnvFunction(void *theEnv))(void *, int)
+  {
+   return SystemDependentData(theEnv)->ContinueEnvFunction;
+  }
+
+int (*EnvSetBeforeOpenFunction(void *theEnv, int (*theFunction)(void *)))(void *)
+  {
+   int (*previous)(void *) = SystemDependentData(theEnv)->BeforeOpenFunction;
+   SystemDependentData(theEnv)->BeforeOpenFunction = theFunction;
+   return previous;
+  }
+
+int (*EnvSetAfterOpenFunction(void *theEnv, int (*theFunction)(void *)))(void *)
+  {
+   int (*previous)(void *) = SystemDependentData(theEnv)->AfterOpenFunction;
+   SystemDependentData(theEnv)->AfterOpenFunction = theFunction;
+   return previous;
+  }

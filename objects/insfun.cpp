@@ -1,0 +1,92 @@
+#include "insfun.h"
+
+#include "insmngr.h"
+#include "prntutil.h"
+#include "router.h"
+
+/* The instance table stays empty until the instance manager creates
+   instances: every name finds none. */
+struct instance *FindInstanceBySymbol(void *, struct symbolHashNode *)
+  {
+   return nullptr;
+  }
+
+void EnvIncrementInstanceCount(void *, void *theInstance)
+  {
+   ((struct instance *) theInstance)->busy++;
+  }
+
+void EnvDecrementInstanceCount(void *, void *theInstance)
+  {
+   ((struct instance *) theInstance)->busy--;
+  }
+
+/* A deleted instance shows the name it had; the dummy instance, which never
+   had one, shows its full name. */
+void PrintInstanceName(void *theEnv, const char *logicalName, void *theInstance)
+  {
+   struct instance *ins = (struct instance *) theInstance;
+   const char *name = ValueToString(GetFullInstanceName(theEnv, ins));
+
+   if (ins->garbage)
+     {
+      EnvPrintRouter(theEnv, logicalName, "<stale instance [");
+      EnvPrintRouter(theEnv, logicalName, name);
+      EnvPrintRouter(theEnv, logicalName, "]>");
+      return;
+     }
+   EnvPrintRouter(theEnv, logicalName, "[");
+   EnvPrintRouter(theEnv, logicalName, name);
+   EnvPrintRouter(theEnv, logicalName, "]");
+  }
+
+void PrintInstanceLongForm(void *theEnv, const char *logicalName, void *theInstance)
+  {
+   struct instance *ins = (struct instance *) theInstance;
+   intBool isDummy = (ins == &InstanceData(theEnv)->DummyInstance);
+
+   if (PrintUtilityData(theEnv)->PrintInstanceAddressesAsNames)
+     {
+      if (isDummy)
+        { EnvPrintRouter(theEnv, logicalName, "\"<Dummy Instance>\""); }
+      else
+        { PrintInstanceName(theEnv, logicalName, ins); }
+      return;
+     }
+
+   intBool quoted = PrintUtilityData(theEnv)->PrintAddressesAsStrings;
+   if (quoted) EnvPrintRouter(theEnv, logicalName, "\"");
+   if (isDummy)
+     { EnvPrintRouter(theEnv, logicalName, "<Dummy Instance>"); }
+   else
+     {
+      EnvPrintRouter(theEnv, logicalName, ins->garbage ? "<Stale Instance-" : "<Instance-");
+      EnvPrintRouter(theEnv, logicalName, ValueToString(GetFullInstanceName(theEnv, ins)));
+      EnvPrintRouter(theEnv, logicalName, ">");
+     }
+   if (quoted) EnvPrintRouter(theEnv, logicalName, "\"");
+  }
+
+void NoInstanceError(void *theEnv, const char *instanceName, const char *functionName)
+  {
+   PrintErrorID(theEnv, "INSFUN", 2, FALSE);
+   EnvPrintRouter(theEnv, WERROR, "No such instance ");
+   EnvPrintRouter(theEnv, WERROR, instanceName);
+   EnvPrintRouter(theEnv, WERROR, " in function ");
+   EnvPrintRouter(theEnv, WERROR, functionName);
+   EnvPrintRouter(theEnv, WERROR, ".\n");
+   SetEvaluationError(theEnv, TRUE);
+  }
+
+void StaleInstanceAddress(void *theEnv, const char *functionName, int whichArg)
+  {
+   PrintErrorID(theEnv, "INSFUN", 4, FALSE);
+   EnvPrintRouter(theEnv, WERROR, "Invalid instance-address in function ");
+   EnvPrintRouter(theEnv, WERROR, functionName);
+   if (whichArg > 0)
+     {
+      EnvPrintRouter(theEnv, WERROR, ", argument #");
+      PrintLongInteger(theEnv, WERROR, (vorteInteger) whichArg);
+     }
+   EnvPrintRouter(theEnv, WERROR, ".\n");
+  }

@@ -1,0 +1,409 @@
+#include "globldef.h"
+
+#include "bload.h"
+#include "commline.h"
+#include "cstrccom.h"
+#include "exprnops.h"
+#include "globlbsc.h"
+#include "globlcom.h"
+#include "globlpsr.h"
+#include "memalloc.h"
+#include "modulutl.h"
+#include "pprint.h"
+#include "prntutil.h"
+#include "router.h"
+#include "strngrtr.h"
+#include "utility.h"
+
+unsigned WatchGlobals = 0;
+
+static intBool GetDefglobalValue2(void *theEnv, void *theValue, DATA_OBJECT_PTR vPtr);
+static void IncrementDefglobalBusyCount(void *theEnv, void *vTheGlobal);
+static void DecrementDefglobalBusyCount(void *theEnv, void *vTheGlobal);
+
+/* The type descriptors of unresolved references (?*name*, looked up when
+   evaluated) and of references resolved at parse time. */
+static const struct entityRecord GlobalInfo =
+  { "GBL_VARIABLE", GBL_VARIABLE, 0, 0, 0,
+    nullptr, nullptr, nullptr, GetDefglobalValue2,
+    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr };
+
+static const struct entityRecord DefglobalPtrRecord =
+  { "DEFGLOBAL_PTR", DEFGLOBAL_PTR, 0, 0, 0,
+    nullptr, nullptr, nullptr, QGetDefglobalValue,
+    nullptr, DecrementDefglobalBusyCount, IncrementDefglobalBusyCount,
+    nullptr, nullptr, nullptr, nullptr, nullptr };
+
+/********************/
+/* Set-up           */
+/********************/
+
+static void *AllocateModule(void *theEnv)
+  { return get_struct(theEnv, defglobalModule); }
+
+static void ReturnModule(void *theEnv, void *theItem)
+  {
+   FreeConstructHeaderModule(theEnv, (struct defmoduleItemHeader *) theItem,
+                             DefglobalData(theEnv)->DefglobalConstruct);
+   rtn_struct(theEnv, defglobalModule, theItem);
+  }
+
+/* Releases the value a defglobal holds; a multifield value is the
+   defglobal's own copy. */
+static void ReleaseGlobalValue(void *theEnv, struct defglobal *theGlobal)
+  {
+   ValueDeinstall(theEnv, &theGlobal->current);
+   if (theGlobal->current.type == MULTIFIELD)
+     { ReturnMultifield(theEnv, (struct multifield *) theGlobal->current.value); }
+  }
+
+static void ReturnDefglobal(void *theEnv, void *vTheGlobal)
+  {
+   struct defglobal *theGlobal = (struct defglobal *) vTheGlobal;
+
+   if (theGlobal == nullptr) return;
+   ReleaseGlobalValue(theEnv, theGlobal);
+   if (theGlobal->initial != nullptr) RemoveHashedExpression(theEnv, theGlobal->initial);
+   DeinstallConstructHeader(theEnv, &theGlobal->header);
+   rtn_struct(theEnv, defglobal, theGlobal);
+   DefglobalData(theEnv)->ChangeFlag = TRUE;
+  }
+
+/* Environment tear-down frees the records without touching the shared
+   tables, which are torn down on their own. */
+static void DestroyDefglobalAction(void *theEnv, struct constructHeader *theConstruct, void *)
+  {
+   struct defglobal *theGlobal = (struct defglobal *) theConstruct;
+
+   if (theGlobal->current.type == MULTIFIELD)
+     { ReturnMultifield(theEnv, (struct multifield *) theGlobal->current.value); }
+   DestroyConstructHeader(theEnv, &theGlobal->header);
+   rtn_struct(theEnv, defglobal, theGlobal);
+  }
+
+static void DeallocateDefglobalData(void *theEnv)
+  {
+   if (Bloaded(theEnv)) return;
+
+   DoForAllConstructs(theEnv, DestroyDefglobalAction, DefglobalData(theEnv)->DefglobalModuleIndex,
+                      FALSE, nullptr);
+   for (struct defmodule *theModule = EnvGetNextDefmodule(theEnv, nullptr);
+        theModule != nullptr;
+        theModule = EnvGetNextDefmodule(theEnv, theModule))
+     {
+      struct defmoduleItemHeader *theItem =
+         GetModuleItem(theEnv, theModule, DefglobalData(theEnv)->DefglobalModuleIndex);
+      rtn_struct(theEnv, defglobalModule, theItem);
+     }
+  }
+
+void InitializeDefglobals(void *theEnv)
+  {
+   AllocateEnvironmentData(theEnv, DEFGLOBAL_DATA, sizeof(struct defglobalData),
+                           DeallocateDefglobalData);
+   struct defglobalData *data = DefglobalData(theEnv);
+   data->ResetGlobals = TRUE;
+   data->LastModuleIndex = -1;
+   data->GlobalInfo = GlobalInfo;
+   data->DefglobalPtrRecord = DefglobalPtrRecord;
+
+   InstallPrimitive(theEnv, &data->GlobalInfo, GBL_VARIABLE);
+   InstallPrimitive(theEnv, &data->DefglobalPtrRecord, DEFGLOBAL_PTR);
+
+   data->DefglobalModuleIndex =
+      RegisterModuleItem(theEnv, "defglobal", AllocateModule, ReturnModule, nullptr, nullptr,
+                         EnvFindDefglobal);
+   AddPortConstructItem(theEnv, "defglobal", SYMBOL);
+
+   DefglobalBasicCommands(theEnv);
+   DefglobalCommandDefinitions(theEnv);
+
+   data->DefglobalConstruct =
+      AddConstruct(theEnv, "defglobal", "defglobals", ParseDefglobal, EnvFindDefglobal,
+                   GetConstructNamePointer, GetConstructPPForm, GetConstructModuleItem,
+                   EnvGetNextDefglobal, SetNextConstruct, EnvIsDefglobalDeletable,
+                   EnvUndefglobal, ReturnDefglobal);
+  }
+
+/********************/
+/* Lookups          */
+/********************/
+
+void *EnvFindDefglobal(void *theEnv, const char *globalName)
+  { return FindNamedConstruct(theEnv, globalName, DefglobalData(theEnv)->DefglobalConstruct); }
+
+struct defglobal *QFindDefglobal(void *theEnv, struct symbolHashNode *globalName)
+  {
+   for (struct defglobal *theGlobal = (struct defglobal *) EnvGetNextDefglobal(theEnv, nullptr);
+        theGlobal != nullptr;
+        theGlobal = (struct defglobal *) EnvGetNextDefglobal(theEnv, theGlobal))
+     { if (theGlobal->header.name == globalName) return theGlobal; }
+   return nullptr;
+  }
+
+void *EnvGetNextDefglobal(void *theEnv, void *defglobalPtr)
+  {
+   return GetNextConstructItem(theEnv, (struct constructHeader *) defglobalPtr,
+                               DefglobalData(theEnv)->DefglobalModuleIndex);
+  }
+
+intBool EnvIsDefglobalDeletable(void *theEnv, void *ptr)
+  {
+   if (! ConstructsDeletable(theEnv)) return FALSE;
+   return (((struct defglobal *) ptr)->busyCount == 0) ? TRUE : FALSE;
+  }
+
+/* Marks each defglobal visible from the current module. */
+void UpdateDefglobalScope(void *theEnv)
+  {
+   struct defmoduleItemHeader *theItem;
+   int moduleCount;
+   int index = DefglobalData(theEnv)->DefglobalModuleIndex;
+
+   for (struct defmodule *theModule = EnvGetNextDefmodule(theEnv, nullptr);
+        theModule != nullptr;
+        theModule = EnvGetNextDefmodule(theEnv, theModule))
+     {
+      theItem = GetModuleItem(theEnv, theModule, index);
+      for (struct constructHeader *theConstruct = theItem->firstItem;
+           theConstruct != nullptr;
+           theConstruct = theConstruct->next)
+        {
+         struct defglobal *theGlobal = (struct defglobal *) theConstruct;
+         theGlobal->inScope =
+            (FindImportedConstruct(theEnv, "defglobal", theModule, ValueToString(theConstruct->name),
+                                   &moduleCount, TRUE, nullptr) != nullptr) ? 1 : 0;
+        }
+     }
+
+   DefglobalData(theEnv)->LastModuleIndex = DefmoduleData(theEnv)->ModuleChangeCount;
+  }
+
+struct defglobal *GetNextDefglobalInScope(void *theEnv, struct defglobal *theGlobal)
+  {
+   struct defglobalData *data = DefglobalData(theEnv);
+
+   if (theGlobal == nullptr)
+     {
+      if (data->LastModuleIndex != DefmoduleData(theEnv)->ModuleChangeCount)
+        { UpdateDefglobalScope(theEnv); }
+      data->TheDefmodule = EnvGetNextDefmodule(theEnv, nullptr);
+      theGlobal = nullptr;
+     }
+   else
+     { theGlobal = (struct defglobal *) theGlobal->header.next; }
+
+   while (data->TheDefmodule != nullptr)
+     {
+      if (theGlobal == nullptr)
+        {
+         struct defmoduleItemHeader *theItem =
+            GetModuleItem(theEnv, data->TheDefmodule, data->DefglobalModuleIndex);
+         theGlobal = (struct defglobal *) theItem->firstItem;
+        }
+      for (; theGlobal != nullptr; theGlobal = (struct defglobal *) theGlobal->header.next)
+        { if (theGlobal->inScope) return theGlobal; }
+      data->TheDefmodule = EnvGetNextDefmodule(theEnv, data->TheDefmodule);
+     }
+
+   return nullptr;
+  }
+
+/********************/
+/* Values           */
+/********************/
+
+/* Copies a value for a defglobal to keep: a multifield range becomes the
+   defglobal's own multifield, installed. */
+static void KeepValue(void *theEnv, DATA_OBJECT *destination, DATA_OBJECT *value)
+  {
+   if (value->type == MULTIFIELD) DuplicateMultifield(theEnv, destination, value);
+   else
+     {
+      destination->type = value->type;
+      destination->value = value->value;
+     }
+   ValueInstall(theEnv, destination);
+  }
+
+static void TraceValueChange(void *theEnv, struct defglobal *theGlobal, DATA_OBJECT *newValue)
+  {
+   EnvPrintRouter(theEnv, WTRACE, ":== ?*");
+   EnvPrintRouter(theEnv, WTRACE, ValueToString(theGlobal->header.name));
+   EnvPrintRouter(theEnv, WTRACE, "* ==> ");
+   PrintDataObject(theEnv, WTRACE, newValue);
+   EnvPrintRouter(theEnv, WTRACE, " <== ");
+   PrintDataObject(theEnv, WTRACE, &theGlobal->current);
+   EnvPrintRouter(theEnv, WTRACE, "\n");
+  }
+
+void QSetDefglobalValue(void *theEnv, struct defglobal *theGlobal, DATA_OBJECT_PTR vPtr,
+                        int resetVar)
+  {
+   if (resetVar)
+     {
+      if (EvaluateExpression(theEnv, theGlobal->initial, vPtr))
+        {
+         vPtr->type = SYMBOL;
+         vPtr->value = EnvFalseSymbol(theEnv);
+        }
+     }
+
+   if (theGlobal->watch) TraceValueChange(theEnv, theGlobal, vPtr);
+
+   /* The new value is kept before the old one is released, since it may be
+      a range of the old one. */
+   DATA_OBJECT newValue;
+   KeepValue(theEnv, &newValue, vPtr);
+   ReleaseGlobalValue(theEnv, theGlobal);
+   theGlobal->current = newValue;
+   DefglobalData(theEnv)->ChangeFlag = TRUE;
+
+   /* Outside any evaluation nobody else collects what the old value left. */
+   if ((EvaluationData(theEnv)->EvaluationDepth == 0) &&
+       (! CommandLineData(theEnv)->TopLevelCommandActive) &&
+       (EvaluationData(theEnv)->EvaluatingExpression == nullptr))
+     { PeriodicCleanup(theEnv, TRUE, FALSE); }
+  }
+
+intBool QGetDefglobalValue(void *theEnv, void *vTheGlobal, DATA_OBJECT_PTR vPtr)
+  {
+   struct defglobal *theGlobal = (struct defglobal *) vTheGlobal;
+
+   vPtr->type = theGlobal->current.type;
+   vPtr->value = theGlobal->current.value;
+   vPtr->begin = theGlobal->current.begin;
+   vPtr->end = theGlobal->current.end;
+
+   /* The caller gets a copy, which later changes of the defglobal leave
+      alone. */
+   if (vPtr->type == MULTIFIELD)
+     {
+      struct multifield *source = (struct multifield *) theGlobal->current.value;
+      long length = vPtr->end - vPtr->begin + 1;
+      struct multifield *copy = (struct multifield *) EnvCreateMultifield(theEnv, length);
+      for (long i = 0; i < length; i++)
+        { copy->theFields[i] = source->theFields[vPtr->begin + i]; }
+      vPtr->value = copy;
+      vPtr->begin = 0;
+      vPtr->end = length - 1;
+     }
+
+   return TRUE;
+  }
+
+/* Evaluation of a ?*name* reference that was not resolved when parsed. */
+static intBool GetDefglobalValue2(void *theEnv, void *theValue, DATA_OBJECT_PTR vPtr)
+  {
+   int count;
+   const char *name = ValueToString(theValue);
+   void *theGlobal = FindImportedConstruct(theEnv, "defglobal", nullptr, name, &count, TRUE, nullptr);
+
+   if ((theGlobal == nullptr) || (count > 1))
+     {
+      if (theGlobal == nullptr)
+        {
+         PrintErrorID(theEnv, "GLOBLDEF", 1, FALSE);
+         EnvPrintRouter(theEnv, WERROR, "Global variable ?*");
+         EnvPrintRouter(theEnv, WERROR, name);
+         EnvPrintRouter(theEnv, WERROR, "* is unbound.\n");
+        }
+      else AmbiguousReferenceErrorMessage(theEnv, "defglobal", name);
+      vPtr->type = SYMBOL;
+      vPtr->value = EnvFalseSymbol(theEnv);
+      SetEvaluationError(theEnv, TRUE);
+      return FALSE;
+     }
+
+   return QGetDefglobalValue(theEnv, theGlobal, vPtr);
+  }
+
+intBool EnvGetDefglobalValue(void *theEnv, const char *variableName, DATA_OBJECT_PTR vPtr)
+  {
+   void *theGlobal = EnvFindDefglobal(theEnv, variableName);
+   if (theGlobal == nullptr) return FALSE;
+   return QGetDefglobalValue(theEnv, theGlobal, vPtr);
+  }
+
+intBool EnvSetDefglobalValue(void *theEnv, const char *variableName, DATA_OBJECT_PTR vPtr)
+  {
+   struct symbolHashNode *name = FindSymbolHN(theEnv, variableName);
+   struct defglobal *theGlobal = (name == nullptr) ? nullptr : QFindDefglobal(theEnv, name);
+
+   if (theGlobal == nullptr) return FALSE;
+   QSetDefglobalValue(theEnv, theGlobal, vPtr, FALSE);
+   return TRUE;
+  }
+
+void EnvGetDefglobalValueForm(void *theEnv, char *buffer, size_t bufferLength, void *vTheGlobal)
+  {
+   struct defglobal *theGlobal = (struct defglobal *) vTheGlobal;
+
+   OpenStringDestination(theEnv, "GlobalValueForm", buffer, bufferLength);
+   EnvPrintRouter(theEnv, "GlobalValueForm", "?*");
+   EnvPrintRouter(theEnv, "GlobalValueForm", ValueToString(theGlobal->header.name));
+   EnvPrintRouter(theEnv, "GlobalValueForm", "* = ");
+   PrintDataObject(theEnv, "GlobalValueForm", &theGlobal->current);
+   CloseStringDestination(theEnv, "GlobalValueForm");
+  }
+
+static void IncrementDefglobalBusyCount(void *, void *vTheGlobal)
+  { ((struct defglobal *) vTheGlobal)->busyCount++; }
+
+static void DecrementDefglobalBusyCount(void *theEnv, void *vTheGlobal)
+  {
+   if (! ConstructData(theEnv)->ClearInProgress) ((struct defglobal *) vTheGlobal)->busyCount--;
+  }
+
+int EnvGetGlobalsChanged(void *theEnv)
+  { return DefglobalData(theEnv)->ChangeFlag; }
+
+void EnvSetGlobalsChanged(void *theEnv, int value)
+  { DefglobalData(theEnv)->ChangeFlag = value; }
+
+unsigned EnvGetDefglobalWatch(void *, void *theGlobal)
+  { return ((struct defglobal *) theGlobal)->watch; }
+
+void EnvSetDefglobalWatch(void *, unsigned newState, void *theGlobal)
+  { ((struct defglobal *) theGlobal)->watch = newState ? 1 : 0; }
+
+/********************/
+/* Definition       */
+/********************/
+
+void AddDefglobal(void *theEnv, struct symbolHashNode *name, DATA_OBJECT_PTR vPtr,
+                  struct expr *ePtr)
+  {
+   struct defglobal *theGlobal = QFindDefglobal(theEnv, name);
+   intBool newGlobal = (theGlobal == nullptr);
+   unsigned watch = WatchGlobals;
+
+   if (newGlobal)
+     {
+      theGlobal = get_struct(theEnv, defglobal);
+      InitializeConstructHeader(theEnv, "defglobal", &theGlobal->header, name);
+      theGlobal->busyCount = 0;
+     }
+   else
+     {
+      if (theGlobal->watch) watch = 1;
+      DeinstallConstructHeader(theEnv, &theGlobal->header);
+      ReleaseGlobalValue(theEnv, theGlobal);
+      RemoveHashedExpression(theEnv, theGlobal->initial);
+      theGlobal->header.name = name;
+     }
+
+   KeepValue(theEnv, &theGlobal->current, vPtr);
+   theGlobal->initial = AddHashedExpression(theEnv, ePtr);
+   ReturnExpression(theEnv, ePtr);
+   DefglobalData(theEnv)->ChangeFlag = TRUE;
+
+   theGlobal->watch = watch ? 1 : 0;
+   IncrementSymbolCount(name);
+   SavePPBuffer(theEnv, "\n");
+   if (EnvGetConserveMemory(theEnv)) theGlobal->header.ppForm = nullptr;
+   else theGlobal->header.ppForm = CopyPPBuffer(theEnv);
+   theGlobal->inScope = TRUE;
+
+   if (newGlobal) AddConstructToModule(&theGlobal->header);
+  }

@@ -1,0 +1,74 @@
+#ifndef VORTE_GLOBLDEF_H
+#define VORTE_GLOBLDEF_H
+
+/*
+ * Defglobals: module-level variables ?*name* with an initial-value
+ * expression that reset re-evaluates. This module holds the records, the
+ * value reads and writes with their trace line, and the lookups.
+ */
+
+#include "constrct.h"
+#include "evaluatn.h"
+#include "expressn.h"
+#include "moduldef.h"
+
+struct defglobal
+  {
+   struct constructHeader header;
+   unsigned int watch : 1;
+   unsigned int inScope : 1;
+   long busyCount;
+   DATA_OBJECT current;
+   struct expr *initial;
+  };
+
+struct defglobalModule
+  {
+   struct defmoduleItemHeader header;
+  };
+
+struct defglobalData
+  {
+   struct construct *DefglobalConstruct;
+   int DefglobalModuleIndex;
+   int ChangeFlag;
+   int ResetGlobals;
+   struct entityRecord GlobalInfo;
+   struct entityRecord DefglobalPtrRecord;
+   long LastModuleIndex;
+   struct defmodule *TheDefmodule;
+   struct CodeGeneratorItem *DefglobalCodeItem;
+  };
+
+inline struct defglobalData *DefglobalData(void *theEnv)
+  { return (struct defglobalData *) GetEnvironmentData(theEnv, DEFGLOBAL_DATA); }
+
+/* The flag of the watch item "globals": one for the whole process. */
+extern unsigned WatchGlobals;
+
+#define EnvGetDefglobalName(theEnv, x) GetConstructNameString((struct constructHeader *) (x))
+#define EnvGetDefglobalPPForm(theEnv, x) GetConstructPPForm(theEnv, (struct constructHeader *) (x))
+
+void InitializeDefglobals(void *theEnv);
+void *EnvFindDefglobal(void *theEnv, const char *globalName);
+struct defglobal *QFindDefglobal(void *theEnv, struct symbolHashNode *globalName);
+void *EnvGetNextDefglobal(void *theEnv, void *defglobalPtr);
+struct defglobal *GetNextDefglobalInScope(void *theEnv, struct defglobal *theGlobal);
+void UpdateDefglobalScope(void *theEnv);
+intBool EnvIsDefglobalDeletable(void *theEnv, void *ptr);
+intBool EnvGetDefglobalValue(void *theEnv, const char *variableName, DATA_OBJECT_PTR vPtr);
+intBool EnvSetDefglobalValue(void *theEnv, const char *variableName, DATA_OBJECT_PTR vPtr);
+void QSetDefglobalValue(void *theEnv, struct defglobal *theGlobal, DATA_OBJECT_PTR vPtr,
+                        int resetVar);
+intBool QGetDefglobalValue(void *theEnv, void *vTheGlobal, DATA_OBJECT_PTR vPtr);
+void EnvGetDefglobalValueForm(void *theEnv, char *buffer, size_t bufferLength, void *vTheGlobal);
+int EnvGetGlobalsChanged(void *theEnv);
+void EnvSetGlobalsChanged(void *theEnv, int value);
+unsigned EnvGetDefglobalWatch(void *theEnv, void *theGlobal);
+void EnvSetDefglobalWatch(void *theEnv, unsigned newState, void *theGlobal);
+/* Records a new or redefined defglobal of the current module with its value
+   and initial expression (a parsed tree, which is released). */
+void AddDefglobal(void *theEnv, struct symbolHashNode *name, DATA_OBJECT_PTR vPtr,
+                  struct expr *ePtr);
+
+#endif

@@ -1,0 +1,195 @@
+#include "globlpsr.h"
+
+#include <cstring>
+
+#include "bload.h"
+#include "constrct.h"
+#include "cstrcpsr.h"
+#include "exprnpsr.h"
+#include "globldef.h"
+#include "moduldef.h"
+#include "modulpsr.h"
+#include "modulutl.h"
+#include "pprint.h"
+#include "prntutil.h"
+#include "router.h"
+#include "scanner.h"
+
+/* Progress output of a variable while a file loads. */
+static void AnnounceDefinition(void *theEnv, struct symbolHashNode *variableName)
+  {
+   if ((! GetPrintWhileLoading(theEnv)) || ConstructData(theEnv)->CheckSyntaxMode) return;
+
+   if (! GetCompilationsWatch(theEnv))
+     {
+      EnvPrintRouter(theEnv, WDIALOG, ":");
+      return;
+     }
+
+   if (QFindDefglobal(theEnv, variableName) != nullptr)
+     {
+      PrintWarningID(theEnv, "CSTRCPSR", 1, TRUE);
+      EnvPrintRouter(theEnv, WDIALOG, "Redefining defglobal: ");
+     }
+   else EnvPrintRouter(theEnv, WDIALOG, "Defining defglobal: ");
+   EnvPrintRouter(theEnv, WDIALOG, ValueToString(variableName));
+   EnvPrintRouter(theEnv, WDIALOG, "\n");
+  }
+
+/* Parses one "?*name* = expression" of a defglobal. FALSE at the closing
+   parenthesis of the construct or after an error (*error set). */
+static intBool GetVariableDefinition(void *theEnv, const char *readSource, int *error,
+                                     int tokenRead, struct token *theToken)
+  {
+   if (! tokenRead) GetToken(theEnv, readSource, theToken);
+   if (theToken->type == RIGHT_PAREN) return FALSE;
+
+   if (theToken->type != GBL_VARIABLE)
+     {
+      SyntaxErrorMessage(theEnv, "defglobal");
+      *error = TRUE;
+      return FALSE;
+     }
+
+   struct symbolHashNode *variableName = (struct symbolHashNode *) theToken->value;
+   SavePPBuffer(theEnv, " ");
+   AnnounceDefinition(theEnv, variableName);
+
+   if (FindImportExportConflict(theEnv, "defglobal", EnvGetCurrentModule(theEnv),
+                                ValueToString(variableName)))
+     {
+      ImportExportConflictMessage(theEnv, "defglobal", ValueToString(variableName), nullptr, nullptr);
+      *error = TRUE;
+      return FALSE;
+     }
+
+   GetToken(theEnv, readSource, theToken);
+   if ((theToken->type != SYMBOL) || (std::strcmp(ValueToString(theToken->value), "=") != 0))
+     {
+      SyntaxErrorMessage(theEnv, "defglobal");
+      *error = TRUE;
+      return FALSE;
+     }
+
+   SavePPBuffer(theEnv, " ");
+   struct expr *assignPtr = ParseAtomOrExpression(theEnv, readSource, nullptr);
+   if (assignPtr == nullptr)
+     {
+      *error = TRUE;
+      return FALSE;
+     }
+
+   DATA_OBJECT assignValue;
+   if (ConstructData(theEnv)->CheckSyntaxMode)
+     {
+      ReturnExpression(theEnv, assignPtr);
+      assignPtr = nullptr;
+     }
+   else
+     {
+      SetEvaluationError(theEnv, FALSE);
+      if (EvaluateExpression(theEnv, assignPtr, &assignValue))
+        {
+         ReturnExpression(theEnv, assignPtr);
+         *error = TRUE;
+         return FALSE;
+        }
+     }
+
+   SavePPBuffer(theEnv, ")");
+   if (assignPtr != nullptr) AddDefglobal(theEnv, variableName, &assignValue, assignPtr);
+   return TRUE;
+  }
+
+/* Starts the pretty-print form of the next variable of the construct. */
+static void StartVariablePPForm(void *theEnv)
+  {
+   SavePPBuffer(theEnv, "(defglobal ");
+   SavePPBuffer(theEnv, EnvGetDefmoduleName(theEnv, EnvGetCurrentModule(theEnv)));
+   SavePPBuffer(theEnv, " ");
+  }
+
+int ParseDefglobal(void *theEnv, const char *readSource)
+  {
+   SetPPBufferStatus(theEnv, TRUE);
+   FlushPPBuffer(theEnv);
+   SetIndentDepth(theEnv, 3);
+   SavePPBuffer(theEnv, "(defglobal ");
+
+   if (Bloaded(theEnv) && (! ConstructData(theEnv)->CheckSyntaxMode))
+     {
+      CannotLoadWithBloadMessage(theEnv, "defglobal");
+      return TRUE;
+     }
+
+   /* An optional module name comes first; it stays the current module
+      after the construct. */
+   struct token theToken;
+   int tokenRead = TRUE;
+   GetToken(theEnv, readSource, &theToken);
+   if (theToken.type == SYMBOL)
+     {
+      const char *moduleName = ValueToString(theToken.value);
+      if (FindModuleSeparator(moduleName))
+        {
+         SyntaxErrorMessage(theEnv, "defglobal");
+         return TRUE;
+        }
+      struct defmodule *theModule = EnvFindDefmodule(theEnv, moduleName);
+      if (theModule == nullptr)
+        {
+         CantFindItemErrorMessage(theEnv, "defmodule", moduleName);
+         return TRUE;
+        }
+      SavePPBuffer(theEnv, " ");
+      EnvSetCurrentModule(theEnv, theModule);
+      tokenRead = FALSE;
+     }
+   else
+     {
+      PPBackup(theEnv);
+      SavePPBuffer(theEnv, EnvGetDefmoduleName(theEnv, EnvGetCurrentModule(theEnv)));
+      SavePPBuffer(theEnv, " ");
+      SavePPBuffer(theEnv, theToken.printForm);
+     }
+
+   int error = FALSE;
+   while (GetVariableDefinition(theEnv, readSource, &error, tokenRead, &theToken))
+     {
+      tokenRead = FALSE;
+      FlushPPBuffer(theEnv);
+      StartVariablePPForm(theEnv);
+     }
+
+   return error;
+  }
+
+intBool ReplaceGlobalVariable(void *theEnv, struct expr *ePtr)
+  {
+   int count;
+   const char *name = ValueToString(ePtr->value);
+   void *theGlobal = FindImportedConstruct(theEnv, "defglobal", nullptr, name, &count, TRUE, nullptr);
+
+   if (theGlobal == nullptr)
+     {
+      GlobalReferenceErrorMessage(theEnv, name);
+      return FALSE;
+     }
+   if (count > 1)
+     {
+      AmbiguousReferenceErrorMessage(theEnv, "defglobal", name);
+      return FALSE;
+     }
+
+   ePtr->type = DEFGLOBAL_PTR;
+   ePtr->value = theGlobal;
+   return TRUE;
+  }
+
+void GlobalReferenceErrorMessage(void *theEnv, const char *variableName)
+  {
+   PrintErrorID(theEnv, "GLOBLPSR", 1, TRUE);
+   EnvPrintRouter(theEnv, WERROR, "\nGlobal variable ?*");
+   EnvPrintRouter(theEnv, WERROR, variableName);
+   EnvPrintRouter(theEnv, WERROR, "* was referenced, but is not defined.\n");
+  }

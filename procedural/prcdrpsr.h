@@ -1,0 +1,48 @@
+#ifndef VORTE_PRCDRPSR_H
+#define VORTE_PRCDRPSR_H
+
+/*
+ * The parsers of the procedural primitives (if, while, loop-for-count,
+ * progn, bind, return, break, switch) and the list of the variable names
+ * bound by bind in the text being parsed, from which procedure bodies number
+ * their local variables.
+ */
+
+#include "envrnmnt.h"
+#include "constrnt.h"
+#include "symbol.h"
+
+/* One name bound in the text being parsed; its 1-based position in the list
+   is its local-variable index. The constraint record is owned by the
+   entry. */
+struct BindInfo
+  {
+   struct symbolHashNode *name;
+   struct constraintRecord *constraints;
+   struct BindInfo *next;
+  };
+
+struct proceduralParserData
+  {
+   struct BindInfo *ListOfParsedBindNames;
+  };
+
+inline struct proceduralParserData *ProceduralParserData(void *theEnv)
+  { return (struct proceduralParserData *) GetEnvironmentData(theEnv, PRCDRPSR_DATA); }
+
+/* Allocates the slot and registers the parsers of the procedural
+   functions, which must already be registered. */
+void ProceduralFunctionParsers(void *theEnv);
+
+struct BindInfo *GetParsedBindNames(void *theEnv);
+void SetParsedBindNames(void *theEnv, struct BindInfo *newValue);
+void ClearParsedBindNames(void *theEnv);
+intBool ParsedBindNamesEmpty(void *theEnv);
+int AddBindName(void *theEnv, struct symbolHashNode *variableName,
+                struct constraintRecord *theConstraint);
+int SearchParsedBindNames(void *theEnv, struct symbolHashNode *name);
+int CountParsedBindNames(void *theEnv);
+void RemoveParsedBindName(void *theEnv, struct symbolHashNode *bname);
+struct constraintRecord *FindBindConstraints(void *theEnv, struct symbolHashNode *name);
+
+#endif

@@ -1,0 +1,226 @@
+#include "prdctfun.h"
+
+#include "argacces.h"
+#include "evaluatn.h"
+#include "expressn.h"
+#include "extnfunc.h"
+#include "multifld.h"
+
+void PredicateFunctionDefinitions(void *theEnv)
+  {
+   EnvDefineFunction2(theEnv, "not", 'b', PTIEF NotFunction, "NotFunction", "11");
+   EnvDefineFunction2(theEnv, "and", 'b', PTIEF AndFunction, "AndFunction", "2*");
+   EnvDefineFunction2(theEnv, "or", 'b', PTIEF OrFunction, "OrFunction", "2*");
+   EnvDefineFunction2(theEnv, "eq", 'b', PTIEF EqFunction, "EqFunction", "2*");
+   EnvDefineFunction2(theEnv, "neq", 'b', PTIEF NeqFunction, "NeqFunction", "2*");
+   EnvDefineFunction2(theEnv, "<=", 'b', PTIEF LessThanOrEqualFunction, "LessThanOrEqualFunction", "2*n");
+   EnvDefineFunction2(theEnv, ">=", 'b', PTIEF GreaterThanOrEqualFunction, "GreaterThanOrEqualFunction", "2*n");
+   EnvDefineFunction2(theEnv, "<", 'b', PTIEF LessThanFunction, "LessThanFunction", "2*n");
+   EnvDefineFunction2(theEnv, ">", 'b', PTIEF GreaterThanFunction, "GreaterThanFunction", "2*n");
+   EnvDefineFunction2(theEnv, "=", 'b', PTIEF NumericEqualFunction, "NumericEqualFunction", "2*n");
+   EnvDefineFunction2(theEnv, "<>", 'b', PTIEF NumericNotEqualFunction, "NumericNotEqualFunction", "2*n");
+   EnvDefineFunction2(theEnv, "!=", 'b', PTIEF NumericNotEqualFunction, "NumericNotEqualFunction", "2*n");
+   EnvDefineFunction2(theEnv, "symbolp", 'b', PTIEF SymbolpFunction, "SymbolpFunction", "11");
+   EnvDefineFunction2(theEnv, "wordp", 'b', PTIEF SymbolpFunction, "SymbolpFunction", "11");
+   EnvDefineFunction2(theEnv, "stringp", 'b', PTIEF StringpFunction, "StringpFunction", "11");
+   EnvDefineFunction2(theEnv, "lexemep", 'b', PTIEF LexemepFunction, "LexemepFunction", "11");
+   EnvDefineFunction2(theEnv, "numberp", 'b', PTIEF NumberpFunction, "NumberpFunction", "11");
+   EnvDefineFunction2(theEnv, "integerp", 'b', PTIEF IntegerpFunction, "IntegerpFunction", "11");
+   EnvDefineFunction2(theEnv, "floatp", 'b', PTIEF FloatpFunction, "FloatpFunction", "11");
+   EnvDefineFunction2(theEnv, "oddp", 'b', PTIEF OddpFunction, "OddpFunction", "11i");
+   EnvDefineFunction2(theEnv, "evenp", 'b', PTIEF EvenpFunction, "EvenpFunction", "11i");
+   EnvDefineFunction2(theEnv, "multifieldp", 'b', PTIEF MultifieldpFunction, "MultifieldpFunction", "11");
+   EnvDefineFunction2(theEnv, "sequencep", 'b', PTIEF MultifieldpFunction, "MultifieldpFunction", "11");
+   EnvDefineFunction2(theEnv, "pointerp", 'b', PTIEF PointerpFunction, "PointerpFunction", "11");
+  }
+
+/***************************/
+/* Connectives             */
+/***************************/
+
+static intBool IsFalseSymbol(void *theEnv, DATA_OBJECT *value)
+  { return (value->type == SYMBOL) && (value->value == EnvFalseSymbol(theEnv)); }
+
+intBool NotFunction(void *theEnv)
+  {
+   struct expr *theArgument = GetFirstArgument();
+   if (theArgument == nullptr) return FALSE;
+
+   DATA_OBJECT result;
+   if (EvaluateExpression(theEnv, theArgument, &result)) return FALSE;
+   return IsFalseSymbol(theEnv, &result);
+  }
+
+intBool AndFunction(void *theEnv)
+  {
+   DATA_OBJECT result;
+   for (struct expr *theArgument = GetFirstArgument(); theArgument != nullptr;
+        theArgument = GetNextArgument(theArgument))
+     {
+      if (EvaluateExpression(theEnv, theArgument, &result)) return FALSE;
+      if (IsFalseSymbol(theEnv, &result)) return FALSE;
+     }
+   return TRUE;
+  }
+
+intBool OrFunction(void *theEnv)
+  {
+   DATA_OBJECT result;
+   for (struct expr *theArgument = GetFirstArgument(); theArgument != nullptr;
+        theArgument = GetNextArgument(theArgument))
+     {
+      if (EvaluateExpression(theEnv, theArgument, &result)) return FALSE;
+      if (! IsFalseSymbol(theEnv, &result)) return TRUE;
+     }
+   return FALSE;
+  }
+
+/***************************/
+/* Identity                */
+/***************************/
+
+/* Evaluates the first argument and compares every later one with it (never
+   with its neighbour): FALSE as soon as a later argument's identity with
+   the first is `stopOnIdentical`, otherwise TRUE. */
+static intBool CompareWithFirst(void *theEnv, intBool stopOnIdentical)
+  {
+   struct expr *theArgument = GetFirstArgument();
+   if (theArgument == nullptr) return FALSE;
+
+   DATA_OBJECT first, item;
+   EvaluateExpression(theEnv, theArgument, &first);
+   for (theArgument = GetNextArgument(theArgument); theArgument != nullptr;
+        theArgument = GetNextArgument(theArgument))
+     {
+      EvaluateExpression(theEnv, theArgument, &item);
+      if (DOsEqual(&first, &item) == stopOnIdentical) return FALSE;
+     }
+   return TRUE;
+  }
+
+intBool EqFunction(void *theEnv)
+  { return CompareWithFirst(theEnv, FALSE); }
+
+intBool NeqFunction(void *theEnv)
+  { return CompareWithFirst(theEnv, TRUE); }
+
+/***************************/
+/* Numeric comparison      */
+/***************************/
+
+/* -1, 0 or 1 as the first number is below, equal to or above the second;
+   two integers compare as integers, anything else as doubles. */
+static int CompareNumbers(DATA_OBJECT *a, DATA_OBJECT *b)
+  {
+   if ((a->type == INTEGER) && (b->type == INTEGER))
+     {
+      vorteInteger x = ValueToLong(a->value), y = ValueToLong(b->value);
+      return (x < y) ? -1 : ((x > y) ? 1 : 0);
+     }
+
+   double x = (a->type == INTEGER) ? (double) ValueToLong(a->value) : ValueToDouble(a->value);
+   double y = (b->type == INTEGER) ? (double) ValueToLong(b->value) : ValueToDouble(b->value);
+   return (x < y) ? -1 : ((x > y) ? 1 : 0);
+  }
+
+/* The shared body of the six numeric comparisons: each later argument is
+   compared with the previous one (chained) or with the first one, and
+   `holds` tells whether the relation is satisfied. */
+template <typename Relation>
+static intBool NumericComparison(void *theEnv, const char *functionName, intBool chained,
+                                 Relation holds)
+  {
+   struct expr *theArgument = GetFirstArgument();
+   if (theArgument == nullptr) return TRUE;
+
+   DATA_OBJECT reference, item;
+   if (! GetNumericArgument(theEnv, theArgument, functionName, &reference, FALSE, 1)) return FALSE;
+
+   int position = 2;
+   for (theArgument = GetNextArgument(theArgument); theArgument != nullptr;
+        theArgument = GetNextArgument(theArgument), position++)
+     {
+      if (! GetNumericArgument(theEnv, theArgument, functionName, &item, FALSE, position)) return FALSE;
+      if (! holds(CompareNumbers(&reference, &item))) return FALSE;
+      if (chained) reference = item;
+     }
+   return TRUE;
+  }
+
+intBool LessThanOrEqualFunction(void *theEnv)
+  { return NumericComparison(theEnv, "<=", TRUE, [](int c) { return c <= 0; }); }
+
+intBool GreaterThanOrEqualFunction(void *theEnv)
+  { return NumericComparison(theEnv, ">=", TRUE, [](int c) { return c >= 0; }); }
+
+intBool LessThanFunction(void *theEnv)
+  { return NumericComparison(theEnv, "<", TRUE, [](int c) { return c < 0; }); }
+
+intBool GreaterThanFunction(void *theEnv)
+  { return NumericComparison(theEnv, ">", TRUE, [](int c) { return c > 0; }); }
+
+intBool NumericEqualFunction(void *theEnv)
+  { return NumericComparison(theEnv, "=", FALSE, [](int c) { return c == 0; }); }
+
+intBool NumericNotEqualFunction(void *theEnv)
+  { return NumericComparison(theEnv, "<>", FALSE, [](int c) { return c != 0; }); }
+
+/***************************/
+/* Type predicates         */
+/***************************/
+
+/* The type of the single argument, or -1 when the count is wrong. */
+static int ArgumentType(void *theEnv, const char *functionName)
+  {
+   if (EnvArgCountCheck(theEnv, functionName, EXACTLY, 1) == -1) return -1;
+
+   DATA_OBJECT item;
+   EnvRtnUnknown(theEnv, 1, &item);
+   return item.type;
+  }
+
+intBool StringpFunction(void *theEnv)
+  { return ArgumentType(theEnv, "stringp") == STRING; }
+
+intBool SymbolpFunction(void *theEnv)
+  { return ArgumentType(theEnv, "symbolp") == SYMBOL; }
+
+intBool LexemepFunction(void *theEnv)
+  {
+   int type = ArgumentType(theEnv, "lexemep");
+   return (type == SYMBOL) || (type == STRING);
+  }
+
+intBool NumberpFunction(void *theEnv)
+  {
+   int type = ArgumentType(theEnv, "numberp");
+   return (type == FLOAT) || (type == INTEGER);
+  }
+
+intBool FloatpFunction(void *theEnv)
+  { return ArgumentType(theEnv, "floatp") == FLOAT; }
+
+intBool IntegerpFunction(void *theEnv)
+  { return ArgumentType(theEnv, "integerp") == INTEGER; }
+
+intBool MultifieldpFunction(void *theEnv)
+  { return ArgumentType(theEnv, "multifieldp") == MULTIFIELD; }
+
+intBool PointerpFunction(void *theEnv)
+  { return ArgumentType(theEnv, "pointerp") == EXTERNAL_ADDRESS; }
+
+/* TRUE, FALSE, or -1 when the argument is missing or not an integer. */
+static int IsOdd(void *theEnv, const char *functionName)
+  {
+   if (EnvArgCountCheck(theEnv, functionName, EXACTLY, 1) == -1) return -1;
+
+   DATA_OBJECT item;
+   if (! EnvArgTypeCheck(theEnv, functionName, 1, INTEGER, &item)) return -1;
+   return (DOToLong(item) % 2) != 0;
+  }
+
+intBool OddpFunction(void *theEnv)
+  { return IsOdd(theEnv, "oddp") == TRUE; }
+
+intBool EvenpFunction(void *theEnv)
+  { return IsOdd(theEnv, "evenp") == FALSE; }

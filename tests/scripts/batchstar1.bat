@@ -1,0 +1,3 @@
+(batch* "silent.txt")
+(batch* "missing.txt")
+(exit)

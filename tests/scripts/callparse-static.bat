@@ -1,0 +1,8 @@
+(set-static-constraint-checking FALSE)
+(batch 3)
+(expand$ 1)
+(batch 1 (expand$ 2))
+(get-static-constraint-checking)
+(set-static-constraint-checking TRUE)
+(batch 3)
+(exit)

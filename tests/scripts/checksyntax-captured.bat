@@ -1,0 +1,3 @@
+(check-syntax "(nosuch 1)")
+(check-syntax "(defmodule)")
+(check-syntax abc)

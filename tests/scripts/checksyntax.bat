@@ -1,0 +1,7 @@
+(check-syntax "(defmodule A)")
+(check-syntax "defmodule")
+(check-syntax "(1 2)")
+(check-syntax "(defmodule B) x")
+(check-syntax "(progn 1) 2")
+(check-syntax "(progn 1)")
+(defmodule A)

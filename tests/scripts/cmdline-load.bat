@@ -1,0 +1,2 @@
+(defmodule B)
+(defmodule C)

@@ -1,0 +1,6 @@
+(dribble-on "d.txt")
+(+ 1 2)
+(printout t)
+(dribble-off)
+(system "cat d.txt")
+(exit)

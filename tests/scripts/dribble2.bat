@@ -1,0 +1,1 @@
+; The commands of this test are typed: see dribble2.stdin.

@@ -1,0 +1,6 @@
+(get-current-module)
+(get-defmodule-list)
+(list-defmodules)
+(ppdefmodule MAIN)
+(set-current-module MAIN)
+(exit)

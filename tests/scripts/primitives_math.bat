@@ -1,0 +1,6 @@
+(loop-for-count (?i 2) (loop-for-count (?j ?i) (printout t ?i ?j crlf)))
+(loop-for-count (?i 1 3) do (printout t ?i crlf))
+(progn (bind ?n 0) (while (< ?n 3) (bind ?n (+ ?n 1))) ?n)
+(loop-for-count (?i (+ 1 1) (+ 2 1)) (printout t ?i crlf))
+(loop-for-count (+ 1 1) (printout t x crlf))
+(exit)

@@ -1,0 +1,7 @@
+(printout foo "x" crlf)
+(open "out.txt" foo "w")
+(printout foo "to file" crlf)
+(close foo)
+(printout foo "x" crlf)
+(system "cat out.txt")
+(exit)

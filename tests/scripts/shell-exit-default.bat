@@ -1,0 +1,2 @@
+(exit)
+(progn 2)

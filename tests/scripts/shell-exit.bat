@@ -1,0 +1,3 @@
+(progn 1)
+(exit 3)
+(progn 2)

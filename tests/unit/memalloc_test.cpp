@@ -1,0 +1,262 @@
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "fixture.h"
+#include "seams.h"
+
+namespace
+  {
+   const char *const ReleaseMessages = "\n*** DEALLOCATING MEMORY ***\n*** MEMORY  DEALLOCATED ***\n";
+
+   std::vector<size_t> &OutOfMemoryRequests()
+     {
+      static std::vector<size_t> requests;
+      return requests;
+     }
+
+   int GiveUp(void *, size_t size)
+     {
+      OutOfMemoryRequests().push_back(size);
+      return TRUE;
+     }
+
+   int TryAgain(void *, size_t size)
+     {
+      OutOfMemoryRequests().push_back(size);
+      return FALSE;
+     }
+
+   /* Empties the pools so that every test starts from known free lists. */
+   class MemoryTest : public EnvironmentTest
+     {
+      protected:
+         void SetUp() override
+           {
+            EnvironmentTest::SetUp();
+            EnvReleaseMem(theEnv, -1, FALSE);
+            OutOfMemoryRequests().clear();
+           }
+     };
+  }
+
+TEST_F(MemoryTest, SmallBlocksArePooledAndLargeOnesGoBack)
+  {
+   long used = EnvMemUsed(theEnv);
+   long calls = EnvMemRequests(theEnv);
+
+   void *pooled = gm2(theEnv, 499);
+   EXPECT_EQ(EnvMemUsed(theEnv), used + 499);
+   EXPECT_EQ(EnvMemRequests(theEnv), calls + 1);
+   rm(theEnv, pooled, 499);
+   EXPECT_EQ(EnvMemUsed(theEnv), used + 499);
+   EXPECT_EQ(PoolSize(theEnv), 499UL);
+
+   void *system = gm2(theEnv, 500);
+   EXPECT_EQ(EnvMemUsed(theEnv), used + 499 + 500);
+   rm(theEnv, system, 500);
+   EXPECT_EQ(EnvMemUsed(theEnv), used + 499);
+   EXPECT_EQ(EnvMemRequests(theEnv), calls + 1);
+   EXPECT_EQ(PoolSize(theEnv), 499UL);
+   EXPECT_EQ(ActualPoolSize(theEnv), 499UL);
+
+   char *again = get_mem(theEnv, 499);
+   EXPECT_EQ(again, pooled);
+   EXPECT_EQ(EnvMemRequests(theEnv), calls + 1);
+   EXPECT_EQ(PoolSize(theEnv), 0UL);
+   rtn_mem(theEnv, 499, again);
+  }
+
+TEST_F(MemoryTest, RequestsBelowTheLinkWordShareItsList)
+  {
+   const size_t linkWord = sizeof(struct memoryPtr);
+   for (size_t size : { (size_t) 1, (size_t) 2, (size_t) 3, linkWord - 1 })
+     {
+      SCOPED_TRACE(size);
+      EnvReleaseMem(theEnv, -1, FALSE);
+      long used = EnvMemUsed(theEnv);
+      void *block = gm2(theEnv, size);
+      EXPECT_EQ(EnvMemUsed(theEnv), used + (long) linkWord);
+      rm(theEnv, block, size);
+      EXPECT_EQ(PoolSize(theEnv), linkWord);
+      EXPECT_EQ(gm2(theEnv, linkWord), block);
+      rm(theEnv, block, linkWord);
+     }
+  }
+
+TEST_F(MemoryTest, InLineOperationsAndFunctionsShareTheLists)
+  {
+   struct record { char bytes[40]; };
+   struct record *taken = get_struct(theEnv, record);
+   rtn_struct(theEnv, record, taken);
+   void *viaFunction = gm2(theEnv, sizeof(struct record));
+   EXPECT_EQ(viaFunction, taken);
+   rm(theEnv, viaFunction, sizeof(struct record));
+   EXPECT_EQ(get_var_struct(theEnv, record, 0), taken);
+   rtn_var_struct(theEnv, record, 0, taken);
+   EXPECT_EQ(PoolSize(theEnv), sizeof(struct record));
+  }
+
+TEST_F(MemoryTest, Gm1ClearsWhatItHandsOut)
+  {
+   char *block = (char *) gm2(theEnv, 48);
+   std::memset(block, 0x5A, 48);
+   rm(theEnv, block, 48);
+   char *cleared = (char *) gm1(theEnv, 48);
+   ASSERT_EQ(cleared, block);
+   for (int i = 0; i < 48; i++) EXPECT_EQ(cleared[i], 0) << i;
+   rm(theEnv, cleared, 48);
+  }
+
+TEST_F(MemoryTest, ReleaseMemStopsAfterTheSizeClassThatPassesTheMaximum)
+  {
+   void *blocks[] = { gm2(theEnv, 400), gm2(theEnv, 300), gm2(theEnv, 100), gm2(theEnv, 100) };
+   const size_t sizes[] = { 400, 300, 100, 100 };
+   for (int i = 0; i < 4; i++) rm(theEnv, blocks[i], sizes[i]);
+   long used = EnvMemUsed(theEnv);
+   long calls = EnvMemRequests(theEnv);
+
+   EXPECT_EQ(EnvReleaseMem(theEnv, 100, FALSE), 400);
+   EXPECT_EQ(PoolSize(theEnv), 500UL);
+   EXPECT_EQ(EnvMemUsed(theEnv), used - 400);
+   EXPECT_EQ(EnvMemRequests(theEnv), calls - 1);
+
+   EXPECT_EQ(EnvReleaseMem(theEnv, 0, FALSE), 500);
+   EXPECT_EQ(PoolSize(theEnv), 0UL);
+   EXPECT_EQ(EnvMemUsed(theEnv), used - 900);
+   EXPECT_EQ(EnvMemRequests(theEnv), calls - 4);
+   EXPECT_EQ(capture->Take(), "");
+  }
+
+TEST_F(MemoryTest, ReleaseMemOfEmptyListsPrintsBothMessages)
+  {
+   EXPECT_EQ(EnvReleaseMem(theEnv, -1, TRUE), 0);
+   EXPECT_EQ(capture->Take(), ReleaseMessages);
+  }
+
+TEST_F(MemoryTest, GenreallocKeepsAndClears)
+  {
+   char *small = (char *) gm2(theEnv, 10);
+   std::memcpy(small, "0123456789", 10);
+   char *grown = (char *) genrealloc(theEnv, small, 10, 20);
+   ASSERT_NE(grown, nullptr);
+   EXPECT_EQ(std::memcmp(grown, "0123456789", 10), 0);
+   for (int i = 10; i < 20; i++) EXPECT_EQ(grown[i], 0) << i;
+   EXPECT_EQ(PoolSize(theEnv), 10UL);
+
+   EXPECT_EQ(genrealloc(theEnv, grown, 20, 0), nullptr);
+   EXPECT_EQ(PoolSize(theEnv), 30UL);
+
+   char *fresh = (char *) genrealloc(theEnv, nullptr, 0, 20);
+   EXPECT_EQ(fresh, grown);
+   rm(theEnv, fresh, 20);
+  }
+
+TEST_F(MemoryTest, GenreallocKeepsTheOldBlockWhenNoNewOneCanBeHad)
+  {
+   char *old = (char *) gm2(theEnv, 16);
+   std::memcpy(old, "kept", 5);
+   EnvSetOutOfMemoryFunction(theEnv, GiveUp);
+   long used = EnvMemUsed(theEnv);
+     {
+      FailAllocations failure(1, -1, 600);
+      EXPECT_EQ(genrealloc(theEnv, old, 16, 600), nullptr);
+     }
+   EXPECT_STREQ(old, "kept");
+   EXPECT_EQ(EnvMemUsed(theEnv), used);
+   rm(theEnv, old, 16);
+   capture->Take();
+  }
+
+TEST_F(MemoryTest, OutOfMemoryFunctionThatTriesAgainIsCalledForEachFailure)
+  {
+   rm(theEnv, gm2(theEnv, 100), 100);
+   long used = EnvMemUsed(theEnv) - 100;
+   EnvSetOutOfMemoryFunction(theEnv, TryAgain);
+
+   void *block;
+     {
+      /* The first try, the one after a partial release and the one after a
+         full release, then two retries ordered by the function. */
+      FailAllocations failure(1, 5, 1000);
+      block = genalloc(theEnv, 1000);
+      EXPECT_EQ(FailAllocations::Failures(), 5);
+     }
+   ASSERT_NE(block, nullptr);
+   EXPECT_EQ(OutOfMemoryRequests(), (std::vector<size_t> { 1000, 1000, 1000 }));
+   EXPECT_EQ(PoolSize(theEnv), 0UL);
+   EXPECT_EQ(EnvMemUsed(theEnv), used + 1000);
+   EXPECT_EQ(capture->Take(), ReleaseMessages);
+   genfree(theEnv, block, 1000);
+   EXPECT_EQ(EnvMemUsed(theEnv), used);
+  }
+
+TEST_F(MemoryTest, OutOfMemoryFunctionThatGivesUpYieldsNone)
+  {
+   long used = EnvMemUsed(theEnv);
+   long calls = EnvMemRequests(theEnv);
+   EXPECT_EQ(EnvSetOutOfMemoryFunction(theEnv, GiveUp), DefaultOutOfMemoryFunction);
+     {
+      FailAllocations failure(1, -1, 1000);
+      EXPECT_EQ(genalloc(theEnv, 1000), nullptr);
+      EXPECT_EQ(gm2(theEnv, 1000), nullptr);
+     }
+   EXPECT_EQ(OutOfMemoryRequests(), (std::vector<size_t> { 1000, 1000 }));
+   EXPECT_EQ(EnvMemUsed(theEnv), used);
+   EXPECT_EQ(EnvMemRequests(theEnv), calls);
+   EXPECT_EQ(EnvSetOutOfMemoryFunction(theEnv, DefaultOutOfMemoryFunction), GiveUp);
+   capture->Take();
+  }
+
+TEST_F(MemoryTest, DefaultOutOfMemoryFunctionReportsAndExits)
+  {
+   ExitRecorder exits;
+   void *block;
+     {
+      FailAllocations failure(1, -1, 1000);
+      block = genalloc(theEnv, 1000);
+     }
+   EXPECT_EQ(block, nullptr);
+   EXPECT_EQ(ExitRecorder::Codes(), std::vector<int> { 1 });
+   EXPECT_EQ(capture->Take(), std::string(ReleaseMessages) + "\n[MEMORY1] Out of memory.\n");
+  }
+
+TEST_F(MemoryTest, ReturningWithSizeZeroIsASystemError)
+  {
+   ExitRecorder exits;
+   void *block = gm2(theEnv, 16);
+   EXPECT_FALSE(rm(theEnv, block, 0));
+   EXPECT_EQ(ExitRecorder::Codes(), std::vector<int> { 1 });
+   EXPECT_EQ(capture->Take(), SystemErrorBanner("MEMORY1"));
+   EXPECT_EQ(PoolSize(theEnv), 0UL);
+   rm(theEnv, block, 16);
+  }
+
+TEST_F(MemoryTest, SettingsAndCounters)
+  {
+   EXPECT_FALSE(EnvGetConserveMemory(theEnv));
+   EXPECT_FALSE(EnvSetConserveMemory(theEnv, TRUE));
+   EXPECT_TRUE(EnvGetConserveMemory(theEnv));
+   EXPECT_TRUE(EnvSetConserveMemory(theEnv, FALSE));
+
+   long used = EnvMemUsed(theEnv);
+   EXPECT_EQ(UpdateMemoryUsed(theEnv, 12), used + 12);
+   EXPECT_EQ(UpdateMemoryUsed(theEnv, -12), used);
+   long calls = EnvMemRequests(theEnv);
+   EXPECT_EQ(UpdateMemoryRequests(theEnv, 2), calls + 2);
+   EXPECT_EQ(UpdateMemoryRequests(theEnv, -2), calls);
+  }
+
+#ifdef VORTE_POOLS_POISONED
+TEST_F(MemoryTest, UseOfAReturnedRecordIsCaught)
+  {
+   GTEST_FLAG_SET(death_test_style, "threadsafe");
+   EXPECT_DEATH(
+     {
+      volatile char *block = (volatile char *) gm2(theEnv, 32);
+      rm(theEnv, (void *) block, 32);
+      block[4] = 'x';
+     },
+     "use-after-poison");
+  }
+#endif
