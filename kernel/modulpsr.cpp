@@ -264,7 +264,7 @@ static intBool ParseImportSpec(void *theEnv, const char *readSource, struct toke
 
 /* An import item must be covered by the exporter's export list, and an item
    that names a construct must find it in the exporter (or through its own
-   imports). Every item of the specification is checked, each name of a
+   imports). Every item of the import is checked, each name of a
    multi-name import included. */
 static intBool CheckImportedItems(void *theEnv, struct defmodule *exporter, struct portItem *newItems,
                                   struct portItem *oldItems)
