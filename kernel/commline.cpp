@@ -3,10 +3,13 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "bmathfun.h"
 #include "classini.h"
 #include "constrct.h"
 #include "constrnt.h"
 #include "cstrcpsr.h"
+#include "dffnxfun.h"
+#include "emathfun.h"
 #include "evaluatn.h"
 #include "expressn.h"
 #include "exprnops.h"
@@ -14,10 +17,12 @@
 #include "extnfunc.h"
 #include "filecom.h"
 #include "globldef.h"
+#include "iofun.h"
 #include "memalloc.h"
 #include "miscfun.h"
 #include "moduldef.h"
 #include "multifld.h"
+#include "multifun.h"
 #include "parsefun.h"
 #include "prdctfun.h"
 #include "pprint.h"
@@ -28,6 +33,8 @@
 #include "proflfun.h"
 #include "router.h"
 #include "scanner.h"
+#include "sortfun.h"
+#include "strngfun.h"
 #include "strngrtr.h"
 #include "sysdep.h"
 #include "userdata.h"
@@ -74,9 +81,15 @@ namespace
      {
       ProceduralFunctionDefinitions(theEnv);
       MiscFunctionDefinitions(theEnv);
+      IOFunctionDefinitions(theEnv);
       PredicateFunctionDefinitions(theEnv);
+      BasicMathFunctionDefinitions(theEnv);
       FileCommandDefinitions(theEnv);
+      SortFunctionDefinitions(theEnv);
       WatchFunctionDefinitions(theEnv);
+      MultifieldFunctionDefinitions(theEnv);
+      StringFunctionDefinitions(theEnv);
+      ExtendedMathFunctionDefinitions(theEnv);
       ConstructProfilingFunctionDefinitions(theEnv);
       ParseFunctionDefinitions(theEnv);
      }
@@ -321,6 +334,7 @@ void EnvInitializeEnvironment(void *theEnv, struct symbolHashNode **symbolTable,
    InitExpressionData(theEnv);
    InitializeConstructs(theEnv);
    AllocateDefmoduleGlobals(theEnv);
+   SetupDeffunctions(theEnv);
    InitializeDefglobals(theEnv);
    SetupObjectSystem(theEnv);
    InitializeDefmodules(theEnv);

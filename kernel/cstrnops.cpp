@@ -73,23 +73,26 @@ namespace
       *MaximumList(rv, range) = maxList;
      }
 
+   /* The types whose values an allowed-values list can restrict. */
+   const int valueTypes[] = { SYMBOL, STRING, FLOAT, INTEGER, INSTANCE_NAME };
+
+   /* A restricted type stays allowed only while the allowed-values list
+      holds a value of it; an empty list under anyRestriction admits
+      nothing. */
    void UpdateRestrictionFlags(struct constraintRecord *rv)
      {
       if (rv->anyRestriction && (rv->restrictionList == nullptr)) ClearAllTypes(rv);
 
-      if (rv->symbolRestriction && rv->symbolsAllowed)
-        { rv->symbolsAllowed = FindItemInExpression(SYMBOL, nullptr, FALSE, rv->restrictionList); }
-      if (rv->stringRestriction && rv->stringsAllowed)
-        { rv->stringsAllowed = FindItemInExpression(STRING, nullptr, FALSE, rv->restrictionList); }
-      if (rv->floatRestriction && rv->floatsAllowed)
-        { rv->floatsAllowed = FindItemInExpression(FLOAT, nullptr, FALSE, rv->restrictionList); }
-      if (rv->integerRestriction && rv->integersAllowed)
-        { rv->integersAllowed = FindItemInExpression(INTEGER, nullptr, FALSE, rv->restrictionList); }
-      if (rv->instanceNameRestriction && rv->instanceNamesAllowed)
+      unsigned int allowed = GetTypeFlags(rv);
+      unsigned int restricted = GetValueRestrictionFlags(rv) & allowed;
+      for (int theType : valueTypes)
         {
-         rv->instanceNamesAllowed =
-           FindItemInExpression(INSTANCE_NAME, nullptr, FALSE, rv->restrictionList);
+         unsigned int flag = ConstraintTypeFlags(theType);
+         if ((restricted & flag) &&
+             ! FindItemInExpression(theType, nullptr, FALSE, rv->restrictionList))
+           { allowed &= ~flag; }
         }
+      SetTypeFlags(rv, allowed);
      }
 
    void IntersectAllowedTypes(struct constraintRecord *c1, struct constraintRecord *c2,

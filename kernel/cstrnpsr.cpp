@@ -54,6 +54,30 @@ namespace
       { "FACT-ADDRESS", FACT_ADDRESS }
      };
 
+   /* The allowed- attributes of one type group, in the order in which the
+      conjunction checks and the overlay visit them. */
+   struct allowedAttribute
+     {
+      int attribute;
+      int type;
+     };
+
+   const allowedAttribute typedAllowedAttributes[] =
+     {
+      { ALLOWED_SYMBOLS, SYMBOL }, { ALLOWED_STRINGS, STRING }, { ALLOWED_LEXEMES, LEXEME },
+      { ALLOWED_INTEGERS, INTEGER }, { ALLOWED_FLOATS, FLOAT }, { ALLOWED_NUMBERS, NUMBER },
+      { ALLOWED_INSTANCE_NAMES, INSTANCE_NAME }
+     };
+
+   const allowedAttribute *FindAllowedAttribute(int attribute)
+     {
+      for (const allowedAttribute &entry : typedAllowedAttributes)
+        {
+         if (entry.attribute == attribute) return &entry;
+        }
+      return nullptr;
+     }
+
    int AttributeIndex(const char *constraintName)
      {
       for (int i = 0; i < NO_ATTRIBUTE; i++)
@@ -118,18 +142,9 @@ namespace
    /* The type code that an allowed- attribute stands for. */
    int GetConstraintTypeFromAllowedName(int attribute)
      {
-      switch (attribute)
-        {
-         case ALLOWED_SYMBOLS: return SYMBOL;
-         case ALLOWED_STRINGS: return STRING;
-         case ALLOWED_LEXEMES: return LEXEME;
-         case ALLOWED_INTEGERS: return INTEGER;
-         case ALLOWED_FLOATS: return FLOAT;
-         case ALLOWED_NUMBERS: return NUMBER;
-         case ALLOWED_INSTANCE_NAMES: return INSTANCE_NAME;
-         case ALLOWED_CLASSES: return INSTANCE;
-         default: return UNKNOWN_TOKEN;
-        }
+      if (attribute == ALLOWED_CLASSES) return INSTANCE;
+      const allowedAttribute *entry = FindAllowedAttribute(attribute);
+      return (entry != nullptr) ? entry->type : UNKNOWN_TOKEN;
      }
 
    int GetConstraintTypeFromTypeName(const char *constraintName)
@@ -146,25 +161,26 @@ namespace
    void SetAttributeRestriction(struct constraintRecord *constraints, int attribute,
                                 unsigned int value)
      {
-      switch (attribute)
+      if (attribute == ALLOWED_VALUES)
+        { constraints->anyRestriction = value; }
+      else if (attribute == ALLOWED_CLASSES)
+        { constraints->allowedClassesRestriction = value; }
+      else if (const allowedAttribute *entry = FindAllowedAttribute(attribute))
         {
-         case ALLOWED_VALUES: constraints->anyRestriction = value; break;
-         case ALLOWED_SYMBOLS: constraints->symbolRestriction = value; break;
-         case ALLOWED_STRINGS: constraints->stringRestriction = value; break;
-         case ALLOWED_LEXEMES:
-           constraints->symbolRestriction = value;
-           constraints->stringRestriction = value;
-           break;
-         case ALLOWED_INTEGERS: constraints->integerRestriction = value; break;
-         case ALLOWED_FLOATS: constraints->floatRestriction = value; break;
-         case ALLOWED_NUMBERS:
-           constraints->integerRestriction = value;
-           constraints->floatRestriction = value;
-           break;
-         case ALLOWED_INSTANCE_NAMES: constraints->instanceNameRestriction = value; break;
-         case ALLOWED_CLASSES: constraints->allowedClassesRestriction = value; break;
-         default: break;
+         unsigned int flags = GetValueRestrictionFlags(constraints);
+         unsigned int own = ConstraintTypeFlags(entry->type);
+         SetValueRestrictionFlags(constraints, value ? (flags | own) : (flags & ~own));
         }
+     }
+
+   /* The first typed allowed- attribute already parsed, or none. */
+   const char *FirstTypedAllowedParsed(struct constraintParseRecord *pc)
+     {
+      for (const allowedAttribute &entry : typedAllowedAttributes)
+        {
+         if (GetAttributeParseValue(entry.attribute, pc)) return attributeNames[entry.attribute];
+        }
+      return nullptr;
      }
 
    intBool IsVariableToken(struct token *theToken)
@@ -263,12 +279,7 @@ namespace
    const char *AllowedValuesConflict(int attribute, struct constraintParseRecord *pc)
      {
       const char *other = nullptr;
-      if (attribute == ALLOWED_VALUES)
-        {
-         other = FirstParsed(pc, { ALLOWED_SYMBOLS, ALLOWED_STRINGS, ALLOWED_LEXEMES,
-                                   ALLOWED_INTEGERS, ALLOWED_FLOATS, ALLOWED_NUMBERS,
-                                   ALLOWED_INSTANCE_NAMES });
-        }
+      if (attribute == ALLOWED_VALUES) other = FirstTypedAllowedParsed(pc);
       if ((other == nullptr) && pc->range &&
           ((attribute == ALLOWED_VALUES) || (attribute == ALLOWED_NUMBERS) ||
            (attribute == ALLOWED_INTEGERS) || (attribute == ALLOWED_FLOATS)))
@@ -521,63 +532,35 @@ namespace
       *target = CopyExpression(theEnv, source);
      }
 
-   /* Step four of the overlay: the allowed-values family of attributes. */
+   /* Step four of the overlay: the allowed-values family of attributes.
+      Once the slot gave an attribute of one type group, each other group's
+      restriction comes from the source with its values; otherwise the
+      source's whole allowed-values restriction does. */
    void OverlayAllowedValues(void *theEnv, struct constraintParseRecord *pc,
                              struct constraintRecord *cdst, struct constraintRecord *csrc)
      {
-      if (pc->allowedSymbols || pc->allowedStrings || pc->allowedLexemes ||
-          pc->allowedFloats || pc->allowedIntegers || pc->allowedNumbers ||
-          pc->allowedInstanceNames)
+      if (FirstTypedAllowedParsed(pc) != nullptr)
         {
-         if (! pc->allowedSymbols && csrc->symbolRestriction)
+         const int valueTypes[] = { SYMBOL, STRING, INTEGER, FLOAT, INSTANCE_NAME };
+         for (const allowedAttribute &entry : typedAllowedAttributes)
            {
-            cdst->symbolRestriction = TRUE;
-            AddToRestrictionList(theEnv, SYMBOL, cdst, csrc);
-           }
-         if (! pc->allowedStrings && csrc->stringRestriction)
-           {
-            cdst->stringRestriction = TRUE;
-            AddToRestrictionList(theEnv, STRING, cdst, csrc);
-           }
-         if (! pc->allowedLexemes && csrc->symbolRestriction && csrc->stringRestriction)
-           {
-            cdst->symbolRestriction = TRUE;
-            cdst->stringRestriction = TRUE;
-            AddToRestrictionList(theEnv, SYMBOL, cdst, csrc);
-            AddToRestrictionList(theEnv, STRING, cdst, csrc);
-           }
-         if (! pc->allowedIntegers && csrc->integerRestriction)
-           {
-            cdst->integerRestriction = TRUE;
-            AddToRestrictionList(theEnv, INTEGER, cdst, csrc);
-           }
-         if (! pc->allowedFloats && csrc->floatRestriction)
-           {
-            cdst->floatRestriction = TRUE;
-            AddToRestrictionList(theEnv, FLOAT, cdst, csrc);
-           }
-         if (! pc->allowedNumbers && csrc->integerRestriction && csrc->floatRestriction)
-           {
-            cdst->integerRestriction = TRUE;
-            cdst->floatRestriction = TRUE;
-            AddToRestrictionList(theEnv, INTEGER, cdst, csrc);
-            AddToRestrictionList(theEnv, FLOAT, cdst, csrc);
-           }
-         if (! pc->allowedInstanceNames && csrc->instanceNameRestriction)
-           {
-            cdst->instanceNameRestriction = TRUE;
-            AddToRestrictionList(theEnv, INSTANCE_NAME, cdst, csrc);
+            unsigned int restrictions = ConstraintTypeFlags(entry.type);
+            if (GetAttributeParseValue(entry.attribute, pc) ||
+                ((GetValueRestrictionFlags(csrc) & restrictions) != restrictions))
+              { continue; }
+            SetAttributeRestriction(cdst, entry.attribute, TRUE);
+            for (int theType : valueTypes)
+              {
+               if (ConstraintTypeFlags(theType) & restrictions)
+                 { AddToRestrictionList(theEnv, theType, cdst, csrc); }
+              }
            }
          return;
         }
 
       cdst->anyRestriction = csrc->anyRestriction;
-      cdst->symbolRestriction = csrc->symbolRestriction;
-      cdst->stringRestriction = csrc->stringRestriction;
-      cdst->floatRestriction = csrc->floatRestriction;
-      cdst->integerRestriction = csrc->integerRestriction;
+      SetValueRestrictionFlags(cdst, GetValueRestrictionFlags(csrc));
       cdst->allowedClassesRestriction = csrc->allowedClassesRestriction;
-      cdst->instanceNameRestriction = csrc->instanceNameRestriction;
       ReplaceList(theEnv, &cdst->restrictionList, csrc->restrictionList);
      }
   }

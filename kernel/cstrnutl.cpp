@@ -67,27 +67,6 @@ namespace
         }
      }
 
-   /* The type flags that a type code of the type attribute stands for. */
-   unsigned int TypeCodeFlags(int theType)
-     {
-      switch (theType)
-        {
-         case SYMBOL: return SYMBOL_FLAG;
-         case STRING: return STRING_FLAG;
-         case LEXEME: return SYMBOL_FLAG | STRING_FLAG;
-         case INTEGER: return INTEGER_FLAG;
-         case FLOAT: return FLOAT_FLAG;
-         case NUMBER: return INTEGER_FLAG | FLOAT_FLAG;
-         case INSTANCE_NAME: return INSTANCE_NAME_FLAG;
-         case INSTANCE_ADDRESS: return INSTANCE_ADDRESS_FLAG;
-         case INSTANCE: return INSTANCE_NAME_FLAG | INSTANCE_ADDRESS_FLAG;
-         case EXTERNAL_ADDRESS: return EXTERNAL_ADDRESS_FLAG;
-         case FACT_ADDRESS: return FACT_ADDRESS_FLAG;
-         case RVOID: return VOID_FLAG;
-         default: return 0;
-        }
-     }
-
    /* A fresh record that allows no type yet. */
    struct constraintRecord *GetTypelessConstraintRecord(void *theEnv)
      {
@@ -200,11 +179,31 @@ int SetConstraintType(int theType, struct constraintRecord *theConstraint)
       return rv;
      }
 
-   unsigned int flags = TypeCodeFlags(theType);
+   unsigned int flags = ConstraintTypeFlags(theType);
    if (flags == 0) return TRUE;
    unsigned int current = GetTypeFlags(theConstraint);
    SetTypeFlags(theConstraint, current | flags);
    return ((current & flags) != 0);
+  }
+
+unsigned int ConstraintTypeFlags(int theType)
+  {
+   switch (theType)
+     {
+      case SYMBOL: return SYMBOL_FLAG;
+      case STRING: return STRING_FLAG;
+      case LEXEME: return SYMBOL_FLAG | STRING_FLAG;
+      case INTEGER: return INTEGER_FLAG;
+      case FLOAT: return FLOAT_FLAG;
+      case NUMBER: return INTEGER_FLAG | FLOAT_FLAG;
+      case INSTANCE_NAME: return INSTANCE_NAME_FLAG;
+      case INSTANCE_ADDRESS: return INSTANCE_ADDRESS_FLAG;
+      case INSTANCE: return INSTANCE_NAME_FLAG | INSTANCE_ADDRESS_FLAG;
+      case EXTERNAL_ADDRESS: return EXTERNAL_ADDRESS_FLAG;
+      case FACT_ADDRESS: return FACT_ADDRESS_FLAG;
+      case RVOID: return VOID_FLAG;
+      default: return 0;
+     }
   }
 
 unsigned int GetTypeFlags(struct constraintRecord *theConstraint)
@@ -295,7 +294,7 @@ struct constraintRecord *ExpressionToConstraintRecord(void *theEnv, struct expr 
    /* A constant allows its own type; a value of the types that allowed
       values can restrict is moreover restricted to itself. */
    struct constraintRecord *rv = GetTypelessConstraintRecord(theEnv);
-   unsigned int flags = TypeCodeFlags(theExpression->type) &
+   unsigned int flags = ConstraintTypeFlags(theExpression->type) &
                         (VALUE_RESTRICTION_FLAGS | INSTANCE_ADDRESS_FLAG);
    SetTypeFlags(rv, flags);
    if ((flags & VALUE_RESTRICTION_FLAGS) != 0)

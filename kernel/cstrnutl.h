@@ -34,6 +34,9 @@
 
 struct FunctionDefinition;
 
+/* The type flags that a type code stands for (LEXEME, NUMBER and INSTANCE
+   for their groups); 0 for codes without a type flag. */
+unsigned int ConstraintTypeFlags(int theType);
 unsigned int GetTypeFlags(struct constraintRecord *theConstraint);
 void SetTypeFlags(struct constraintRecord *theConstraint, unsigned int flags);
 unsigned int GetValueRestrictionFlags(struct constraintRecord *theConstraint);

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "commline.h"
+#include "dffnxfun.h"
 #include "expressn.h"
 #include "exprnops.h"
 #include "exprnpsr.h"
@@ -598,6 +599,14 @@ intBool GetFunctionReference(void *theEnv, const char *name, struct expr *theRef
    theReference->argList = nullptr;
    theReference->type = RVOID;
    theReference->value = nullptr;
+
+   DEFFUNCTION *theDeffunction = LookupDeffunctionInScope(theEnv, name);
+   if (theDeffunction != nullptr)
+     {
+      theReference->type = PCALL;
+      theReference->value = theDeffunction;
+      return TRUE;
+     }
 
    struct FunctionDefinition *fptr = FindFunction(theEnv, name);
    if (fptr == nullptr) return FALSE;

@@ -4,6 +4,7 @@
 
 #include "argacces.h"
 #include "constrnt.h"
+#include "dffnxfun.h"
 #include "exprnops.h"
 #include "extnfunc.h"
 #include "memalloc.h"
@@ -132,6 +133,12 @@ static struct expr *FindCallTarget(void *theEnv, const char *name)
    struct FunctionDefinition *theFunction = FindFunction(theEnv, name);
    if (theFunction != nullptr)
      { return GenConstant(theEnv, FUNCTION_CALL, theFunction); }
+
+   /* A deffunction never shares its name with a function: it is looked for
+      only when nothing else has the name. */
+   DEFFUNCTION *theDeffunction = LookupDeffunctionInScope(theEnv, name);
+   if (theDeffunction != nullptr)
+     { return GenConstant(theEnv, PCALL, theDeffunction); }
    return nullptr;
   }
 
@@ -178,6 +185,8 @@ static intBool CheckCallArguments(void *theEnv, struct expr *top)
       return CheckExpressionAgainstRestrictions(theEnv, top, theFunction->restrictions,
                                                 ValueToString(theFunction->callFunctionName));
      }
+   if (top->type == PCALL)
+     { return CheckDeffunctionCall(theEnv, top->value, CountArguments(top->argList)) ? FALSE : TRUE; }
    return FALSE;
   }
 

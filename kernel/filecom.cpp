@@ -27,6 +27,15 @@
 
 namespace
   {
+   /* Gives a growable text back to the pools and leaves it empty. */
+   void FreeGrowableText(void *theEnv, char **text, size_t *position, size_t *size)
+     {
+      if (*text != nullptr) rm(theEnv, *text, *size);
+      *text = nullptr;
+      *position = 0;
+      *size = 0;
+     }
+
    /* ------------------------------------------------------------------
       The transcript router "dribble".
       ------------------------------------------------------------------ */
@@ -127,11 +136,8 @@ namespace
    void FreeDribbleBuffer(void *theEnv)
      {
       struct fileCommandData *theData = FileCommandData(theEnv);
-      if (theData->DribbleBuffer != nullptr)
-        { rm(theEnv, theData->DribbleBuffer, theData->DribbleSize); }
-      theData->DribbleBuffer = nullptr;
-      theData->DribblePosition = 0;
-      theData->DribbleSize = 0;
+      FreeGrowableText(theEnv, &theData->DribbleBuffer, &theData->DribblePosition,
+                       &theData->DribbleSize);
      }
 
    /* ------------------------------------------------------------------
@@ -169,11 +175,7 @@ namespace
    void FreeBatchBuffer(void *theEnv)
      {
       struct fileCommandData *theData = FileCommandData(theEnv);
-      if (theData->BatchBuffer != nullptr)
-        { rm(theEnv, theData->BatchBuffer, theData->BatchSize); }
-      theData->BatchBuffer = nullptr;
-      theData->BatchPosition = 0;
-      theData->BatchSize = 0;
+      FreeGrowableText(theEnv, &theData->BatchBuffer, &theData->BatchPosition, &theData->BatchSize);
      }
 
    void PrintPendingEcho(void *theEnv)
@@ -497,13 +499,10 @@ int EnvBatchStar(void *theEnv, const char *fileName)
       if (CompleteCommand(theString) == 0) continue;
 
       RunSilentCommand(theEnv, theString);
-      rm(theEnv, theString, maximum);
-      theString = nullptr;
-      position = 0;
-      maximum = 0;
+      FreeGrowableText(theEnv, &theString, &position, &maximum);
      }
 
-   if (theString != nullptr) rm(theEnv, theString, maximum);
+   FreeGrowableText(theEnv, &theString, &position, &maximum);
    GenClose(theEnv, theFile);
    return TRUE;
   }

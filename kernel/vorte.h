@@ -65,5 +65,14 @@
 #include "globlbsc.h"
 #include "globlcom.h"
 #include "prdctfun.h"
+#include "strngfun.h"
+#include "dffnxfun.h"
+#include "dffnxpsr.h"
+#include "dffnxexe.h"
+#include "bmathfun.h"
+#include "emathfun.h"
+#include "multifun.h"
+#include "iofun.h"
+#include "sortfun.h"
 
 #endif

@@ -1,7 +1,6 @@
 #include "globldef.h"
 
 #include "bload.h"
-#include "commline.h"
 #include "cstrccom.h"
 #include "exprnops.h"
 #include "globlbsc.h"
@@ -213,17 +212,33 @@ struct defglobal *GetNextDefglobalInScope(void *theEnv, struct defglobal *theGlo
 /* Values           */
 /********************/
 
+/* The value proper; a caller's link to further values stays as it is. */
+static void CopyValueFields(DATA_OBJECT *destination, const DATA_OBJECT *source)
+  {
+   destination->type = source->type;
+   destination->value = source->value;
+   destination->begin = source->begin;
+   destination->end = source->end;
+  }
+
 /* Copies a value for a defglobal to keep: a multifield range becomes the
    defglobal's own multifield, installed. */
 static void KeepValue(void *theEnv, DATA_OBJECT *destination, DATA_OBJECT *value)
   {
+   CopyValueFields(destination, value);
    if (value->type == MULTIFIELD) DuplicateMultifield(theEnv, destination, value);
-   else
-     {
-      destination->type = value->type;
-      destination->value = value->value;
-     }
    ValueInstall(theEnv, destination);
+  }
+
+/* The new value is kept before the old one is released, since it may be
+   made of the old one's atoms, which the release could leave unheld. */
+static void StoreGlobalValue(void *theEnv, struct defglobal *theGlobal, DATA_OBJECT *value)
+  {
+   DATA_OBJECT newValue;
+   KeepValue(theEnv, &newValue, value);
+   ReleaseGlobalValue(theEnv, theGlobal);
+   theGlobal->current = newValue;
+   DefglobalData(theEnv)->ChangeFlag = TRUE;
   }
 
 static void TraceValueChange(void *theEnv, struct defglobal *theGlobal, DATA_OBJECT *newValue)
@@ -250,43 +265,24 @@ void QSetDefglobalValue(void *theEnv, struct defglobal *theGlobal, DATA_OBJECT_P
      }
 
    if (theGlobal->watch) TraceValueChange(theEnv, theGlobal, vPtr);
-
-   /* The new value is kept before the old one is released, since it may be
-      a range of the old one. */
-   DATA_OBJECT newValue;
-   KeepValue(theEnv, &newValue, vPtr);
-   ReleaseGlobalValue(theEnv, theGlobal);
-   theGlobal->current = newValue;
-   DefglobalData(theEnv)->ChangeFlag = TRUE;
+   StoreGlobalValue(theEnv, theGlobal, vPtr);
 
    /* Outside any evaluation nobody else collects what the old value left. */
-   if ((EvaluationData(theEnv)->EvaluationDepth == 0) &&
-       (! CommandLineData(theEnv)->TopLevelCommandActive) &&
-       (EvaluationData(theEnv)->EvaluatingExpression == nullptr))
-     { PeriodicCleanup(theEnv, TRUE, FALSE); }
+   CleanupAfterHostOperation(theEnv);
   }
 
 intBool QGetDefglobalValue(void *theEnv, void *vTheGlobal, DATA_OBJECT_PTR vPtr)
   {
    struct defglobal *theGlobal = (struct defglobal *) vTheGlobal;
 
-   vPtr->type = theGlobal->current.type;
-   vPtr->value = theGlobal->current.value;
-   vPtr->begin = theGlobal->current.begin;
-   vPtr->end = theGlobal->current.end;
+   CopyValueFields(vPtr, &theGlobal->current);
 
    /* The caller gets a copy, which later changes of the defglobal leave
-      alone. */
+      alone; it is garbage once the caller drops it. */
    if (vPtr->type == MULTIFIELD)
      {
-      struct multifield *source = (struct multifield *) theGlobal->current.value;
-      long length = vPtr->end - vPtr->begin + 1;
-      struct multifield *copy = (struct multifield *) EnvCreateMultifield(theEnv, length);
-      for (long i = 0; i < length; i++)
-        { copy->theFields[i] = source->theFields[vPtr->begin + i]; }
-      vPtr->value = copy;
-      vPtr->begin = 0;
-      vPtr->end = length - 1;
+      DuplicateMultifield(theEnv, vPtr, &theGlobal->current);
+      AddToMultifieldList(theEnv, (struct multifield *) vPtr->value);
      }
 
    return TRUE;
@@ -378,27 +374,33 @@ void AddDefglobal(void *theEnv, struct symbolHashNode *name, DATA_OBJECT_PTR vPt
    intBool newGlobal = (theGlobal == nullptr);
    unsigned watch = WatchGlobals;
 
+   /* A redefinition keeps the record, so that compiled references to it
+      stay valid, and keeps its place in the module's list. */
    if (newGlobal)
      {
       theGlobal = get_struct(theEnv, defglobal);
       InitializeConstructHeader(theEnv, "defglobal", &theGlobal->header, name);
       theGlobal->busyCount = 0;
+      theGlobal->current.type = RVOID;
+      theGlobal->current.value = nullptr;
+      theGlobal->initial = nullptr;
      }
    else
      {
       if (theGlobal->watch) watch = 1;
       DeinstallConstructHeader(theEnv, &theGlobal->header);
-      ReleaseGlobalValue(theEnv, theGlobal);
-      RemoveHashedExpression(theEnv, theGlobal->initial);
-      theGlobal->header.name = name;
      }
 
-   KeepValue(theEnv, &theGlobal->current, vPtr);
+   /* As with values, the new expression is held before the old one is
+      let go, since the two may share their atoms or be the same entry. */
+   StoreGlobalValue(theEnv, theGlobal, vPtr);
+   struct expr *oldInitial = theGlobal->initial;
    theGlobal->initial = AddHashedExpression(theEnv, ePtr);
+   RemoveHashedExpression(theEnv, oldInitial);
    ReturnExpression(theEnv, ePtr);
-   DefglobalData(theEnv)->ChangeFlag = TRUE;
 
    theGlobal->watch = watch ? 1 : 0;
+   theGlobal->header.name = name;
    IncrementSymbolCount(name);
    SavePPBuffer(theEnv, "\n");
    if (EnvGetConserveMemory(theEnv)) theGlobal->header.ppForm = nullptr;

@@ -17,7 +17,7 @@ struct defglobal
    struct constructHeader header;
    unsigned int watch : 1;
    unsigned int inScope : 1;
-   long busyCount;
+   int busyCount;
    DATA_OBJECT current;
    struct expr *initial;
   };
@@ -35,7 +35,7 @@ struct defglobalData
    int ResetGlobals;
    struct entityRecord GlobalInfo;
    struct entityRecord DefglobalPtrRecord;
-   long LastModuleIndex;
+   int LastModuleIndex;
    struct defmodule *TheDefmodule;
    struct CodeGeneratorItem *DefglobalCodeItem;
   };

@@ -1,32 +1,76 @@
 #include "miscfun.h"
 
+#include <cstdio>
+#include <cstring>
+
 #include "argacces.h"
+#include "dffnxfun.h"
 #include "evaluatn.h"
 #include "exprnops.h"
+#include "exprnpsr.h"
 #include "expressn.h"
 #include "extnfunc.h"
 #include "memalloc.h"
 #include "multifld.h"
 #include "prntutil.h"
 #include "router.h"
+#include "symbol.h"
+#include "sysdep.h"
 
 static void ExpandFuncMultifield(void *theEnv, DATA_OBJECT *result, struct expr **link,
                                  void *expmult);
 static intBool ExpandOneArgument(void *theEnv, DATA_OBJECT *result, struct expr ***link);
 static void SetFalseResult(void *theEnv, DATA_OBJECT *result);
+static intBool ExpandedCallCountFits(void *theEnv, struct expr *fcallexp);
+static void *NextGeneratedSymbol(void *theEnv);
+static void AddFuncallArgument(void *theEnv, struct expr *theCall, struct expr **lastArgument,
+                               DATA_OBJECT *theValue);
+static void ReleaseFuncallArguments(void *theEnv, struct expr *theCall);
+static void PrintOption(void *theEnv, const char *label, const char *value);
 
 void MiscFunctionDefinitions(void *theEnv)
   {
    AllocateEnvironmentData(theEnv, MISCFUN_DATA, sizeof(struct miscFunctionData), nullptr);
    MiscFunctionData(theEnv)->GensymNumber = 1;
 
+   EnvDefineFunction2(theEnv, "gensym", 'w', PTIEF GensymFunction, "GensymFunction", "00");
+   EnvDefineFunction2(theEnv, "gensym*", 'w', PTIEF GensymStarFunction, "GensymStarFunction", "00");
+   EnvDefineFunction2(theEnv, "setgen", 'l', PTIEF SetgenFunction, "SetgenFunction", "11i");
+   EnvDefineFunction2(theEnv, "system", 'v', PTIEF gensystem, "gensystem", "1*k");
+   EnvDefineFunction2(theEnv, "length", 'l', PTIEF LengthFunction, "LengthFunction", "11q");
+   EnvDefineFunction2(theEnv, "length$", 'l', PTIEF LengthFunction, "LengthFunction", "11q");
+   EnvDefineFunction2(theEnv, "time", 'd', PTIEF TimeFunction, "TimeFunction", "00");
+   EnvDefineFunction2(theEnv, "random", 'l', PTIEF RandomFunction, "RandomFunction", "02i");
+   EnvDefineFunction2(theEnv, "seed", 'v', PTIEF SeedFunction, "SeedFunction", "11i");
+   EnvDefineFunction2(theEnv, "conserve-mem", 'v', PTIEF ConserveMemCommand,
+                      "ConserveMemCommand", "11w");
+   EnvDefineFunction2(theEnv, "release-mem", 'l', PTIEF ReleaseMemCommand, "ReleaseMemCommand", "00");
+   EnvDefineFunction2(theEnv, "mem-used", 'l', PTIEF MemUsedCommand, "MemUsedCommand", "00");
+   EnvDefineFunction2(theEnv, "mem-requests", 'l', PTIEF MemRequestsCommand,
+                      "MemRequestsCommand", "00");
+   EnvDefineFunction2(theEnv, "options", 'v', PTIEF OptionsCommand, "OptionsCommand", "00");
    EnvDefineFunction2(theEnv, "(expansion-call)", 'u', PTIEF ExpandFuncCall,
                       "ExpandFuncCall", nullptr);
    EnvDefineFunction2(theEnv, "expand$", 'u', PTIEF DummyExpandFuncMultifield,
                       "DummyExpandFuncMultifield", "11m");
-   FuncSeqOvlFlags(theEnv, "expand$", FALSE, FALSE);
    EnvDefineFunction2(theEnv, "(set-evaluation-error)", 'w', PTIEF CauseEvaluationError,
                       "CauseEvaluationError", nullptr);
+   EnvDefineFunction2(theEnv, "set-sequence-operator-recognition", 'b', PTIEF SetSORCommand,
+                      "SetSORCommand", "11w");
+   EnvDefineFunction2(theEnv, "get-sequence-operator-recognition", 'b',
+                      PTIEF EnvGetSequenceOperatorRecognition,
+                      "EnvGetSequenceOperatorRecognition", "00");
+   EnvDefineFunction2(theEnv, "get-function-restrictions", 's', PTIEF GetFunctionRestrictions,
+                      "GetFunctionRestrictions", "11w");
+   EnvDefineFunction2(theEnv, "create$", 'm', PTIEF CreateFunction, "CreateFunction", nullptr);
+   EnvDefineFunction2(theEnv, "mv-append", 'm', PTIEF CreateFunction, "CreateFunction", nullptr);
+   EnvDefineFunction2(theEnv, "apropos", 'v', PTIEF AproposCommand, "AproposCommand", "11w");
+   EnvDefineFunction2(theEnv, "get-function-list", 'm', PTIEF GetFunctionListFunction,
+                      "GetFunctionListFunction", "00");
+   EnvDefineFunction2(theEnv, "funcall", 'u', PTIEF FuncallFunction, "FuncallFunction", "1**k");
+   EnvDefineFunction2(theEnv, "timer", 'd', PTIEF TimerFunction, "TimerFunction", "**");
+
+   FuncSeqOvlFlags(theEnv, "expand$", FALSE, FALSE);
   }
 
 static void SetFalseResult(void *theEnv, DATA_OBJECT *result)
@@ -48,20 +92,36 @@ void ExpandFuncCall(void *theEnv, DATA_OBJECT_PTR_ARG result)
    struct expr *fcallexp = GenConstant(theEnv, target->type, target->value);
    fcallexp->argList = arguments;
 
-   if (fcallexp->type == FUNCTION_CALL)
+   if (! ExpandedCallCountFits(theEnv, fcallexp))
      {
-      struct FunctionDefinition *theFunction = (struct FunctionDefinition *) fcallexp->value;
-      if (! CheckFunctionArgCount(theEnv, ValueToString(theFunction->callFunctionName),
-                                  theFunction->restrictions, CountArguments(arguments)))
-        {
-         SetFalseResult(theEnv, result);
-         ReturnExpression(theEnv, fcallexp);
-         return;
-        }
+      SetFalseResult(theEnv, result);
+      ReturnExpression(theEnv, fcallexp);
+      return;
      }
 
    EvaluateExpression(theEnv, fcallexp, result);
    ReturnExpression(theEnv, fcallexp);
+  }
+
+/* Only now, with the fields of the expanded arguments counted, can the
+   argument count of an external function or a deffunction be checked;
+   generic functions check theirs when they dispatch. */
+static intBool ExpandedCallCountFits(void *theEnv, struct expr *fcallexp)
+  {
+   int count = CountArguments(fcallexp->argList);
+
+   if (fcallexp->type == FUNCTION_CALL)
+     {
+      struct FunctionDefinition *theFunction = (struct FunctionDefinition *) fcallexp->value;
+      return CheckFunctionArgCount(theEnv, ValueToString(theFunction->callFunctionName),
+                                   theFunction->restrictions, count);
+     }
+   if ((fcallexp->type == PCALL) && (! CheckDeffunctionCall(theEnv, fcallexp->value, count)))
+     {
+      SetEvaluationError(theEnv, TRUE);
+      return FALSE;
+     }
+   return TRUE;
   }
 
 /* Replaces, along the argument list that *link heads and inside nested
@@ -137,4 +197,401 @@ void *CauseEvaluationError(void *theEnv)
   {
    SetEvaluationError(theEnv, TRUE);
    return EnvFalseSymbol(theEnv);
+  }
+
+/***************************/
+/* Generated symbols       */
+/***************************/
+
+/* "gen" followed by the counter, which then rises. */
+static void *NextGeneratedSymbol(void *theEnv)
+  {
+   char genstring[32];
+
+   std::snprintf(genstring, sizeof(genstring), "gen%ld", MiscFunctionData(theEnv)->GensymNumber);
+   MiscFunctionData(theEnv)->GensymNumber++;
+   return EnvAddSymbol(theEnv, genstring);
+  }
+
+void *GensymFunction(void *theEnv)
+  {
+   EnvArgCountCheck(theEnv, "gensym", EXACTLY, 0);
+   return NextGeneratedSymbol(theEnv);
+  }
+
+/* Numbers whose symbol already exists are passed over. */
+void *GensymStarFunction(void *theEnv)
+  {
+   EnvArgCountCheck(theEnv, "gensym*", EXACTLY, 0);
+
+   char genstring[32];
+   for (;;)
+     {
+      std::snprintf(genstring, sizeof(genstring), "gen%ld", MiscFunctionData(theEnv)->GensymNumber);
+      if (FindSymbolHN(theEnv, genstring) == nullptr) break;
+      MiscFunctionData(theEnv)->GensymNumber++;
+     }
+   return NextGeneratedSymbol(theEnv);
+  }
+
+int SetgenFunction(void *theEnv)
+  {
+   struct miscFunctionData *theData = MiscFunctionData(theEnv);
+   DATA_OBJECT theValue;
+
+   if (EnvArgCountCheck(theEnv, "setgen", EXACTLY, 1) == -1) return (int) theData->GensymNumber;
+   if (! EnvArgTypeCheck(theEnv, "setgen", 1, INTEGER, &theValue)) return (int) theData->GensymNumber;
+
+   vorteInteger theNumber = DOToLong(theValue);
+   if (theNumber < 1)
+     {
+      ExpectedTypeError1(theEnv, "setgen", 1, "number (greater than or equal to 1)");
+      return (int) theData->GensymNumber;
+     }
+
+   theData->GensymNumber = theNumber;
+   return theNumber;
+  }
+
+/***************************/
+/* Lengths, clock, random  */
+/***************************/
+
+/* Registered as both "length" and "length$"; it reports as the latter. */
+int LengthFunction(void *theEnv)
+  {
+   DATA_OBJECT item;
+
+   if (EnvArgCountCheck(theEnv, "length$", EXACTLY, 1) == -1) return -1;
+   EnvRtnUnknown(theEnv, 1, &item);
+
+   if ((GetType(item) == STRING) || (GetType(item) == SYMBOL))
+     { return (int) std::strlen(DOToString(item)); }
+   if (GetType(item) == MULTIFIELD)
+     { return (int) GetDOLength(item); }
+
+   SetEvaluationError(theEnv, TRUE);
+   ExpectedTypeError2(theEnv, "length$", 1);
+   return -1;
+  }
+
+double TimeFunction(void *theEnv)
+  {
+   EnvArgCountCheck(theEnv, "time", EXACTLY, 0);
+   return gentime();
+  }
+
+/* Whatever goes wrong with the arguments, the generator's number is the
+   answer. The width of the range is computed in 64 bits, so that the full
+   INTEGER range neither wraps to 0 nor divides by zero. */
+int RandomFunction(void *theEnv)
+  {
+   int randomNumber = genrand();
+   int argCount = EnvRtnArgCount(theEnv);
+
+   if (argCount == 0) return randomNumber;
+   if (argCount != 2)
+     {
+      PrintErrorID(theEnv, "MISCFUN", 2, FALSE);
+      EnvPrintRouter(theEnv, WERROR, "Function random expected either 0 or 2 arguments\n");
+      return randomNumber;
+     }
+
+   DATA_OBJECT theValue;
+   if (! EnvArgTypeCheck(theEnv, "random", 1, INTEGER, &theValue)) return randomNumber;
+   long long low = DOToLong(theValue);
+   if (! EnvArgTypeCheck(theEnv, "random", 2, INTEGER, &theValue)) return randomNumber;
+   long long high = DOToLong(theValue);
+
+   if (high < low)
+     {
+      PrintErrorID(theEnv, "MISCFUN", 3, FALSE);
+      EnvPrintRouter(theEnv, WERROR,
+                     "Function random expected argument #1 to be less than argument #2\n");
+      return randomNumber;
+     }
+
+   return (int) (low + ((long long) randomNumber % (high - low + 1)));
+  }
+
+void SeedFunction(void *theEnv)
+  {
+   DATA_OBJECT theValue;
+
+   if (EnvArgCountCheck(theEnv, "seed", EXACTLY, 1) == -1) return;
+   if (! EnvArgTypeCheck(theEnv, "seed", 1, INTEGER, &theValue)) return;
+   genseed(DOToInteger(theValue));
+  }
+
+/***************************/
+/* Memory commands         */
+/***************************/
+
+void ConserveMemCommand(void *theEnv)
+  {
+   DATA_OBJECT theValue;
+
+   if (EnvArgCountCheck(theEnv, "conserve-mem", EXACTLY, 1) == -1) return;
+   if (! EnvArgTypeCheck(theEnv, "conserve-mem", 1, SYMBOL, &theValue)) return;
+
+   const char *argument = DOToString(theValue);
+   if (std::strcmp(argument, "on") == 0)
+     { EnvSetConserveMemory(theEnv, TRUE); }
+   else if (std::strcmp(argument, "off") == 0)
+     { EnvSetConserveMemory(theEnv, FALSE); }
+   else
+     { ExpectedTypeError1(theEnv, "conserve-mem", 1, "symbol with value on or off"); }
+  }
+
+int ReleaseMemCommand(void *theEnv)
+  {
+   if (EnvArgCountCheck(theEnv, "release-mem", EXACTLY, 0) == -1) return 0;
+   return (int) EnvReleaseMem(theEnv, -1, FALSE);
+  }
+
+int MemUsedCommand(void *theEnv)
+  {
+   if (EnvArgCountCheck(theEnv, "mem-used", EXACTLY, 0) == -1) return 0;
+   return (int) EnvMemUsed(theEnv);
+  }
+
+int MemRequestsCommand(void *theEnv)
+  {
+   if (EnvArgCountCheck(theEnv, "mem-requests", EXACTLY, 0) == -1) return 0;
+   return (int) EnvMemRequests(theEnv);
+  }
+
+/***************************/
+/* Option report           */
+/***************************/
+
+static void PrintOption(void *theEnv, const char *label, const char *value)
+  {
+   EnvPrintRouter(theEnv, WDISPLAY, label);
+   EnvPrintRouter(theEnv, WDISPLAY, value);
+  }
+
+void OptionsCommand(void *theEnv)
+  {
+   static const char *const constructsAndPackages[] =
+     {
+      "Defrule construct is ", "Defmodule construct is ", "Deftemplate construct is ",
+      "  Fact-set queries are ", "  Deffacts construct is ", "Defglobal construct is ",
+      "Deffunction construct is ", "Defgeneric/Defmethod constructs are ", "Object System is ",
+      "  Definstances construct is ", "  Instance-set queries are ",
+      "  Binary loading of instances is ", "  Binary saving of instances is ",
+      "Extended math package is ", "Text processing package is ", "Help system is "
+     };
+   static const char *const compilerAndLibrary[] =
+     {
+      "Construct compiler is ", "Basic I/O is ", "Extended I/O is ",
+      "String function package is ", "Multifield function package is ",
+      "Debugging functions are "
+     };
+
+   if (EnvArgCountCheck(theEnv, "options", EXACTLY, 0) == -1) return;
+
+   PrintOption(theEnv, "Machine type: ", "UNIX System V or 4.2BSD \n");
+   for (const char *label : constructsAndPackages) PrintOption(theEnv, label, "ON\n");
+   PrintOption(theEnv, "Bload capability is ", "BLOAD AND BSAVE\n");
+   PrintOption(theEnv, "EMACS Editor is ", "OFF\n");
+   for (const char *label : compilerAndLibrary) PrintOption(theEnv, label, "ON\n");
+   PrintOption(theEnv, "Block memory is ", "OFF\n");
+   PrintOption(theEnv, "Window Interface flag is ", "ON\n");
+   PrintOption(theEnv, "Developer flag is ", "OFF\n");
+   PrintOption(theEnv, "Run time module is ", "OFF\n");
+  }
+
+/***************************/
+/* Registry queries        */
+/***************************/
+
+/* Any symbol but FALSE turns recognition on; the old setting is returned,
+   or the current one after an argument error. */
+int SetSORCommand(void *theEnv)
+  {
+   DATA_OBJECT theValue;
+
+   if (EnvArgTypeCheck(theEnv, "set-sequence-operator-recognition", 1, SYMBOL, &theValue))
+     {
+      int recognize = (theValue.value == EnvFalseSymbol(theEnv)) ? FALSE : TRUE;
+      return EnvSetSequenceOperatorRecognition(theEnv, recognize);
+     }
+   return EnvGetSequenceOperatorRecognition(theEnv);
+  }
+
+void *GetFunctionRestrictions(void *theEnv)
+  {
+   DATA_OBJECT theValue;
+
+   if (EnvArgCountCheck(theEnv, "get-function-restrictions", EXACTLY, 1) == -1)
+     { return EnvAddSymbol(theEnv, ""); }
+   if (! EnvArgTypeCheck(theEnv, "get-function-restrictions", 1, SYMBOL, &theValue))
+     { return EnvAddSymbol(theEnv, ""); }
+
+   struct FunctionDefinition *theFunction = FindFunction(theEnv, DOToString(theValue));
+   if (theFunction == nullptr)
+     {
+      CantFindItemErrorMessage(theEnv, "function", DOToString(theValue));
+      SetEvaluationError(theEnv, TRUE);
+      return EnvAddSymbol(theEnv, "");
+     }
+
+   if (theFunction->restrictions == nullptr) return EnvAddSymbol(theEnv, "0**");
+   return EnvAddSymbol(theEnv, theFunction->restrictions);
+  }
+
+void CreateFunction(void *theEnv, DATA_OBJECT_PTR_ARG result)
+  {
+   StoreInMultifield(theEnv, result, GetFirstArgument(), TRUE);
+  }
+
+void AproposCommand(void *theEnv)
+  {
+   DATA_OBJECT theValue;
+
+   if (EnvArgCountCheck(theEnv, "apropos", EXACTLY, 1) == -1) return;
+   if (! EnvArgTypeCheck(theEnv, "apropos", 1, SYMBOL, &theValue)) return;
+
+   const char *searchText = DOToString(theValue);
+   size_t searchLength = std::strlen(searchText);
+   SYMBOL_HN *match = nullptr;
+   while ((match = GetNextSymbolMatch(theEnv, searchText, searchLength, match, TRUE, nullptr)) != nullptr)
+     {
+      EnvPrintRouter(theEnv, WDISPLAY, ValueToString(match));
+      EnvPrintRouter(theEnv, WDISPLAY, "\n");
+     }
+  }
+
+/* The names in the order of the function list. */
+void GetFunctionListFunction(void *theEnv, DATA_OBJECT_PTR_ARG result)
+  {
+   if (EnvArgCountCheck(theEnv, "get-function-list", EXACTLY, 0) == -1)
+     {
+      EnvSetMultifieldErrorValue(theEnv, result);
+      return;
+     }
+
+   long count = 0;
+   for (struct FunctionDefinition *theFunction = GetFunctionList(theEnv);
+        theFunction != nullptr; theFunction = theFunction->next)
+     { count++; }
+
+   void *theList = EnvCreateMultifield(theEnv, count);
+   long position = 1;
+   for (struct FunctionDefinition *theFunction = GetFunctionList(theEnv);
+        theFunction != nullptr; theFunction = theFunction->next, position++)
+     {
+      SetMFType(theList, position, SYMBOL);
+      SetMFValue(theList, position, theFunction->callFunctionName);
+     }
+
+   SetpType(result, MULTIFIELD);
+   SetpValue(result, theList);
+   SetpDOBegin(result, 1);
+   SetpDOEnd(result, count);
+  }
+
+/***************************/
+/* funcall and timer       */
+/***************************/
+
+/* Appends the value to the call as a constant argument and installs it. A
+   multifield arrives whole, as a call of create$ over its fields. A void
+   value (a deffunction may return one) adds nothing: no constant can stand
+   for it. */
+static void AddFuncallArgument(void *theEnv, struct expr *theCall, struct expr **lastArgument,
+                               DATA_OBJECT *theValue)
+  {
+   struct expr *newArgument;
+
+   if (GetpType(theValue) == RVOID) return;
+   if (GetpType(theValue) == MULTIFIELD)
+     {
+      newArgument = GenConstant(theEnv, FUNCTION_CALL, FindFunction(theEnv, "create$"));
+      struct expr *lastField = nullptr;
+      for (long i = GetpDOBegin(theValue); i <= GetpDOEnd(theValue); i++)
+        {
+         struct expr *field = GenConstant(theEnv, GetMFType(theValue->value, i),
+                                          GetMFValue(theValue->value, i));
+         if (lastField == nullptr) newArgument->argList = field;
+         else lastField->nextArg = field;
+         lastField = field;
+        }
+     }
+   else
+     { newArgument = GenConstant(theEnv, GetpType(theValue), GetpValue(theValue)); }
+
+   if (*lastArgument == nullptr) theCall->argList = newArgument;
+   else (*lastArgument)->nextArg = newArgument;
+   *lastArgument = newArgument;
+   ExpressionInstall(theEnv, newArgument);
+  }
+
+static void ReleaseFuncallArguments(void *theEnv, struct expr *theCall)
+  {
+   ExpressionDeinstall(theEnv, theCall);
+   ReturnExpression(theEnv, theCall->argList);
+   theCall->argList = nullptr;
+  }
+
+/* Calls the named function with the values of the other arguments. */
+void FuncallFunction(void *theEnv, DATA_OBJECT_PTR_ARG result)
+  {
+   SetFalseResult(theEnv, result);
+
+   if (EnvArgCountCheck(theEnv, "funcall", AT_LEAST, 1) == -1) return;
+
+   DATA_OBJECT theValue;
+   if (! EnvArgTypeCheck(theEnv, "funcall", 1, LEXEME, &theValue)) return;
+
+   struct expr theCall;
+   if (! GetFunctionReference(theEnv, DOToString(theValue), &theCall))
+     {
+      ExpectedTypeError1(theEnv, "funcall", 1, "function, deffunction, or generic function name");
+      return;
+     }
+
+   ExpressionInstall(theEnv, &theCall);
+   struct expr *lastArgument = nullptr;
+   for (struct expr *argument = GetNextArgument(GetFirstArgument()); argument != nullptr;
+        argument = GetNextArgument(argument))
+     {
+      EvaluateExpression(theEnv, argument, &theValue);
+      if (GetEvaluationError(theEnv))
+        {
+         ReleaseFuncallArguments(theEnv, &theCall);
+         return;
+        }
+      AddFuncallArgument(theEnv, &theCall, &lastArgument, &theValue);
+     }
+
+   if ((theCall.type == PCALL) &&
+       (! CheckDeffunctionCall(theEnv, theCall.value, CountArguments(theCall.argList))))
+     {
+      PrintErrorID(theEnv, "MISCFUN", 4, FALSE);
+      EnvPrintRouter(theEnv, WERROR,
+                     "Function funcall called with the wrong number of arguments for deffunction ");
+      EnvPrintRouter(theEnv, WERROR, EnvGetDeffunctionName(theEnv, theCall.value));
+      EnvPrintRouter(theEnv, WERROR, "\n");
+      ReleaseFuncallArguments(theEnv, &theCall);
+      return;
+     }
+
+   EvaluateExpression(theEnv, &theCall, result);
+   ReleaseFuncallArguments(theEnv, &theCall);
+  }
+
+/* The clock time that evaluating the arguments took. */
+double TimerFunction(void *theEnv)
+  {
+   double startTime = gentime();
+   DATA_OBJECT theValue;
+
+   for (struct expr *argument = GetFirstArgument();
+        (argument != nullptr) && (! GetHaltExecution(theEnv));
+        argument = GetNextArgument(argument))
+     { EvaluateExpression(theEnv, argument, &theValue); }
+
+   return gentime() - startTime;
   }

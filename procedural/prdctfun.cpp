@@ -34,6 +34,16 @@ void PredicateFunctionDefinitions(void *theEnv)
    EnvDefineFunction2(theEnv, "pointerp", 'b', PTIEF PointerpFunction, "PointerpFunction", "11");
   }
 
+/* The name the running call was written with: `!=` and `<>`, `wordp` and
+   `symbolp`, `sequencep` and `multifieldp` share their handlers, and a
+   message names the function the user called. */
+static const char *CalledFunctionName(void *theEnv, const char *defaultName)
+  {
+   struct expr *theCall = EvaluationData(theEnv)->EvaluatingExpression;
+   if ((theCall == nullptr) || (theCall->type != FUNCTION_CALL)) return defaultName;
+   return ValueToString(ExpressionFunctionCallName(theCall));
+  }
+
 /***************************/
 /* Connectives             */
 /***************************/
@@ -133,6 +143,7 @@ static intBool NumericComparison(void *theEnv, const char *functionName, intBool
    struct expr *theArgument = GetFirstArgument();
    if (theArgument == nullptr) return TRUE;
 
+   functionName = CalledFunctionName(theEnv, functionName);
    DATA_OBJECT reference, item;
    if (! GetNumericArgument(theEnv, theArgument, functionName, &reference, FALSE, 1)) return FALSE;
 
@@ -172,7 +183,8 @@ intBool NumericNotEqualFunction(void *theEnv)
 /* The type of the single argument, or -1 when the count is wrong. */
 static int ArgumentType(void *theEnv, const char *functionName)
   {
-   if (EnvArgCountCheck(theEnv, functionName, EXACTLY, 1) == -1) return -1;
+   if (EnvArgCountCheck(theEnv, CalledFunctionName(theEnv, functionName), EXACTLY, 1) == -1)
+     { return -1; }
 
    DATA_OBJECT item;
    EnvRtnUnknown(theEnv, 1, &item);

@@ -52,6 +52,18 @@ inline struct profileData *ProfileData(void *theEnv)
   { return (struct profileData *) GetEnvironmentData(theEnv, PROFLFUN_DATA); }
 
 void ConstructProfilingFunctionDefinitions(void *theEnv);
+void ProfileCommand(void *theEnv);
+void ProfileInfoCommand(void *theEnv);
+void ProfileResetCommand(void *theEnv);
+double SetProfilePercentThresholdCommand(void *theEnv);
+double GetProfilePercentThresholdCommand(void *theEnv);
+/* Switches profiling to "constructs", "user-functions" or "off"; FALSE for
+   any other word. */
+intBool Profile(void *theEnv, const char *argument);
+/* The old threshold, or -1 (and no change) outside 0 to 100. */
+double SetProfilePercentThreshold(void *theEnv, double value);
+double GetProfilePercentThreshold(void *theEnv);
+void ProfileClearFunction(void *theEnv);
 void StartProfile(void *theEnv, struct profileFrameInfo *theFrame, struct userData **theList,
                   intBool checkFlag);
 void EndProfile(void *theEnv, struct profileFrameInfo *theFrame);

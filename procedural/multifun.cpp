@@ -1,0 +1,908 @@
+#include "multifun.h"
+
+#include <cstdio>
+
+#include "argacces.h"
+#include "exprnops.h"
+#include "exprnpsr.h"
+#include "extnfunc.h"
+#include "memalloc.h"
+#include "multifld.h"
+#include "pprint.h"
+#include "prccode.h"
+#include "prcdrfun.h"
+#include "prcdrpsr.h"
+#include "prntutil.h"
+#include "router.h"
+#include "scanner.h"
+#include "utility.h"
+
+namespace
+  {
+   /***********************************/
+   /* Values, ranges and their fields */
+   /***********************************/
+
+   long ValueLength(const DATA_OBJECT *value)
+     { return (value->end - value->begin) + 1; }
+
+   /* The field at a 1-based position of a multifield value's range. */
+   unsigned short FieldType(const DATA_OBJECT *value, long position)
+     { return GetMFType(value->value, value->begin + position); }
+
+   void *FieldValue(const DATA_OBJECT *value, long position)
+     { return GetMFValue(value->value, value->begin + position); }
+
+   void SetSymbolResult(DATA_OBJECT *result, void *symbol)
+     {
+      result->type = SYMBOL;
+      result->value = symbol;
+     }
+
+   void SetFalse(void *theEnv, DATA_OBJECT *result)
+     { SetSymbolResult(result, EnvFalseSymbol(theEnv)); }
+
+   void SetIntegerResult(void *theEnv, DATA_OBJECT *result, long number)
+     {
+      result->type = INTEGER;
+      result->value = EnvAddLong(theEnv, (vorteInteger) number);
+     }
+
+   /* The positions first..last (1-based) of the source's range, sharing
+      its multifield. */
+   void SetSubrange(DATA_OBJECT *result, const DATA_OBJECT *source, long first, long last)
+     {
+      result->type = MULTIFIELD;
+      result->value = source->value;
+      result->begin = source->begin + first - 1;
+      result->end = source->begin + last - 1;
+     }
+
+   void SetWholeMultifield(DATA_OBJECT *result, struct multifield *theSegment)
+     {
+      result->type = MULTIFIELD;
+      result->value = theSegment;
+      result->begin = 0;
+      result->end = GetMFLength(theSegment) - 1;
+     }
+
+   /* The result of a failed edit or check: the error value, with the
+      evaluation error set. */
+   void FailWithErrorValue(void *theEnv, DATA_OBJECT *result)
+     {
+      SetEvaluationError(theEnv, TRUE);
+      EnvSetMultifieldErrorValue(theEnv, result);
+     }
+
+   /* Copies positions first..last of the source's range into the segment
+      from position at; yields the next free position. */
+   long CopyFields(struct multifield *theSegment, long at, const DATA_OBJECT *source,
+                   long first, long last)
+     {
+      for (long position = first; position <= last; position++, at++)
+        {
+         SetMFType(theSegment, at, FieldType(source, position));
+         SetMFValue(theSegment, at, FieldValue(source, position));
+        }
+      return at;
+     }
+
+   /* A multifield value contributes its fields, any other value itself. */
+   long FieldCount(const DATA_OBJECT *value)
+     { return (value->type == MULTIFIELD) ? ValueLength(value) : 1; }
+
+   long CopyValue(struct multifield *theSegment, long at, const DATA_OBJECT *value)
+     {
+      if (value->type == MULTIFIELD) return CopyFields(theSegment, at, value, 1, ValueLength(value));
+      SetMFType(theSegment, at, value->type);
+      SetMFValue(theSegment, at, value->value);
+      return at + 1;
+     }
+
+   /* A new multifield of the source's fields before first, the value's
+      fields (when there is a value) and the source's fields after last. */
+   void Splice(void *theEnv, DATA_OBJECT *dst, const DATA_OBJECT *source, long first, long last,
+               const DATA_OBJECT *value)
+     {
+      long n = ValueLength(source);
+      long length = (first - 1) + ((value != nullptr) ? FieldCount(value) : 0) + (n - last);
+      struct multifield *theSegment = (struct multifield *) EnvCreateMultifield(theEnv, length);
+
+      long at = CopyFields(theSegment, 1, source, 1, first - 1);
+      if (value != nullptr) at = CopyValue(theSegment, at, value);
+      CopyFields(theSegment, at, source, last + 1, n);
+      SetWholeMultifield(dst, theSegment);
+     }
+
+   /* A missing source reads as an empty value. */
+   DATA_OBJECT SourceOrEmpty(const DATA_OBJECT *src)
+     {
+      DATA_OBJECT source = { nullptr, MULTIFIELD, nullptr, 0, -1, nullptr };
+      if (src != nullptr) source = *src;
+      return source;
+     }
+
+   intBool RangeWithin(void *theEnv, long rb, long re, long n, const char *funcName)
+     {
+      if ((rb >= 1) && (rb <= re) && (re <= n)) return TRUE;
+      MVRangeError(theEnv, rb, re, n, funcName);
+      return FALSE;
+     }
+
+   void PrintPosition(void *theEnv, long number)
+     {
+      char buffer[32];
+      std::snprintf(buffer, sizeof(buffer), "%ld", number);
+      EnvPrintRouter(theEnv, WERROR, buffer);
+     }
+
+   /*****************/
+   /* The search    */
+   /*****************/
+
+   /* Whether the sought value occurs at a position of the list, and where
+      the occurrence ends. An empty sequence occurs at position 1, ending
+      at 0. */
+   intBool OccursAt(const DATA_OBJECT *sought, const DATA_OBJECT *list, long position, long *last)
+     {
+      if (sought->type != MULTIFIELD)
+        {
+         *last = position;
+         return ((FieldType(list, position) == sought->type) &&
+                 (FieldValue(list, position) == sought->value)) ? TRUE : FALSE;
+        }
+
+      long k = ValueLength(sought);
+      *last = position + k - 1;
+      if (k == 0) return (position == 1) ? TRUE : FALSE;
+      if (*last > ValueLength(list)) return FALSE;
+      for (long offset = 1; offset <= k; offset++)
+        {
+         if ((FieldType(sought, offset) != FieldType(list, position + offset - 1)) ||
+             (FieldValue(sought, offset) != FieldValue(list, position + offset - 1)))
+           { return FALSE; }
+        }
+      return TRUE;
+     }
+
+   /**************************************/
+   /* Argument access shared by the group */
+   /**************************************/
+
+   intBool CountIs(void *theEnv, const char *functionName, int relation, int count)
+     {
+      return (EnvArgCountCheck(theEnv, functionName, relation, count) == -1) ? FALSE : TRUE;
+     }
+
+   intBool MultifieldArgument(void *theEnv, const char *functionName, int position, DATA_OBJECT *value)
+     { return EnvArgTypeCheck(theEnv, functionName, position, MULTIFIELD, value); }
+
+   intBool IntegerArgument(void *theEnv, const char *functionName, int position, long *number)
+     {
+      DATA_OBJECT value;
+      if (! EnvArgTypeCheck(theEnv, functionName, position, INTEGER, &value)) return FALSE;
+      *number = ValueToLong(value.value);
+      return TRUE;
+     }
+
+   /* The values of the arguments from position first on: the one value
+      when there is one, else a new multifield of them all. */
+   intBool ValuesFrom(void *theEnv, int first, DATA_OBJECT *value)
+     {
+      struct expr *theArgument = GetFirstArgument();
+      for (int position = 1; position < first; position++)
+        { theArgument = GetNextArgument(theArgument); }
+      return EvaluateAndStoreInDataObject(theEnv, FALSE, theArgument, value, TRUE);
+     }
+
+   /* The sought values of delete-member$ and replace-member$: arguments
+      first..count, in a pooled array of count - first + 1 values. */
+   DATA_OBJECT *SoughtValues(void *theEnv, int first, int count)
+     {
+      DATA_OBJECT *values = (DATA_OBJECT *) gm2(theEnv, sizeof(DATA_OBJECT) * (size_t) (count - first + 1));
+      for (int position = first; position <= count; position++)
+        { EnvRtnUnknown(theEnv, position, &values[position - first]); }
+      return values;
+     }
+
+   void ReturnSoughtValues(void *theEnv, DATA_OBJECT *values, int scnt)
+     { rm(theEnv, values, sizeof(DATA_OBJECT) * (size_t) scnt); }
+
+   /* subseq$ and mv-subseq: an empty value, without any message, when the
+      range lies outside the list; otherwise the range clipped to it. */
+   void Subsequence(void *theEnv, DATA_OBJECT *result, const DATA_OBJECT *list, long start, long end)
+     {
+      long n = ValueLength(list);
+      if ((end < 1) || (end < start) || (start > n))
+        {
+         EnvSetMultifieldErrorValue(theEnv, result);
+         return;
+        }
+      SetSubrange(result, list, (start < 1) ? 1 : start, (end > n) ? n : end);
+     }
+
+   /***************/
+   /* progn$      */
+   /***************/
+
+   void PushFieldVar(void *theEnv)
+     {
+      struct fieldVarStack *entry = get_struct(theEnv, fieldVarStack);
+      entry->type = SYMBOL;
+      entry->value = EnvFalseSymbol(theEnv);
+      entry->index = 0;
+      entry->nxt = MultifieldFunctionData(theEnv)->PrognFieldStack;
+      MultifieldFunctionData(theEnv)->PrognFieldStack = entry;
+     }
+
+   void PopFieldVar(void *theEnv)
+     {
+      struct fieldVarStack *entry = MultifieldFunctionData(theEnv)->PrognFieldStack;
+      MultifieldFunctionData(theEnv)->PrognFieldStack = entry->nxt;
+      rtn_struct(theEnv, fieldVarStack, entry);
+     }
+
+   /* The entry of the progn$ that a parser-inserted reference names by its
+      depth argument. */
+   struct fieldVarStack *ReferencedFieldVar(void *theEnv)
+     {
+      long depth = ValueToLong(GetFirstArgument()->value);
+      struct fieldVarStack *entry = MultifieldFunctionData(theEnv)->PrognFieldStack;
+      for ( ; depth > 0; depth--)
+        { entry = entry->nxt; }
+      return entry;
+     }
+
+   intBool PrognMustStop(void *theEnv)
+     {
+      struct proceduralFunctionData *data = ProceduralFunctionData(theEnv);
+      return (GetHaltExecution(theEnv) || data->BreakFlag || data->ReturnFlag) ? TRUE : FALSE;
+     }
+
+   /* Runs the actions for one field; FALSE when the walk must stop. The
+      value that progn$ will hand back (after a return, a break or the last
+      action on the last field) is kept out of reach of the cleanup that
+      follows its action, which runs one level below the one it was made
+      at. */
+   intBool RunPrognActions(void *theEnv, struct expr *actions, intBool lastField, DATA_OBJECT *result)
+     {
+      for (struct expr *action = actions; action != nullptr; action = GetNextArgument(action))
+        {
+         EvaluationData(theEnv)->EvaluationDepth++;
+         EvaluateExpression(theEnv, action, result);
+         EvaluationData(theEnv)->EvaluationDepth--;
+         intBool stopping = PrognMustStop(theEnv);
+         if (stopping || (lastField && (action->nextArg == nullptr)))
+           { PropagateReturnValue(theEnv, result); }
+         PeriodicCleanup(theEnv, FALSE, TRUE);
+         if (stopping) return FALSE;
+        }
+      return TRUE;
+     }
+
+   /***********************/
+   /* The progn$ parser   */
+   /***********************/
+
+   struct expr *FailPrognParse(void *theEnv, struct expr *top, intBool syntaxError)
+     {
+      if (syntaxError) SyntaxErrorMessage(theEnv, "progn$");
+      ReturnExpression(theEnv, top);
+      return nullptr;
+     }
+
+   /* The list expression, with the field variable when the form
+      (progn$ (?var list) ...) is used; FALSE after an error, which has
+      been reported. */
+   intBool ParsePrognList(void *theEnv, struct expr *top, const char *infile, SYMBOL_HN **fieldVar)
+     {
+      struct token theToken;
+
+      GetToken(theEnv, infile, &theToken);
+      if (theToken.type != LEFT_PAREN)
+        {
+         top->argList = ParseAtomOrExpression(theEnv, infile, &theToken);
+         return (top->argList != nullptr) ? TRUE : FALSE;
+        }
+
+      GetToken(theEnv, infile, &theToken);
+      if (theToken.type == SYMBOL)
+        {
+         top->argList = Function2Parse(theEnv, infile, ValueToString(theToken.value));
+         return (top->argList != nullptr) ? TRUE : FALSE;
+        }
+      if (theToken.type != SINGLE_VARIABLE)
+        {
+         SyntaxErrorMessage(theEnv, "progn$");
+         return FALSE;
+        }
+
+      *fieldVar = (SYMBOL_HN *) theToken.value;
+      SavePPBuffer(theEnv, " ");
+      top->argList = ParseAtomOrExpression(theEnv, infile, nullptr);
+      if (top->argList == nullptr) return FALSE;
+      GetToken(theEnv, infile, &theToken);
+      if (theToken.type != RIGHT_PAREN)
+        {
+         SyntaxErrorMessage(theEnv, "progn$");
+         return FALSE;
+        }
+      return TRUE;
+     }
+
+   /* Break is allowed in the actions, return as far as the text around
+      the call allows it. */
+   void AllowPrognContexts(void *theEnv)
+     {
+      struct saved_contexts *saved = ExpressionData(theEnv)->SavedParseContexts;
+      ExpressionData(theEnv)->ReturnAllowed = (saved != nullptr) ? saved->rtn : FALSE;
+      ExpressionData(theEnv)->BreakAllowed = TRUE;
+     }
+
+   /* The actions, three levels deeper, up to the token that ends them,
+      left in theToken, with the closing token taking the place of the
+      indentation before it; none after an error. */
+   struct expr *ParsePrognActions(void *theEnv, const char *infile, struct token *theToken)
+     {
+      AllowPrognContexts(theEnv);
+      IncrementIndentDepth(theEnv, 3);
+      PPCRAndIndent(theEnv);
+      struct expr *actions = GroupActions(theEnv, infile, theToken, TRUE, nullptr, FALSE);
+      DecrementIndentDepth(theEnv, 3);
+      PPBackup(theEnv);
+      PPBackup(theEnv);
+      SavePPBuffer(theEnv, theToken->printForm);
+      return actions;
+     }
+
+   intBool BindsName(void *theEnv, SYMBOL_HN *name)
+     {
+      for (struct BindInfo *entry = GetParsedBindNames(theEnv); entry != nullptr; entry = entry->next)
+        { if (entry->name == name) return TRUE; }
+      return FALSE;
+     }
+
+   /* The names first bound in the actions go in front of those bound
+      before the call. */
+   void MergeBindNames(void *theEnv, struct BindInfo *oldBindList)
+     {
+      struct BindInfo *last = GetParsedBindNames(theEnv);
+      if (last == nullptr)
+        {
+         SetParsedBindNames(theEnv, oldBindList);
+         return;
+        }
+      while (last->next != nullptr) last = last->next;
+      last->next = oldBindList;
+     }
+
+   void ReplaceFieldVars(void *theEnv, SYMBOL_HN *fieldVar, SYMBOL_HN *indexVar, struct expr *theExp,
+                         int depth)
+     {
+      for ( ; theExp != nullptr; theExp = theExp->nextArg)
+        {
+         const char *reader = nullptr;
+         if (theExp->type == SINGLE_VARIABLE)
+           {
+            if (theExp->value == (void *) fieldVar) reader = "(get-progn$-field)";
+            else if (theExp->value == (void *) indexVar) reader = "(get-progn$-index)";
+           }
+         if (reader != nullptr)
+           {
+            theExp->type = FUNCTION_CALL;
+            theExp->value = FindFunction(theEnv, reader);
+            theExp->argList = GenConstant(theEnv, INTEGER, EnvAddLong(theEnv, depth));
+           }
+         else if (theExp->argList != nullptr)
+           {
+            int innerDepth = IsCallOfFunction(theEnv, theExp, "progn$") ? depth + 1 : depth;
+            ReplaceFieldVars(theEnv, fieldVar, indexVar, theExp->argList, innerDepth);
+           }
+        }
+     }
+  }
+
+void MultifieldFunctionDefinitions(void *theEnv)
+  {
+   AllocateEnvironmentData(theEnv, MULTIFUN_DATA, sizeof(struct multifieldFunctionData), nullptr);
+
+   EnvDefineFunction2(theEnv, "first$", 'm', PTIEF FirstFunction, "FirstFunction", "11m");
+   EnvDefineFunction2(theEnv, "rest$", 'm', PTIEF RestFunction, "RestFunction", "11m");
+   EnvDefineFunction2(theEnv, "subseq$", 'm', PTIEF SubseqFunction, "SubseqFunction", "33im");
+   EnvDefineFunction2(theEnv, "delete-member$", 'm', PTIEF DeleteMemberFunction, "DeleteMemberFunction", "2*um");
+   EnvDefineFunction2(theEnv, "replace-member$", 'm', PTIEF ReplaceMemberFunction, "ReplaceMemberFunction", "3*um");
+   EnvDefineFunction2(theEnv, "delete$", 'm', PTIEF DeleteFunction, "DeleteFunction", "33im");
+   EnvDefineFunction2(theEnv, "replace$", 'm', PTIEF ReplaceFunction, "ReplaceFunction", "4**mii");
+   EnvDefineFunction2(theEnv, "insert$", 'm', PTIEF InsertFunction, "InsertFunction", "3**mi");
+   EnvDefineFunction2(theEnv, "explode$", 'm', PTIEF ExplodeFunction, "ExplodeFunction", "11s");
+   EnvDefineFunction2(theEnv, "implode$", 's', PTIEF ImplodeFunction, "ImplodeFunction", "11m");
+   EnvDefineFunction2(theEnv, "nth$", 'u', PTIEF NthFunction, "NthFunction", "22*im");
+   EnvDefineFunction2(theEnv, "member$", 'u', PTIEF MemberFunction, "MemberFunction", "22*um");
+   EnvDefineFunction2(theEnv, "subsetp", 'b', PTIEF SubsetpFunction, "SubsetpFunction", "22*mm");
+   EnvDefineFunction2(theEnv, "progn$", 'u', PTIEF MultifieldPrognFunction, "MultifieldPrognFunction", nullptr);
+   EnvDefineFunction2(theEnv, "str-implode", 's', PTIEF ImplodeFunction, "ImplodeFunction", "11m");
+   EnvDefineFunction2(theEnv, "str-explode", 'm', PTIEF ExplodeFunction, "ExplodeFunction", "11s");
+   EnvDefineFunction2(theEnv, "subset", 'b', PTIEF SubsetpFunction, "SubsetpFunction", "22*mm");
+   EnvDefineFunction2(theEnv, "nth", 'u', PTIEF NthFunction, "NthFunction", "22*im");
+   EnvDefineFunction2(theEnv, "mv-replace", 'm', PTIEF MVReplaceFunction, "MVReplaceFunction", "33*im");
+   EnvDefineFunction2(theEnv, "member", 'u', PTIEF MemberFunction, "MemberFunction", "22*um");
+   EnvDefineFunction2(theEnv, "mv-subseq", 'm', PTIEF MVSubseqFunction, "MVSubseqFunction", "33*iim");
+   EnvDefineFunction2(theEnv, "mv-delete", 'm', PTIEF MVDeleteFunction, "MVDeleteFunction", "22*im");
+   AddFunctionParser(theEnv, "progn$", MultifieldPrognParser);
+   FuncSeqOvlFlags(theEnv, "progn$", FALSE, FALSE);
+   EnvDefineFunction2(theEnv, "(get-progn$-field)", 'u', PTIEF GetMvPrognField, "GetMvPrognField", "00");
+   EnvDefineFunction2(theEnv, "(get-progn$-index)", 'l', PTIEF GetMvPrognIndex, "GetMvPrognIndex", "00");
+  }
+
+/***************************************/
+/* Editing operations                  */
+/***************************************/
+
+intBool DeleteMultiValueField(void *theEnv, DATA_OBJECT_PTR dst, DATA_OBJECT_PTR src,
+                              long rb, long re, const char *funcName)
+  {
+   DATA_OBJECT source = SourceOrEmpty(src);
+   if (! RangeWithin(theEnv, rb, re, ValueLength(&source), funcName)) return FALSE;
+   Splice(theEnv, dst, &source, rb, re, nullptr);
+   return TRUE;
+  }
+
+intBool ReplaceMultiValueField(void *theEnv, DATA_OBJECT_PTR dst, DATA_OBJECT_PTR src,
+                               long rb, long re, DATA_OBJECT_PTR field, const char *funcName)
+  {
+   DATA_OBJECT source = SourceOrEmpty(src);
+   DATA_OBJECT value = *field;
+   if (! RangeWithin(theEnv, rb, re, ValueLength(&source), funcName)) return FALSE;
+   Splice(theEnv, dst, &source, rb, re, &value);
+   return TRUE;
+  }
+
+/* A position past the end appends. */
+intBool InsertMultiValueField(void *theEnv, DATA_OBJECT_PTR dst, DATA_OBJECT_PTR src,
+                              long theIndex, DATA_OBJECT_PTR field, const char *funcName)
+  {
+   DATA_OBJECT source = SourceOrEmpty(src);
+   DATA_OBJECT value = *field;
+   long n = ValueLength(&source);
+   if (theIndex <= 0)
+     {
+      MVRangeError(theEnv, theIndex, theIndex, n + 1, funcName);
+      return FALSE;
+     }
+   if (theIndex > n + 1) theIndex = n + 1;
+   Splice(theEnv, dst, &source, theIndex, theIndex - 1, &value);
+   return TRUE;
+  }
+
+void MVRangeError(void *theEnv, long brb, long bre, long max, const char *funcName)
+  {
+   PrintErrorID(theEnv, "MULTIFUN", 1, FALSE);
+   EnvPrintRouter(theEnv, WERROR, "Multifield index ");
+   if (brb != bre)
+     {
+      EnvPrintRouter(theEnv, WERROR, "range ");
+      PrintPosition(theEnv, brb);
+      EnvPrintRouter(theEnv, WERROR, "..");
+     }
+   PrintPosition(theEnv, bre);
+   EnvPrintRouter(theEnv, WERROR, " out of range 1..");
+   PrintPosition(theEnv, max);
+   if (funcName != nullptr)
+     {
+      EnvPrintRouter(theEnv, WERROR, " in function ");
+      EnvPrintRouter(theEnv, WERROR, funcName);
+     }
+   EnvPrintRouter(theEnv, WERROR, ".\n");
+  }
+
+intBool FindDOsInSegment(DATA_OBJECT_PTR searchDOs, int scnt, DATA_OBJECT_PTR value,
+                         long *si, long *ei, const long *excludes, int epaircnt)
+  {
+   long n = ValueLength(value);
+   for (long position = 1; position <= n; position++)
+     {
+      for (int which = 0; which < scnt; which++)
+        {
+         long last;
+         if (OccursAt(&searchDOs[which], value, position, &last) &&
+             MVRangeCheck(position, last, excludes, epaircnt))
+           {
+            *si = position;
+            *ei = last;
+            return TRUE;
+           }
+        }
+     }
+   return FALSE;
+  }
+
+intBool MVRangeCheck(long si, long ei, const long *elist, int epaircnt)
+  {
+   for (int pair = 0; pair < epaircnt; pair++)
+     {
+      long first = elist[2 * pair];
+      long last = elist[2 * pair + 1];
+      if (((si >= first) && (si <= last)) || ((ei >= first) && (ei <= last))) return FALSE;
+     }
+   return TRUE;
+  }
+
+/***************************************/
+/* Fields and ranges                   */
+/***************************************/
+
+void FirstFunction(void *theEnv, DATA_OBJECT_PTR_ARG returnValue)
+  {
+   DATA_OBJECT theList;
+   if (! CountIs(theEnv, "first$", EXACTLY, 1) || ! MultifieldArgument(theEnv, "first$", 1, &theList))
+     {
+      EnvSetMultifieldErrorValue(theEnv, returnValue);
+      return;
+     }
+   long n = ValueLength(&theList);
+   SetSubrange(returnValue, &theList, 1, (n > 0) ? 1 : 0);
+  }
+
+void RestFunction(void *theEnv, DATA_OBJECT_PTR_ARG returnValue)
+  {
+   DATA_OBJECT theList;
+   if (! CountIs(theEnv, "rest$", EXACTLY, 1) || ! MultifieldArgument(theEnv, "rest$", 1, &theList))
+     {
+      EnvSetMultifieldErrorValue(theEnv, returnValue);
+      return;
+     }
+   long n = ValueLength(&theList);
+   SetSubrange(returnValue, &theList, (n > 0) ? 2 : 1, n);
+  }
+
+void SubseqFunction(void *theEnv, DATA_OBJECT_PTR_ARG returnValue)
+  {
+   DATA_OBJECT theList;
+   long start, end;
+   if (! CountIs(theEnv, "subseq$", EXACTLY, 3) ||
+       ! MultifieldArgument(theEnv, "subseq$", 1, &theList) ||
+       ! IntegerArgument(theEnv, "subseq$", 2, &start) ||
+       ! IntegerArgument(theEnv, "subseq$", 3, &end))
+     {
+      EnvSetMultifieldErrorValue(theEnv, returnValue);
+      return;
+     }
+   Subsequence(theEnv, returnValue, &theList, start, end);
+  }
+
+/* The list is not evaluated when the bounds already give an empty
+   range. */
+void MVSubseqFunction(void *theEnv, DATA_OBJECT_PTR_ARG returnValue)
+  {
+   DATA_OBJECT theList;
+   long start, end;
+   if (! CountIs(theEnv, "mv-subseq", EXACTLY, 3) ||
+       ! IntegerArgument(theEnv, "mv-subseq", 1, &start) ||
+       ! IntegerArgument(theEnv, "mv-subseq", 2, &end))
+     {
+      EnvSetMultifieldErrorValue(theEnv, returnValue);
+      return;
+     }
+   if ((end < 1) || (end < start) || ! MultifieldArgument(theEnv, "mv-subseq", 3, &theList))
+     {
+      EnvSetMultifieldErrorValue(theEnv, returnValue);
+      return;
+     }
+   Subsequence(theEnv, returnValue, &theList, start, end);
+  }
+
+void NthFunction(void *theEnv, DATA_OBJECT_PTR_ARG returnValue)
+  {
+   DATA_OBJECT theList;
+   long position;
+   if (! CountIs(theEnv, "nth$", EXACTLY, 2) ||
+       ! IntegerArgument(theEnv, "nth$", 1, &position) ||
+       ! MultifieldArgument(theEnv, "nth$", 2, &theList) ||
+       (position < 1) || (position > ValueLength(&theList)))
+     {
+      SetSymbolResult(returnValue, EnvAddSymbol(theEnv, "nil"));
+      return;
+     }
+   returnValue->type = FieldType(&theList, position);
+   returnValue->value = FieldValue(&theList, position);
+  }
+
+/***************************************/
+/* Deleting, replacing and inserting   */
+/***************************************/
+
+void DeleteFunction(void *theEnv, DATA_OBJECT_PTR_ARG returnValue)
+  {
+   DATA_OBJECT theList;
+   long start, end;
+   if (! CountIs(theEnv, "delete$", EXACTLY, 3) ||
+       ! MultifieldArgument(theEnv, "delete$", 1, &theList) ||
+       ! IntegerArgument(theEnv, "delete$", 2, &start) ||
+       ! IntegerArgument(theEnv, "delete$", 3, &end) ||
+       ! DeleteMultiValueField(theEnv, returnValue, &theList, start, end, "delete$"))
+     { FailWithErrorValue(theEnv, returnValue); }
+  }
+
+void MVDeleteFunction(void *theEnv, DATA_OBJECT_PTR_ARG returnValue)
+  {
+   DATA_OBJECT theList;
+   long position;
+   if (! CountIs(theEnv, "mv-delete", EXACTLY, 2) ||
+       ! IntegerArgument(theEnv, "mv-delete", 1, &position) ||
+       ! MultifieldArgument(theEnv, "mv-delete", 2, &theList) ||
+       ! DeleteMultiValueField(theEnv, returnValue, &theList, position, position, "mv-delete"))
+     { FailWithErrorValue(theEnv, returnValue); }
+  }
+
+void ReplaceFunction(void *theEnv, DATA_OBJECT_PTR_ARG returnValue)
+  {
+   DATA_OBJECT theList, replacement;
+   long start, end;
+   if (! CountIs(theEnv, "replace$", AT_LEAST, 4) ||
+       ! MultifieldArgument(theEnv, "replace$", 1, &theList) ||
+       ! IntegerArgument(theEnv, "replace$", 2, &start) ||
+       ! IntegerArgument(theEnv, "replace$", 3, &end) ||
+       ! ValuesFrom(theEnv, 4, &replacement) ||
+       ! ReplaceMultiValueField(theEnv, returnValue, &theList, start, end, &replacement, "replace$"))
+     { FailWithErrorValue(theEnv, returnValue); }
+  }
+
+void MVReplaceFunction(void *theEnv, DATA_OBJECT_PTR_ARG returnValue)
+  {
+   DATA_OBJECT theList, replacement;
+   long position;
+   if (! CountIs(theEnv, "mv-replace", EXACTLY, 3) ||
+       ! IntegerArgument(theEnv, "mv-replace", 1, &position) ||
+       ! MultifieldArgument(theEnv, "mv-replace", 2, &theList) ||
+       ! ValuesFrom(theEnv, 3, &replacement) ||
+       ! ReplaceMultiValueField(theEnv, returnValue, &theList, position, position, &replacement,
+                                "mv-replace"))
+     { FailWithErrorValue(theEnv, returnValue); }
+  }
+
+void InsertFunction(void *theEnv, DATA_OBJECT_PTR_ARG returnValue)
+  {
+   DATA_OBJECT theList, insertion;
+   long position;
+   if (! CountIs(theEnv, "insert$", AT_LEAST, 3) ||
+       ! MultifieldArgument(theEnv, "insert$", 1, &theList) ||
+       ! IntegerArgument(theEnv, "insert$", 2, &position) ||
+       ! ValuesFrom(theEnv, 3, &insertion) ||
+       ! InsertMultiValueField(theEnv, returnValue, &theList, position, &insertion, "insert$"))
+     { FailWithErrorValue(theEnv, returnValue); }
+  }
+
+/* Every occurrence of any of the values goes; the search starts again at
+   the front after each deletion, so occurrences that a deletion brings
+   together go as well. */
+void DeleteMemberFunction(void *theEnv, DATA_OBJECT_PTR_ARG returnValue)
+  {
+   DATA_OBJECT theList;
+   if (! CountIs(theEnv, "delete-member$", AT_LEAST, 2) ||
+       ! MultifieldArgument(theEnv, "delete-member$", 1, &theList))
+     {
+      EnvSetMultifieldErrorValue(theEnv, returnValue);
+      return;
+     }
+   int count = EnvRtnArgCount(theEnv);
+   DATA_OBJECT *values = SoughtValues(theEnv, 2, count);
+
+   long si, ei;
+   *returnValue = theList;
+   while (FindDOsInSegment(values, count - 1, returnValue, &si, &ei, nullptr, 0))
+     {
+      if (! DeleteMultiValueField(theEnv, returnValue, returnValue, si, ei, "delete-member$"))
+        {
+         FailWithErrorValue(theEnv, returnValue);
+         break;
+        }
+     }
+   ReturnSoughtValues(theEnv, values, count - 1);
+  }
+
+/* Occurrences are replaced from the front; the positions up to the end of
+   each inserted replacement are never searched again, so a replacement
+   that contains a sought value cannot be replaced in turn. */
+void ReplaceMemberFunction(void *theEnv, DATA_OBJECT_PTR_ARG returnValue)
+  {
+   DATA_OBJECT theList, replacement;
+   if (! CountIs(theEnv, "replace-member$", AT_LEAST, 3) ||
+       ! MultifieldArgument(theEnv, "replace-member$", 1, &theList))
+     {
+      EnvSetMultifieldErrorValue(theEnv, returnValue);
+      return;
+     }
+   EnvRtnUnknown(theEnv, 2, &replacement);
+   int count = EnvRtnArgCount(theEnv);
+   DATA_OBJECT *values = SoughtValues(theEnv, 3, count);
+
+   long excluded[2] = { 1, 0 };
+   int pairs = 0;
+   long si, ei;
+   *returnValue = theList;
+   while (FindDOsInSegment(values, count - 2, returnValue, &si, &ei, excluded, pairs))
+     {
+      if (! ReplaceMultiValueField(theEnv, returnValue, returnValue, si, ei, &replacement,
+                                   "replace-member$"))
+        {
+         FailWithErrorValue(theEnv, returnValue);
+         break;
+        }
+      excluded[1] = si + FieldCount(&replacement) - 1;
+      pairs = 1;
+     }
+   ReturnSoughtValues(theEnv, values, count - 2);
+  }
+
+/***************************************/
+/* Strings                             */
+/***************************************/
+
+void ExplodeFunction(void *theEnv, DATA_OBJECT_PTR_ARG returnValue)
+  {
+   DATA_OBJECT text;
+   if (! CountIs(theEnv, "explode$", EXACTLY, 1) ||
+       ! EnvArgTypeCheck(theEnv, "explode$", 1, STRING, &text))
+     {
+      EnvSetMultifieldErrorValue(theEnv, returnValue);
+      return;
+     }
+   SetWholeMultifield(returnValue, (struct multifield *) StringToMultifield(theEnv, DOToString(text)));
+  }
+
+void *ImplodeFunction(void *theEnv)
+  {
+   DATA_OBJECT theList;
+   if (! CountIs(theEnv, "implode$", EXACTLY, 1) ||
+       ! MultifieldArgument(theEnv, "implode$", 1, &theList))
+     { return EnvAddSymbol(theEnv, ""); }
+   return ImplodeMultifield(theEnv, &theList);
+  }
+
+/***************************************/
+/* Searching                           */
+/***************************************/
+
+/* A sequence found is reported by its first and last position, unless it
+   is one field long. */
+void MemberFunction(void *theEnv, DATA_OBJECT_PTR_ARG returnValue)
+  {
+   DATA_OBJECT sought, theList;
+   SetFalse(theEnv, returnValue);
+   if (! CountIs(theEnv, "member$", EXACTLY, 2)) return;
+   EnvRtnUnknown(theEnv, 1, &sought);
+   if (! MultifieldArgument(theEnv, "member$", 2, &theList)) return;
+
+   long si, ei;
+   if (! FindDOsInSegment(&sought, 1, &theList, &si, &ei, nullptr, 0)) return;
+   if (si == ei)
+     {
+      SetIntegerResult(theEnv, returnValue, si);
+      return;
+     }
+   struct multifield *positions = (struct multifield *) EnvCreateMultifield(theEnv, 2);
+   SetMFType(positions, 1, INTEGER);
+   SetMFValue(positions, 1, EnvAddLong(theEnv, (vorteInteger) si));
+   SetMFType(positions, 2, INTEGER);
+   SetMFValue(positions, 2, EnvAddLong(theEnv, (vorteInteger) ei));
+   SetWholeMultifield(returnValue, positions);
+  }
+
+int SubsetpFunction(void *theEnv)
+  {
+   DATA_OBJECT subset, superset;
+   if (! CountIs(theEnv, "subsetp", EXACTLY, 2) ||
+       ! MultifieldArgument(theEnv, "subsetp", 1, &subset) ||
+       ! MultifieldArgument(theEnv, "subsetp", 2, &superset))
+     { return FALSE; }
+
+   long n = ValueLength(&subset);
+   if (n == 0) return TRUE;
+   if (ValueLength(&superset) == 0) return FALSE;
+
+   long si, ei;
+   for (long position = 1; position <= n; position++)
+     {
+      DATA_OBJECT field = { nullptr, FieldType(&subset, position), FieldValue(&subset, position), 0, 0, nullptr };
+      if (! FindDOsInSegment(&field, 1, &superset, &si, &ei, nullptr, 0)) return FALSE;
+     }
+   return TRUE;
+  }
+
+/***************************************/
+/* progn$                              */
+/***************************************/
+
+/* Runs the actions once for each field of the list. The field and its
+   position are kept on the field stack, where the references rewritten by
+   the parser read them. */
+void MultifieldPrognFunction(void *theEnv, DATA_OBJECT_PTR_ARG returnValue)
+  {
+   DATA_OBJECT theList;
+   struct expr *actions = GetFirstArgument()->nextArg;
+
+   PushFieldVar(theEnv);
+   SetFalse(theEnv, returnValue);
+   if (! MultifieldArgument(theEnv, "progn$", 1, &theList))
+     {
+      PopFieldVar(theEnv);
+      return;
+     }
+
+   ValueInstall(theEnv, &theList);
+   struct fieldVarStack *entry = MultifieldFunctionData(theEnv)->PrognFieldStack;
+   long n = ValueLength(&theList);
+   for (long position = 1; position <= n; position++)
+     {
+      entry->type = FieldType(&theList, position);
+      entry->value = FieldValue(&theList, position);
+      entry->index = position;
+      if (! RunPrognActions(theEnv, actions, (position == n) ? TRUE : FALSE, returnValue)) break;
+     }
+   ValueDeinstall(theEnv, &theList);
+
+   ProceduralFunctionData(theEnv)->BreakFlag = FALSE;
+   if (GetHaltExecution(theEnv)) SetFalse(theEnv, returnValue);
+   PopFieldVar(theEnv);
+  }
+
+void GetMvPrognField(void *theEnv, DATA_OBJECT_PTR_ARG returnValue)
+  {
+   struct fieldVarStack *entry = ReferencedFieldVar(theEnv);
+   returnValue->type = entry->type;
+   returnValue->value = entry->value;
+  }
+
+int GetMvPrognIndex(void *theEnv)
+  {
+   return (int) ReferencedFieldVar(theEnv)->index;
+  }
+
+/***************************************/
+/* The progn$ parser                   */
+/***************************************/
+
+struct expr *MultifieldPrognParser(void *theEnv, struct expr *top, const char *infile)
+  {
+   struct token theToken;
+   SYMBOL_HN *fieldVar = nullptr;
+
+   SavePPBuffer(theEnv, " ");
+   if (! ParsePrognList(theEnv, top, infile, &fieldVar)) return FailPrognParse(theEnv, top, FALSE);
+   if (CheckArgumentAgainstRestriction(theEnv, top->argList, 'm')) return FailPrognParse(theEnv, top, TRUE);
+
+   struct BindInfo *oldBindList = GetParsedBindNames(theEnv);
+   SetParsedBindNames(theEnv, nullptr);
+   struct expr *actions = ParsePrognActions(theEnv, infile, &theToken);
+   if (actions == nullptr)
+     {
+      ClearParsedBindNames(theEnv);
+      SetParsedBindNames(theEnv, oldBindList);
+      return FailPrognParse(theEnv, top, FALSE);
+     }
+   if ((fieldVar != nullptr) && BindsName(theEnv, fieldVar))
+     {
+      ClearParsedBindNames(theEnv);
+      SetParsedBindNames(theEnv, oldBindList);
+      ReturnExpression(theEnv, actions);
+      PrintErrorID(theEnv, "MULTIFUN", 2, FALSE);
+      EnvPrintRouter(theEnv, WERROR, "Cannot rebind field variable in function progn$.\n");
+      return FailPrognParse(theEnv, top, FALSE);
+     }
+   MergeBindNames(theEnv, oldBindList);
+
+   /* The actions themselves, not their progn, follow the list. */
+   top->argList->nextArg = actions->argList;
+   actions->argList = nullptr;
+   ReturnExpression(theEnv, actions);
+   if (theToken.type != RIGHT_PAREN) return FailPrognParse(theEnv, top, TRUE);
+
+   if (fieldVar != nullptr) ReplaceMvPrognFieldVars(theEnv, fieldVar, top->argList->nextArg, 0);
+   return top;
+  }
+
+void ReplaceMvPrognFieldVars(void *theEnv, SYMBOL_HN *fieldVar, struct expr *theExp, int depth)
+  {
+   SYMBOL_HN *indexVar = (SYMBOL_HN *) EnvAddSymbol(theEnv, AppendStrings(theEnv, ValueToString(fieldVar), "-index"));
+   ReplaceFieldVars(theEnv, fieldVar, indexVar, theExp, depth);
+  }

@@ -1,0 +1,516 @@
+#include "strngfun.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstdint>
+#include <cstring>
+
+#include "argacces.h"
+#include "cstrcpsr.h"
+#include "exprnops.h"
+#include "exprnpsr.h"
+#include "expressn.h"
+#include "extnfunc.h"
+#include "memalloc.h"
+#include "pprint.h"
+#include "prcdrpsr.h"
+#include "prntutil.h"
+#include "router.h"
+#include "scanner.h"
+#include "strngrtr.h"
+#include "symbol.h"
+
+#if __has_include("engine.h")
+#include "engine.h"
+#endif
+
+namespace
+  {
+   /* The nesting depth of eval, shared by every environment of the process:
+      it names the string source of each nested eval, so that an inner eval
+      never reuses the name of a source that is still open. */
+   int depth = 0;
+
+   const char *const CAT_TYPE_TEXT = "string, instance name, symbol, float, or integer";
+   const char *const ERROR_FIELD = "*** ERROR ***";
+
+   void SetResult(DATA_OBJECT *result, unsigned short type, void *value)
+     {
+      result->type = type;
+      result->value = value;
+     }
+
+   void SetFalseResult(void *theEnv, DATA_OBJECT *result)
+     { SetResult(result, SYMBOL, EnvFalseSymbol(theEnv)); }
+
+   /* Checks the count and the lexeme arguments 1..count of a call; the
+      values go to arguments[0..count-1]. */
+   intBool LexemeArguments(void *theEnv, const char *functionName, int count,
+                           DATA_OBJECT *arguments)
+     {
+      if (EnvArgCountCheck(theEnv, functionName, EXACTLY, count) == -1) return FALSE;
+      for (int i = 0; i < count; i++)
+        {
+         if (! EnvArgTypeCheck(theEnv, functionName, i + 1, LEXEME, &arguments[i])) return FALSE;
+        }
+      return TRUE;
+     }
+
+   /* The text an argument contributes to str-cat or sym-cat, as the symbol
+      that holds it; none for a type that has no text. */
+   SYMBOL_HN *CatText(void *theEnv, DATA_OBJECT *theArg)
+     {
+      switch (theArg->type)
+        {
+         case FLOAT:
+           return (SYMBOL_HN *) EnvAddSymbol(theEnv, FloatToString(theEnv, ValueToDouble(theArg->value)));
+         case INTEGER:
+           return (SYMBOL_HN *) EnvAddSymbol(theEnv, LongIntegerToString(theEnv, ValueToLong(theArg->value)));
+         case SYMBOL:
+         case STRING:
+         case INSTANCE_NAME:
+           return (SYMBOL_HN *) theArg->value;
+         default:
+           return nullptr;
+        }
+     }
+
+   void ReleaseTexts(void *theEnv, SYMBOL_HN **texts, int count)
+     {
+      for (int i = 0; i < count; i++) DecrementSymbolCount(theEnv, texts[i]);
+     }
+
+   /* The texts joined in order, entered as a symbol. */
+   void *JoinTexts(void *theEnv, SYMBOL_HN **texts, int count)
+     {
+      size_t total = 0;
+      for (int i = 0; i < count; i++) total += std::strlen(ValueToString(texts[i]));
+
+      size_t bufferSize = total + 1;
+      char *buffer = (char *) gm2(theEnv, bufferSize);
+      size_t position = 0;
+      for (int i = 0; i < count; i++)
+        {
+         size_t length = std::strlen(ValueToString(texts[i]));
+         std::memcpy(buffer + position, ValueToString(texts[i]), length);
+         position += length;
+        }
+      buffer[position] = '\0';
+
+      void *joined = EnvAddSymbol(theEnv, buffer);
+      rm(theEnv, buffer, bufferSize);
+      return joined;
+     }
+
+   /* The text with its lower-case letters made upper-case (toUpper) or its
+      upper-case letters made lower-case, entered as a symbol. Characters
+      are classified as unsigned bytes, so bytes above 127 are safe. */
+   void *ConvertCase(void *theEnv, const char *text, intBool toUpper)
+     {
+      size_t bufferSize = std::strlen(text) + 1;
+      char *buffer = (char *) gm2(theEnv, bufferSize);
+      for (size_t i = 0; i < bufferSize; i++)
+        {
+         int c = (unsigned char) text[i];
+         if (toUpper && std::islower(c)) c = std::toupper(c);
+         else if ((! toUpper) && std::isupper(c)) c = std::tolower(c);
+         buffer[i] = (char) c;
+        }
+
+      void *converted = EnvAddSymbol(theEnv, buffer);
+      rm(theEnv, buffer, bufferSize);
+      return converted;
+     }
+
+   /* upcase and lowcase: the result keeps the argument's type. */
+   void CaseFunction(void *theEnv, DATA_OBJECT *returnValue, const char *functionName,
+                     intBool toUpper)
+     {
+      DATA_OBJECT theArg;
+      if (! LexemeArguments(theEnv, functionName, 1, &theArg))
+        {
+         SetResult(returnValue, STRING, EnvAddSymbol(theEnv, ""));
+         return;
+        }
+      SetResult(returnValue, theArg.type, ConvertCase(theEnv, DOToString(theArg), toUpper));
+     }
+
+   /* A construct cannot be added while a fact or instance change is being
+      driven through the pattern and join networks. A core built without
+      the production engine has no networks, so no change is ever in
+      progress there. */
+   intBool NetworkChangeInProgress(void *theEnv)
+     {
+#if __has_include("engine.h")
+      return EngineData(theEnv)->JoinOperationInProgress;
+#else
+      (void) theEnv;
+      return FALSE;
+#endif
+     }
+
+   /* TRUE when the source begins with "(" and a symbol, left in theToken. */
+   intBool ReadConstructKeyword(void *theEnv, const char *logicalName, struct token *theToken)
+     {
+      GetToken(theEnv, logicalName, theToken);
+      if (theToken->type != LEFT_PAREN) return FALSE;
+      GetToken(theEnv, logicalName, theToken);
+      return (theToken->type == SYMBOL);
+     }
+
+   void PrintConstructError(void *theEnv)
+     {
+      EnvPrintRouter(theEnv, WERROR, "\nERROR:\n");
+      PrintInChunks(theEnv, WERROR, GetPPBuffer(theEnv));
+      EnvPrintRouter(theEnv, WERROR, "\n");
+     }
+
+   /* Parses the one expression of the source without touching the
+      pretty-print buffer or the bind names of a construct being parsed
+      around this eval. */
+   struct expr *ParseEvalExpression(void *theEnv, const char *logicalName)
+     {
+      int ppStatus = GetPPBufferStatus(theEnv);
+      SetPPBufferStatus(theEnv, FALSE);
+      struct BindInfo *oldBindList = GetParsedBindNames(theEnv);
+      SetParsedBindNames(theEnv, nullptr);
+
+      struct expr *top = ParseAtomOrExpression(theEnv, logicalName, nullptr);
+
+      SetPPBufferStatus(theEnv, ppStatus);
+      ClearParsedBindNames(theEnv);
+      SetParsedBindNames(theEnv, oldBindList);
+      return top;
+     }
+
+   /* TRUE after printing why the parsed expression cannot be evaluated
+      here: a sequence expansion outside any call, or a local variable that
+      eval has no frame for. */
+   intBool RefuseEvalExpression(void *theEnv, struct expr *top)
+     {
+      if ((top->type == MULTI_VARIABLE) || (top->type == MULTI_GBL_VARIABLE))
+        {
+         PrintErrorID(theEnv, "MISCFUN", 1, FALSE);
+         EnvPrintRouter(theEnv, WERROR, "expand$ must be used in the argument list of a function call.\n");
+         return TRUE;
+        }
+      if (ExpressionContainsVariables(top, FALSE))
+        {
+         PrintErrorID(theEnv, "STRNGFUN", 2, FALSE);
+         EnvPrintRouter(theEnv, WERROR, "Some variables could not be accessed by the eval function.\n");
+         return TRUE;
+        }
+      return FALSE;
+     }
+
+   /* Ends an eval that evaluates nothing: the evaluation error set, the
+      source closed, FALSE as the value and the depth given back. */
+   int AbandonEval(void *theEnv, const char *logicalName, DATA_OBJECT *result)
+     {
+      SetEvaluationError(theEnv, TRUE);
+      CloseStringSource(theEnv, logicalName);
+      SetFalseResult(theEnv, result);
+      depth--;
+      return FALSE;
+     }
+  }
+
+void StringFunctionDefinitions(void *theEnv)
+  {
+   EnvDefineFunction2(theEnv, "str-cat", 'k', PTIEF StrCatFunction, "StrCatFunction", "1*");
+   EnvDefineFunction2(theEnv, "sym-cat", 'k', PTIEF SymCatFunction, "SymCatFunction", "1*");
+   EnvDefineFunction2(theEnv, "str-length", 'l', PTIEF StrLengthFunction, "StrLengthFunction", "11j");
+   EnvDefineFunction2(theEnv, "str-compare", 'l', PTIEF StrCompareFunction, "StrCompareFunction", "23*jji");
+   EnvDefineFunction2(theEnv, "upcase", 'j', PTIEF UpcaseFunction, "UpcaseFunction", "11j");
+   EnvDefineFunction2(theEnv, "lowcase", 'j', PTIEF LowcaseFunction, "LowcaseFunction", "11j");
+   EnvDefineFunction2(theEnv, "sub-string", 's', PTIEF SubStringFunction, "SubStringFunction", "33*iij");
+   EnvDefineFunction2(theEnv, "str-index", 'u', PTIEF StrIndexFunction, "StrIndexFunction", "22j");
+   EnvDefineFunction2(theEnv, "eval", 'u', PTIEF EvalFunction, "EvalFunction", "11k");
+   EnvDefineFunction2(theEnv, "build", 'b', PTIEF BuildFunction, "BuildFunction", "11k");
+   EnvDefineFunction2(theEnv, "string-to-field", 'u', PTIEF StringToFieldFunction,
+                      "StringToFieldFunction", "11j");
+  }
+
+/***************************/
+/* Concatenation           */
+/***************************/
+
+void StrCatFunction(void *theEnv, DATA_OBJECT_PTR_ARG returnValue)
+  { StrOrSymCatFunction(theEnv, returnValue, STRING); }
+
+void SymCatFunction(void *theEnv, DATA_OBJECT_PTR_ARG returnValue)
+  { StrOrSymCatFunction(theEnv, returnValue, SYMBOL); }
+
+/* Every argument's text is held as an atom until the result is made, so a
+   cleanup run while a later argument is evaluated cannot free it. */
+void StrOrSymCatFunction(void *theEnv, DATA_OBJECT_PTR_ARG returnValue, unsigned short returnType)
+  {
+   const char *functionName = (returnType == STRING) ? "str-cat" : "sym-cat";
+   SetResult(returnValue, returnType, EnvAddSymbol(theEnv, (returnType == STRING) ? "" : "nil"));
+
+   int numArgs = EnvRtnArgCount(theEnv);
+   if (numArgs <= 0) return;
+
+   size_t arraySize = sizeof(SYMBOL_HN *) * (size_t) numArgs;
+   SYMBOL_HN **texts = (SYMBOL_HN **) gm2(theEnv, arraySize);
+   int collected = 0;
+
+   for (int i = 1; i <= numArgs; i++)
+     {
+      DATA_OBJECT theArg;
+      EnvRtnUnknown(theEnv, i, &theArg);
+      SYMBOL_HN *text = CatText(theEnv, &theArg);
+      if (text == nullptr)
+        {
+         ExpectedTypeError1(theEnv, functionName, i, CAT_TYPE_TEXT);
+         SetEvaluationError(theEnv, TRUE);
+        }
+      else
+        {
+         IncrementSymbolCount(text);
+         texts[collected++] = text;
+        }
+
+      if (GetEvaluationError(theEnv))
+        {
+         ReleaseTexts(theEnv, texts, collected);
+         rm(theEnv, texts, arraySize);
+         return;
+        }
+     }
+
+   SetpValue(returnValue, JoinTexts(theEnv, texts, collected));
+   ReleaseTexts(theEnv, texts, collected);
+   rm(theEnv, texts, arraySize);
+  }
+
+/***************************/
+/* Length and comparison   */
+/***************************/
+
+int StrLengthFunction(void *theEnv)
+  {
+   DATA_OBJECT theArg;
+   if (! LexemeArguments(theEnv, "str-length", 1, &theArg)) return -1;
+   return (int) std::strlen(DOToString(theArg));
+  }
+
+int StrCompareFunction(void *theEnv)
+  {
+   const char *functionName = "str-compare";
+   int numArgs = EnvArgCountCheck(theEnv, functionName, AT_LEAST, 2);
+   if (numArgs == -1) return 0;
+   if (EnvArgCountCheck(theEnv, functionName, NO_MORE_THAN, 3) == -1) return 0;
+
+   DATA_OBJECT first, second, length;
+   if (! EnvArgTypeCheck(theEnv, functionName, 1, LEXEME, &first)) return 0;
+   if (! EnvArgTypeCheck(theEnv, functionName, 2, LEXEME, &second)) return 0;
+
+   int comparison;
+   if (numArgs == 3)
+     {
+      if (! EnvArgTypeCheck(theEnv, functionName, 3, INTEGER, &length)) return 0;
+      /* A negative count bounds nothing, as the conversion to an unsigned
+         size does for the standard comparison. */
+      comparison = std::strncmp(DOToString(first), DOToString(second),
+                                (size_t) (std::int64_t) DOToLong(length));
+     }
+   else
+     { comparison = std::strcmp(DOToString(first), DOToString(second)); }
+
+   return (comparison < 0) ? -1 : ((comparison > 0) ? 1 : 0);
+  }
+
+/***************************/
+/* Case conversion         */
+/***************************/
+
+void UpcaseFunction(void *theEnv, DATA_OBJECT_PTR_ARG returnValue)
+  { CaseFunction(theEnv, returnValue, "upcase", TRUE); }
+
+void LowcaseFunction(void *theEnv, DATA_OBJECT_PTR_ARG returnValue)
+  { CaseFunction(theEnv, returnValue, "lowcase", FALSE); }
+
+/***************************/
+/* Substrings and search   */
+/***************************/
+
+/* Positions are 1-based and inclusive; a range that reaches outside the
+   text is cut to it, and an empty range gives the empty string. */
+void *SubStringFunction(void *theEnv)
+  {
+   const char *functionName = "sub-string";
+   DATA_OBJECT startArg, endArg, textArg;
+
+   if ((EnvArgCountCheck(theEnv, functionName, EXACTLY, 3) == -1) ||
+       (! EnvArgTypeCheck(theEnv, functionName, 1, INTEGER, &startArg)) ||
+       (! EnvArgTypeCheck(theEnv, functionName, 2, INTEGER, &endArg)) ||
+       (! EnvArgTypeCheck(theEnv, functionName, 3, LEXEME, &textArg)))
+     { return EnvAddSymbol(theEnv, ""); }
+
+   const char *text = DOToString(textArg);
+   std::int64_t length = (std::int64_t) std::strlen(text);
+   std::int64_t start = (std::int64_t) DOToLong(startArg) - 1;
+   std::int64_t end = (std::int64_t) DOToLong(endArg) - 1;
+   if (start < 0) start = 0;
+   if (end > length - 1) end = length - 1;
+   if (end < start) return EnvAddSymbol(theEnv, "");
+
+   size_t bufferSize = (size_t) (end - start + 2);
+   char *buffer = (char *) gm2(theEnv, bufferSize);
+   std::memcpy(buffer, text + start, bufferSize - 1);
+   buffer[bufferSize - 1] = '\0';
+
+   void *result = EnvAddSymbol(theEnv, buffer);
+   rm(theEnv, buffer, bufferSize);
+   return result;
+  }
+
+void StrIndexFunction(void *theEnv, DATA_OBJECT_PTR_ARG result)
+  {
+   SetFalseResult(theEnv, result);
+
+   DATA_OBJECT arguments[2];
+   if (! LexemeArguments(theEnv, "str-index", 2, arguments)) return;
+
+   const char *pattern = DOToString(arguments[0]);
+   const char *text = DOToString(arguments[1]);
+   size_t patternLength = std::strlen(pattern);
+
+   if (patternLength == 0)
+     {
+      SetResult(result, INTEGER, EnvAddLong(theEnv, (vorteInteger) (std::strlen(text) + 1)));
+      return;
+     }
+
+   /* The comparison stops at the end of the text, so a pattern that would
+      run past it simply fails to match. */
+   for (size_t i = 0; text[i] != '\0'; i++)
+     {
+      if (std::strncmp(text + i, pattern, patternLength) == 0)
+        {
+         SetResult(result, INTEGER, EnvAddLong(theEnv, (vorteInteger) (i + 1)));
+         return;
+        }
+     }
+  }
+
+/***************************/
+/* Text to value           */
+/***************************/
+
+void StringToFieldFunction(void *theEnv, DATA_OBJECT_PTR_ARG returnValue)
+  {
+   DATA_OBJECT theArg;
+   if (! LexemeArguments(theEnv, "string-to-field", 1, &theArg))
+     {
+      SetResult(returnValue, STRING, EnvAddSymbol(theEnv, ERROR_FIELD));
+      return;
+     }
+   StringToField(theEnv, DOToString(theArg), returnValue);
+  }
+
+void StringToField(void *theEnv, const char *theString, DATA_OBJECT_PTR result)
+  {
+   const char *sourceName = "string-to-field-str";
+   struct token theToken;
+
+   OpenStringSource(theEnv, sourceName, theString, 0);
+   GetToken(theEnv, sourceName, &theToken);
+   CloseStringSource(theEnv, sourceName);
+
+   switch (theToken.type)
+     {
+      case FLOAT:
+      case INTEGER:
+      case SYMBOL:
+      case STRING:
+      case INSTANCE_NAME:
+        SetResult(result, theToken.type, theToken.value);
+        break;
+      case STOP:
+        SetResult(result, SYMBOL, EnvAddSymbol(theEnv, "EOF"));
+        break;
+      case UNKNOWN_VALUE:
+        SetResult(result, STRING, EnvAddSymbol(theEnv, ERROR_FIELD));
+        break;
+      default:
+        SetResult(result, STRING, EnvAddSymbol(theEnv, theToken.printForm));
+        break;
+     }
+  }
+
+/***************************/
+/* eval and build          */
+/***************************/
+
+void EvalFunction(void *theEnv, DATA_OBJECT_PTR_ARG returnValue)
+  {
+   DATA_OBJECT theArg;
+   if (! LexemeArguments(theEnv, "eval", 1, &theArg))
+     {
+      SetFalseResult(theEnv, returnValue);
+      return;
+     }
+   EnvEval(theEnv, DOToString(theArg), returnValue);
+  }
+
+int EnvEval(void *theEnv, const char *theString, DATA_OBJECT_PTR result)
+  {
+   char logicalName[32];
+
+   depth++;
+   std::snprintf(logicalName, sizeof(logicalName), "Eval-%d", depth);
+   if (OpenStringSource(theEnv, logicalName, theString, 0) == FALSE)
+     {
+      SetFalseResult(theEnv, result);
+      depth--;
+      return FALSE;
+     }
+
+   struct expr *top = ParseEvalExpression(theEnv, logicalName);
+   if (top == nullptr) return AbandonEval(theEnv, logicalName, result);
+   if (RefuseEvalExpression(theEnv, top))
+     {
+      ReturnExpression(theEnv, top);
+      return AbandonEval(theEnv, logicalName, result);
+     }
+
+   ExpressionInstall(theEnv, top);
+   EvaluateExpression(theEnv, top, result);
+   ExpressionDeinstall(theEnv, top);
+   depth--;
+   ReturnExpression(theEnv, top);
+   CloseStringSource(theEnv, logicalName);
+
+   return GetEvaluationError(theEnv) ? FALSE : TRUE;
+  }
+
+int BuildFunction(void *theEnv)
+  {
+   DATA_OBJECT theArg;
+   if (! LexemeArguments(theEnv, "build", 1, &theArg)) return FALSE;
+   return EnvBuild(theEnv, DOToString(theArg));
+  }
+
+int EnvBuild(void *theEnv, const char *theString)
+  {
+   const char *sourceName = "build";
+   struct token theToken;
+
+   if (NetworkChangeInProgress(theEnv)) return FALSE;
+   if (OpenStringSource(theEnv, sourceName, theString, 0) == FALSE) return FALSE;
+
+   if (! ReadConstructKeyword(theEnv, sourceName, &theToken))
+     {
+      CloseStringSource(theEnv, sourceName);
+      return FALSE;
+     }
+
+   int errorFlag = ParseConstruct(theEnv, ValueToString(theToken.value), sourceName);
+   CloseStringSource(theEnv, sourceName);
+
+   if (errorFlag == 1) PrintConstructError(theEnv);
+   DestroyPPBuffer(theEnv);
+   return (errorFlag == 0) ? TRUE : FALSE;
+  }

@@ -1,0 +1,6 @@
+(deffunction f () (f))
+(f)
+(deffunction down (?n) (if (> ?n 0) then (down (- ?n 1)) else bottom))
+(down 599)
+(+ 1 2)
+(exit)

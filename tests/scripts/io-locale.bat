@@ -1,0 +1,11 @@
+(set-locale)
+(set-locale "xx_YY.none")
+(set-locale)
+(format nil "%.2f|%d" 1.5 3)
+(read-number)
+2.5
+(set-locale abc)
+(set-locale "C")
+(set-locale)
+(set-locale "a" "b")
+(exit)

@@ -1,0 +1,12 @@
+(printout t a crlf "crlf" tab b crlf)
+(printout t 1 " " 2.5 " " [x] " " "q\"uote" t)
+(printout stdout "vt" vtab "ff" ff crlf)
+(defglobal ?*n* = 0)
+(printout nil (bind ?*n* 1) "never")
+?*n*
+(printout foo "lost" crlf)
+(printout 7 "lost" crlf)
+(printout (bind ?m a b) "lost" crlf)
+(printout t "before " (printout (bind ?m a b)) "after" crlf)
+(printout t)
+(exit)

@@ -1,0 +1,8 @@
+(deffunction find-b (?l) (progn$ (?x ?l) (if (eq ?x b) then (return ?x-index))) none)
+(find-b (create$ a b c))
+(find-b (create$ a))
+(deffunction count-to-c (?l) (bind ?n 0) (progn$ (?x ?l) (if (eq ?x c) then (break)) (bind ?n (+ ?n 1))) ?n)
+(count-to-c (create$ a b c d))
+(deffunction last-sum ($?l) (progn$ (?x ?l) (+ ?x ?x-index)))
+(last-sum 10 20 30)
+(exit)
