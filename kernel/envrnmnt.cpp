@@ -7,6 +7,10 @@
 #include "evaluatn.h"
 #include "memalloc.h"
 
+#if __has_include("engine.h")
+#include "engine.h"
+#endif
+
 namespace
   {
    /* Process-wide: numbers are never reused, even after a failed creation. */
@@ -14,8 +18,6 @@ namespace
    struct environmentData **EnvironmentHashTable = nullptr;
    struct environmentData *CurrentEnvironment = nullptr;
 
-   /* The set-up and tear-down messages go straight to standard output: they
-      may be printed while no router exists. */
    void *ExchangeContext(void **place, void *theContext)
      {
       void *oldContext = *place;
@@ -23,6 +25,8 @@ namespace
       return oldContext;
      }
 
+   /* The set-up and tear-down messages go straight to standard output: they
+      may be printed while no router exists. */
    void PrintEnvironmentMessage(const char *message)
      {
       std::fprintf(stdout, "\n%s\n", message);
@@ -80,10 +84,9 @@ namespace
       return theEnvironment;
      }
 
-   void *CreateEnvironmentDriver(struct symbolHashNode **symbolTable,
-                                 struct floatHashNode **floatTable,
-                                 struct integerHashNode **integerTable,
-                                 struct bitMapHashNode **bitmapTable)
+   /* Steps 1 to 4 of a creation: the record with its two arrays and its
+      index, none after reporting what could not be obtained. */
+   struct environmentData *AllocateEnvironmentRecord()
      {
       struct environmentData *theEnvironment =
          (struct environmentData *) SystemAllocate(sizeof(struct environmentData));
@@ -93,8 +96,8 @@ namespace
          return nullptr;
         }
 
-      void **theData = (void **) AllocateCleared(sizeof(void *) * MAXIMUM_ENVIRONMENT_POSITIONS);
-      if (theData == nullptr)
+      theEnvironment->theData = (void **) AllocateCleared(sizeof(void *) * MAXIMUM_ENVIRONMENT_POSITIONS);
+      if (theEnvironment->theData == nullptr)
         {
          SystemFree(theEnvironment);
          PrintEnvironmentMessage("[ENVRNMNT6] Unable to create environment data.");
@@ -103,7 +106,6 @@ namespace
 
       theEnvironment->environmentIndex = NextEnvironmentIndex++;
       theEnvironment->initialized = FALSE;
-      theEnvironment->theData = theData;
       theEnvironment->next = nullptr;
       theEnvironment->listOfCleanupEnvironmentFunctions = nullptr;
       theEnvironment->context = nullptr;
@@ -114,17 +116,27 @@ namespace
          AllocateCleared(sizeof(void (*)(void *)) * MAXIMUM_ENVIRONMENT_POSITIONS);
       if (theEnvironment->cleanupFunctions == nullptr)
         {
-         SystemFree(theData);
+         SystemFree(theEnvironment->theData);
          SystemFree(theEnvironment);
          PrintEnvironmentMessage("[ENVRNMNT7] Unable to create environment data.");
          return nullptr;
         }
+      return theEnvironment;
+     }
+
+   void *CreateEnvironmentDriver(struct symbolHashNode **symbolTable,
+                                 struct floatHashNode **floatTable,
+                                 struct integerHashNode **integerTable,
+                                 struct bitMapHashNode **bitmapTable)
+     {
+      struct environmentData *theEnvironment = AllocateEnvironmentRecord();
+      if (theEnvironment == nullptr) return nullptr;
 
       if (! InitializeEnvironmentHashTable())
         {
          PrintEnvironmentMessage("[ENVRNMNT4] Unable to initialize environment hash table.");
          SystemFree(theEnvironment->cleanupFunctions);
-         SystemFree(theData);
+         SystemFree(theEnvironment->theData);
          SystemFree(theEnvironment);
          return nullptr;
         }
@@ -136,11 +148,19 @@ namespace
      }
 
    /* An expression under evaluation or a firing rule still uses the
-      environment's records. The engine adds its own test of FiringRule. */
+      environment's records. A core built without the production engine
+      never fires a rule. */
    intBool EnvironmentBusy(struct environmentData *theEnvironment)
      {
-      if (theEnvironment->theData[EVALUATION_DATA] == nullptr) return FALSE;
-      return (EvaluationData(theEnvironment)->EvaluatingExpression != nullptr);
+      if ((theEnvironment->theData[EVALUATION_DATA] != nullptr) &&
+          (EvaluationData(theEnvironment)->EvaluatingExpression != nullptr))
+        { return TRUE; }
+#if __has_include("engine.h")
+      if ((theEnvironment->theData[ENGINE_DATA] != nullptr) &&
+          (EngineData(theEnvironment)->FiringRule != nullptr))
+        { return TRUE; }
+#endif
+      return FALSE;
      }
 
    void RunSlotCleanupFunctions(struct environmentData *theEnvironment)
@@ -315,8 +335,9 @@ intBool AddEnvironmentCleanupFunction(void *vEnvironment, const char *name,
    return TRUE;
   }
 
-void RemoveEnvironmentCleanupFunctions(struct environmentData *theEnvironment)
+void RemoveEnvironmentCleanupFunctions(void *vEnvironment)
   {
+   struct environmentData *theEnvironment = (struct environmentData *) vEnvironment;
    while (theEnvironment->listOfCleanupEnvironmentFunctions != nullptr)
      {
       struct environmentCleanupFunction *nextCell =

@@ -124,7 +124,7 @@ intBool AllocateEnvironmentData(void *theEnv, unsigned int position, unsigned lo
                                 void (*cleanupFunction)(void *));
 intBool AddEnvironmentCleanupFunction(void *theEnv, const char *name,
                                       void (*func)(void *), int priority);
-void RemoveEnvironmentCleanupFunctions(struct environmentData *theEnv);
+void RemoveEnvironmentCleanupFunctions(void *theEnv);
 void SetCurrentEnvironment(void *theEnv);
 intBool SetCurrentEnvironmentByIndex(unsigned long environmentIndex);
 void *GetEnvironmentByIndex(unsigned long environmentIndex);

@@ -76,13 +76,13 @@ void SystemFree(void *block);
 /*
  * In-line pool operations for records of a fixed size (get_struct,
  * rtn_struct), of a fixed head plus a variable tail (get_var_struct,
- * rtn_var_struct) and for plain blocks (get_mem, rtn_mem).
+ * rtn_var_struct) and for plain blocks (get_mem, rtn_mem). PoolTake and
+ * PoolReturn are gm2 and rm: their fast paths pop and push a free list in
+ * line. In a build with AddressSanitizer every request takes the slow path,
+ * which keeps the blocks waiting in the free lists poisoned.
  */
 void *PoolTakeSlow(void *theEnv, size_t size);
 void PoolReturnSlow(void *theEnv, void *block, size_t size);
-/* The fast paths below are those of gm2 and rm; in a build with
-   AddressSanitizer every request takes the slow path, which keeps blocks
-   waiting in the free lists poisoned. */
 
 inline size_t PoolBlockSize(size_t size)
   { return (size < sizeof(struct memoryPtr)) ? sizeof(struct memoryPtr) : size; }

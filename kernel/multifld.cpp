@@ -120,6 +120,7 @@ namespace
       return TRUE;
      }
 
+   /* The imploded text, a pooled block of `maximum` bytes. */
    struct implodeText
      {
       char *text;
@@ -127,11 +128,28 @@ namespace
       size_t maximum;
      };
 
-   void AppendText(void *theEnv, struct implodeText *out, const char *str)
-     { out->text = AppendToString(theEnv, str, out->text, &out->position, &out->maximum); }
-
+   /* The block grows by doubling, so that a long range costs a few copies
+      rather than one per piece. When it cannot grow, the piece is dropped
+      and the text so far stays intact. */
    void AppendTextN(void *theEnv, struct implodeText *out, const char *str, size_t length)
-     { out->text = AppendNToString(theEnv, str, out->text, length, &out->position, &out->maximum); }
+     {
+      size_t needed = out->position + length + 1;
+      if (needed > out->maximum)
+        {
+         size_t newMaximum = (2 * out->maximum > needed) ? 2 * out->maximum : needed;
+         if (newMaximum < 64) newMaximum = 64;
+         char *grown = (char *) genrealloc(theEnv, out->text, out->maximum, newMaximum);
+         if (grown == nullptr) return;
+         out->text = grown;
+         out->maximum = newMaximum;
+        }
+      std::memcpy(out->text + out->position, str, length);
+      out->position += length;
+      out->text[out->position] = '\0';
+     }
+
+   void AppendText(void *theEnv, struct implodeText *out, const char *str)
+     { AppendTextN(theEnv, out, str, std::strlen(str)); }
 
    void AppendBracketed(void *theEnv, struct implodeText *out, const char *name)
      {
@@ -219,7 +237,9 @@ namespace
       return TRUE;
      }
 
-   unsigned long FieldHash(const struct field *theField, unsigned long weight, unsigned long theRange)
+   /* Every term is computed in unsigned 32 bits, as the atom hashes are, so
+      that the sum is the same whatever the width of a long. */
+   std::uint32_t FieldHash(const struct field *theField, std::uint32_t weight, unsigned long theRange)
      {
       switch (theField->type)
         {
@@ -228,24 +248,23 @@ namespace
             double number = ValueToDouble(theField->value);
             std::uint64_t bits;
             std::memcpy(&bits, &number, sizeof(bits));
-            return (weight * (std::uint32_t) bits) +
-                   (unsigned long) (long) DoubleToInteger(number);
+            return (weight * (std::uint32_t) bits) + (std::uint32_t) DoubleToInteger(number);
            }
          case INTEGER:
            {
-            unsigned long number = (unsigned long) (long) ValueToLong(theField->value);
+            std::uint32_t number = (std::uint32_t) ValueToLong(theField->value);
             return (weight * number) + number;
            }
          case SYMBOL:
          case STRING:
          case INSTANCE_NAME:
-           return HashSymbol(ValueToString(theField->value), theRange) * weight;
+           return (std::uint32_t) HashSymbol(ValueToString(theField->value), theRange) * weight;
          case MULTIFIELD:
-           return HashMultifield((struct multifield *) theField->value, theRange);
+           return (std::uint32_t) HashMultifield((struct multifield *) theField->value, theRange);
          case EXTERNAL_ADDRESS:
          case FACT_ADDRESS:
          case INSTANCE_ADDRESS:
-           return weight * (unsigned long) (std::uintptr_t) theField->value;
+           return weight * (std::uint32_t) (std::uintptr_t) theField->value;
          default:
            return 0;
         }
@@ -473,8 +492,8 @@ intBool MultifieldsEqual(struct multifield *segment1, struct multifield *segment
 /* The sum is not reduced by the range: callers reduce it. */
 unsigned long HashMultifield(struct multifield *theSegment, unsigned long theRange)
   {
-   unsigned long count = 0;
+   std::uint32_t count = 0;
    for (long i = 0; i < theSegment->multifieldLength; i++)
-     { count += FieldHash(&theSegment->theFields[i], (unsigned long) i + 29, theRange); }
+     { count += FieldHash(&theSegment->theFields[i], (std::uint32_t) i + 29u, theRange); }
    return count;
   }

@@ -15,6 +15,8 @@ namespace
    ExitHandler TheExitHandler = nullptr;
    ClockFunction TheClockFunction = nullptr;
 
+   /* clock() counts at CLOCKS_PER_SEC ticks a second (a million on POSIX
+      systems), whatever the nominal rate of the platform. */
    double ProcessorTime()
      {
       return (double) std::clock() / (double) CLOCKS_PER_SEC;
@@ -118,9 +120,11 @@ void GenTellBinary(void *theEnv, long *offset)
    *offset = std::ftell(SystemDependentData(theEnv)->BinaryFile);
   }
 
+/* Closing when no image is open does nothing. */
 void GenCloseBinary(void *theEnv)
   {
    struct systemDependentData *theData = SystemDependentData(theEnv);
+   if (theData->BinaryFile == nullptr) return;
    CallOpenHook(theData->BeforeOpenFunction, theEnv);
    std::fclose(theData->BinaryFile);
    theData->BinaryFile = nullptr;

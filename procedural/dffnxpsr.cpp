@@ -5,8 +5,6 @@
 #include "cstrccom.h"
 #include "cstrcpsr.h"
 #include "dffnxfun.h"
-#include "exprnops.h"
-#include "exprnpsr.h"
 #include "extnfunc.h"
 #include "memalloc.h"
 #include "moduldef.h"
@@ -213,7 +211,7 @@ int ParseDeffunction(void *theEnv, const char *readSource)
       ParseProcParameters(theEnv, readSource, tkn, nullptr, &wildcard, &min, &max, &error, nullptr);
    if (error) return TRUE;
 
-   struct forwardDeclaration declaration;
+   struct forwardDeclaration declaration = { nullptr, FALSE, 0, 0 };
    DeclareDeffunction(theEnv, name, min, max, &declaration);
 
    PPCRAndIndent(theEnv);

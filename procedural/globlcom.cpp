@@ -63,15 +63,6 @@ void ShowDefglobalsCommand(void *theEnv)
    EnvShowDefglobals(theEnv, WDISPLAY, theModule);
   }
 
-static void PrintDefglobalValueForm(void *theEnv, const char *logicalName, struct defglobal *theGlobal)
-  {
-   EnvPrintRouter(theEnv, logicalName, "?*");
-   EnvPrintRouter(theEnv, logicalName, ValueToString(theGlobal->header.name));
-   EnvPrintRouter(theEnv, logicalName, "* = ");
-   PrintDataObject(theEnv, logicalName, &theGlobal->current);
-   EnvPrintRouter(theEnv, logicalName, "\n");
-  }
-
 /* One module's defglobals, or, for none, every module's under its name with
    the lines indented. */
 void EnvShowDefglobals(void *theEnv, const char *logicalName, void *vTheModule)
@@ -90,7 +81,8 @@ void EnvShowDefglobals(void *theEnv, const char *logicalName, void *vTheModule)
         {
          if (GetHaltExecution(theEnv)) return FALSE;
          if (allModules) EnvPrintRouter(theEnv, logicalName, "   ");
-         PrintDefglobalValueForm(theEnv, logicalName, (struct defglobal *) theItem);
+         PrintDefglobalValueForm(theEnv, logicalName, theItem);
+         EnvPrintRouter(theEnv, logicalName, "\n");
          return TRUE;
         });
   }

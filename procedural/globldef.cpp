@@ -140,6 +140,26 @@ struct defglobal *QFindDefglobal(void *theEnv, struct symbolHashNode *globalName
    return nullptr;
   }
 
+struct defglobal *FindVisibleDefglobal(void *theEnv, const char *variableName,
+                                       void (*notFoundMessage)(void *, const char *))
+  {
+   int count;
+   void *theGlobal =
+      FindImportedConstruct(theEnv, "defglobal", nullptr, variableName, &count, TRUE, nullptr);
+
+   if (theGlobal == nullptr)
+     {
+      (*notFoundMessage)(theEnv, variableName);
+      return nullptr;
+     }
+   if (count > 1)
+     {
+      AmbiguousReferenceErrorMessage(theEnv, "defglobal", variableName);
+      return nullptr;
+     }
+   return (struct defglobal *) theGlobal;
+  }
+
 void *EnvGetNextDefglobal(void *theEnv, void *defglobalPtr)
   {
    return GetNextConstructItem(theEnv, (struct constructHeader *) defglobalPtr,
@@ -152,25 +172,30 @@ intBool EnvIsDefglobalDeletable(void *theEnv, void *ptr)
    return (((struct defglobal *) ptr)->busyCount == 0) ? TRUE : FALSE;
   }
 
-/* Marks each defglobal visible from the current module. */
+static struct defglobal *FirstDefglobalOf(void *theEnv, struct defmodule *theModule)
+  {
+   if (theModule == nullptr) return nullptr;
+   struct defmoduleItemHeader *theItem =
+      GetModuleItem(theEnv, theModule, DefglobalData(theEnv)->DefglobalModuleIndex);
+   return (struct defglobal *) theItem->firstItem;
+  }
+
+/* Marks each defglobal visible from the current module: found by its name
+   among the defglobals of its own module. */
 void UpdateDefglobalScope(void *theEnv)
   {
-   struct defmoduleItemHeader *theItem;
    int moduleCount;
-   int index = DefglobalData(theEnv)->DefglobalModuleIndex;
 
    for (struct defmodule *theModule = EnvGetNextDefmodule(theEnv, nullptr);
         theModule != nullptr;
         theModule = EnvGetNextDefmodule(theEnv, theModule))
      {
-      theItem = GetModuleItem(theEnv, theModule, index);
-      for (struct constructHeader *theConstruct = theItem->firstItem;
-           theConstruct != nullptr;
-           theConstruct = theConstruct->next)
+      for (struct defglobal *theGlobal = FirstDefglobalOf(theEnv, theModule);
+           theGlobal != nullptr;
+           theGlobal = (struct defglobal *) theGlobal->header.next)
         {
-         struct defglobal *theGlobal = (struct defglobal *) theConstruct;
          theGlobal->inScope =
-            (FindImportedConstruct(theEnv, "defglobal", theModule, ValueToString(theConstruct->name),
+            (FindImportedConstruct(theEnv, "defglobal", theModule, ValueToString(theGlobal->header.name),
                                    &moduleCount, TRUE, nullptr) != nullptr) ? 1 : 0;
         }
      }
@@ -178,6 +203,8 @@ void UpdateDefglobalScope(void *theEnv)
    DefglobalData(theEnv)->LastModuleIndex = DefmoduleData(theEnv)->ModuleChangeCount;
   }
 
+/* Walks every module's defglobals in order; the module being walked is
+   kept in TheDefmodule between calls. */
 struct defglobal *GetNextDefglobalInScope(void *theEnv, struct defglobal *theGlobal)
   {
    struct defglobalData *data = DefglobalData(theEnv);
@@ -187,22 +214,17 @@ struct defglobal *GetNextDefglobalInScope(void *theEnv, struct defglobal *theGlo
       if (data->LastModuleIndex != DefmoduleData(theEnv)->ModuleChangeCount)
         { UpdateDefglobalScope(theEnv); }
       data->TheDefmodule = EnvGetNextDefmodule(theEnv, nullptr);
-      theGlobal = nullptr;
+      theGlobal = FirstDefglobalOf(theEnv, data->TheDefmodule);
      }
    else
      { theGlobal = (struct defglobal *) theGlobal->header.next; }
 
    while (data->TheDefmodule != nullptr)
      {
-      if (theGlobal == nullptr)
-        {
-         struct defmoduleItemHeader *theItem =
-            GetModuleItem(theEnv, data->TheDefmodule, data->DefglobalModuleIndex);
-         theGlobal = (struct defglobal *) theItem->firstItem;
-        }
       for (; theGlobal != nullptr; theGlobal = (struct defglobal *) theGlobal->header.next)
         { if (theGlobal->inScope) return theGlobal; }
       data->TheDefmodule = EnvGetNextDefmodule(theEnv, data->TheDefmodule);
+      theGlobal = FirstDefglobalOf(theEnv, data->TheDefmodule);
      }
 
    return nullptr;
@@ -289,22 +311,21 @@ intBool QGetDefglobalValue(void *theEnv, void *vTheGlobal, DATA_OBJECT_PTR vPtr)
   }
 
 /* Evaluation of a ?*name* reference that was not resolved when parsed. */
+static void UnboundGlobalMessage(void *theEnv, const char *variableName)
+  {
+   PrintErrorID(theEnv, "GLOBLDEF", 1, FALSE);
+   EnvPrintRouter(theEnv, WERROR, "Global variable ?*");
+   EnvPrintRouter(theEnv, WERROR, variableName);
+   EnvPrintRouter(theEnv, WERROR, "* is unbound.\n");
+  }
+
 static intBool GetDefglobalValue2(void *theEnv, void *theValue, DATA_OBJECT_PTR vPtr)
   {
-   int count;
-   const char *name = ValueToString(theValue);
-   void *theGlobal = FindImportedConstruct(theEnv, "defglobal", nullptr, name, &count, TRUE, nullptr);
+   struct defglobal *theGlobal =
+      FindVisibleDefglobal(theEnv, ValueToString(theValue), UnboundGlobalMessage);
 
-   if ((theGlobal == nullptr) || (count > 1))
+   if (theGlobal == nullptr)
      {
-      if (theGlobal == nullptr)
-        {
-         PrintErrorID(theEnv, "GLOBLDEF", 1, FALSE);
-         EnvPrintRouter(theEnv, WERROR, "Global variable ?*");
-         EnvPrintRouter(theEnv, WERROR, name);
-         EnvPrintRouter(theEnv, WERROR, "* is unbound.\n");
-        }
-      else AmbiguousReferenceErrorMessage(theEnv, "defglobal", name);
       vPtr->type = SYMBOL;
       vPtr->value = EnvFalseSymbol(theEnv);
       SetEvaluationError(theEnv, TRUE);
@@ -331,15 +352,20 @@ intBool EnvSetDefglobalValue(void *theEnv, const char *variableName, DATA_OBJECT
    return TRUE;
   }
 
-void EnvGetDefglobalValueForm(void *theEnv, char *buffer, size_t bufferLength, void *vTheGlobal)
+void PrintDefglobalValueForm(void *theEnv, const char *logicalName, void *vTheGlobal)
   {
    struct defglobal *theGlobal = (struct defglobal *) vTheGlobal;
 
+   EnvPrintRouter(theEnv, logicalName, "?*");
+   EnvPrintRouter(theEnv, logicalName, ValueToString(theGlobal->header.name));
+   EnvPrintRouter(theEnv, logicalName, "* = ");
+   PrintDataObject(theEnv, logicalName, &theGlobal->current);
+  }
+
+void EnvGetDefglobalValueForm(void *theEnv, char *buffer, size_t bufferLength, void *vTheGlobal)
+  {
    OpenStringDestination(theEnv, "GlobalValueForm", buffer, bufferLength);
-   EnvPrintRouter(theEnv, "GlobalValueForm", "?*");
-   EnvPrintRouter(theEnv, "GlobalValueForm", ValueToString(theGlobal->header.name));
-   EnvPrintRouter(theEnv, "GlobalValueForm", "* = ");
-   PrintDataObject(theEnv, "GlobalValueForm", &theGlobal->current);
+   PrintDefglobalValueForm(theEnv, "GlobalValueForm", vTheGlobal);
    CloseStringDestination(theEnv, "GlobalValueForm");
   }
 

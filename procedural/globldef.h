@@ -52,6 +52,11 @@ extern unsigned WatchGlobals;
 void InitializeDefglobals(void *theEnv);
 void *EnvFindDefglobal(void *theEnv, const char *globalName);
 struct defglobal *QFindDefglobal(void *theEnv, struct symbolHashNode *globalName);
+/* The one defglobal of that name visible from the current module; none
+   after printing notFoundMessage, or the ambiguous-reference message when
+   several modules supply one. */
+struct defglobal *FindVisibleDefglobal(void *theEnv, const char *variableName,
+                                       void (*notFoundMessage)(void *, const char *));
 void *EnvGetNextDefglobal(void *theEnv, void *defglobalPtr);
 struct defglobal *GetNextDefglobalInScope(void *theEnv, struct defglobal *theGlobal);
 void UpdateDefglobalScope(void *theEnv);
@@ -61,6 +66,8 @@ intBool EnvSetDefglobalValue(void *theEnv, const char *variableName, DATA_OBJECT
 void QSetDefglobalValue(void *theEnv, struct defglobal *theGlobal, DATA_OBJECT_PTR vPtr,
                         int resetVar);
 intBool QGetDefglobalValue(void *theEnv, void *vTheGlobal, DATA_OBJECT_PTR vPtr);
+/* "?*name* = value", without a line end. */
+void PrintDefglobalValueForm(void *theEnv, const char *logicalName, void *vTheGlobal);
 void EnvGetDefglobalValueForm(void *theEnv, char *buffer, size_t bufferLength, void *vTheGlobal);
 int EnvGetGlobalsChanged(void *theEnv);
 void EnvSetGlobalsChanged(void *theEnv, int value);

@@ -101,10 +101,9 @@ static intBool GetVariableDefinition(void *theEnv, const char *readSource, int *
    return TRUE;
   }
 
-/* Starts the pretty-print form of the next variable of the construct. */
-static void StartVariablePPForm(void *theEnv)
+/* Every variable's pretty-print form names the module it is defined in. */
+static void SaveModulePrefix(void *theEnv)
   {
-   SavePPBuffer(theEnv, "(defglobal ");
    SavePPBuffer(theEnv, EnvGetDefmoduleName(theEnv, EnvGetCurrentModule(theEnv)));
    SavePPBuffer(theEnv, " ");
   }
@@ -148,8 +147,7 @@ int ParseDefglobal(void *theEnv, const char *readSource)
    else
      {
       PPBackup(theEnv);
-      SavePPBuffer(theEnv, EnvGetDefmoduleName(theEnv, EnvGetCurrentModule(theEnv)));
-      SavePPBuffer(theEnv, " ");
+      SaveModulePrefix(theEnv);
       SavePPBuffer(theEnv, theToken.printForm);
      }
 
@@ -158,7 +156,8 @@ int ParseDefglobal(void *theEnv, const char *readSource)
      {
       tokenRead = FALSE;
       FlushPPBuffer(theEnv);
-      StartVariablePPForm(theEnv);
+      SavePPBuffer(theEnv, "(defglobal ");
+      SaveModulePrefix(theEnv);
      }
 
    return error;
@@ -166,20 +165,9 @@ int ParseDefglobal(void *theEnv, const char *readSource)
 
 intBool ReplaceGlobalVariable(void *theEnv, struct expr *ePtr)
   {
-   int count;
-   const char *name = ValueToString(ePtr->value);
-   void *theGlobal = FindImportedConstruct(theEnv, "defglobal", nullptr, name, &count, TRUE, nullptr);
-
-   if (theGlobal == nullptr)
-     {
-      GlobalReferenceErrorMessage(theEnv, name);
-      return FALSE;
-     }
-   if (count > 1)
-     {
-      AmbiguousReferenceErrorMessage(theEnv, "defglobal", name);
-      return FALSE;
-     }
+   struct defglobal *theGlobal =
+      FindVisibleDefglobal(theEnv, ValueToString(ePtr->value), GlobalReferenceErrorMessage);
+   if (theGlobal == nullptr) return FALSE;
 
    ePtr->type = DEFGLOBAL_PTR;
    ePtr->value = theGlobal;

@@ -22,6 +22,7 @@ static void ExpandFuncMultifield(void *theEnv, DATA_OBJECT *result, struct expr 
 static intBool ExpandOneArgument(void *theEnv, DATA_OBJECT *result, struct expr ***link);
 static void SetFalseResult(void *theEnv, DATA_OBJECT *result);
 static intBool ExpandedCallCountFits(void *theEnv, struct expr *fcallexp);
+static void GensymText(void *theEnv, char *buffer, size_t size);
 static void *NextGeneratedSymbol(void *theEnv);
 static void AddFuncallArgument(void *theEnv, struct expr *theCall, struct expr **lastArgument,
                                DATA_OBJECT *theValue);
@@ -203,12 +204,18 @@ void *CauseEvaluationError(void *theEnv)
 /* Generated symbols       */
 /***************************/
 
-/* "gen" followed by the counter, which then rises. */
+/* "gen" followed by the counter. */
+static void GensymText(void *theEnv, char *buffer, size_t size)
+  {
+   std::snprintf(buffer, size, "gen%ld", MiscFunctionData(theEnv)->GensymNumber);
+  }
+
+/* The symbol of the counter, which then rises. */
 static void *NextGeneratedSymbol(void *theEnv)
   {
    char genstring[32];
 
-   std::snprintf(genstring, sizeof(genstring), "gen%ld", MiscFunctionData(theEnv)->GensymNumber);
+   GensymText(theEnv, genstring, sizeof(genstring));
    MiscFunctionData(theEnv)->GensymNumber++;
    return EnvAddSymbol(theEnv, genstring);
   }
@@ -225,12 +232,9 @@ void *GensymStarFunction(void *theEnv)
    EnvArgCountCheck(theEnv, "gensym*", EXACTLY, 0);
 
    char genstring[32];
-   for (;;)
-     {
-      std::snprintf(genstring, sizeof(genstring), "gen%ld", MiscFunctionData(theEnv)->GensymNumber);
-      if (FindSymbolHN(theEnv, genstring) == nullptr) break;
-      MiscFunctionData(theEnv)->GensymNumber++;
-     }
+   for (GensymText(theEnv, genstring, sizeof(genstring)); FindSymbolHN(theEnv, genstring) != nullptr;
+        GensymText(theEnv, genstring, sizeof(genstring)))
+     { MiscFunctionData(theEnv)->GensymNumber++; }
    return NextGeneratedSymbol(theEnv);
   }
 

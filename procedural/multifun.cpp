@@ -1,7 +1,5 @@
 #include "multifun.h"
 
-#include <cstdio>
-
 #include "argacces.h"
 #include "exprnops.h"
 #include "exprnpsr.h"
@@ -129,12 +127,10 @@ namespace
       return FALSE;
      }
 
+   /* Positions and lengths of multifields stay within the integer range
+      that the language's indexes have. */
    void PrintPosition(void *theEnv, long number)
-     {
-      char buffer[32];
-      std::snprintf(buffer, sizeof(buffer), "%ld", number);
-      EnvPrintRouter(theEnv, WERROR, buffer);
-     }
+     { PrintLongInteger(theEnv, WERROR, (vorteInteger) number); }
 
    /*****************/
    /* The search    */

@@ -22,11 +22,14 @@
 /* The pending headings of a construct report: a section's banner and the
    name of the generic function or class whose items follow. They are
    printed just before the first row printed under them. */
-struct profileHeading
+namespace
   {
-   const char *banner;
-   const char *owner;
-  };
+   struct profileHeading
+     {
+      const char *banner;
+      const char *owner;
+     };
+  }
 
 static void DeallocateProfileData(void *theEnv);
 static struct constructProfileInfo *ProfileOf(void *theEnv, struct userData *theList);
@@ -34,9 +37,9 @@ static void ResetProfileFigures(struct constructProfileInfo *theInfo);
 static void ResetProfileOf(void *theEnv, struct userData *theList);
 static double ElapsedProfileTime(void *theEnv);
 static void PrintProfileHeader(void *theEnv, const char *column, const char *rule);
-static intBool OutputProfileInfo(void *theEnv, const char *itemName,
-                                 struct constructProfileInfo *profileInfo, double elapsed,
-                                 struct profileHeading *heading);
+static void OutputProfileInfo(void *theEnv, const char *itemName,
+                              struct constructProfileInfo *profileInfo, double elapsed,
+                              struct profileHeading *heading);
 static void OutputUserFunctionsInfo(void *theEnv, double elapsed);
 static void OutputConstructsCodeInfo(void *theEnv, double elapsed);
 static struct userData *RemoveProfileOf(void *theEnv, struct userData *theList);
@@ -267,15 +270,15 @@ static void PrintProfileHeader(void *theEnv, const char *column, const char *rul
   }
 
 /* One row of the report, for an item entered at least once whose share of
-   the elapsed time reaches the threshold; TRUE when it was printed. */
-static intBool OutputProfileInfo(void *theEnv, const char *itemName,
-                                 struct constructProfileInfo *profileInfo, double elapsed,
-                                 struct profileHeading *heading)
+   the elapsed time reaches the threshold. */
+static void OutputProfileInfo(void *theEnv, const char *itemName,
+                              struct constructProfileInfo *profileInfo, double elapsed,
+                              struct profileHeading *heading)
   {
    struct profileData *theData = ProfileData(theEnv);
    double percent = 0.0, percentWithKids = 0.0;
 
-   if ((profileInfo == nullptr) || (profileInfo->numberOfEntries == 0)) return FALSE;
+   if ((profileInfo == nullptr) || (profileInfo->numberOfEntries == 0)) return;
 
    if (elapsed != 0.0)
      {
@@ -284,7 +287,7 @@ static intBool OutputProfileInfo(void *theEnv, const char *itemName,
       percentWithKids = (profileInfo->totalWithChildrenTime * 100.0) / elapsed;
       if (percentWithKids < 0.005) percentWithKids = 0.0;
      }
-   if (percent < theData->PercentThreshold) return FALSE;
+   if (percent < theData->PercentThreshold) return;
 
    if (heading->banner != nullptr)
      {
@@ -311,7 +314,6 @@ static intBool OutputProfileInfo(void *theEnv, const char *itemName,
                  profileInfo->numberOfEntries, profileInfo->totalSelfTime, percent,
                  profileInfo->totalWithChildrenTime, percentWithKids);
    EnvPrintRouter(theEnv, WDISPLAY, buffer);
-   return TRUE;
   }
 
 /* The external functions in the order of the function list, then the

@@ -26,16 +26,16 @@ namespace
      };
   }
 
-/* h is defined before the f it calls is redefined, so h's body comes first
-   in the file and loads only because every header precedes it. */
+/* f is redefined after h, which calls it, so h's body comes first in the
+   file and loads only because every header precedes it. */
 TEST_F(DeffunctionTest, SaveWritesHeadersBeforeOtherConstructsAndBodies)
   {
    ScratchDirectory scratch;
    ASSERT_TRUE(scratch.Valid());
    Run("(deffunction f (?x) ?x)");
    Run("(deffunction h (?a ?b $?c) (f ?a))");
-   Run("(deffunction f (?x) (g ?x))");
    Run("(deffunction g ($?r) ?r)");
+   Run("(deffunction f (?x) (g ?x))");
    Run("(defglobal ?*v* = (h 1 2))");
    EnvSetConserveMemory(theEnv, TRUE);
    Run("(deffunction unsaved () 0)");
@@ -46,12 +46,12 @@ TEST_F(DeffunctionTest, SaveWritesHeadersBeforeOtherConstructsAndBodies)
    ASSERT_TRUE(EnvSave(theEnv, scratch.Path("saved.clp").c_str()));
    EXPECT_EQ(scratch.Read("saved.clp"),
              "(deffunction MAIN::h (?p0 ?p1 $?wildargs))\n\n"
-             "(deffunction MAIN::f (?p0))\n\n"
              "(deffunction MAIN::g ($?wildargs))\n\n"
+             "(deffunction MAIN::f (?p0))\n\n"
              + global + "\n"
              "(deffunction MAIN::h\n   (?a ?b $?c)\n   (f ?a))\n\n"
-             "(deffunction MAIN::f\n   (?x)\n   (g ?x))\n\n"
-             "(deffunction MAIN::g\n   ($?r)\n   ?r)\n\n");
+             "(deffunction MAIN::g\n   ($?r)\n   ?r)\n\n"
+             "(deffunction MAIN::f\n   (?x)\n   (g ?x))\n\n");
 
    std::string form = Run("(ppdeffunction h)");
    EnvClear(theEnv);

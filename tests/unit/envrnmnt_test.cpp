@@ -104,6 +104,26 @@ TEST(EnvironmentTable, DeallocateEnvironmentDataDestroysEveryEnvironment)
    DestroyOrFail(later);
   }
 
+TEST(EnvironmentTable, AnEnvironmentThatRefusesStaysFindable)
+  {
+   void *busy = CreateEnvironment();
+   void *idle = CreateEnvironment();
+   unsigned long busyIndex = GetEnvironmentIndex(busy);
+   struct expr underEvaluation = {};
+   EvaluationData(busy)->EvaluatingExpression = &underEvaluation;
+
+   testing::internal::CaptureStdout();
+   intBool result = DeallocateEnvironmentData();
+   testing::internal::GetCapturedStdout();
+   EXPECT_FALSE(result);
+   EXPECT_EQ(GetEnvironmentByIndex(GetEnvironmentIndex(idle)), nullptr);
+   EXPECT_EQ(GetEnvironmentByIndex(busyIndex), busy);
+
+   EvaluationData(busy)->EvaluatingExpression = nullptr;
+   DestroyOrFail(busy);
+   EXPECT_EQ(GetEnvironmentByIndex(busyIndex), nullptr);
+  }
+
 TEST(EnvironmentTable, FailedCreationsReportAndGiveNothingBack)
   {
    struct creationCase

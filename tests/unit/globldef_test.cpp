@@ -128,7 +128,7 @@ TEST_F(DefglobalTest, ReadMultifieldIsACopyOfItsOwn)
    ValueInstall(theEnv, &held);
 
    Run("(bind ?*m* d)");
-   EXPECT_EQ(DataObjectToString(theEnv, &held), "(a b c)");
+   EXPECT_STREQ(DataObjectToString(theEnv, &held), "(a b c)");
    EXPECT_EQ(Value("m"), "d");
    ValueDeinstall(theEnv, &held);
   }
@@ -167,7 +167,7 @@ TEST_F(DefglobalTest, ProcedureBodiesHoldTheGlobalsTheyReferTo)
    EXPECT_EQ(theGlobal->busyCount, 1);
    DATA_OBJECT result;
    EvaluateExpression(theEnv, body, &result);
-   EXPECT_EQ(DataObjectToString(theEnv, &result), "7");
+   EXPECT_STREQ(DataObjectToString(theEnv, &result), "7");
 
    EXPECT_FALSE(EnvIsDefglobalDeletable(theEnv, theGlobal));
    EXPECT_EQ(Run("(undefglobal x)"), "[PRNTUTIL4] Unable to delete defglobal x.\n");

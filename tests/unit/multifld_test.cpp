@@ -312,6 +312,12 @@ TEST_F(MultifieldTest, HashAddsWeightedTerms)
                                           { FLOAT, nullptr, 1.0 } });
    EXPECT_EQ(HashMultifield(theSegment, SYMBOL_HASH_SIZE), 60UL + 1549260UL + 1UL);
    ReturnMultifield(theEnv, theSegment);
+
+   /* The sum wraps in 32 bits: -1 gives 29 * (2^32 - 1) + 2^32 - 1, that
+      is 2^32 - 30. */
+   struct multifield *negative = Make({ { INTEGER, nullptr, -1 } });
+   EXPECT_EQ(HashMultifield(negative, SYMBOL_HASH_SIZE), 4294967266UL);
+   ReturnMultifield(theEnv, negative);
   }
 
 TEST_F(MultifieldTest, PrintMultifieldSeparatesFieldsByBlanks)

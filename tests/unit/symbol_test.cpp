@@ -298,3 +298,35 @@ TEST_F(AtomTest, AtomNumberingFollowsBucketOrderAndIsUndone)
    low->neededSymbol = high->neededSymbol = abc->neededSymbol = FALSE;
    number->neededFloat = FALSE;
   }
+
+TEST_F(AtomTest, NumberingThatOverflowsItsFieldIsReportedAndFails)
+  {
+   /* A float chain that loops on itself numbers one node for ever, so its
+      running number passes the 29-bit field after 2^29 steps. */
+   struct floatHashNode looping = {};
+   looping.next = &looping;
+   std::vector<struct floatHashNode *> table(FLOAT_HASH_SIZE, nullptr);
+   table[7] = &looping;
+   struct floatHashNode **realTable = GetFloatTable(theEnv);
+   SetFloatTable(theEnv, table.data());
+
+   ExitRecorder exits;
+   EXPECT_FALSE(SetAtomicValueIndices(theEnv, TRUE));
+   SetFloatTable(theEnv, realTable);
+   RestoreAtomicValueBuckets(theEnv);
+
+   EXPECT_EQ(capture->Take(), SystemErrorBanner("SYMBOL668"));
+   EXPECT_EQ(looping.bucket, MAXIMUM_ATOM_INDEX);
+   EXPECT_TRUE(ExitRecorder::Codes().empty());
+   EXPECT_EQ(FindSymbolHN(theEnv, "TRUE")->bucket, HashSymbol("TRUE", SYMBOL_HASH_SIZE));
+  }
+
+TEST_F(AtomTest, SymbolAndStringOfOneTextShareTheirNode)
+  {
+   struct multifield *theSegment = (struct multifield *) StringToMultifield(theEnv, "qx-same \"qx-same\"");
+   ASSERT_EQ(GetMFLength(theSegment), 2);
+   EXPECT_EQ(GetMFType(theSegment, 1), SYMBOL);
+   EXPECT_EQ(GetMFType(theSegment, 2), STRING);
+   EXPECT_EQ(GetMFValue(theSegment, 1), GetMFValue(theSegment, 2));
+   EXPECT_EQ(GetMFValue(theSegment, 1), FindSymbolHN(theEnv, "qx-same"));
+  }

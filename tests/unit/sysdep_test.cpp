@@ -173,6 +173,9 @@ TEST(SystemLayer, WorkingDirectoryIsAlwaysEmpty)
 
 TEST(SystemLayer, GentimeIsProcessorSecondsUnlessReplaced)
   {
+   /* Some processor time first, so that a wrong tick rate cannot hide
+      behind a clock that still reads 0. */
+   while (std::clock() < CLOCKS_PER_SEC / 50) { }
    double before = (double) std::clock() / CLOCKS_PER_SEC;
    double now = gentime();
    double after = (double) std::clock() / CLOCKS_PER_SEC;

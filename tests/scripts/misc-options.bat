@@ -1,0 +1,3 @@
+(options)
+(options 1)
+(exit)
