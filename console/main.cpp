@@ -16,3 +16,12 @@ int main(int argc, char *argv[])
    CommandLoop(theEnv);
    return EXIT_FAILURE;
   }
+
+/* The shell registers no functions of its own. */
+void UserFunctions(void)
+  {
+  }
+
+void EnvUserFunctions(void *)
+  {
+  }

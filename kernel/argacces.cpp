@@ -11,13 +11,6 @@
 #include "router.h"
 #include "symbol.h"
 
-struct fact;
-
-/* The fact manager's lookup by fact index. It is referenced weakly: in a
-   core built without the fact manager no fact exists, so every index is
-   one that no fact has. */
-struct fact *FindIndexedFact(void *theEnv, long factIndexSought) __attribute__((weak));
-
 namespace
   {
    /* The name of the function whose arguments are being read. */
@@ -31,12 +24,6 @@ namespace
    void PrintArgumentNumber(void *theEnv, int whichArg)
      {
       PrintLongInteger(theEnv, WERROR, (vorteInteger) whichArg);
-     }
-
-   void HaltWithError(void *theEnv)
-     {
-      SetHaltExecution(theEnv, TRUE);
-      SetEvaluationError(theEnv, TRUE);
      }
 
    /* The common opening of [ARGACCES3] and [ARGACCES6]. */
@@ -82,7 +69,7 @@ namespace
       if ((argumentPosition < 1) || (theArgument == nullptr))
         {
          NonexistantError(theEnv, accessFunction, CurrentFunctionName(theEnv), argumentPosition);
-         HaltWithError(theEnv);
+         SetEvaluationError(theEnv, TRUE);
          return nullptr;
         }
       return theArgument;
@@ -171,7 +158,7 @@ int EnvArgCountCheck(void *theEnv, const char *functionName, int countRelation, 
      { return numberOfArguments; }
 
    ExpectedCountError(theEnv, functionName, countRelation, expectedNumber);
-   HaltWithError(theEnv);
+   SetEvaluationError(theEnv, TRUE);
    return -1;
   }
 
@@ -188,7 +175,7 @@ int EnvArgRangeCheck(void *theEnv, const char *functionName, int min, int max)
    EnvPrintRouter(theEnv, WERROR, " and no more than ");
    PrintLongInteger(theEnv, WERROR, (vorteInteger) max);
    EnvPrintRouter(theEnv, WERROR, " arguments.\n");
-   HaltWithError(theEnv);
+   SetEvaluationError(theEnv, TRUE);
    return -1;
   }
 
@@ -207,7 +194,7 @@ double EnvRtnDouble(void *theEnv, int argumentPosition)
    if (result.type == INTEGER) return (double) ValueToLong(result.value);
 
    ExpectedTypeError3(theEnv, "RtnDouble", CurrentFunctionName(theEnv), argumentPosition, "number");
-   HaltWithError(theEnv);
+   SetEvaluationError(theEnv, TRUE);
    return 1.0;
   }
 
@@ -220,7 +207,7 @@ vorteInteger EnvRtnLong(void *theEnv, int argumentPosition)
    if (result.type == FLOAT) return DoubleToInteger(ValueToDouble(result.value));
 
    ExpectedTypeError3(theEnv, "RtnLong", CurrentFunctionName(theEnv), argumentPosition, "number");
-   HaltWithError(theEnv);
+   SetEvaluationError(theEnv, TRUE);
    return 1;
   }
 
@@ -233,7 +220,7 @@ const char *EnvRtnLexeme(void *theEnv, int argumentPosition)
 
    ExpectedTypeError3(theEnv, "RtnLexeme", CurrentFunctionName(theEnv), argumentPosition,
                       "symbol, string, or instance name");
-   HaltWithError(theEnv);
+   SetEvaluationError(theEnv, TRUE);
    return nullptr;
   }
 
@@ -260,7 +247,7 @@ int EnvArgTypeCheck(void *theEnv, const char *functionName, int argumentPosition
 
    const char *typeName = TypeCheckName(expectedType);
    if (typeName != nullptr) ExpectedTypeError1(theEnv, functionName, argumentPosition, typeName);
-   HaltWithError(theEnv);
+   SetEvaluationError(theEnv, TRUE);
    return FALSE;
   }
 
@@ -278,7 +265,7 @@ intBool GetNumericArgument(void *theEnv, struct expr *theArgument, const char *f
       if ((result->type != FLOAT) && (result->type != INTEGER))
         {
          ExpectedTypeError1(theEnv, functionName, whichArgument, "integer or float");
-         HaltWithError(theEnv);
+         SetEvaluationError(theEnv, TRUE);
          result->type = INTEGER;
          result->value = EnvAddLong(theEnv, 0);
          return FALSE;
@@ -379,13 +366,9 @@ void *GetFactOrInstanceArgument(void *theEnv, int thePosition, DATA_OBJECT *item
         return item->value;
 
       case INTEGER:
-        {
-         vorteInteger factIndex = ValueToLong(item->value);
-         void *theFact = (FindIndexedFact == nullptr) ? nullptr
-                                                      : FindIndexedFact(theEnv, (long) factIndex);
-         if (theFact == nullptr) FactNotFound(theEnv, factIndex);
-         return theFact;
-        }
+        /* The fact manager fills in this lookup (FindIndexedFact). */
+        FactNotFound(theEnv, ValueToLong(item->value));
+        return nullptr;
 
       case SYMBOL:
       case INSTANCE_NAME:

@@ -350,15 +350,6 @@ void InitializeEnvironment(void)
    if (GetCurrentEnvironment() == nullptr) CreateEnvironment();
   }
 
-/* Weak, so that a host program's own definitions take their place. */
-__attribute__((weak)) void UserFunctions(void)
-  {
-  }
-
-__attribute__((weak)) void EnvUserFunctions(void *)
-  {
-  }
-
 /* An option stays in force: a plain word after an option's file name
    repeats the option on the argument after it. */
 void RerouteStdin(void *theEnv, int argc, char *argv[])
@@ -734,15 +725,13 @@ const char *GetCommandCompletionString(void *theEnv, const char *theString, unsi
    if (! OpenTextSource(theEnv, "CommandCompletion", theString, 0, position)) return "";
    ScannerData(theEnv)->IgnoreCompletionErrors = TRUE;
 
+   /* A text without tokens leaves the end of input as the last one. */
    struct token lastToken;
    struct token theToken;
-   GetToken(theEnv, "CommandCompletion", &theToken);
-   CopyToken(&lastToken, &theToken);
-   while (theToken.type != STOP)
-     {
-      CopyToken(&lastToken, &theToken);
-      GetToken(theEnv, "CommandCompletion", &theToken);
-     }
+   lastToken.type = STOP;
+   for (GetToken(theEnv, "CommandCompletion", &theToken); theToken.type != STOP;
+        GetToken(theEnv, "CommandCompletion", &theToken))
+     { CopyToken(&lastToken, &theToken); }
 
    CloseStringSource(theEnv, "CommandCompletion");
    ScannerData(theEnv)->IgnoreCompletionErrors = FALSE;

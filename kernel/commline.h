@@ -56,9 +56,10 @@ void SetHaltCommandLoopBatch(void *theEnv, int value);
 int GetHaltCommandLoopBatch(void *theEnv);
 int DefaultGetNextEvent(void *theEnv);
 
-/* Start-up. UserFunctions and EnvUserFunctions are empty hooks, run during
-   start-up after the built-in functions: the places where an embedding
-   program registers its own functions. */
+/* Start-up. UserFunctions and EnvUserFunctions run during start-up after
+   the built-in functions: the places where an embedding program registers
+   its own functions. Every program that links the core defines both (the
+   console shell's are empty). */
 void EnvInitializeEnvironment(void *theEnv, struct symbolHashNode **symbolTable,
                               struct floatHashNode **floatTable,
                               struct integerHashNode **integerTable,

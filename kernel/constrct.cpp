@@ -16,8 +16,9 @@
 
 /*
  * Hook lists keep every function as void (*)(void *); clear-ready and save
- * hooks, and hooks registered without the environment, are stored through
- * the generic function pointer type and called back through their own type.
+ * hooks (always registered with the environment), and reset and clear hooks
+ * registered without it, are stored through that generic pointer type and
+ * called back through their own type.
  */
 typedef int (*ClearReadyFunction)(void *);
 typedef void (*SaveFunction)(void *, void *, const char *);
@@ -262,10 +263,7 @@ intBool ClearReady(void *theEnv)
         item != nullptr;
         item = item->next)
      {
-      int ready;
-      if (item->environmentAware) ready = ((ClearReadyFunction) PTIEF item->func)(theEnv);
-      else ready = ((int (*)(void)) PTIEF item->func)();
-      if (ready == FALSE) return FALSE;
+      if (((ClearReadyFunction) PTIEF item->func)(theEnv) == FALSE) return FALSE;
      }
    return TRUE;
   }

@@ -122,6 +122,18 @@ namespace
         }
      }
 
+   /* Replaces the lists of a record and of its multifield records by shared
+      packed copies. The multifield records take the record's bucket so that
+      they too are known to hold shared lists. */
+   void InstallInBucket(void *theEnv, struct constraintRecord *theConstraint, int bucket)
+     {
+      for (; theConstraint != nullptr; theConstraint = theConstraint->multifield)
+        {
+         SetListsShared(theEnv, theConstraint);
+         theConstraint->bucket = bucket;
+        }
+     }
+
    void ReleaseSharedLists(void *theEnv, struct constraintRecord *theConstraint)
      {
       struct expr *lists[] =
@@ -291,7 +303,15 @@ intBool ConstraintCompare(struct constraintRecord *constraint1,
 
 struct constraintRecord *AddConstraint(void *theEnv, struct constraintRecord *theConstraint)
   {
-   if (theConstraint == nullptr) return nullptr;
+   if ((theConstraint == nullptr) || IsLoadedConstraint(theEnv, theConstraint)) return theConstraint;
+
+   /* Handing in a record that is shared already adds a use of it, rather
+      than freeing the record that the table holds. */
+   if (theConstraint->bucket >= 0)
+     {
+      theConstraint->count++;
+      return theConstraint;
+     }
 
    unsigned long hashValue = HashConstraint(theConstraint);
    struct constraintData *data = ConstraintData(theEnv);
@@ -306,9 +326,8 @@ struct constraintRecord *AddConstraint(void *theEnv, struct constraintRecord *th
         }
      }
 
-   InstallConstraintRecord(theEnv, theConstraint);
+   InstallInBucket(theEnv, theConstraint, (int) hashValue);
    theConstraint->count = 1;
-   theConstraint->bucket = (int) hashValue;
    theConstraint->next = data->ConstraintHashtable[hashValue];
    data->ConstraintHashtable[hashValue] = theConstraint;
    return theConstraint;
@@ -337,17 +356,9 @@ void RemoveConstraint(void *theEnv, struct constraintRecord *theConstraint)
    ReturnConstraintShell(theEnv, theConstraint);
   }
 
-/* Replaces the lists of a record and of its multifield records by shared
-   packed copies. The multifield records take the record's bucket so that
-   they too are known to hold shared lists. */
 void InstallConstraintRecord(void *theEnv, struct constraintRecord *theConstraint)
   {
-   int bucket = (int) HashConstraint(theConstraint);
-   for (; theConstraint != nullptr; theConstraint = theConstraint->multifield)
-     {
-      SetListsShared(theEnv, theConstraint);
-      theConstraint->bucket = bucket;
-     }
+   InstallInBucket(theEnv, theConstraint, (int) HashConstraint(theConstraint));
   }
 
 void DeinstallConstraintRecord(void *theEnv, struct constraintRecord *theConstraint)

@@ -86,8 +86,8 @@ intBool EnvSetStaticConstraintChecking(void *theEnv, int value);
 intBool EnvGetStaticConstraintChecking(void *theEnv);
 
 /* Sharing. AddConstraint takes over the given record and returns the one
-   to use instead; RemoveConstraint drops one use (a record of a loaded
-   image is left alone). */
+   to use instead (a shared record gains one use); RemoveConstraint drops
+   one use. A record of a loaded image is left alone by both. */
 struct constraintRecord *AddConstraint(void *theEnv, struct constraintRecord *theConstraint);
 void RemoveConstraint(void *theEnv, struct constraintRecord *theConstraint);
 unsigned long HashConstraint(struct constraintRecord *theConstraint);

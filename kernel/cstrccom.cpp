@@ -99,27 +99,12 @@ void ListConstructCommand(void *theEnv, const char *functionName, struct constru
 void ListConstruct(void *theEnv, struct construct *constructClass, const char *logicalName,
                    struct defmodule *theModule)
   {
-   intBool allModules = (theModule == nullptr);
-   long count = 0;
-
-   intBool completed = WalkConstructs(theEnv, constructClass, theModule,
-      [&](struct defmodule *current)
-        {
-         if (! allModules) return;
-         EnvPrintRouter(theEnv, logicalName, EnvGetDefmoduleName(theEnv, current));
-         EnvPrintRouter(theEnv, logicalName, ":\n");
-        },
+   long count = ListModuleItems(theEnv, logicalName, theModule, constructClass->getNextItemFunction,
+      [](void *) { return TRUE; },
       [&](void *theConstruct)
-        {
-         if (EvaluationData(theEnv)->HaltExecution) return FALSE;
-         if (allModules) EnvPrintRouter(theEnv, logicalName, "   ");
-         EnvPrintRouter(theEnv, logicalName, ConstructNameText(constructClass, theConstruct));
-         EnvPrintRouter(theEnv, logicalName, "\n");
-         count++;
-         return TRUE;
-        });
+        { EnvPrintRouter(theEnv, logicalName, ConstructNameText(constructClass, theConstruct)); });
 
-   if (completed)
+   if (count >= 0)
      { PrintTally(theEnv, logicalName, count, constructClass->constructName, constructClass->pluralName); }
   }
 
@@ -414,23 +399,11 @@ void *FindNamedConstruct(void *theEnv, const char *constructName, struct constru
 long DoForAllConstructs(void *theEnv, void (*actionFunction)(void *, struct constructHeader *, void *),
                         int moduleItemIndex, intBool interruptable, void *userBuffer)
   {
-   long moduleCount = 0;
-
-   SaveCurrentModule(theEnv);
-   for (struct defmodule *theModule = EnvGetNextDefmodule(theEnv, nullptr);
-        theModule != nullptr;
-        theModule = EnvGetNextDefmodule(theEnv, theModule), moduleCount++)
+   return VisitAllModules(theEnv, [&](struct defmodule *theModule)
      {
-      EnvSetCurrentModule(theEnv, theModule);
-      if (! ApplyToModuleConstructs(theEnv, theModule, actionFunction, moduleItemIndex,
-                                    interruptable, userBuffer))
-        {
-         RestoreCurrentModule(theEnv);
-         return -1;
-        }
-     }
-   RestoreCurrentModule(theEnv);
-   return moduleCount;
+      return ApplyToModuleConstructs(theEnv, theModule, actionFunction, moduleItemIndex,
+                                     interruptable, userBuffer);
+     });
   }
 
 void DoForAllConstructsInModule(void *theEnv, void *theModule,

@@ -21,9 +21,18 @@ static void ReadNextConstruct(void *theEnv, const char *readSource, struct token
 static struct symbolHashNode *SplitQualifiedName(void *theEnv, struct symbolHashNode *name,
                                                  size_t separatorPosition,
                                                  struct defmodule **theModule);
+static struct symbolHashNode *ReadConstructName(void *theEnv, const char *readSource,
+                                                struct token *inputToken, const char *constructName,
+                                                int moduleNameAllowed, struct defmodule **theModule);
+static intBool DeleteRedefinedConstruct(void *theEnv, const char *constructName,
+                                        struct symbolHashNode *name,
+                                        void *(*findFunction)(void *, const char *),
+                                        int (*deleteFunction)(void *, void *),
+                                        intBool *redefining);
 static void AnnounceConstruct(void *theEnv, const char *constructName, struct symbolHashNode *name,
                               intBool redefining, const char *constructSymbol, int fullMessageCR);
-static void StartConstructBody(void *theEnv, struct token *inputToken);
+static void ReadCommentAndBodyStart(void *theEnv, const char *readSource, struct token *inputToken,
+                                    int getComment);
 
 /*******************/
 /* Loading         */
@@ -71,9 +80,7 @@ intBool LoadConstructsFromLogicalName(void *theEnv, const char *readSource)
 
       if (constructFlag == 1)
         {
-         EnvPrintRouter(theEnv, WERROR, "\nERROR:\n");
-         PrintInChunks(theEnv, WERROR, GetPPBuffer(theEnv));
-         EnvPrintRouter(theEnv, WERROR, "\n");
+         PrintConstructErrorText(theEnv);
          noErrors = FALSE;
          /* The rest of the failed construct is skipped silently. */
          ReadNextConstruct(theEnv, readSource, &theToken, TRUE, &noErrors, &foundConstruct);
@@ -216,10 +223,86 @@ static void AnnounceConstruct(void *theEnv, const char *constructName, struct sy
    EnvPrintRouter(theEnv, WDIALOG, fullMessageCR ? "\n" : " ");
   }
 
-/* The token in hand begins the body: it goes on a new indented line of the
-   pretty-print form. */
-static void StartConstructBody(void *theEnv, struct token *inputToken)
+/* Reads the name (qualified or not) and makes its module current; none
+   after reporting a missing or malformed name. */
+static struct symbolHashNode *ReadConstructName(void *theEnv, const char *readSource,
+                                                struct token *inputToken, const char *constructName,
+                                                int moduleNameAllowed, struct defmodule **theModule)
   {
+   GetToken(theEnv, readSource, inputToken);
+   if (inputToken->type != SYMBOL)
+     {
+      PrintErrorID(theEnv, "CSTRCPSR", 2, TRUE);
+      EnvPrintRouter(theEnv, WERROR, "Missing name for ");
+      EnvPrintRouter(theEnv, WERROR, constructName);
+      EnvPrintRouter(theEnv, WERROR, " construct\n");
+      return nullptr;
+     }
+
+   struct symbolHashNode *name = (struct symbolHashNode *) inputToken->value;
+   size_t separatorPosition = FindModuleSeparator(ValueToString(name));
+   if (separatorPosition != 0)
+     {
+      if (moduleNameAllowed)
+        { return SplitQualifiedName(theEnv, name, separatorPosition, theModule); }
+      SyntaxErrorMessage(theEnv, "module specifier");
+      return nullptr;
+     }
+
+   *theModule = EnvGetCurrentModule(theEnv);
+   if (moduleNameAllowed)
+     {
+      /* The form keeps the qualified name, so that it can be loaded back
+         into the same module. */
+      PPBackup(theEnv);
+      SavePPBuffer(theEnv, EnvGetDefmoduleName(theEnv, *theModule));
+      SavePPBuffer(theEnv, "::");
+      SavePPBuffer(theEnv, ValueToString(name));
+     }
+   return name;
+  }
+
+/* A construct of the name in the current module is deleted before the new
+   one is parsed; FALSE after reporting one that refuses deletion. */
+static intBool DeleteRedefinedConstruct(void *theEnv, const char *constructName,
+                                        struct symbolHashNode *name,
+                                        void *(*findFunction)(void *, const char *),
+                                        int (*deleteFunction)(void *, void *),
+                                        intBool *redefining)
+  {
+   *redefining = FALSE;
+   if (findFunction == nullptr) return TRUE;
+
+   void *theConstruct = (*findFunction)(theEnv, ValueToString(name));
+   if (theConstruct == nullptr) return TRUE;
+
+   *redefining = TRUE;
+   if ((deleteFunction == nullptr) || (*deleteFunction)(theEnv, theConstruct)) return TRUE;
+
+   PrintErrorID(theEnv, "CSTRCPSR", 4, TRUE);
+   EnvPrintRouter(theEnv, WERROR, "Cannot redefine ");
+   EnvPrintRouter(theEnv, WERROR, constructName);
+   EnvPrintRouter(theEnv, WERROR, " ");
+   EnvPrintRouter(theEnv, WERROR, ValueToString(name));
+   EnvPrintRouter(theEnv, WERROR, " while it is in use.\n");
+   return FALSE;
+  }
+
+/* Reads past the comment, when one is allowed and given; a token other than
+   ")" then begins the body, which goes on a new indented line of the
+   pretty-print form. */
+static void ReadCommentAndBodyStart(void *theEnv, const char *readSource, struct token *inputToken,
+                                    int getComment)
+  {
+   GetToken(theEnv, readSource, inputToken);
+   if (getComment && (inputToken->type == STRING))
+     {
+      PPBackup(theEnv);
+      SavePPBuffer(theEnv, " ");
+      SavePPBuffer(theEnv, inputToken->printForm);
+      GetToken(theEnv, readSource, inputToken);
+     }
+
    if (inputToken->type == RIGHT_PAREN) return;
    PPBackup(theEnv);
    SavePPBuffer(theEnv, "\n   ");
@@ -235,46 +318,10 @@ struct symbolHashNode *GetConstructNameAndComment(void *theEnv, const char *read
                                                   int fullMessageCR, int getComment,
                                                   int moduleNameAllowed)
   {
-   struct constructData *data = ConstructData(theEnv);
    struct defmodule *theModule;
-   intBool redefining = FALSE;
-
-   GetToken(theEnv, readSource, inputToken);
-   if (inputToken->type != SYMBOL)
-     {
-      PrintErrorID(theEnv, "CSTRCPSR", 2, TRUE);
-      EnvPrintRouter(theEnv, WERROR, "Missing name for ");
-      EnvPrintRouter(theEnv, WERROR, constructName);
-      EnvPrintRouter(theEnv, WERROR, " construct\n");
-      return nullptr;
-     }
-
-   struct symbolHashNode *name = (struct symbolHashNode *) inputToken->value;
-   size_t separatorPosition = FindModuleSeparator(ValueToString(name));
-
-   if (separatorPosition != 0)
-     {
-      if (! moduleNameAllowed)
-        {
-         SyntaxErrorMessage(theEnv, "module specifier");
-         return nullptr;
-        }
-      name = SplitQualifiedName(theEnv, name, separatorPosition, &theModule);
-      if (name == nullptr) return nullptr;
-     }
-   else
-     {
-      theModule = EnvGetCurrentModule(theEnv);
-      if (moduleNameAllowed)
-        {
-         /* The form keeps the qualified name, so that it can be loaded
-            back into the same module. */
-         PPBackup(theEnv);
-         SavePPBuffer(theEnv, EnvGetDefmoduleName(theEnv, theModule));
-         SavePPBuffer(theEnv, "::");
-         SavePPBuffer(theEnv, ValueToString(name));
-        }
-     }
+   struct symbolHashNode *name = ReadConstructName(theEnv, readSource, inputToken, constructName,
+                                                   moduleNameAllowed, &theModule);
+   if (name == nullptr) return nullptr;
 
    if (FindImportExportConflict(theEnv, constructName, theModule, ValueToString(name)))
      {
@@ -282,38 +329,17 @@ struct symbolHashNode *GetConstructNameAndComment(void *theEnv, const char *read
       return nullptr;
      }
 
-   if ((findFunction != nullptr) && (! data->CheckSyntaxMode))
+   /* A syntax check neither replaces nor announces anything. */
+   if (! ConstructData(theEnv)->CheckSyntaxMode)
      {
-      void *theConstruct = (*findFunction)(theEnv, ValueToString(name));
-      if (theConstruct != nullptr)
-        {
-         redefining = TRUE;
-         if ((deleteFunction != nullptr) && ((*deleteFunction)(theEnv, theConstruct) == FALSE))
-           {
-            PrintErrorID(theEnv, "CSTRCPSR", 4, TRUE);
-            EnvPrintRouter(theEnv, WERROR, "Cannot redefine ");
-            EnvPrintRouter(theEnv, WERROR, constructName);
-            EnvPrintRouter(theEnv, WERROR, " ");
-            EnvPrintRouter(theEnv, WERROR, ValueToString(name));
-            EnvPrintRouter(theEnv, WERROR, " while it is in use.\n");
-            return nullptr;
-           }
-        }
+      intBool redefining;
+      if (! DeleteRedefinedConstruct(theEnv, constructName, name, findFunction, deleteFunction,
+                                     &redefining))
+        { return nullptr; }
+      AnnounceConstruct(theEnv, constructName, name, redefining, constructSymbol, fullMessageCR);
      }
 
-   if (! data->CheckSyntaxMode)
-     { AnnounceConstruct(theEnv, constructName, name, redefining, constructSymbol, fullMessageCR); }
-
-   GetToken(theEnv, readSource, inputToken);
-   if (getComment && (inputToken->type == STRING))
-     {
-      PPBackup(theEnv);
-      SavePPBuffer(theEnv, " ");
-      SavePPBuffer(theEnv, inputToken->printForm);
-      GetToken(theEnv, readSource, inputToken);
-     }
-   StartConstructBody(theEnv, inputToken);
-
+   ReadCommentAndBodyStart(theEnv, readSource, inputToken, getComment);
    return name;
   }
 

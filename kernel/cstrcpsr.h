@@ -32,6 +32,9 @@ struct symbolHashNode *GetConstructNameAndComment(void *theEnv, const char *read
                                                   const char *constructSymbol,
                                                   int fullMessageCR, int getComment,
                                                   int moduleNameAllowed);
+/* What a construct that failed to parse leaves on "werror": "\nERROR:\n",
+   the text read so far (the pretty-print buffer) and "\n". */
+void PrintConstructErrorText(void *theEnv);
 void ImportExportConflictMessage(void *theEnv, const char *constructName, const char *itemName,
                                  const char *causedByConstruct, const char *causedByName);
 void RemoveConstructFromModule(void *theEnv, struct constructHeader *theConstruct);

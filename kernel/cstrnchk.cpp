@@ -85,6 +85,34 @@ namespace
         { PrintExpression(theEnv, logicalName, theConstraint->maxValue); }
      }
 
+   /* The second line of the message: what the value does not satisfy. */
+   void PrintViolationExplanation(void *theEnv, int violationType,
+                                  struct constraintRecord *theConstraint)
+     {
+      switch (violationType)
+        {
+         case TYPE_VIOLATION:
+         case FUNCTION_RETURN_TYPE_VIOLATION:
+           EnvPrintRouter(theEnv, WERROR, "\ndoes not match the allowed types");
+           break;
+         case RANGE_VIOLATION:
+           EnvPrintRouter(theEnv, WERROR, "\ndoes not fall in the allowed range ");
+           if (theConstraint != nullptr) PrintRange(theEnv, WERROR, theConstraint);
+           break;
+         case ALLOWED_VALUES_VIOLATION:
+           EnvPrintRouter(theEnv, WERROR, "\ndoes not match the allowed values");
+           break;
+         case CARDINALITY_VIOLATION:
+           EnvPrintRouter(theEnv, WERROR, "\ndoes not satisfy the cardinality restrictions");
+           break;
+         case ALLOWED_CLASSES_VIOLATION:
+           EnvPrintRouter(theEnv, WERROR, "\ndoes not match the allowed classes");
+           break;
+         default:
+           break;
+        }
+     }
+
    /* Counts the elements of a chain that surely give one field each; the
       maximum is unknown (-1) when any other element is present. */
    void CountSingleFields(struct expr *theExpression, int *count, int *maximum)
@@ -318,28 +346,7 @@ void ConstraintViolationErrorMessage(void *theEnv, const char *theWhat, const ch
       PrintLongInteger(theEnv, WERROR, (vorteInteger) thePattern);
      }
 
-   switch (violationType)
-     {
-      case TYPE_VIOLATION:
-      case FUNCTION_RETURN_TYPE_VIOLATION:
-        EnvPrintRouter(theEnv, WERROR, "\ndoes not match the allowed types");
-        break;
-      case RANGE_VIOLATION:
-        EnvPrintRouter(theEnv, WERROR, "\ndoes not fall in the allowed range ");
-        if (theConstraint != nullptr) PrintRange(theEnv, WERROR, theConstraint);
-        break;
-      case ALLOWED_VALUES_VIOLATION:
-        EnvPrintRouter(theEnv, WERROR, "\ndoes not match the allowed values");
-        break;
-      case CARDINALITY_VIOLATION:
-        EnvPrintRouter(theEnv, WERROR, "\ndoes not satisfy the cardinality restrictions");
-        break;
-      case ALLOWED_CLASSES_VIOLATION:
-        EnvPrintRouter(theEnv, WERROR, "\ndoes not match the allowed classes");
-        break;
-      default:
-        break;
-     }
+   PrintViolationExplanation(theEnv, violationType, theConstraint);
 
    if (theSlot != nullptr)
      {

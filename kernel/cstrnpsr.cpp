@@ -299,6 +299,13 @@ namespace
       return other;
      }
 
+   /* The tokens that can stand in an allowed- attribute as values. */
+   intBool IsValueToken(int tokenType)
+     {
+      return ((tokenType == FLOAT) || (tokenType == INTEGER) || (tokenType == SYMBOL) ||
+              (tokenType == STRING) || (tokenType == INSTANCE_NAME));
+     }
+
    intBool TokenMatchesType(int tokenType, int expectedType)
      {
       if (expectedType == UNKNOWN_TOKEN) return TRUE;
@@ -313,76 +320,89 @@ namespace
         }
      }
 
-   intBool ParseAllowedValuesAttribute(void *theEnv, const char *readSource, int attribute,
-                                       struct constraintRecord *constraints,
-                                       struct constraintParseRecord *pc)
+   void WrongValueTypeError(void *theEnv, const char *constraintName)
+     {
+      PrintErrorID(theEnv, "CSTRNPSR", 4, TRUE);
+      EnvPrintRouter(theEnv, WERROR, "Value does not match the expected type for the ");
+      EnvPrintRouter(theEnv, WERROR, constraintName);
+      EnvPrintRouter(theEnv, WERROR, " attribute\n");
+     }
+
+   /* Reads the values of an allowed- attribute up to its ")", appending each
+      at listEnd as a constant; FALSE after an error. A ?VARIABLE class name
+      would name no class and so fail every instance: it is noted but not
+      put on the class list. */
+   intBool ReadAllowedValues(void *theEnv, const char *readSource, int attribute,
+                             struct expr **listEnd, intBool *variableParsed)
      {
       const char *constraintName = attributeNames[attribute];
-      const char *other = AllowedValuesConflict(attribute, pc);
-      if (other != nullptr)
-        {
-         NoConjunctiveUseError(theEnv, constraintName, other);
-         return FALSE;
-        }
-
-      SetAttributeRestriction(constraints, attribute, TRUE);
-
-      struct expr **listEnd = (attribute == ALLOWED_CLASSES) ? &constraints->allowedClassList
-                                                              : &constraints->restrictionList;
-      while (*listEnd != nullptr) listEnd = &(*listEnd)->nextArg;
-
       int expectedType = (attribute == ALLOWED_CLASSES) ? SYMBOL
                                                          : GetConstraintTypeFromAllowedName(attribute);
-      intBool constantParsed = FALSE, variableParsed = FALSE;
+      intBool constantParsed = FALSE;
       struct token inputToken;
 
-      NextAttributeToken(theEnv, readSource, &inputToken);
-      while (inputToken.type != RIGHT_PAREN)
+      *variableParsed = FALSE;
+      for (NextAttributeToken(theEnv, readSource, &inputToken);
+           inputToken.type != RIGHT_PAREN;
+           NextAttributeToken(theEnv, readSource, &inputToken))
         {
-         intBool syntaxError = FALSE;
-         switch (inputToken.type)
+         intBool syntaxError;
+         intBool isVariable = IsVariableToken(&inputToken);
+         if (isVariable)
            {
-            case FLOAT:
-            case INTEGER:
-            case SYMBOL:
-            case STRING:
-            case INSTANCE_NAME:
-              if (! TokenMatchesType(inputToken.type, expectedType))
-                {
-                 PrintErrorID(theEnv, "CSTRNPSR", 4, TRUE);
-                 EnvPrintRouter(theEnv, WERROR, "Value does not match the expected type for the ");
-                 EnvPrintRouter(theEnv, WERROR, constraintName);
-                 EnvPrintRouter(theEnv, WERROR, " attribute\n");
-                 return FALSE;
-                }
-              syntaxError = variableParsed;
-              constantParsed = TRUE;
-              break;
-            case SINGLE_VARIABLE:
-              syntaxError = (! IsVariableToken(&inputToken)) || constantParsed;
-              variableParsed = TRUE;
-              break;
-            default:
-              syntaxError = TRUE;
-              break;
+            syntaxError = constantParsed;
+            *variableParsed = TRUE;
            }
+         else if (IsValueToken(inputToken.type))
+           {
+            if (! TokenMatchesType(inputToken.type, expectedType))
+              {
+               WrongValueTypeError(theEnv, constraintName);
+               return FALSE;
+              }
+            syntaxError = *variableParsed;
+            constantParsed = TRUE;
+           }
+         else
+           { syntaxError = TRUE; }
+
          if (syntaxError)
            {
             AttributeSyntaxError(theEnv, constraintName);
             return FALSE;
            }
 
+         if (isVariable && (attribute == ALLOWED_CLASSES)) continue;
          *listEnd = GenConstant(theEnv, inputToken.type, inputToken.value);
          listEnd = &(*listEnd)->nextArg;
-         NextAttributeToken(theEnv, readSource, &inputToken);
         }
 
       CloseAttributeText(theEnv);
-      if (! (constantParsed || variableParsed))
+      if (constantParsed || *variableParsed) return TRUE;
+      AttributeSyntaxError(theEnv, constraintName);
+      return FALSE;
+     }
+
+   intBool ParseAllowedValuesAttribute(void *theEnv, const char *readSource, int attribute,
+                                       struct constraintRecord *constraints,
+                                       struct constraintParseRecord *pc)
+     {
+      const char *other = AllowedValuesConflict(attribute, pc);
+      if (other != nullptr)
         {
-         AttributeSyntaxError(theEnv, constraintName);
+         NoConjunctiveUseError(theEnv, attributeNames[attribute], other);
          return FALSE;
         }
+
+      SetAttributeRestriction(constraints, attribute, TRUE);
+
+      /* Values of an earlier attribute on the same list stay in front. */
+      struct expr **listEnd = (attribute == ALLOWED_CLASSES) ? &constraints->allowedClassList
+                                                              : &constraints->restrictionList;
+      while (*listEnd != nullptr) listEnd = &(*listEnd)->nextArg;
+
+      intBool variableParsed;
+      if (! ReadAllowedValues(theEnv, readSource, attribute, listEnd, &variableParsed)) return FALSE;
       if (variableParsed) SetAttributeRestriction(constraints, attribute, FALSE);
       return TRUE;
      }

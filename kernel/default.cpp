@@ -177,48 +177,65 @@ struct expr *ParseDefault(void *theEnv, const char *readSource, int multifield, 
    return constants;
   }
 
+namespace
+  {
+   void *NilSymbol(void *theEnv)
+     { return EnvAddSymbol(theEnv, "nil"); }
+
+   /* The single value derived for the first type the record allows. */
+   void DeriveValue(void *theEnv, struct constraintRecord *constraints,
+                    unsigned short *theType, void **theValue)
+     {
+      *theType = SYMBOL;
+      if (constraints->anyAllowed || constraints->symbolsAllowed)
+        { *theValue = FindDefaultValue(theEnv, SYMBOL, constraints, NilSymbol(theEnv)); }
+      else if (constraints->stringsAllowed)
+        {
+         *theType = STRING;
+         *theValue = FindDefaultValue(theEnv, STRING, constraints, EnvAddSymbol(theEnv, ""));
+        }
+      else if (constraints->integersAllowed)
+        {
+         *theType = INTEGER;
+         *theValue = FindDefaultValue(theEnv, INTEGER, constraints, SymbolData(theEnv)->IntegerZero);
+        }
+      else if (constraints->floatsAllowed)
+        {
+         *theType = FLOAT;
+         *theValue = FindDefaultValue(theEnv, FLOAT, constraints, EnvAddDouble(theEnv, 0.0));
+        }
+      else if (constraints->instanceNamesAllowed)
+        {
+         *theType = INSTANCE_NAME;
+         *theValue = FindDefaultValue(theEnv, INSTANCE_NAME, constraints, NilSymbol(theEnv));
+        }
+      else if (constraints->instanceAddressesAllowed)
+        {
+         *theType = INSTANCE_ADDRESS;
+         *theValue = &InstanceData(theEnv)->DummyInstance;
+        }
+      else if (constraints->externalAddressesAllowed)
+        {
+         *theType = EXTERNAL_ADDRESS;
+         *theValue = nullptr;
+        }
+      else
+        { *theValue = NilSymbol(theEnv); }
+     }
+  }
+
 void DeriveDefaultFromConstraints(void *theEnv, struct constraintRecord *constraints,
                                   DATA_OBJECT *theDefault, int multifield,
                                   int garbageMultifield)
   {
    unsigned short theType = SYMBOL;
-   void *theValue = EnvAddSymbol(theEnv, "nil");
+   void *theValue;
    long minimum = 0;
 
-   if (constraints != nullptr)
+   if (constraints == nullptr) theValue = NilSymbol(theEnv);
+   else
      {
-      if (constraints->anyAllowed || constraints->symbolsAllowed)
-        { theValue = FindDefaultValue(theEnv, SYMBOL, constraints, theValue); }
-      else if (constraints->stringsAllowed)
-        {
-         theType = STRING;
-         theValue = FindDefaultValue(theEnv, STRING, constraints, EnvAddSymbol(theEnv, ""));
-        }
-      else if (constraints->integersAllowed)
-        {
-         theType = INTEGER;
-         theValue = FindDefaultValue(theEnv, INTEGER, constraints, EnvAddLong(theEnv, 0));
-        }
-      else if (constraints->floatsAllowed)
-        {
-         theType = FLOAT;
-         theValue = FindDefaultValue(theEnv, FLOAT, constraints, EnvAddDouble(theEnv, 0.0));
-        }
-      else if (constraints->instanceNamesAllowed)
-        {
-         theType = INSTANCE_NAME;
-         theValue = FindDefaultValue(theEnv, INSTANCE_NAME, constraints, theValue);
-        }
-      else if (constraints->instanceAddressesAllowed)
-        {
-         theType = INSTANCE_ADDRESS;
-         theValue = &InstanceData(theEnv)->DummyInstance;
-        }
-      else if (constraints->externalAddressesAllowed)
-        {
-         theType = EXTERNAL_ADDRESS;
-         theValue = nullptr;
-        }
+      DeriveValue(theEnv, constraints, &theType, &theValue);
 
       /* A cardinality below zero asks for no fields. */
       struct expr *minFields = constraints->minFields;

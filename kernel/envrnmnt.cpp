@@ -7,10 +7,6 @@
 #include "evaluatn.h"
 #include "memalloc.h"
 
-#if __has_include("engine.h")
-#include "engine.h"
-#endif
-
 namespace
   {
    /* Process-wide: numbers are never reused, even after a failed creation. */
@@ -147,19 +143,12 @@ namespace
       return theEnvironment;
      }
 
-   /* An expression under evaluation or a firing rule still uses the
-      environment's records. A core built without the production engine
-      never fires a rule. */
+   /* An expression under evaluation still uses the environment's records. */
    intBool EnvironmentBusy(struct environmentData *theEnvironment)
      {
       if ((theEnvironment->theData[EVALUATION_DATA] != nullptr) &&
           (EvaluationData(theEnvironment)->EvaluatingExpression != nullptr))
         { return TRUE; }
-#if __has_include("engine.h")
-      if ((theEnvironment->theData[ENGINE_DATA] != nullptr) &&
-          (EngineData(theEnvironment)->FiringRule != nullptr))
-        { return TRUE; }
-#endif
       return FALSE;
      }
 

@@ -404,8 +404,6 @@ void PropagateReturnValue(void *theEnv, DATA_OBJECT *vPtr)
      { PropagateReturnAtom(theEnv, theSegment->theFields[i].type, theSegment->theFields[i].value); }
   }
 
-/* The fact record belongs to the fact manager, whose entity record lowers
-   a fact's depth through its propagateDepth operation. */
 void PropagateReturnAtom(void *theEnv, int type, void *value)
   {
    switch (type)
@@ -425,12 +423,9 @@ void PropagateReturnAtom(void *theEnv, int type, void *value)
          break;
         }
       case FACT_ADDRESS:
-        {
-         struct entityRecord *record = FindPrimitive(theEnv, type);
-         if ((record != nullptr) && (record->propagateDepth != nullptr))
-           { (*record->propagateDepth)(theEnv, value); }
-         break;
-        }
+        /* The fact manager fills this in: a fact's depth is lowered like an
+           instance's. */
+        break;
       default:
         break;
      }
@@ -469,7 +464,6 @@ void PrintDataObject(void *theEnv, const char *fileid, DATA_OBJECT_PTR argPtr)
       EnvPrintRouter(theEnv, fileid, "<UnknownPrintType");
       PrintLongInteger(theEnv, fileid, (vorteInteger) argPtr->type);
       EnvPrintRouter(theEnv, fileid, ">");
-      SetHaltExecution(theEnv, TRUE);
       SetEvaluationError(theEnv, TRUE);
      }
   }

@@ -287,12 +287,16 @@ struct defmodule *EnvFindDefmodule(void *theEnv, const char *defmoduleName)
   {
    struct symbolHashNode *findValue = FindSymbolHN(theEnv, defmoduleName);
    if (findValue == nullptr) return nullptr;
+   return FindDefmoduleBySymbol(theEnv, findValue);
+  }
 
+struct defmodule *FindDefmoduleBySymbol(void *theEnv, struct symbolHashNode *defmoduleName)
+  {
    for (struct defmodule *defmodulePtr = DefmoduleData(theEnv)->ModuleList;
         defmodulePtr != nullptr;
         defmodulePtr = defmodulePtr->next)
      {
-      if (defmodulePtr->name == findValue) return defmodulePtr;
+      if (defmodulePtr->name == defmoduleName) return defmodulePtr;
      }
    return nullptr;
   }
@@ -313,20 +317,29 @@ void SetListOfDefmodules(void *theEnv, void *defmodulePtr)
    while (data->LastModule->next != nullptr) data->LastModule = data->LastModule->next;
   }
 
-void CreateMainModule(void *theEnv)
+struct defmodule *NewDefmodule(void *theEnv, struct symbolHashNode *defmoduleName)
   {
-   struct defmoduleData *data = DefmoduleData(theEnv);
    struct defmodule *newDefmodule = get_struct(theEnv, defmodule);
 
-   newDefmodule->name = (struct symbolHashNode *) EnvAddSymbol(theEnv, "MAIN");
-   IncrementSymbolCount(newDefmodule->name);
+   newDefmodule->name = defmoduleName;
    newDefmodule->ppForm = nullptr;
+   newDefmodule->itemsArray = nullptr;
    newDefmodule->importList = nullptr;
    newDefmodule->exportList = nullptr;
    newDefmodule->visitedFlag = FALSE;
    newDefmodule->bsaveID = 0L;
    newDefmodule->usrData = nullptr;
    newDefmodule->next = nullptr;
+   return newDefmodule;
+  }
+
+void CreateMainModule(void *theEnv)
+  {
+   struct defmoduleData *data = DefmoduleData(theEnv);
+   struct defmodule *newDefmodule =
+      NewDefmodule(theEnv, (struct symbolHashNode *) EnvAddSymbol(theEnv, "MAIN"));
+
+   IncrementSymbolCount(newDefmodule->name);
    AllocateModuleItems(theEnv, newDefmodule);
 
    SetNumberOfDefmodules(theEnv, 1L);

@@ -146,9 +146,13 @@ struct defmodule *EnvGetNextDefmodule(void *theEnv, void *defmodulePtr);
 const char *EnvGetDefmoduleName(void *theEnv, void *defmodulePtr);
 char *EnvGetDefmodulePPForm(void *theEnv, void *defmodulePtr);
 struct defmodule *EnvFindDefmodule(void *theEnv, const char *defmoduleName);
+struct defmodule *FindDefmoduleBySymbol(void *theEnv, struct symbolHashNode *defmoduleName);
 long GetNumberOfDefmodules(void *theEnv);
 void SetNumberOfDefmodules(void *theEnv, long value);
 void SetListOfDefmodules(void *theEnv, void *defmodulePtr);
+/* A module record with the name (not yet held) and nothing else: no
+   pretty-print form, items, imports, exports, user data or successor. */
+struct defmodule *NewDefmodule(void *theEnv, struct symbolHashNode *defmoduleName);
 void CreateMainModule(void *theEnv);
 void RemoveAllDefmodules(void *theEnv);
 void ReturnDefmodule(void *theEnv, struct defmodule *theDefmodule, intBool environmentClear);

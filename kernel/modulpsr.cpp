@@ -43,6 +43,9 @@ static intBool CheckImportedItems(void *theEnv, struct defmodule *exporter, stru
                                   struct portItem *oldItems);
 static void NotExportedErrorMessage(void *theEnv, const char *theModule, const char *theConstruct,
                                     const char *theName);
+static const char *DoublyImportedName(void *theEnv, struct defmodule *newModule,
+                                      struct defmodule *testModule,
+                                      struct portConstructItem *thePCItem);
 static intBool FindMultiImportConflict(void *theEnv, struct defmodule *theModule);
 static void HoldPortItems(struct portItem *thePort);
 static void InstallDefmodule(void *theEnv, struct defmodule *newDefmodule, intBool isNew,
@@ -91,20 +94,10 @@ int ParseDefmodule(void *theEnv, const char *readSource)
    /* An existing module (MAIN, or any module while only checking syntax)
       keeps its record; its lists are kept aside until the new ones hold. */
    struct portLists oldLists = { nullptr, nullptr };
-   struct defmodule *newDefmodule = EnvFindDefmodule(theEnv, ValueToString(defmoduleName));
+   struct defmodule *newDefmodule = FindDefmoduleBySymbol(theEnv, defmoduleName);
    intBool isNew = (newDefmodule == nullptr);
 
-   if (isNew)
-     {
-      newDefmodule = get_struct(theEnv, defmodule);
-      newDefmodule->name = defmoduleName;
-      newDefmodule->ppForm = nullptr;
-      newDefmodule->itemsArray = nullptr;
-      newDefmodule->visitedFlag = FALSE;
-      newDefmodule->bsaveID = 0L;
-      newDefmodule->usrData = nullptr;
-      newDefmodule->next = nullptr;
-     }
+   if (isNew) newDefmodule = NewDefmodule(theEnv, defmoduleName);
    else
      {
       oldLists.importList = newDefmodule->importList;
@@ -244,7 +237,8 @@ static intBool ParseImportSpec(void *theEnv, const char *readSource, struct toke
       return TRUE;
      }
 
-   struct defmodule *exporter = EnvFindDefmodule(theEnv, ValueToString(theToken->value));
+   struct defmodule *exporter =
+      FindDefmoduleBySymbol(theEnv, (struct symbolHashNode *) theToken->value);
    if (exporter == nullptr)
      {
       CantFindItemErrorMessage(theEnv, "defmodule", ValueToString(theToken->value));
@@ -440,6 +434,33 @@ static intBool ParseExportSpec(void *theEnv, const char *readSource, struct toke
 /* Conflicts       */
 /*******************/
 
+/* The name of a construct of the kind in testModule that the new module
+   would import from more than one module, or none. */
+static const char *DoublyImportedName(void *theEnv, struct defmodule *newModule,
+                                      struct defmodule *testModule,
+                                      struct portConstructItem *thePCItem)
+  {
+   struct construct *constructClass = FindConstruct(theEnv, thePCItem->constructName);
+   if ((constructClass == nullptr) || (constructClass->getNextItemFunction == nullptr)) return nullptr;
+
+   EnvSetCurrentModule(theEnv, testModule);
+   for (void *theConstruct = (*constructClass->getNextItemFunction)(theEnv, nullptr);
+        theConstruct != nullptr;
+        theConstruct = (*constructClass->getNextItemFunction)(theEnv, theConstruct))
+     {
+      const char *constructName =
+         ValueToString((*constructClass->getConstructNameFunction)((struct constructHeader *) theConstruct));
+      int count;
+
+      EnvSetCurrentModule(theEnv, newModule);
+      FindImportedConstruct(theEnv, thePCItem->constructName, nullptr, constructName, &count,
+                            FALSE, nullptr);
+      EnvSetCurrentModule(theEnv, testModule);
+      if (count > 1) return constructName;
+     }
+   return nullptr;
+  }
+
 /* Defining the module fails when, through its imports, some exported name
    would reach it from more than one module. */
 static intBool FindMultiImportConflict(void *theEnv, struct defmodule *theModule)
@@ -454,31 +475,13 @@ static intBool FindMultiImportConflict(void *theEnv, struct defmodule *theModule
            thePCItem != nullptr;
            thePCItem = thePCItem->next)
         {
-         struct construct *constructClass = FindConstruct(theEnv, thePCItem->constructName);
-         if ((constructClass == nullptr) || (constructClass->getNextItemFunction == nullptr)) continue;
+         const char *constructName = DoublyImportedName(theEnv, theModule, testModule, thePCItem);
+         if (constructName == nullptr) continue;
 
-         EnvSetCurrentModule(theEnv, testModule);
-         for (void *theConstruct = (*constructClass->getNextItemFunction)(theEnv, nullptr);
-              theConstruct != nullptr;
-              theConstruct = (*constructClass->getNextItemFunction)(theEnv, theConstruct))
-           {
-            const char *constructName =
-               ValueToString((*constructClass->getConstructNameFunction)((struct constructHeader *) theConstruct));
-            int count;
-
-            EnvSetCurrentModule(theEnv, theModule);
-            FindImportedConstruct(theEnv, thePCItem->constructName, nullptr, constructName,
-                                  &count, FALSE, nullptr);
-            EnvSetCurrentModule(theEnv, testModule);
-
-            if (count > 1)
-              {
-               ImportExportConflictMessage(theEnv, "defmodule", ValueToString(theModule->name),
-                                           thePCItem->constructName, constructName);
-               RestoreCurrentModule(theEnv);
-               return TRUE;
-              }
-           }
+         ImportExportConflictMessage(theEnv, "defmodule", ValueToString(theModule->name),
+                                     thePCItem->constructName, constructName);
+         RestoreCurrentModule(theEnv);
+         return TRUE;
         }
      }
 

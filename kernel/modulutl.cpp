@@ -175,7 +175,7 @@ static void *SearchImportedConstructModules(void *theEnv, struct symbolHashNode 
      {
       if (! PortItemMatches(theImport, constructType, findSymbol)) continue;
 
-      struct defmodule *exporter = EnvFindDefmodule(theEnv, ValueToString(theImport->moduleName));
+      struct defmodule *exporter = FindDefmoduleBySymbol(theEnv, theImport->moduleName);
       if ((exporter == nullptr) || (! ExportsName(exporter, constructType, findSymbol))) continue;
 
       EnvSetCurrentModule(theEnv, exporter);
@@ -208,52 +208,26 @@ void ListItemsDriver(void *theEnv, const char *logicalName, struct defmodule *th
                      void (*printFunction)(void *, const char *, void *),
                      int (*doItFunction)(void *, void *))
   {
-   intBool allModules = (theModule == nullptr);
-   long count = 0;
-
-   intBool completed = WalkModuleItems(theEnv, theModule, nextFunction,
-      [&](struct defmodule *current)
-        {
-         if (! allModules) return;
-         EnvPrintRouter(theEnv, logicalName, EnvGetDefmoduleName(theEnv, current));
-         EnvPrintRouter(theEnv, logicalName, ":\n");
-        },
+   long count = ListModuleItems(theEnv, logicalName, theModule, nextFunction,
+      [&](void *itemPtr) { return (doItFunction == nullptr) || (*doItFunction)(theEnv, itemPtr); },
       [&](void *itemPtr)
         {
-         if (EvaluationData(theEnv)->HaltExecution) return FALSE;
-         count++;
-         if ((doItFunction != nullptr) && (! (*doItFunction)(theEnv, itemPtr))) return TRUE;
-
-         if (allModules) EnvPrintRouter(theEnv, logicalName, "   ");
          const char *itemName = (nameFunction == nullptr) ? nullptr : (*nameFunction)(theEnv, itemPtr);
          if (itemName != nullptr) EnvPrintRouter(theEnv, logicalName, itemName);
          else if (printFunction != nullptr) (*printFunction)(theEnv, logicalName, itemPtr);
-         EnvPrintRouter(theEnv, logicalName, "\n");
-         return TRUE;
         });
 
-   if (completed && (singleName != nullptr))
+   if ((count >= 0) && (singleName != nullptr))
      { PrintTally(theEnv, logicalName, count, singleName, pluralName); }
   }
 
 long DoForAllModules(void *theEnv, void (*actionFunction)(struct defmodule *, void *),
                      int interruptable, void *userBuffer)
   {
-   long moduleCount = 0;
-
-   SaveCurrentModule(theEnv);
-   for (struct defmodule *theModule = EnvGetNextDefmodule(theEnv, nullptr);
-        theModule != nullptr;
-        theModule = EnvGetNextDefmodule(theEnv, theModule), moduleCount++)
+   return VisitAllModules(theEnv, [&](struct defmodule *theModule)
      {
-      EnvSetCurrentModule(theEnv, theModule);
-      if (interruptable && GetHaltExecution(theEnv))
-        {
-         RestoreCurrentModule(theEnv);
-         return -1;
-        }
+      if (interruptable && GetHaltExecution(theEnv)) return FALSE;
       (*actionFunction)(theModule, userBuffer);
-     }
-   RestoreCurrentModule(theEnv);
-   return moduleCount;
+      return TRUE;
+     });
   }

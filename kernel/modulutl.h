@@ -9,7 +9,9 @@
 #include <cstddef>
 
 #include "envrnmnt.h"
+#include "evaluatn.h"
 #include "moduldef.h"
+#include "router.h"
 #include "symbol.h"
 
 /* The index of the second colon of the first "::" (the length of the module
@@ -41,6 +43,30 @@ void ListItemsDriver(void *theEnv, const char *logicalName, struct defmodule *th
    or -1 when interrupted by the halt-execution flag. */
 long DoForAllModules(void *theEnv, void (*actionFunction)(struct defmodule *, void *),
                      int interruptable, void *userBuffer);
+
+/* Calls visit(module) for every module in list order, each made current in
+   turn; the current module is restored afterwards. Answers the number of
+   modules, or -1 as soon as a visit answers FALSE. */
+template <typename ModuleVisitor>
+long VisitAllModules(void *theEnv, ModuleVisitor visit)
+  {
+   long moduleCount = 0;
+
+   SaveCurrentModule(theEnv);
+   for (struct defmodule *theModule = EnvGetNextDefmodule(theEnv, nullptr);
+        theModule != nullptr;
+        theModule = EnvGetNextDefmodule(theEnv, theModule), moduleCount++)
+     {
+      EnvSetCurrentModule(theEnv, theModule);
+      if (! visit(theModule))
+        {
+         RestoreCurrentModule(theEnv);
+         return -1;
+        }
+     }
+   RestoreCurrentModule(theEnv);
+   return moduleCount;
+  }
 
 /* Visits the items that nextFunction yields in one module, or in every
    module in list order when theModule is none, with each module made
@@ -77,6 +103,41 @@ intBool WalkModuleItems(void *theEnv, struct defmodule *theModule,
 
    RestoreCurrentModule(theEnv);
    return completed;
+  }
+
+/* The listing of ListItemsDriver and of the construct listings: for every
+   module, its name and ":\n" first and each item indented by three blanks;
+   for one module, neither. isListed(item) leaves an item out by answering
+   FALSE; printItem(item) prints its text, which "\n" follows. Answers the
+   number of items visited, or -1 when the halt-execution flag stopped the
+   listing. */
+template <typename ItemFilter, typename ItemPrinter>
+long ListModuleItems(void *theEnv, const char *logicalName, struct defmodule *theModule,
+                     void *(*nextFunction)(void *, void *), ItemFilter isListed,
+                     ItemPrinter printItem)
+  {
+   intBool allModules = (theModule == nullptr);
+   long count = 0;
+
+   intBool completed = WalkModuleItems(theEnv, theModule, nextFunction,
+      [&](struct defmodule *current)
+        {
+         if (! allModules) return;
+         EnvPrintRouter(theEnv, logicalName, EnvGetDefmoduleName(theEnv, current));
+         EnvPrintRouter(theEnv, logicalName, ":\n");
+        },
+      [&](void *theItem)
+        {
+         if (GetHaltExecution(theEnv)) return FALSE;
+         count++;
+         if (! isListed(theItem)) return TRUE;
+         if (allModules) EnvPrintRouter(theEnv, logicalName, "   ");
+         printItem(theItem);
+         EnvPrintRouter(theEnv, logicalName, "\n");
+         return TRUE;
+        });
+
+   return completed ? count : -1;
   }
 
 #endif

@@ -13,7 +13,6 @@
 #define INITIAL_SIZE_THRESHOLD SIZE_INCREMENT
 
 static void DeallocateUtilityData(void *theEnv);
-static void CallFunctionList(void *theEnv, struct callFunctionItem *theList);
 static void CollectGarbage(void *theEnv, intBool cleanupAllDepths);
 
 void InitializeUtilityData(void *theEnv)
@@ -47,7 +46,7 @@ void PeriodicCleanup(void *theEnv, intBool cleanupAllDepths, intBool useHeuristi
    int useGCHeuristics = theData->UseGCHeuristics;
 
    if (theData->PeriodicFunctionsEnabled)
-     { CallFunctionList(theEnv, theData->PeriodicFunctions); }
+     { CallFunctionList(theEnv, theData->PeriodicFunctions, FALSE); }
 
    /* Evaluation came back to a shallower level than at the last
       collection: what piled up deeper can go, so start counting afresh. */
@@ -86,16 +85,19 @@ static void CollectGarbage(void *theEnv, intBool cleanupAllDepths)
    if (cleanupAllDepths) EvaluationData(theEnv)->EvaluationDepth = -1;
 
    FlushMultifields(theEnv);
-   CallFunctionList(theEnv, UtilityData(theEnv)->CleanupFunctions);
+   CallFunctionList(theEnv, UtilityData(theEnv)->CleanupFunctions, FALSE);
    RemoveEphemeralAtoms(theEnv);
 
    if (cleanupAllDepths) EvaluationData(theEnv)->EvaluationDepth = savedDepth;
   }
 
-static void CallFunctionList(void *theEnv, struct callFunctionItem *theList)
+/* A hook that is not environment-aware was registered as a function
+   without arguments and is called back through that type. */
+void CallFunctionList(void *theEnv, struct callFunctionItem *theList, intBool stopAtHalt)
   {
    for (struct callFunctionItem *item = theList; item != nullptr; item = item->next)
      {
+      if (stopAtHalt && GetHaltExecution(theEnv)) return;
       if (item->environmentAware)
         { item->func(theEnv); }
       else

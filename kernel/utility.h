@@ -63,6 +63,10 @@ struct callFunctionItem *AddFunctionToCallList(void *theEnv, const char *name, i
 struct callFunctionItem *RemoveFunctionFromCallList(void *theEnv, const char *name,
                                                     struct callFunctionItem *head, int *found);
 void DeallocateCallList(void *theEnv, struct callFunctionItem *theList);
+/* Calls every entry in list order, with the environment when the entry is
+   environment-aware; with stopAtHalt the walk ends once the halt-execution
+   flag is set. */
+void CallFunctionList(void *theEnv, struct callFunctionItem *theList, intBool stopAtHalt);
 intBool AddCPFunction(void *theEnv, const char *name, void (*func)(void *), int priority,
                       struct callFunctionItem **head, intBool environmentAware);
 unsigned long ItemHashValue(void *theEnv, unsigned short theType, void *theValue, unsigned long theRange);

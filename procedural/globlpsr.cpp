@@ -79,6 +79,10 @@ static intBool GetVariableDefinition(void *theEnv, const char *readSource, int *
       return FALSE;
      }
 
+   /* $?*g* standing alone has nothing to expand into: it means the whole
+      value of ?*g*, which the evaluator knows only as a GBL_VARIABLE. */
+   if (assignPtr->type == MULTI_GBL_VARIABLE) assignPtr->type = GBL_VARIABLE;
+
    DATA_OBJECT assignValue;
    if (ConstructData(theEnv)->CheckSyntaxMode)
      {

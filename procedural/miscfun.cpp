@@ -87,6 +87,14 @@ static void SetFalseResult(void *theEnv, DATA_OBJECT *result)
 void ExpandFuncCall(void *theEnv, DATA_OBJECT_PTR_ARG result)
   {
    struct expr *target = GetFirstArgument();
+
+   /* funcall reaches this function by its name too, without a target. */
+   if (target == nullptr)
+     {
+      SetFalseResult(theEnv, result);
+      return;
+     }
+
    struct expr *arguments = CopyExpression(theEnv, target->nextArg);
    ExpandFuncMultifield(theEnv, result, &arguments, FindFunction(theEnv, "expand$"));
 

@@ -1,3 +1,8 @@
 (check-syntax "(nosuch 1)")
 (check-syntax "(defmodule)")
 (check-syntax abc)
+(check-syntax "(deffunction f () 99999999999)")
+(check-syntax "(+ 1 99999999999)")
+(f)
+(set-static-constraint-checking FALSE)
+(check-syntax abc)

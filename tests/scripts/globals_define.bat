@@ -20,5 +20,9 @@
 (defglobal ?*x* = (bogus))
 (defglobal ?*x* = ?*nope*)
 ?*x*
+(bind ?*y* a b)
+(defglobal ?*w* = $?*y*)
+?*w*
+(ppdefglobal w)
 (list-defglobals)
 (exit)

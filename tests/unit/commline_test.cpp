@@ -1,6 +1,7 @@
 #include "fixture.h"
 #include "seams.h"
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <string>
@@ -421,8 +422,26 @@ TEST_F(CommandLineTest, StartUp)
      }
    EXPECT_GE(FindSymbolHN(theEnv, "field")->count, 2);
 
-   EXPECT_NE(FindFunction(theEnv, "check-syntax"), nullptr);
    EXPECT_EQ(GetFunctionList(theEnv)->callFunctionName, FindSymbolHN(theEnv, "t-parsed"));
+
+   /* The built-in groups register in their fixed order (the list is newest
+      first), check-syntax last; then the two start-up hooks of the
+      embedding program, the plain one first. */
+   const char *groupOrder[] = { "t-host", "t-host-plain", "check-syntax", "profile", "cos",
+                                "str-cat", "nth$", "watch", "sort", "batch", "+", "numberp",
+                                "printout", "gensym", "progn" };
+   std::vector<struct FunctionDefinition *> expected;
+   for (const char *name : groupOrder)
+     {
+      expected.push_back(FindFunction(theEnv, name));
+      ASSERT_NE(expected.back(), nullptr) << name;
+     }
+   std::vector<struct FunctionDefinition *> seen;
+   for (struct FunctionDefinition *fd = GetFunctionList(theEnv); fd != nullptr; fd = fd->next)
+     { if (std::find(expected.begin(), expected.end(), fd) != expected.end()) seen.push_back(fd); }
+   EXPECT_EQ(seen, expected);
+   EXPECT_EQ(FindFunction(theEnv, "t-host")->next, FindFunction(theEnv, "t-host-plain"));
+   EXPECT_EQ(FindFunction(theEnv, "t-host-plain")->next, FindFunction(theEnv, "check-syntax"));
 
    /* An environment is initialised once. */
    struct FunctionDefinition *head = GetFunctionList(theEnv);

@@ -68,6 +68,12 @@ TEST_F(ConstraintRecordTest, EqualRecordsAreSharedByUseCount)
    EXPECT_EQ(third, first);
    EXPECT_EQ(first->count, 2);
 
+   /* A record that is shared already gains a use. */
+   EXPECT_EQ(AddConstraint(theEnv, first), first);
+   EXPECT_EQ(first->count, 3);
+   EXPECT_EQ(ListText(first->restrictionList), "red");
+
+   RemoveConstraint(theEnv, first);
    RemoveConstraint(theEnv, first);
    RemoveConstraint(theEnv, third);
    RemoveConstraint(theEnv, other);
@@ -134,6 +140,9 @@ TEST_F(ConstraintRecordTest, RecordsOutsideTheTableAreLeftAlone)
       data->NumberOfConstraints = 2;
       RemoveConstraint(theEnv, &image[1]);
       EXPECT_EQ(image[1].count, 1);
+      EXPECT_EQ(AddConstraint(theEnv, &image[1]), &image[1]);
+      EXPECT_EQ(image[1].count, 1);
+      EXPECT_EQ(image[1].bucket, bucket);
      }
 
    /* A record that claims a bucket it is not in. */

@@ -162,7 +162,8 @@ TEST_F(ConstraintParseTest, AcceptedAttributes)
       { "(type NUMBER) (range 1 1.0)", false },
       { "(cardinality ?VARIABLE ?VARIABLE)", true },
       { "(type SYMBOL) (allowed-values a b)", false },
-      { "(allowed-symbols a) (allowed-integers 1) (type SYMBOL INTEGER)", false }
+      { "(allowed-symbols a) (allowed-integers 1) (type SYMBOL INTEGER)", false },
+      { "(type SYMBOL) (allowed-classes ?VARIABLE)", false }
      };
    for (const auto &tc : cases)
      {
@@ -235,6 +236,8 @@ TEST_F(ConstraintParseTest, VariableLeavesTheAttributeUnrestricted)
       EXPECT_FALSE(c->anyRestriction || c->symbolRestriction || c->stringRestriction ||
                    c->integerRestriction || c->floatRestriction ||
                    c->allowedClassesRestriction) << text;
+      /* A class list holding the variable would fail every instance. */
+      EXPECT_EQ(c->allowedClassList, nullptr) << text;
       DATA_OBJECT value;
       value.type = SYMBOL;
       value.value = EnvAddSymbol(theEnv, "anything");

@@ -109,6 +109,7 @@ TEST(EnvironmentTable, AnEnvironmentThatRefusesStaysFindable)
    void *busy = CreateEnvironment();
    void *idle = CreateEnvironment();
    unsigned long busyIndex = GetEnvironmentIndex(busy);
+   unsigned long idleIndex = GetEnvironmentIndex(idle);
    struct expr underEvaluation = {};
    EvaluationData(busy)->EvaluatingExpression = &underEvaluation;
 
@@ -116,7 +117,7 @@ TEST(EnvironmentTable, AnEnvironmentThatRefusesStaysFindable)
    intBool result = DeallocateEnvironmentData();
    testing::internal::GetCapturedStdout();
    EXPECT_FALSE(result);
-   EXPECT_EQ(GetEnvironmentByIndex(GetEnvironmentIndex(idle)), nullptr);
+   EXPECT_EQ(GetEnvironmentByIndex(idleIndex), nullptr);
    EXPECT_EQ(GetEnvironmentByIndex(busyIndex), busy);
 
    EvaluationData(busy)->EvaluatingExpression = nullptr;

@@ -574,3 +574,48 @@ TEST_F(EvaluatorTest, HostCallsByName)
    EXPECT_FALSE(FunctionCall2(theEnv, &reference, nullptr, &result));
    EXPECT_EQ(ValueToLong(result.value), 42);
   }
+
+namespace
+  {
+   double profileClock = 0.0;
+   double ProfileClock() { return profileClock; }
+   /* Lets the clock run on by two seconds inside the call. */
+   int TimedFunction(void *) { profileClock += 2.0; return 1; }
+  }
+
+TEST_F(EvaluatorTest, FunctionCallsAndPrimitivesAreTimedWhileProfiling)
+  {
+   static struct entityRecord evaluating = MakeRecord("T_TIMED", EVALUATING_TYPE);
+   evaluating.evaluateFunction = EvaluateTestPrimitive;
+   InstallPrimitive(theEnv, &evaluating, EVALUATING_TYPE);
+   EnvDefineFunction2(theEnv, "t-timed", 'i', PTIEF TimedFunction, "TimedFunction", nullptr);
+   struct FunctionDefinition *timed = FindFunction(theEnv, "t-timed");
+   unsigned char id = ProfileData(theEnv)->ProfileDataID;
+   ClockFunction previousClock = SetClockFunction(ProfileClock);
+
+   /* Without the profiling flag nothing is recorded. */
+   Call("t-timed");
+   EvaluateNode(EVALUATING_TYPE, EnvAddLong(theEnv, 1));
+   EXPECT_EQ(TestUserData(id, timed->usrData), nullptr);
+   EXPECT_EQ(TestUserData(id, evaluating.usrData), nullptr);
+
+   ProfileData(theEnv)->ProfilingFunctions = TRUE;
+   Call("t-timed");
+   Call("t-timed");
+   EvaluateNode(EVALUATING_TYPE, EnvAddLong(theEnv, 1));
+   ProfileData(theEnv)->ProfilingFunctions = FALSE;
+   SetClockFunction(previousClock);
+
+   struct constructProfileInfo *info =
+     (struct constructProfileInfo *) TestUserData(id, timed->usrData);
+   ASSERT_NE(info, nullptr);
+   EXPECT_EQ(info->numberOfEntries, 2);
+   EXPECT_DOUBLE_EQ(info->totalSelfTime, 4.0);
+   EXPECT_DOUBLE_EQ(info->totalWithChildrenTime, 4.0);
+   struct constructProfileInfo *primitiveInfo =
+     (struct constructProfileInfo *) TestUserData(id, evaluating.usrData);
+   ASSERT_NE(primitiveInfo, nullptr);
+   EXPECT_EQ(primitiveInfo->numberOfEntries, 1);
+   EXPECT_EQ(ProfileData(theEnv)->ActiveProfileFrame, nullptr);
+   evaluating.usrData = DeleteUserData(theEnv, id, evaluating.usrData);
+  }

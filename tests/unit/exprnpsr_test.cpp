@@ -339,6 +339,18 @@ TEST_F(ExprnpsrTest, ExpansionCallErrors)
    EXPECT_EQ(capture->Take(), "[MISCFUN1] expand$ must be used in the argument list of a function call.\n");
    EXPECT_EQ(result.value, EnvFalseSymbol(theEnv));
    EXPECT_TRUE(GetEvaluationError(theEnv));
+   SetEvaluationError(theEnv, FALSE);
+   SetHaltExecution(theEnv, FALSE);
+
+   /* A call of "(expansion-call)" that the parser did not build (funcall
+      can name it) has no target: it answers FALSE. */
+   struct expr *bare = GenConstant(theEnv, FUNCTION_CALL, Fn("(expansion-call)"));
+   result.type = INTEGER;
+   EvaluateExpression(theEnv, bare, &result);
+   ReturnExpression(theEnv, bare);
+   EXPECT_EQ(result.type, SYMBOL);
+   EXPECT_EQ(result.value, EnvFalseSymbol(theEnv));
+   EXPECT_EQ(capture->Take(), "");
   }
 
 TEST_F(ExprnpsrTest, ArgumentsParseWithReturnAndBreakDisallowed)

@@ -211,3 +211,13 @@ TEST_F(DefglobalTest, ResetSettingAnswersTheOldValue)
    EXPECT_FALSE(EnvSetResetGlobals(theEnv, TRUE));
    EXPECT_TRUE(EnvGetResetGlobals(theEnv));
   }
+
+TEST_F(DefglobalTest, TearDownWithDeffunctionsReferringToGlobals)
+  {
+   Run("(defglobal ?*x* = 1 ?*m* = 0)");
+   Run("(bind ?*m* a b)");
+   Run("(deffunction get-x () (bind ?*m* c) ?*x*)");
+   EXPECT_EQ(Find("x")->busyCount, 1);
+   EXPECT_EQ(Find("m")->busyCount, 1);
+   EXPECT_EQ(Run("(get-x)"), "1\n");
+  }

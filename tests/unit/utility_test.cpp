@@ -11,6 +11,11 @@ namespace
    void HookB(void *) { calls.push_back("b"); }
    void HookC(void *) { calls.push_back("c"); }
    void PlainHook() { calls.push_back("plain"); }
+   void HaltingHook(void *theEnv)
+     {
+      calls.push_back("halt");
+      SetHaltExecution(theEnv, TRUE);
+     }
 
    class UtilityTest : public EnvironmentTest
      {
@@ -71,6 +76,26 @@ TEST_F(UtilityTest, HooksRunByPriorityNewestFirst)
    list = RemoveFunctionFromCallList(theEnv, "second", list, &found);
    EXPECT_FALSE(found);
    EXPECT_STREQ(list->next->name, "first");
+   DeallocateCallList(theEnv, list);
+  }
+
+TEST_F(UtilityTest, CallingAHookList)
+  {
+   struct callFunctionItem *list = nullptr;
+   AddCPFunction(theEnv, "a", HookA, 0, &list, TRUE);
+   AddCPFunction(theEnv, "halt", HaltingHook, 5, &list, TRUE);
+   AddCPFunction(theEnv, "b", HookB, 10, &list, TRUE);
+   AddCPFunction(theEnv, "plain", (void (*)(void *)) PlainHook, -1, &list, FALSE);
+
+   CallFunctionList(theEnv, list, FALSE);
+   EXPECT_EQ(calls, (std::vector<std::string> { "b", "halt", "a", "plain" }));
+
+   /* Stopping at a halt: the entry that halts is the last one called. */
+   calls.clear();
+   SetHaltExecution(theEnv, FALSE);
+   CallFunctionList(theEnv, list, TRUE);
+   EXPECT_EQ(calls, (std::vector<std::string> { "b", "halt" }));
+   SetHaltExecution(theEnv, FALSE);
    DeallocateCallList(theEnv, list);
   }
 
