@@ -75,12 +75,19 @@ namespace
       return theArgument;
      }
 
-   /* Evaluates argument N into the value; FALSE when there is none. */
+   /* Evaluates argument N into the value; FALSE when there is none, the
+      value then being the symbol FALSE so that a caller that goes on reads
+      a valid value. */
    intBool EvaluateArgument(void *theEnv, const char *accessFunction, int argumentPosition,
                             DATA_OBJECT_PTR returnValue)
      {
       struct expr *theArgument = FindArgument(theEnv, accessFunction, argumentPosition);
-      if (theArgument == nullptr) return FALSE;
+      if (theArgument == nullptr)
+        {
+         returnValue->type = SYMBOL;
+         returnValue->value = EnvFalseSymbol(theEnv);
+         return FALSE;
+        }
       EvaluateExpression(theEnv, theArgument, returnValue);
       return TRUE;
      }

@@ -567,13 +567,6 @@ intBool RouteCommand(void *theEnv, const char *command, int printResult)
      }
   }
 
-void PrintConstructErrorText(void *theEnv)
-  {
-   EnvPrintRouter(theEnv, WERROR, "\nERROR:\n");
-   PrintInChunks(theEnv, WERROR, GetPPBuffer(theEnv));
-   EnvPrintRouter(theEnv, WERROR, "\n");
-  }
-
 intBool ExecuteIfCommandComplete(void *theEnv)
   {
    if (! CommandCompleteAndNotEmpty(theEnv)) return FALSE;

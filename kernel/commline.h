@@ -47,9 +47,6 @@ void AppendNCommandString(void *theEnv, const char *str, unsigned length);
 void SetNCommandString(void *theEnv, const char *str, unsigned length);
 const char *GetCommandCompletionString(void *theEnv, const char *theString, unsigned maxPosition);
 intBool ExecuteIfCommandComplete(void *theEnv);
-/* What a construct that failed to parse leaves on "werror": "\nERROR:\n",
-   the text read so far (the pretty-print buffer) and "\n". */
-void PrintConstructErrorText(void *theEnv);
 void CommandLoopOnceThenBatch(void *theEnv);
 intBool CommandCompleteAndNotEmpty(void *theEnv);
 void SetHaltCommandLoopBatch(void *theEnv, int value);

@@ -211,16 +211,6 @@ int (*SetBeforeResetFunction(void *theEnv, int (*theFunction)(void *)))(void *)
    return oldFunction;
   }
 
-void CallHookList(void *theEnv, struct callFunctionItem *theList, intBool stopAtHalt)
-  {
-   for (struct callFunctionItem *item = theList; item != nullptr; item = item->next)
-     {
-      if (stopAtHalt && GetHaltExecution(theEnv)) return;
-      if (item->environmentAware) (*item->func)(theEnv);
-      else ((void (*)(void)) item->func)();
-     }
-  }
-
 /*******************/
 /* Reset and clear */
 /*******************/
@@ -248,7 +238,7 @@ void EnvReset(void *theEnv)
       return;
      }
 
-   CallHookList(theEnv, data->ResetFunctionList, TRUE);
+   CallFunctionList(theEnv, data->ResetFunctionList, TRUE);
 
    struct defmodule *mainModule = EnvFindDefmodule(theEnv, "MAIN");
    if (mainModule != nullptr) EnvSetCurrentModule(theEnv, mainModule);
@@ -285,7 +275,7 @@ void EnvClear(void *theEnv)
      }
 
    data->ClearInProgress = TRUE;
-   CallHookList(theEnv, data->ClearFunctionList, FALSE);
+   CallFunctionList(theEnv, data->ClearFunctionList, FALSE);
    EnvDeactivateRouter(theEnv, WTRACE);
 
    CleanupAfterHostOperation(theEnv);

@@ -105,9 +105,6 @@ intBool AddSaveFunction(void *theEnv, const char *name,
                         void (*functionPtr)(void *, void *, const char *), int priority);
 intBool RemoveSaveFunction(void *theEnv, const char *name);
 int (*SetBeforeResetFunction(void *theEnv, int (*theFunction)(void *)))(void *);
-/* Calls the functions of a hook list without result in list order; with
-   stopAtHalt the rest are skipped once the halt-execution flag is set. */
-void CallHookList(void *theEnv, struct callFunctionItem *theList, intBool stopAtHalt);
 
 /* Reset, clear and save. */
 void EnvReset(void *theEnv);

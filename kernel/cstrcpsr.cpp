@@ -343,6 +343,13 @@ struct symbolHashNode *GetConstructNameAndComment(void *theEnv, const char *read
    return name;
   }
 
+void PrintConstructErrorText(void *theEnv)
+  {
+   EnvPrintRouter(theEnv, WERROR, "\nERROR:\n");
+   PrintInChunks(theEnv, WERROR, GetPPBuffer(theEnv));
+   EnvPrintRouter(theEnv, WERROR, "\n");
+  }
+
 void ImportExportConflictMessage(void *theEnv, const char *constructName, const char *itemName,
                                  const char *causedByConstruct, const char *causedByName)
   {

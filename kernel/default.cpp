@@ -97,6 +97,50 @@ namespace
 
    intBool IsSpecialDefaultName(struct expr *item, const char *name)
      { return (std::strcmp(ValueToString(item->value), name) == 0); }
+
+   void *NilSymbol(void *theEnv)
+     { return EnvAddSymbol(theEnv, "nil"); }
+
+   /* The single value derived for the first type the record allows. */
+   void DeriveValue(void *theEnv, struct constraintRecord *constraints,
+                    unsigned short *theType, void **theValue)
+     {
+      *theType = SYMBOL;
+      if (constraints->anyAllowed || constraints->symbolsAllowed)
+        { *theValue = FindDefaultValue(theEnv, SYMBOL, constraints, NilSymbol(theEnv)); }
+      else if (constraints->stringsAllowed)
+        {
+         *theType = STRING;
+         *theValue = FindDefaultValue(theEnv, STRING, constraints, EnvAddSymbol(theEnv, ""));
+        }
+      else if (constraints->integersAllowed)
+        {
+         *theType = INTEGER;
+         *theValue = FindDefaultValue(theEnv, INTEGER, constraints, SymbolData(theEnv)->IntegerZero);
+        }
+      else if (constraints->floatsAllowed)
+        {
+         *theType = FLOAT;
+         *theValue = FindDefaultValue(theEnv, FLOAT, constraints, EnvAddDouble(theEnv, 0.0));
+        }
+      else if (constraints->instanceNamesAllowed)
+        {
+         *theType = INSTANCE_NAME;
+         *theValue = FindDefaultValue(theEnv, INSTANCE_NAME, constraints, NilSymbol(theEnv));
+        }
+      else if (constraints->instanceAddressesAllowed)
+        {
+         *theType = INSTANCE_ADDRESS;
+         *theValue = &InstanceData(theEnv)->DummyInstance;
+        }
+      else if (constraints->externalAddressesAllowed)
+        {
+         *theType = EXTERNAL_ADDRESS;
+         *theValue = nullptr;
+        }
+      else
+        { *theValue = NilSymbol(theEnv); }
+     }
   }
 
 struct expr *ParseDefault(void *theEnv, const char *readSource, int multifield, int dynamic,
@@ -162,6 +206,8 @@ struct expr *ParseDefault(void *theEnv, const char *readSource, int multifield, 
    PPBackup(theEnv);
    SavePPBuffer(theEnv, ")");
 
+   /* The error flag tells this failure apart from an empty default, which
+      also gives no list. */
    if ((! multifield) && ! ValidSingleFieldDefault(theEnv, defaultList))
      {
       SingleFieldDefaultError(theEnv);
@@ -175,53 +221,6 @@ struct expr *ParseDefault(void *theEnv, const char *readSource, int multifield, 
    struct expr *constants = EvaluateDefaults(theEnv, defaultList, multifield, error);
    ReturnExpression(theEnv, defaultList);
    return constants;
-  }
-
-namespace
-  {
-   void *NilSymbol(void *theEnv)
-     { return EnvAddSymbol(theEnv, "nil"); }
-
-   /* The single value derived for the first type the record allows. */
-   void DeriveValue(void *theEnv, struct constraintRecord *constraints,
-                    unsigned short *theType, void **theValue)
-     {
-      *theType = SYMBOL;
-      if (constraints->anyAllowed || constraints->symbolsAllowed)
-        { *theValue = FindDefaultValue(theEnv, SYMBOL, constraints, NilSymbol(theEnv)); }
-      else if (constraints->stringsAllowed)
-        {
-         *theType = STRING;
-         *theValue = FindDefaultValue(theEnv, STRING, constraints, EnvAddSymbol(theEnv, ""));
-        }
-      else if (constraints->integersAllowed)
-        {
-         *theType = INTEGER;
-         *theValue = FindDefaultValue(theEnv, INTEGER, constraints, SymbolData(theEnv)->IntegerZero);
-        }
-      else if (constraints->floatsAllowed)
-        {
-         *theType = FLOAT;
-         *theValue = FindDefaultValue(theEnv, FLOAT, constraints, EnvAddDouble(theEnv, 0.0));
-        }
-      else if (constraints->instanceNamesAllowed)
-        {
-         *theType = INSTANCE_NAME;
-         *theValue = FindDefaultValue(theEnv, INSTANCE_NAME, constraints, NilSymbol(theEnv));
-        }
-      else if (constraints->instanceAddressesAllowed)
-        {
-         *theType = INSTANCE_ADDRESS;
-         *theValue = &InstanceData(theEnv)->DummyInstance;
-        }
-      else if (constraints->externalAddressesAllowed)
-        {
-         *theType = EXTERNAL_ADDRESS;
-         *theValue = nullptr;
-        }
-      else
-        { *theValue = NilSymbol(theEnv); }
-     }
   }
 
 void DeriveDefaultFromConstraints(void *theEnv, struct constraintRecord *constraints,

@@ -225,25 +225,32 @@ namespace
         }
      }
 
-   /* Closes an entry's own source, gives a string entry's text back to the
-      pools and returns the entry. */
+   /* Closes a file entry's stream, gives a string entry's text and name
+      back to the pools and returns the entry. */
    void ReturnBatchEntry(void *theEnv, struct batchEntry *entry)
      {
       if (entry->batchType == FILE_BATCH)
         { GenClose(theEnv, (FILE *) entry->inputSource); }
       else
         {
-         CloseStringSource(theEnv, (const char *) entry->inputSource);
+         FreeLogicalName(theEnv, (const char *) entry->inputSource);
          if (entry->theString != nullptr)
            { rm(theEnv, entry->theString, std::strlen(entry->theString) + 1); }
         }
       rtn_struct(theEnv, batchEntry, entry);
      }
 
+   /* The string sources of pending entries are the string router's to
+      free at tear-down; this only releases what the entries own. */
    void DeallocateFileCommandData(void *theEnv)
      {
       struct fileCommandData *theData = FileCommandData(theEnv);
-      while (RemoveBatch(theEnv)) { }
+      while (theData->BatchStackTop != nullptr)
+        {
+         struct batchEntry *entry = theData->BatchStackTop;
+         theData->BatchStackTop = entry->next;
+         ReturnBatchEntry(theEnv, entry);
+        }
       FreeBatchBuffer(theEnv);
 
       if (theData->DribbleFile != nullptr) GenClose(theEnv, theData->DribbleFile);
@@ -429,8 +436,10 @@ int OpenStringBatch(void *theEnv, const char *stringName, char *theString, int p
   {
    if (! OpenStringSource(theEnv, stringName, theString, 0)) return FALSE;
 
+   /* The entry reads its source under a name of its own, so that the
+      caller's text need not outlive the call. */
    AddBatchRouterWhenIdle(theEnv);
-   AddBatch(theEnv, placeAtEnd, (void *) stringName, STRING_BATCH, theString);
+   AddBatch(theEnv, placeAtEnd, CopyLogicalName(theEnv, stringName), STRING_BATCH, theString);
    return TRUE;
   }
 
@@ -443,6 +452,8 @@ int RemoveBatch(void *theEnv)
    if (entry == nullptr) return FALSE;
 
    theData->BatchStackTop = entry->next;
+   if (entry->batchType == STRING_BATCH)
+     { CloseStringSource(theEnv, (const char *) entry->inputSource); }
    ReturnBatchEntry(theEnv, entry);
 
    if (theData->BatchStackTop != nullptr)
@@ -492,10 +503,13 @@ int EnvBatchStar(void *theEnv, const char *fileName)
    size_t maximum = 0;
    int theChar;
 
+   /* A text becomes a complete command only at the end of a line, so the
+      test waits for one. */
    while ((theChar = std::getc(theFile)) != EOF)
      {
       theString = AppendCharToString(theEnv, theChar, theString, &position, &maximum,
                                      maximum + BATCH_STAR_STEP);
+      if ((theChar != '\n') && (theChar != '\r')) continue;
       if (CompleteCommand(theString) == 0) continue;
 
       RunSilentCommand(theEnv, theString);

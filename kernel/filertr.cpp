@@ -48,7 +48,7 @@ namespace
       struct fileRouter *theFile = *link;
       *link = theFile->next;
       int rv = GenClose(theEnv, theFile->stream);
-      rm(theEnv, (void *) theFile->logicalName, std::strlen(theFile->logicalName) + 1);
+      FreeLogicalName(theEnv, theFile->logicalName);
       rtn_struct(theEnv, fileRouter, theFile);
       return rv;
      }
@@ -85,12 +85,8 @@ int OpenAFile(void *theEnv, const char *fileName, const char *accessMode, const 
    FILE *newStream = GenOpen(theEnv, fileName, accessMode);
    if (newStream == nullptr) return FALSE;
 
-   size_t length = std::strlen(logicalName) + 1;
-   char *nameCopy = (char *) gm2(theEnv, length);
    struct fileRouter *newRouter = get_struct(theEnv, fileRouter);
-   std::memcpy(nameCopy, logicalName, length);
-
-   newRouter->logicalName = nameCopy;
+   newRouter->logicalName = CopyLogicalName(theEnv, logicalName);
    newRouter->stream = newStream;
    newRouter->next = FileRouterData(theEnv)->OpenFileList;
    FileRouterData(theEnv)->OpenFileList = newRouter;

@@ -219,7 +219,7 @@ struct defmodule *EnvSetCurrentModule(void *theEnv, void *xNewValue)
    if (data->ChangeNotification)
      {
       data->ModuleChangeCount++;
-      CallHookList(theEnv, data->AfterChangeFunctions, FALSE);
+      CallFunctionList(theEnv, data->AfterChangeFunctions, FALSE);
      }
    return oldModule;
   }
@@ -264,7 +264,7 @@ intBool AddAfterModuleDefinedFunction(void *theEnv, const char *name, void (*fun
 
 void CallAfterModuleDefinedFunctions(void *theEnv)
   {
-   CallHookList(theEnv, DefmoduleData(theEnv)->AfterDefinedFunctions, FALSE);
+   CallFunctionList(theEnv, DefmoduleData(theEnv)->AfterDefinedFunctions, FALSE);
   }
 
 /*******************/

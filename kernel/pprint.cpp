@@ -14,8 +14,6 @@
    of its own. */
 #define INDENT_SCRATCH_SIZE 128
 
-static void DeallocatePrettyPrintData(void *theEnv);
-
 void InitializePrettyPrintData(void *theEnv)
   {
    AllocateEnvironmentData(theEnv, PRETTY_PRINT_DATA, sizeof(struct prettyPrintData),
@@ -23,7 +21,7 @@ void InitializePrettyPrintData(void *theEnv)
    PrettyPrintData(theEnv)->PPBufferEnabled = TRUE;
   }
 
-static void DeallocatePrettyPrintData(void *theEnv)
+void DeallocatePrettyPrintData(void *theEnv)
   {
    DestroyPPBuffer(theEnv);
   }
@@ -69,9 +67,10 @@ void SavePPBuffer(void *theEnv, const char *str)
      }
 
    /* Growing by more than the text needs keeps reallocations rare while a
-      long construct is read; AppendToString makes up for a text that is
-      larger still. */
-   if ((std::strlen(str) + theData->PPBufferPosition + 1) >= theData->PPBufferSize)
+      long construct is read; the append makes up for a text that is larger
+      still. */
+   size_t length = std::strlen(str);
+   if ((length + theData->PPBufferPosition + 1) >= theData->PPBufferSize)
      {
       char *newBuffer = (char *) genrealloc(theEnv, theData->PPBuffer, theData->PPBufferSize,
                                             theData->PPBufferSize + increment);
@@ -82,8 +81,8 @@ void SavePPBuffer(void *theEnv, const char *str)
 
    theData->BackupPosition2 = theData->BackupPosition1;
    theData->BackupPosition1 = theData->PPBufferPosition;
-   char *newBuffer = AppendToString(theEnv, str, theData->PPBuffer,
-                                    &theData->PPBufferPosition, &theData->PPBufferSize);
+   char *newBuffer = AppendNToString(theEnv, str, theData->PPBuffer, length,
+                                     &theData->PPBufferPosition, &theData->PPBufferSize);
    if (newBuffer != nullptr) theData->PPBuffer = newBuffer;
   }
 

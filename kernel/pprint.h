@@ -24,6 +24,8 @@ inline struct prettyPrintData *PrettyPrintData(void *theEnv)
   { return (struct prettyPrintData *) GetEnvironmentData(theEnv, PRETTY_PRINT_DATA); }
 
 void InitializePrettyPrintData(void *theEnv);
+/* The slot's cleanup: frees the buffer. */
+void DeallocatePrettyPrintData(void *theEnv);
 void FlushPPBuffer(void *theEnv);
 void DestroyPPBuffer(void *theEnv);
 void SavePPBuffer(void *theEnv, const char *str);

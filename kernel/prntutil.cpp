@@ -4,22 +4,31 @@
 #include <cstdio>
 #include <cstring>
 
+#include "insfun.h"
+#include "insmngr.h"
 #include "memalloc.h"
 #include "multifld.h"
 #include "router.h"
+#include "strngrtr.h"
 #include "symbol.h"
 #include "utility.h"
 
 /* Room for any "%.15g" text with ".0" added, and for any integer. */
 #define NUMBER_TEXT_SIZE 40
 
+/* Room for "<Pointer-%p>". */
+#define ADDRESS_TEXT_SIZE 60
+
+/* What DataObjectToString answers for a type it does not know. */
+#define UNKNOWN_TYPE_TEXT "TBD"
+
 /* The pieces PrintInChunks prints at a time. */
 #define CHUNK_SIZE 500
 
-/* The logical name through which DataObjectToString collects the long
-   print form of a fact or an instance. */
-#define LONG_FORM_CAPTURE "data-object-to-string"
-#define LONG_FORM_CAPTURE_PRIORITY 10000
+/* The string destination that receives the long form of a fact address,
+   and its size: "<Fact-", a 32-bit index and ">" with room to spare. */
+#define FACT_FORM_DESTINATION "DataObjectToString"
+#define FACT_FORM_SIZE 40
 
 void InitializePrintUtilityData(void *theEnv)
   {
@@ -54,7 +63,7 @@ void PrintInChunks(void *theEnv, const char *logicalName, char *bigString)
   {
    if (bigString == nullptr) return;
 
-   while (std::strlen(bigString) > CHUNK_SIZE)
+   for (size_t remaining = std::strlen(bigString); remaining > CHUNK_SIZE; remaining -= CHUNK_SIZE)
      {
       if (EvaluationData(theEnv)->HaltExecution) return;
 
@@ -85,12 +94,17 @@ void PrintLongInteger(void *theEnv, const char *logicalName, vorteInteger number
    EnvPrintRouter(theEnv, logicalName, buffer);
   }
 
+static void FormatExternalAddress(char *buffer, void *value)
+  {
+   std::snprintf(buffer, ADDRESS_TEXT_SIZE, "<Pointer-%p>", value);
+  }
+
 static void PrintExternalAddress(void *theEnv, const char *logicalName, void *value)
   {
-   char buffer[NUMBER_TEXT_SIZE + 20];
+   char buffer[ADDRESS_TEXT_SIZE];
    intBool quoted = PrintUtilityData(theEnv)->PrintAddressesAsStrings;
 
-   std::snprintf(buffer, sizeof(buffer), "<Pointer-%p>", value);
+   FormatExternalAddress(buffer, value);
    if (quoted) EnvPrintRouter(theEnv, logicalName, "\"");
    EnvPrintRouter(theEnv, logicalName, buffer);
    if (quoted) EnvPrintRouter(theEnv, logicalName, "\"");
@@ -205,60 +219,36 @@ static const char *JoinToSymbol(void *theEnv, const char *first, const char *sec
    return result;
   }
 
-/*
- * Fact and instance addresses are written by their own long print
- * functions, which print exactly the forms a host sees ("<Fact-3>",
- * "<Dummy Fact>", "<Instance-x>", "<Stale Instance-x>", "<Dummy
- * Instance>") while addresses print neither as strings nor as names. A
- * router of the highest priority collects what such a function prints on
- * a logical name of its own.
- */
-
-struct longFormCapture
+/* The form of an instance address: the dummy instance, a deleted instance
+   under the name it had, any other under its full name. */
+static const char *InstanceAddressToString(void *theEnv, struct instance *theInstance)
   {
-   char *text;
-   size_t position;
-   size_t maximum;
-  };
-
-static int QueryLongFormCapture(void *, const char *logicalName)
-  {
-   return std::strcmp(logicalName, LONG_FORM_CAPTURE) == 0;
+   if (theInstance == &InstanceData(theEnv)->DummyInstance)
+     { return ValueToString(EnvAddSymbol(theEnv, "<Dummy Instance>")); }
+   if (theInstance->garbage)
+     { return JoinToSymbol(theEnv, "<Stale Instance-", ValueToString(theInstance->name), ">"); }
+   return JoinToSymbol(theEnv, "<Instance-", ValueToString(GetFullInstanceName(theEnv, theInstance)), ">");
   }
 
-static int PrintLongFormCapture(void *theEnv, const char *, const char *str)
+/* A fact address is written by the long print function of the fact entity
+   record, which alone knows the fact record: "<Fact-3>" or "<Dummy Fact>",
+   unquoted while it writes here. Without that record the type is unknown. */
+static const char *FactAddressToString(void *theEnv, void *theFact)
   {
-   struct longFormCapture *capture = (struct longFormCapture *) GetEnvironmentRouterContext(theEnv);
+   struct entityRecord *record = EntityRecordOf(theEnv, FACT_ADDRESS);
+   char buffer[FACT_FORM_SIZE];
 
-   char *text = AppendToString(theEnv, str, capture->text, &capture->position, &capture->maximum);
-   if (text != nullptr) capture->text = text;
-   return TRUE;
-  }
+   if ((record == nullptr) || (record->longPrintFunction == nullptr) ||
+       (! OpenStringDestination(theEnv, FACT_FORM_DESTINATION, buffer, sizeof(buffer))))
+     { return ValueToString(EnvAddSymbol(theEnv, UNKNOWN_TYPE_TEXT)); }
 
-static const char *LongPrintFormToString(void *theEnv, unsigned short type, void *value)
-  {
-   struct entityRecord *record = EntityRecordOf(theEnv, type);
-   if ((record == nullptr) || (record->longPrintFunction == nullptr))
-     { return ValueToString(EnvAddSymbol(theEnv, "TBD")); }
+   intBool asStrings = PrintUtilityData(theEnv)->PrintAddressesAsStrings;
+   PrintUtilityData(theEnv)->PrintAddressesAsStrings = FALSE;
+   (*record->longPrintFunction)(theEnv, FACT_FORM_DESTINATION, theFact);
+   PrintUtilityData(theEnv)->PrintAddressesAsStrings = asStrings;
+   CloseStringDestination(theEnv, FACT_FORM_DESTINATION);
 
-   struct printUtilityData *flags = PrintUtilityData(theEnv);
-   intBool asStrings = flags->PrintAddressesAsStrings;
-   intBool asNames = flags->PrintInstanceAddressesAsNames;
-   struct longFormCapture capture = { nullptr, 0, 0 };
-
-   flags->PrintAddressesAsStrings = FALSE;
-   flags->PrintInstanceAddressesAsNames = FALSE;
-   EnvAddRouterWithContext(theEnv, LONG_FORM_CAPTURE, LONG_FORM_CAPTURE_PRIORITY,
-                           QueryLongFormCapture, PrintLongFormCapture,
-                           nullptr, nullptr, nullptr, &capture);
-   (*record->longPrintFunction)(theEnv, LONG_FORM_CAPTURE, value);
-   EnvDeleteRouter(theEnv, LONG_FORM_CAPTURE);
-   flags->PrintAddressesAsStrings = asStrings;
-   flags->PrintInstanceAddressesAsNames = asNames;
-
-   const char *result = ValueToString(EnvAddSymbol(theEnv, (capture.text != nullptr) ? capture.text : ""));
-   if (capture.text != nullptr) rm(theEnv, capture.text, capture.maximum);
-   return result;
+   return ValueToString(EnvAddSymbol(theEnv, buffer));
   }
 
 const char *DataObjectToString(void *theEnv, DATA_OBJECT *theDO)
@@ -282,14 +272,16 @@ const char *DataObjectToString(void *theEnv, DATA_OBJECT *theDO)
 
       case EXTERNAL_ADDRESS:
         {
-         char buffer[NUMBER_TEXT_SIZE + 20];
-         std::snprintf(buffer, sizeof(buffer), "<Pointer-%p>", DOPToPointer(theDO));
+         char buffer[ADDRESS_TEXT_SIZE];
+         FormatExternalAddress(buffer, DOPToPointer(theDO));
          return ValueToString(EnvAddSymbol(theEnv, buffer));
         }
 
       case FACT_ADDRESS:
+        return FactAddressToString(theEnv, DOPToPointer(theDO));
+
       case INSTANCE_ADDRESS:
-        return LongPrintFormToString(theEnv, GetpType(theDO), DOPToPointer(theDO));
+        return InstanceAddressToString(theEnv, (struct instance *) DOPToPointer(theDO));
 
       case INSTANCE_NAME:
         return JoinToSymbol(theEnv, "[", DOPToString(theDO), "]");
@@ -298,7 +290,7 @@ const char *DataObjectToString(void *theEnv, DATA_OBJECT *theDO)
         return ValueToString(EnvAddSymbol(theEnv, ""));
 
       default:
-        return ValueToString(EnvAddSymbol(theEnv, "TBD"));
+        return ValueToString(EnvAddSymbol(theEnv, UNKNOWN_TYPE_TEXT));
      }
   }
 

@@ -30,6 +30,12 @@ inline To RouterFunctionCast(From function)
 
 namespace
   {
+   /* A file that is being loaded or saved serves as its own logical name. */
+   inline intBool NamesStream(const char *logicalName, FILE *stream)
+     {
+      return (stream != nullptr) && ((const void *) logicalName == (const void *) stream);
+     }
+
    int AskQuery(void *theEnv, struct router *theRouter, const char *logicalName)
      {
       if (theRouter->environmentAware)
@@ -41,6 +47,24 @@ namespace
    intBool Serves(void *theEnv, struct router *theRouter, const char *logicalName)
      {
       return (theRouter->active && (AskQuery(theEnv, theRouter, logicalName) == 1));
+     }
+
+   /* The first router, in list order, that has the operation, is active
+      and serves the name; none when there is no such router. A print
+      request makes each router's context current before asking it. */
+   template <typename Operation>
+   struct router *FirstServer(void *theEnv, const char *logicalName, Operation router::*operation,
+                              intBool setContext)
+     {
+      for (struct router *theRouter = RouterData(theEnv)->RouterList;
+           theRouter != nullptr;
+           theRouter = theRouter->next)
+        {
+         if (setContext) SetEnvironmentRouterContext(theEnv, theRouter->context);
+         if ((theRouter->*operation != nullptr) && Serves(theEnv, theRouter, logicalName))
+           { return theRouter; }
+        }
+      return nullptr;
      }
 
    struct router *FindRouterByName(void *theEnv, const char *routerName)
@@ -122,7 +146,7 @@ int EnvPrintRouter(void *theEnv, const char *logicalName, const char *str)
   {
    struct routerData *theData = RouterData(theEnv);
 
-   if ((theData->FastSaveFile != nullptr) && ((const void *) logicalName == (const void *) theData->FastSaveFile))
+   if (NamesStream(logicalName, theData->FastSaveFile))
      {
       std::fputs(str, theData->FastSaveFile);
       return 2;
@@ -130,19 +154,14 @@ int EnvPrintRouter(void *theEnv, const char *logicalName, const char *str)
 
    /* The router may delete itself while it prints: its record is not
       touched after the call. */
-   for (struct router *theRouter = theData->RouterList;
-        theRouter != nullptr;
-        theRouter = theRouter->next)
+   struct router *theRouter = FirstServer(theEnv, logicalName, &router::printer, TRUE);
+   if (theRouter != nullptr)
      {
-      SetEnvironmentRouterContext(theEnv, theRouter->context);
-      if ((theRouter->printer != nullptr) && Serves(theEnv, theRouter, logicalName))
-        {
-         if (theRouter->environmentAware)
-           { (*theRouter->printer)(theEnv, logicalName, str); }
-         else
-           { (*RouterFunctionCast<PlainPrintFunction>(theRouter->printer))(logicalName, str); }
-         return 1;
-        }
+      if (theRouter->environmentAware)
+        { (*theRouter->printer)(theEnv, logicalName, str); }
+      else
+        { (*RouterFunctionCast<PlainPrintFunction>(theRouter->printer))(logicalName, str); }
+      return 1;
      }
 
    /* A complaint about the error channel would go to that same channel. */
@@ -155,7 +174,7 @@ int EnvGetcRouter(void *theEnv, const char *logicalName)
   {
    struct routerData *theData = RouterData(theEnv);
 
-   if ((theData->FastLoadFile != nullptr) && ((const void *) logicalName == (const void *) theData->FastLoadFile))
+   if (NamesStream(logicalName, theData->FastLoadFile))
      { return std::getc(theData->FastLoadFile); }
 
    if ((theData->FastGetcName != nullptr) && (logicalName == theData->FastGetcName))
@@ -168,16 +187,12 @@ int EnvGetcRouter(void *theEnv, const char *logicalName)
 
    /* The batch router deletes itself when its last source ends, inside
       this very call: its record is not touched after the call. */
-   for (struct router *theRouter = theData->RouterList;
-        theRouter != nullptr;
-        theRouter = theRouter->next)
+   struct router *theRouter = FirstServer(theEnv, logicalName, &router::charget, FALSE);
+   if (theRouter != nullptr)
      {
-      if ((theRouter->charget != nullptr) && Serves(theEnv, theRouter, logicalName))
-        {
-         if (theRouter->environmentAware)
-           { return (*theRouter->charget)(theEnv, logicalName); }
-         return (*RouterFunctionCast<PlainGetcFunction>(theRouter->charget))(logicalName);
-        }
+      if (theRouter->environmentAware)
+        { return (*theRouter->charget)(theEnv, logicalName); }
+      return (*RouterFunctionCast<PlainGetcFunction>(theRouter->charget))(logicalName);
      }
 
    UnrecognizedRouterMessage(theEnv, logicalName);
@@ -188,7 +203,7 @@ int EnvUngetcRouter(void *theEnv, int ch, const char *logicalName)
   {
    struct routerData *theData = RouterData(theEnv);
 
-   if ((theData->FastLoadFile != nullptr) && ((const void *) logicalName == (const void *) theData->FastLoadFile))
+   if (NamesStream(logicalName, theData->FastLoadFile))
      { return std::ungetc(ch, theData->FastLoadFile); }
 
    if ((theData->FastGetcName != nullptr) && (logicalName == theData->FastGetcName))
@@ -197,16 +212,12 @@ int EnvUngetcRouter(void *theEnv, int ch, const char *logicalName)
       return ch;
      }
 
-   for (struct router *theRouter = theData->RouterList;
-        theRouter != nullptr;
-        theRouter = theRouter->next)
+   struct router *theRouter = FirstServer(theEnv, logicalName, &router::charunget, FALSE);
+   if (theRouter != nullptr)
      {
-      if ((theRouter->charunget != nullptr) && Serves(theEnv, theRouter, logicalName))
-        {
-         if (theRouter->environmentAware)
-           { return (*theRouter->charunget)(theEnv, ch, logicalName); }
-         return (*RouterFunctionCast<PlainUngetcFunction>(theRouter->charunget))(ch, logicalName);
-        }
+      if (theRouter->environmentAware)
+        { return (*theRouter->charunget)(theEnv, ch, logicalName); }
+      return (*RouterFunctionCast<PlainUngetcFunction>(theRouter->charunget))(ch, logicalName);
      }
 
    UnrecognizedRouterMessage(theEnv, logicalName);
@@ -344,6 +355,19 @@ FILE *GetFastLoad(void *theEnv)
 FILE *GetFastSave(void *theEnv)
   {
    return RouterData(theEnv)->FastSaveFile;
+  }
+
+char *CopyLogicalName(void *theEnv, const char *logicalName)
+  {
+   size_t size = std::strlen(logicalName) + 1;
+   char *copy = (char *) gm2(theEnv, size);
+   std::memcpy(copy, logicalName, size);
+   return copy;
+  }
+
+void FreeLogicalName(void *theEnv, const char *logicalName)
+  {
+   rm(theEnv, (void *) logicalName, std::strlen(logicalName) + 1);
   }
 
 void UnrecognizedRouterMessage(void *theEnv, const char *logicalName)

@@ -90,6 +90,10 @@ void SetFastSave(void *theEnv, FILE *filePtr);
 FILE *GetFastLoad(void *theEnv);
 FILE *GetFastSave(void *theEnv);
 void UnrecognizedRouterMessage(void *theEnv, const char *logicalName);
+/* A pooled copy of a logical name, for the routers and sources that keep
+   their own, and its release. */
+char *CopyLogicalName(void *theEnv, const char *logicalName);
+void FreeLogicalName(void *theEnv, const char *logicalName);
 void ExitCommand(void *theEnv);
 
 #endif

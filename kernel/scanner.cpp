@@ -21,12 +21,11 @@
    alone. */
 #define MAXIMUM_EXPONENT_TEXT 1000000L
 
-static void DeallocateScannerData(void *theEnv);
 static void ReadToken(void *theEnv, const char *logicalName, struct token *theToken);
-static void SkipBlanksAndComments(void *theEnv, const char *logicalName);
+static int SkipBlanksAndComments(void *theEnv, const char *logicalName);
 static void ScanSymbol(void *theEnv, const char *logicalName, struct token *theToken);
 static void ScanString(void *theEnv, const char *logicalName, struct token *theToken);
-static void ScanNumber(void *theEnv, const char *logicalName, struct token *theToken);
+static void ScanNumber(void *theEnv, const char *logicalName, int firstChar, struct token *theToken);
 static void ScanVariable(void *theEnv, const char *logicalName, struct token *theToken,
                          const char *prefix, unsigned short variableType,
                          unsigned short globalType, unsigned short wildcardType);
@@ -48,7 +47,7 @@ static void FreeTokenText(void *theEnv)
    theData->TokenTextPosition = 0;
   }
 
-static void DeallocateScannerData(void *theEnv)
+void DeallocateScannerData(void *theEnv)
   {
    FreeTokenText(theEnv);
   }
@@ -109,24 +108,21 @@ void GetToken(void *theEnv, const char *logicalName, struct token *theToken)
 
 static void ReadToken(void *theEnv, const char *logicalName, struct token *theToken)
   {
-   SkipBlanksAndComments(theEnv, logicalName);
+   int inchar = SkipBlanksAndComments(theEnv, logicalName);
 
-   int inchar = EnvGetcRouter(theEnv, logicalName);
-
+   /* The first character of a symbol goes straight into the token text;
+      "<" ends a symbol everywhere but in first place, so the symbol scan
+      must not see it first. */
    if (IsLetter(inchar) || (inchar == '<'))
      {
-      /* "<" ends a symbol everywhere but in first place: it is taken here
-         before the symbol scan, which would stop at it. */
-      if (inchar == '<') AddTokenChar(theEnv, inchar);
-      else EnvUngetcRouter(theEnv, inchar, logicalName);
+      AddTokenChar(theEnv, inchar);
       ScanSymbol(theEnv, logicalName, theToken);
       return;
      }
 
    if (IsDigit(inchar) || (inchar == '+') || (inchar == '-') || (inchar == '.'))
      {
-      EnvUngetcRouter(theEnv, inchar, logicalName);
-      ScanNumber(theEnv, logicalName, theToken);
+      ScanNumber(theEnv, logicalName, inchar, theToken);
       return;
      }
 
@@ -173,7 +169,7 @@ static void ReadToken(void *theEnv, const char *logicalName, struct token *theTo
       default:
         if (IsPrintable(inchar))
           {
-           EnvUngetcRouter(theEnv, inchar, logicalName);
+           AddTokenChar(theEnv, inchar);
            ScanSymbol(theEnv, logicalName, theToken);
           }
         else
@@ -183,8 +179,8 @@ static void ReadToken(void *theEnv, const char *logicalName, struct token *theTo
   }
 
 /* Skips white space and comments; a comment runs from ";" to the end of
-   its line. The first other character is pushed back. */
-static void SkipBlanksAndComments(void *theEnv, const char *logicalName)
+   its line. Answers the first other character (end of input included). */
+static int SkipBlanksAndComments(void *theEnv, const char *logicalName)
   {
    for (;;)
      {
@@ -202,8 +198,7 @@ static void SkipBlanksAndComments(void *theEnv, const char *logicalName)
          if (inchar != EOF) continue;
         }
 
-      EnvUngetcRouter(theEnv, inchar, logicalName);
-      return;
+      return inchar;
      }
   }
 
@@ -280,7 +275,7 @@ static void ScanVariable(void *theEnv, const char *logicalName, struct token *th
       return;
      }
 
-   EnvUngetcRouter(theEnv, inchar, logicalName);
+   AddTokenChar(theEnv, inchar);
    ScanSymbol(theEnv, logicalName, theToken);
 
    const char *name = ValueToString(theToken->value);
@@ -381,15 +376,13 @@ enum numberPhase
 /* Reads the text of a number; answers FALSE when a character showed that
    the text is a symbol (the scan then stops at that character, which is in
    the token text). */
-static bool ReadNumberText(void *theEnv, const char *logicalName, bool *digitFound,
+static bool ReadNumberText(void *theEnv, const char *logicalName, int firstChar, bool *digitFound,
                            bool *processFloat, int *delimiter)
   {
    enum numberPhase phase = NUMBER_START;
 
-   for (;;)
+   for (int inchar = firstChar; ; inchar = EnvGetcRouter(theEnv, logicalName))
      {
-      int inchar = EnvGetcRouter(theEnv, logicalName);
-
       if (IsDelimiter(inchar))
         {
          const char *text = TokenText(theEnv);
@@ -440,12 +433,12 @@ static bool ReadNumberText(void *theEnv, const char *logicalName, bool *digitFou
      }
   }
 
-static void ScanNumber(void *theEnv, const char *logicalName, struct token *theToken)
+static void ScanNumber(void *theEnv, const char *logicalName, int firstChar, struct token *theToken)
   {
    bool digitFound = false, processFloat = false;
    int delimiter;
 
-   if (! ReadNumberText(theEnv, logicalName, &digitFound, &processFloat, &delimiter))
+   if (! ReadNumberText(theEnv, logicalName, firstChar, &digitFound, &processFloat, &delimiter))
      {
       ScanSymbol(theEnv, logicalName, theToken);
       return;

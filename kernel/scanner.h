@@ -26,6 +26,8 @@ inline struct scannerData *ScannerData(void *theEnv)
   { return (struct scannerData *) GetEnvironmentData(theEnv, SCANNER_DATA); }
 
 void InitializeScannerData(void *theEnv);
+/* The slot's cleanup: frees the token text. */
+void DeallocateScannerData(void *theEnv);
 void GetToken(void *theEnv, const char *logicalName, struct token *theToken);
 void CopyToken(struct token *destination, struct token *source);
 

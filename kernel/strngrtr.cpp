@@ -94,7 +94,7 @@ namespace
 
    void ReturnStringRouter(void *theEnv, struct stringRouter *theRouter)
      {
-      rm(theEnv, (void *) theRouter->name, std::strlen(theRouter->name) + 1);
+      FreeLogicalName(theEnv, theRouter->name);
       rtn_struct(theEnv, stringRouter, theRouter);
      }
 
@@ -117,12 +117,8 @@ namespace
      {
       if (FindStringRouter(theEnv, name) != nullptr) return FALSE;
 
-      size_t length = std::strlen(name) + 1;
-      char *nameCopy = (char *) gm2(theEnv, length);
-      std::memcpy(nameCopy, name, length);
-
       struct stringRouter *newRouter = get_struct(theEnv, stringRouter);
-      newRouter->name = nameCopy;
+      newRouter->name = CopyLogicalName(theEnv, name);
       newRouter->str = str;
       newRouter->currentPosition = currentPosition;
       newRouter->maximumPosition = maximumPosition;
@@ -180,9 +176,11 @@ int CloseStringSource(void *theEnv, const char *name)
   }
 
 /* The destination holds a terminated text from the start, so that a
-   caller reading it back before any print finds the empty text. */
+   caller reading it back before any print finds the empty text. Without a
+   buffer it has no room at all and drops every print. */
 int OpenStringDestination(void *theEnv, const char *name, char *str, size_t maximumPosition)
   {
+   if (str == nullptr) maximumPosition = 0;
    if (! CreateStringRouter(theEnv, name, str, 0, maximumPosition, STRING_DESTINATION))
      { return FALSE; }
    if (maximumPosition > 0) str[0] = '\0';

@@ -1,7 +1,7 @@
 #include "classcom.h"
 
-/* The class lookups search the class hash table, which stays empty until
-   the object system defines classes: every name finds none. */
+/* No construct defines classes, so the class hash table stays empty and
+   every name finds none. */
 
 void *EnvFindDefclass(void *, const char *)
   {

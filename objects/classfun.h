@@ -6,9 +6,8 @@
  * per-module item) and the busy counts that keep a class from being deleted
  * while something refers to it.
  *
- * Until the object system defines classes none exists: the operations below
- * work on the records they are given, and a clear finds no instance to
- * purge.
+ * No construct defines classes, so none exists: the operations below work
+ * on the records they are given, and a clear finds no instance to purge.
  */
 
 #include "constrct.h"

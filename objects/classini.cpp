@@ -4,8 +4,7 @@
 #include "objbin.h"
 
 /* The class record starts with empty tables; the instance and image
-   records follow. Nothing else is registered until the object system
-   brings its constructs, functions and hooks. */
+   records follow. No class construct, function or hook is registered. */
 void SetupObjectSystem(void *theEnv)
   {
    AllocateEnvironmentData(theEnv, DEFCLASS_DATA, sizeof(struct defclassData), nullptr);
@@ -13,8 +12,8 @@ void SetupObjectSystem(void *theEnv)
    SetupObjectsBload(theEnv);
   }
 
-/* The system classes come with the class model; until then a clear leaves
-   the class tables empty. */
+/* Without a class model there are no system classes to build: a clear
+   leaves the class tables empty. */
 void CreateSystemClasses(void *)
   {
   }

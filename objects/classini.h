@@ -4,10 +4,9 @@
 /*
  * Set-up of the object system and the record that holds its class tables.
  *
- * The set-up allocates the class and instance records; classes, handlers,
- * instance functions and the object pattern network are registered by the
- * object system as it comes, so at present no class exists and every
- * lookup finds none.
+ * The set-up allocates the class and instance records and registers no
+ * classes, handlers, instance functions or object patterns, so no class
+ * exists and every lookup finds none.
  */
 
 #include "envrnmnt.h"

@@ -16,8 +16,8 @@ namespace
    const char *const primitiveClassNames[] =
      { "FLOAT", "INTEGER", "SYMBOL", "STRING", "MULTIFIELD", "EXTERNAL-ADDRESS", "FACT-ADDRESS" };
 
-   /* Instance addresses print, count their references and nothing more
-      until the instance manager brings the other operations. */
+   /* Instance addresses print and count their references; with no
+      instance manager there is nothing to delete, enumerate or match. */
    void InitializeInstanceEntityRecord(void *theEnv)
      {
       struct entityRecord *theRecord = &InstanceData(theEnv)->InstanceEntityRecord.base;

@@ -4,8 +4,8 @@
 #include "prntutil.h"
 #include "router.h"
 
-/* The instance table stays empty until the instance manager creates
-   instances: every name finds none. */
+/* No instance is ever created, so the instance table stays empty and
+   every name finds none. */
 struct instance *FindInstanceBySymbol(void *, struct symbolHashNode *)
   {
    return nullptr;

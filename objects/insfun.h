@@ -6,8 +6,8 @@
  * lookup by name, the busy counts and print forms of instance addresses,
  * and the messages shared by every function that takes an instance.
  *
- * Until the object system creates instances none exists: a lookup by name
- * finds none, and the only instance address is the dummy instance.
+ * No instance is ever created: a lookup by name finds none, and the only
+ * instance address is the dummy instance.
  */
 
 #include "envrnmnt.h"

@@ -18,11 +18,6 @@ namespace
       double dtotal;
      };
 
-   double NumberOf(const DATA_OBJECT *value)
-     {
-      return (value->type == FLOAT) ? ValueToDouble(value->value) : (double) ValueToLong(value->value);
-     }
-
    vorteInteger IntegerOf(const DATA_OBJECT *value)
      {
       return (value->type == FLOAT) ? DoubleToInteger(ValueToDouble(value->value))
@@ -93,7 +88,7 @@ namespace
          total->dtotal = (double) total->ltotal;
         }
       if (total->isFloat)
-        { total->dtotal = ApplyFloat(op, total->dtotal, NumberOf(value)); }
+        { total->dtotal = ApplyFloat(op, total->dtotal, NumberValueToDouble(value)); }
       else
         { total->ltotal = ApplyInteger(op, total->ltotal, ValueToLong(value->value)); }
      }
@@ -103,7 +98,7 @@ namespace
      {
       if (op == INTEGER_DIVISION) return (IntegerOf(value) == 0) ? TRUE : FALSE;
       if (op != DIVISION) return FALSE;
-      return (NumberOf(value) == 0.0) ? TRUE : FALSE;
+      return (NumberValueToDouble(value) == 0.0) ? TRUE : FALSE;
      }
 
    /* A zero divisor stops the whole computation: the result is 1 (a float
@@ -183,8 +178,8 @@ namespace
       for (int position = 2; position <= count; position++)
         {
          if (! EnvArgTypeCheck(theEnv, functionName, position, NUMBER, &candidate)) return;
-         double best = NumberOf(result);
-         double other = NumberOf(&candidate);
+         double best = NumberValueToDouble(result);
+         double other = NumberValueToDouble(&candidate);
          if (larger ? (other > best) : (other < best))
            {
             result->type = candidate.type;

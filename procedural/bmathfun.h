@@ -18,6 +18,13 @@ struct basicMathData
 inline struct basicMathData *BasicMathData(void *theEnv)
   { return (struct basicMathData *) GetEnvironmentData(theEnv, BMATHFUN_DATA); }
 
+/* The value of a number (an INTEGER or a FLOAT value) as a double; every
+   INTEGER converts exactly. */
+inline double NumberValueToDouble(const DATA_OBJECT *value)
+  {
+   return (value->type == FLOAT) ? ValueToDouble(value->value) : (double) ValueToLong(value->value);
+  }
+
 void BasicMathFunctionDefinitions(void *theEnv);
 
 void AdditionFunction(void *theEnv, DATA_OBJECT_PTR_ARG returnValue);

@@ -66,7 +66,11 @@ namespace
    parameters, or made by a host program, would otherwise read parameters
    that were never pushed. The evaluation depth is raised before the
    arguments are evaluated, so that the argument values are made at the
-   call's own depth and stay valid while the body runs. */
+   call's own depth and stay valid while the body runs. The arguments
+   belong to the caller's body: the deffunction becomes the executing one
+   (named by the unbound-variable and halt messages) only once its frame is
+   in place, while its executing count guards it against redefinition,
+   deletion and clear from the start. */
 void CallDeffunction(void *theEnv, DEFFUNCTION *dptr, struct expr *args, DATA_OBJECT *result)
   {
    struct deffunctionData *data = DeffunctionData(theEnv);
@@ -85,8 +89,6 @@ void CallDeffunction(void *theEnv, DEFFUNCTION *dptr, struct expr *args, DATA_OB
 
    int oldExecuting = ExecutingConstruct(theEnv);
    SetExecutingConstruct(theEnv, TRUE);
-   DEFFUNCTION *previouslyExecuting = data->ExecutingDeffunction;
-   data->ExecutingDeffunction = dptr;
    evaluation->EvaluationDepth++;
    dptr->executing++;
 
@@ -95,11 +97,12 @@ void CallDeffunction(void *theEnv, DEFFUNCTION *dptr, struct expr *args, DATA_OB
    if (GetEvaluationError(theEnv))
      {
       dptr->executing--;
-      data->ExecutingDeffunction = previouslyExecuting;
       evaluation->EvaluationDepth--;
      }
    else
      {
+      DEFFUNCTION *previouslyExecuting = data->ExecutingDeffunction;
+      data->ExecutingDeffunction = dptr;
       RunDeffunctionBody(theEnv, dptr, result);
       dptr->executing--;
       PopProcParameters(theEnv);

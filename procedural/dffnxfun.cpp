@@ -62,9 +62,20 @@ static void DeallocateDeffunctionData(void *theEnv)
      { rtn_struct(theEnv, deffunctionModule, GetModuleItem(theEnv, theModule, moduleIndex)); }
   }
 
-/* Clear must wait until no deffunction body runs. */
+static void NoteExecutingDeffunction(void *, struct constructHeader *theConstruct, void *userBuffer)
+  {
+   if (((DEFFUNCTION *) theConstruct)->executing > 0) *((intBool *) userBuffer) = TRUE;
+  }
+
+/* Clear must wait until no deffunction runs, in any module; a call counts
+   from the evaluation of its arguments on. */
 static int ClearDeffunctionsReady(void *theEnv)
-  { return (DeffunctionData(theEnv)->ExecutingDeffunction == nullptr) ? TRUE : FALSE; }
+  {
+   intBool executing = FALSE;
+   DoForAllConstructs(theEnv, NoteExecutingDeffunction, DeffunctionData(theEnv)->DeffunctionModuleIndex,
+                      FALSE, &executing);
+   return executing ? FALSE : TRUE;
+  }
 
 static void SaveDeffunctions(void *theEnv, void *theModule, const char *logicalName)
   { SaveConstruct(theEnv, theModule, logicalName, DeffunctionData(theEnv)->DeffunctionConstruct); }

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "argacces.h"
+#include "bmathfun.h"
 #include "extnfunc.h"
 #include "prntutil.h"
 #include "router.h"
@@ -75,17 +76,6 @@ namespace
       if (x < 0.0) return DomainError(theEnv, functionName);
       if (x == 0.0) return ArgumentOverflow(theEnv, functionName);
       return logFunction(x);
-     }
-
-   intBool IsZeroNumber(const DATA_OBJECT *value)
-     {
-      return (value->type == FLOAT) ? (ValueToDouble(value->value) == 0.0)
-                                    : (ValueToLong(value->value) == 0);
-     }
-
-   double FloatOf(const DATA_OBJECT *value)
-     {
-      return (value->type == FLOAT) ? ValueToDouble(value->value) : (double) ValueToLong(value->value);
      }
   }
 
@@ -354,7 +344,7 @@ void ModFunction(void *theEnv, DATA_OBJECT_PTR_ARG result)
    if (! EnvArgTypeCheck(theEnv, "mod", 1, NUMBER, &dividend)) return;
    if (! EnvArgTypeCheck(theEnv, "mod", 2, NUMBER, &divisor)) return;
 
-   if (IsZeroNumber(&divisor))
+   if (NumberValueToDouble(&divisor) == 0.0)
      {
       DivideByZeroErrorMessage(theEnv, "mod");
       SetEvaluationError(theEnv, TRUE);
@@ -371,8 +361,8 @@ void ModFunction(void *theEnv, DATA_OBJECT_PTR_ARG result)
       return;
      }
 
-   double x = FloatOf(&dividend);
-   double y = FloatOf(&divisor);
+   double x = NumberValueToDouble(&dividend);
+   double y = NumberValueToDouble(&divisor);
    result->value = EnvAddDouble(theEnv, x - std::trunc(x / y) * y);
   }
 

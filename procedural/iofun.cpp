@@ -9,12 +9,14 @@
 #include <initializer_list>
 
 #include "argacces.h"
+#include "bmathfun.h"
 #include "extnfunc.h"
 #include "filertr.h"
 #include "memalloc.h"
 #include "prntutil.h"
 #include "router.h"
 #include "scanner.h"
+#include "strngfun.h"
 #include "strngrtr.h"
 #include "sysdep.h"
 #include "utility.h"
@@ -37,6 +39,9 @@ namespace
    /* Room for a rebuilt directive: "%", what the scan may collect, a length
       modifier and the terminator. */
    const size_t FORMAT_DIRECTIVE_SIZE = MAXIMUM_DIRECTIVE_SCAN + 4;
+
+   /* The formatted text of one directive is built here when it fits. */
+   const size_t FORMATTED_LOCAL_SIZE = 128;
 
    /*************************************/
    /* Results, flags and logical names. */
@@ -63,6 +68,13 @@ namespace
    void SetReadError(void *theEnv, DATA_OBJECT *result)
      {
       SetStringResult(theEnv, result, READ_ERROR_TEXT);
+     }
+
+   /* A character from a router, end of input excluded, classified as an
+      unsigned byte. */
+   intBool IsWhiteSpace(int inchar)
+     {
+      return (inchar != EOF) && std::isspace((unsigned char) inchar);
      }
 
    intBool IsNamed(const char *logicalName, const char *name)
@@ -114,8 +126,9 @@ namespace
    /**************************************/
 
    /* While a conversion runs, the numeric category is the environment's
-      locale; the category in force before is kept as an exact copy, since
-      the text setlocale answers is overwritten by the next call. */
+      locale. The category in force before is kept as an exact copy, since
+      the text setlocale answers is overwritten by the next call; nothing is
+      switched when the two already agree. */
    struct numericLocaleSwitch
      {
       char *previous;
@@ -127,13 +140,14 @@ namespace
       saved->previous = nullptr;
       saved->size = 0;
 
+      const char *wanted = ValueToString(IOFunctionData(theEnv)->locale);
       const char *current = std::setlocale(LC_NUMERIC, nullptr);
-      if (current == nullptr) return;
+      if ((current == nullptr) || (std::strcmp(current, wanted) == 0)) return;
 
       saved->size = std::strlen(current) + 1;
       saved->previous = (char *) genalloc(theEnv, saved->size);
       std::memcpy(saved->previous, current, saved->size);
-      std::setlocale(LC_NUMERIC, ValueToString(IOFunctionData(theEnv)->locale));
+      std::setlocale(LC_NUMERIC, wanted);
      }
 
    void RestoreNumericLocale(void *theEnv, struct numericLocaleSwitch *saved)
@@ -238,33 +252,6 @@ namespace
         }
      }
 
-   void TokenToValue(void *theEnv, struct token *theToken, DATA_OBJECT *result)
-     {
-      switch (theToken->type)
-        {
-         case FLOAT:
-         case INTEGER:
-         case SYMBOL:
-         case STRING:
-         case INSTANCE_NAME:
-           result->type = theToken->type;
-           result->value = theToken->value;
-           break;
-
-         case STOP:
-           SetSymbolResult(theEnv, result, "EOF");
-           break;
-
-         case UNKNOWN_VALUE:
-           SetReadError(theEnv, result);
-           break;
-
-         default:
-           SetStringResult(theEnv, result, theToken->printForm);
-           break;
-        }
-     }
-
    /**********************************/
    /* Reading a number: read-number. */
    /**********************************/
@@ -313,14 +300,14 @@ namespace
      {
       RouterData(theEnv)->CommandInputCount = 0;
       int inchar = EnvGetcRouter(theEnv, logicalName);
-      while ((inchar != EOF) && std::isspace(inchar) && (! GetHaltExecution(theEnv)))
+      while (IsWhiteSpace(inchar) && (! GetHaltExecution(theEnv)))
         { inchar = EnvGetcRouter(theEnv, logicalName); }
 
       intBool wholeLine = IsNamed(logicalName, STDIN);
       struct textBuffer number = { nullptr, 0, 0 };
       while ((inchar != EOF) && (! GetHaltExecution(theEnv)))
         {
-         if (wholeLine ? ((inchar == '\n') || (inchar == '\r')) : std::isspace(inchar)) break;
+         if (wholeLine ? ((inchar == '\n') || (inchar == '\r')) : IsWhiteSpace(inchar)) break;
          if (! AppendInputChar(theEnv, &number, inchar)) break;
          inchar = EnvGetcRouter(theEnv, logicalName);
         }
@@ -416,6 +403,7 @@ namespace
       characters collected after it are copied as they are. */
    void FindFormatFlag(const char *control, size_t *position, struct formatPiece *piece)
      {
+      /* Pairs of the letter after "%" and the character it stands for. */
       static const char *const escapes = "%%n\nr\rt\tv\v";
       size_t start = *position;
       char next = control[start + 1];
@@ -492,13 +480,16 @@ namespace
       return TRUE;
      }
 
-   /* Formats one value under a checked directive into a block of exactly
-      the size the text needs, and appends it. */
+   /* Formats one value under a checked directive and appends it. Most
+      texts fit the local block; a longer one is formatted again into a
+      block of exactly the size it needs. */
    template <typename T>
    intBool AppendFormatted(void *theEnv, struct textBuffer *buffer, const char *cFormat, T value)
      {
-      int length = std::snprintf(nullptr, 0, cFormat, value);
+      char local[FORMATTED_LOCAL_SIZE];
+      int length = std::snprintf(local, sizeof(local), cFormat, value);
       if (length < 0) return FALSE;
+      if ((size_t) length < sizeof(local)) return AppendText(theEnv, buffer, local, (size_t) length);
 
       size_t size = (size_t) length + 1;
       char *formatted = (char *) genalloc(theEnv, size);
@@ -571,9 +562,7 @@ namespace
          case 'f':
          case 'g':
            if (! EnvArgTypeCheck(theEnv, "format", whichArg, NUMBER, &value)) return FALSE;
-           return AppendFormattedNumber(theEnv, buffer, piece->cFormat,
-                                        (value.type == FLOAT) ? DOToDouble(value)
-                                                              : (double) DOToLong(value));
+           return AppendFormattedNumber(theEnv, buffer, piece->cFormat, NumberValueToDouble(&value));
 
          default:
            if (! EnvArgTypeCheck(theEnv, "format", whichArg, NUMBER, &value)) return FALSE;
@@ -732,7 +721,7 @@ void ReadFunction(void *theEnv, DATA_OBJECT_PTR_ARG returnValue)
    else GetToken(theEnv, logicalName, &theToken);
    RouterData(theEnv)->CommandInputCount = -1;
 
-   TokenToValue(theEnv, &theToken, returnValue);
+   TokenToFieldValue(theEnv, &theToken, READ_ERROR_TEXT, returnValue);
   }
 
 void ReadlineFunction(void *theEnv, DATA_OBJECT_PTR_ARG returnValue)

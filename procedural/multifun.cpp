@@ -239,12 +239,16 @@ namespace
      }
 
    /* The entry of the progn$ that a parser-inserted reference names by its
-      depth argument. */
+      depth argument. A call made some other way (through funcall) may name
+      none: it finds no entry. */
    struct fieldVarStack *ReferencedFieldVar(void *theEnv)
      {
-      long depth = ValueToLong(GetFirstArgument()->value);
+      struct expr *depthArgument = GetFirstArgument();
+      if ((depthArgument == nullptr) || (depthArgument->type != INTEGER)) return nullptr;
+
       struct fieldVarStack *entry = MultifieldFunctionData(theEnv)->PrognFieldStack;
-      for ( ; depth > 0; depth--)
+      vorteInteger depth = ValueToLong(depthArgument->value);
+      for ( ; (entry != nullptr) && (depth > 0); depth--)
         { entry = entry->nxt; }
       return entry;
      }
@@ -349,13 +353,6 @@ namespace
       PPBackup(theEnv);
       SavePPBuffer(theEnv, theToken->printForm);
       return actions;
-     }
-
-   intBool BindsName(void *theEnv, SYMBOL_HN *name)
-     {
-      for (struct BindInfo *entry = GetParsedBindNames(theEnv); entry != nullptr; entry = entry->next)
-        { if (entry->name == name) return TRUE; }
-      return FALSE;
      }
 
    /* The names first bound in the actions go in front of those bound
@@ -815,7 +812,6 @@ int SubsetpFunction(void *theEnv)
 void MultifieldPrognFunction(void *theEnv, DATA_OBJECT_PTR_ARG returnValue)
   {
    DATA_OBJECT theList;
-   struct expr *actions = GetFirstArgument()->nextArg;
 
    PushFieldVar(theEnv);
    SetFalse(theEnv, returnValue);
@@ -824,6 +820,7 @@ void MultifieldPrognFunction(void *theEnv, DATA_OBJECT_PTR_ARG returnValue)
       PopFieldVar(theEnv);
       return;
      }
+   struct expr *actions = GetFirstArgument()->nextArg;
 
    ValueInstall(theEnv, &theList);
    struct fieldVarStack *entry = MultifieldFunctionData(theEnv)->PrognFieldStack;
@@ -845,13 +842,19 @@ void MultifieldPrognFunction(void *theEnv, DATA_OBJECT_PTR_ARG returnValue)
 void GetMvPrognField(void *theEnv, DATA_OBJECT_PTR_ARG returnValue)
   {
    struct fieldVarStack *entry = ReferencedFieldVar(theEnv);
+   if (entry == nullptr)
+     {
+      SetFalse(theEnv, returnValue);
+      return;
+     }
    returnValue->type = entry->type;
    returnValue->value = entry->value;
   }
 
 int GetMvPrognIndex(void *theEnv)
   {
-   return (int) ReferencedFieldVar(theEnv)->index;
+   struct fieldVarStack *entry = ReferencedFieldVar(theEnv);
+   return (entry == nullptr) ? 0 : (int) entry->index;
   }
 
 /***************************************/
@@ -876,7 +879,7 @@ struct expr *MultifieldPrognParser(void *theEnv, struct expr *top, const char *i
       SetParsedBindNames(theEnv, oldBindList);
       return FailPrognParse(theEnv, top, FALSE);
      }
-   if ((fieldVar != nullptr) && BindsName(theEnv, fieldVar))
+   if ((fieldVar != nullptr) && (SearchParsedBindNames(theEnv, fieldVar) != 0))
      {
       ClearParsedBindNames(theEnv);
       SetParsedBindNames(theEnv, oldBindList);

@@ -86,7 +86,7 @@ namespace
         {
          DATA_OBJECT *value = &values[i];
          intBool failed = EvaluateExpression(theEnv, parameterList, value);
-         if (value->type == RVOID)
+         if ((! failed) && (value->type == RVOID))
            {
             PrintErrorID(theEnv, "PRCCODE", 2, FALSE);
             EnvPrintRouter(theEnv, WERROR, "Functions without a return value are illegal as ");

@@ -83,11 +83,13 @@ struct ProcParamStack
 typedef struct ProcParamStack PROC_PARAM_STACK;
 
 /*
- * Procedure calls nest at most this deep (argument evaluation of a call
- * included); a deeper call is refused with an error instead of exhausting
- * the native stack. A level whose body nests seven control functions takes
- * about 5 KB of stack in the checking build, so the limit stays under half
- * of an 8 MB stack.
+ * Procedure calls nest at most this deep (a call whose arguments are being
+ * evaluated counts); a deeper call is refused with an error instead of
+ * overflowing the native stack. One level of a body that nests while,
+ * loop-for-count, switch, progn$, if and progn takes about 7.5 KB of stack
+ * in the checking build (the sanitizers pad every frame) and 3 KB in the
+ * optimised build: 600 such levels fill some 4.5 MB of an 8 MB stack in
+ * the checking build, which leaves no room for a higher limit there.
  */
 #define MAXIMUM_PROCEDURE_DEPTH 600
 

@@ -305,9 +305,10 @@ void SwitchFunction(void *theEnv, DATA_OBJECT_PTR_ARG result)
   {
    DATA_OBJECT switchValue, caseValue;
 
+   /* funcall can reach this without the arguments the parser builds. */
    SetResultFalse(theEnv, result);
    struct expr *theExp = GetFirstArgument();
-   if (EvaluateExpression(theEnv, theExp, &switchValue)) return;
+   if ((theExp == nullptr) || EvaluateExpression(theEnv, theExp, &switchValue)) return;
 
    for (theExp = theExp->nextArg; (theExp != nullptr) && (theExp->nextArg != nullptr);
         theExp = theExp->nextArg->nextArg)

@@ -392,11 +392,8 @@ namespace
       intBool global = (theToken.type == GBL_VARIABLE) ? TRUE : FALSE;
       if (global && (! ResolveBoundGlobal(theEnv, top->argList))) return FailParse(theEnv, top, nullptr);
 
-      struct expr *holder = GenConstant(theEnv, RVOID, nullptr);
-      if (CollectArguments(theEnv, holder, infile) == nullptr) return FailParse(theEnv, top, nullptr);
-      top->argList->nextArg = holder->argList;
-      holder->argList = nullptr;
-      ReturnExpression(theEnv, holder);
+      /* The value expressions follow the name; a failure frees the call. */
+      if (CollectArguments(theEnv, top, infile) == nullptr) return nullptr;
 
       if (! global)
         {

@@ -1,6 +1,7 @@
 #include "prdctfun.h"
 
 #include "argacces.h"
+#include "bmathfun.h"
 #include "evaluatn.h"
 #include "expressn.h"
 #include "extnfunc.h"
@@ -128,8 +129,7 @@ static int CompareNumbers(DATA_OBJECT *a, DATA_OBJECT *b)
       return (x < y) ? -1 : ((x > y) ? 1 : 0);
      }
 
-   double x = (a->type == INTEGER) ? (double) ValueToLong(a->value) : ValueToDouble(a->value);
-   double y = (b->type == INTEGER) ? (double) ValueToLong(b->value) : ValueToDouble(b->value);
+   double x = NumberValueToDouble(a), y = NumberValueToDouble(b);
    return (x < y) ? -1 : ((x > y) ? 1 : 0);
   }
 

@@ -19,15 +19,22 @@
    percentage: one row of a profile report. */
 #define DEFAULT_OUTPUT_STRING "%-40s %7ld %15.6f  %8.2f%%  %15.6f  %8.2f%%\n"
 
-/* The pending headings of a construct report: a section's banner and the
-   name of the generic function or class whose items follow. They are
-   printed just before the first row printed under them. */
 namespace
   {
+   /* The pending headings of a construct report: a section's banner and
+      the name of the generic function or class whose items follow. They
+      are printed just before the first row printed under them. */
    struct profileHeading
      {
       const char *banner;
       const char *owner;
+     };
+
+   /* A report of the timed functions under way. */
+   struct functionReport
+     {
+      double elapsed;
+      struct profileHeading heading;
      };
   }
 
@@ -40,6 +47,9 @@ static void PrintProfileHeader(void *theEnv, const char *column, const char *rul
 static void OutputProfileInfo(void *theEnv, const char *itemName,
                               struct constructProfileInfo *profileInfo, double elapsed,
                               struct profileHeading *heading);
+static void ForEachTimedFunction(void *theEnv,
+                                 void (*action)(void *, const char *, struct userData **, void *),
+                                 void *context);
 static void OutputUserFunctionsInfo(void *theEnv, double elapsed);
 static void OutputConstructsCodeInfo(void *theEnv, double elapsed);
 static struct userData *RemoveProfileOf(void *theEnv, struct userData *theList);
@@ -316,25 +326,35 @@ static void OutputProfileInfo(void *theEnv, const char *itemName,
    EnvPrintRouter(theEnv, WDISPLAY, buffer);
   }
 
-/* The external functions in the order of the function list, then the
-   value types that have a type descriptor. */
-static void OutputUserFunctionsInfo(void *theEnv, double elapsed)
+/* What user-function profiling times, in report order: the external
+   functions in the order of the function list, then the value types that
+   have a type descriptor, by type code. The action gets each item's name
+   and the address of its user-data list. */
+static void ForEachTimedFunction(void *theEnv,
+                                 void (*action)(void *, const char *, struct userData **, void *),
+                                 void *context)
   {
-   struct profileHeading heading = { nullptr, nullptr };
-
    for (struct FunctionDefinition *theFunction = GetFunctionList(theEnv);
         theFunction != nullptr; theFunction = theFunction->next)
-     {
-      OutputProfileInfo(theEnv, ValueToString(theFunction->callFunctionName),
-                        ProfileOf(theEnv, theFunction->usrData), elapsed, &heading);
-     }
+     { (*action)(theEnv, ValueToString(theFunction->callFunctionName), &theFunction->usrData, context); }
 
    for (int i = 0; i < MAXIMUM_PRIMITIVES; i++)
      {
       struct entityRecord *theRecord = EvaluationData(theEnv)->PrimitiveTable[i];
-      if (theRecord != nullptr)
-        { OutputProfileInfo(theEnv, theRecord->name, ProfileOf(theEnv, theRecord->usrData), elapsed, &heading); }
+      if (theRecord != nullptr) (*action)(theEnv, theRecord->name, &theRecord->usrData, context);
      }
+  }
+
+static void OutputTimedFunction(void *theEnv, const char *name, struct userData **theList, void *context)
+  {
+   struct functionReport *report = (struct functionReport *) context;
+   OutputProfileInfo(theEnv, name, ProfileOf(theEnv, *theList), report->elapsed, &report->heading);
+  }
+
+static void OutputUserFunctionsInfo(void *theEnv, double elapsed)
+  {
+   struct functionReport report = { elapsed, { nullptr, nullptr } };
+   ForEachTimedFunction(theEnv, OutputTimedFunction, &report);
   }
 
 /* The constructs of the current module, section by section. */
@@ -420,6 +440,9 @@ static void ResetProfileOf(void *theEnv, struct userData *theList)
    if (theInfo != nullptr) ResetProfileFigures(theInfo);
   }
 
+static void ResetTimedFunction(void *theEnv, const char *, struct userData **theList, void *)
+  { ResetProfileOf(theEnv, *theList); }
+
 /* A period running now starts again at the reset: a start time of 0 would
    count everything since the process began. */
 void ProfileResetCommand(void *theEnv)
@@ -434,15 +457,7 @@ void ProfileResetCommand(void *theEnv)
    theData->ProfileTotalTime = 0.0;
    theData->LastProfileInfo = NO_PROFILE;
 
-   for (struct FunctionDefinition *theFunction = GetFunctionList(theEnv);
-        theFunction != nullptr; theFunction = theFunction->next)
-     { ResetProfileOf(theEnv, theFunction->usrData); }
-
-   for (int i = 0; i < MAXIMUM_PRIMITIVES; i++)
-     {
-      struct entityRecord *theRecord = EvaluationData(theEnv)->PrimitiveTable[i];
-      if (theRecord != nullptr) ResetProfileOf(theEnv, theRecord->usrData);
-     }
+   ForEachTimedFunction(theEnv, ResetTimedFunction, nullptr);
 
    for (void *theDeffunction = EnvGetNextDeffunction(theEnv, nullptr); theDeffunction != nullptr;
         theDeffunction = EnvGetNextDeffunction(theEnv, theDeffunction))
@@ -475,18 +490,13 @@ static struct userData *RemoveProfileOf(void *theEnv, struct userData *theList)
    return DeleteUserData(theEnv, ProfileData(theEnv)->ProfileDataID, theList);
   }
 
+static void ClearTimedFunction(void *theEnv, const char *, struct userData **theList, void *)
+  { *theList = RemoveProfileOf(theEnv, *theList); }
+
 /* The records of constructs go with their constructs. */
 void ProfileClearFunction(void *theEnv)
   {
-   for (struct FunctionDefinition *theFunction = GetFunctionList(theEnv);
-        theFunction != nullptr; theFunction = theFunction->next)
-     { theFunction->usrData = RemoveProfileOf(theEnv, theFunction->usrData); }
-
-   for (int i = 0; i < MAXIMUM_PRIMITIVES; i++)
-     {
-      struct entityRecord *theRecord = EvaluationData(theEnv)->PrimitiveTable[i];
-      if (theRecord != nullptr) theRecord->usrData = RemoveProfileOf(theEnv, theRecord->usrData);
-     }
+   ForEachTimedFunction(theEnv, ClearTimedFunction, nullptr);
   }
 
 /***************************/

@@ -10,6 +10,9 @@
 #include "multifld.h"
 
 static intBool ComparesTwoValues(void *theEnv, struct expr *theComparison);
+static struct expr *SortComparison(void *theEnv, const char *name);
+static void SortWithComparison(void *theEnv, struct expr *theComparison, DATA_OBJECT *values,
+                               unsigned long count);
 static unsigned long CountSortFields(DATA_OBJECT *arguments, int argumentCount);
 static intBool GatherSortValues(void *theEnv, DATA_OBJECT **values, unsigned long *count);
 static int DefaultCompareSwapFunction(void *theEnv, DATA_OBJECT *first, DATA_OBJECT *second);
@@ -115,6 +118,45 @@ static intBool GatherSortValues(void *theEnv, DATA_OBJECT **values, unsigned lon
    return TRUE;
   }
 
+/* The comparison call for the function the name gives, or none after its
+   error message. */
+static struct expr *SortComparison(void *theEnv, const char *name)
+  {
+   struct expr *theComparison = FunctionReferenceExpression(theEnv, name);
+   if (theComparison == nullptr)
+     {
+      ExpectedTypeError1(theEnv, "sort", 1, "function name, deffunction name, or defgeneric name");
+      return nullptr;
+     }
+   if (! ComparesTwoValues(theEnv, theComparison))
+     {
+      ReturnExpression(theEnv, theComparison);
+      return nullptr;
+     }
+   return theComparison;
+  }
+
+/* Sorts the values with the comparison call, which runs as the innermost
+   comparison meanwhile and is released afterwards. The call gets its two
+   argument nodes once; each comparison only sets them to the values it
+   compares. */
+static void SortWithComparison(void *theEnv, struct expr *theComparison, DATA_OBJECT *values,
+                               unsigned long count)
+  {
+   struct sortData *theData = SortData(theEnv);
+
+   theComparison->argList = GenConstant(theEnv, SYMBOL, EnvFalseSymbol(theEnv));
+   theComparison->argList->nextArg = GenConstant(theEnv, SYMBOL, EnvFalseSymbol(theEnv));
+   theComparison->nextArg = theData->SortComparisonFunction;
+   theData->SortComparisonFunction = theComparison;
+   for (unsigned long i = 0; i < count; i++) ValueInstall(theEnv, &values[i]);
+   MergeSort(theEnv, count, values, DefaultCompareSwapFunction);
+   for (unsigned long i = 0; i < count; i++) ValueDeinstall(theEnv, &values[i]);
+   theData->SortComparisonFunction = theComparison->nextArg;
+   theComparison->nextArg = nullptr;
+   ReturnExpression(theEnv, theComparison);
+  }
+
 /* Sorts the values of the arguments after the first with the function the
    first names, which answers non-FALSE when its first argument must come
    after its second. */
@@ -127,42 +169,20 @@ void SortFunction(void *theEnv, DATA_OBJECT_PTR_ARG returnValue)
 
    DATA_OBJECT theValue;
    if (! EnvArgTypeCheck(theEnv, "sort", 1, SYMBOL, &theValue)) return;
-
-   struct expr *theComparison = FunctionReferenceExpression(theEnv, DOToString(theValue));
-   if (theComparison == nullptr)
-     {
-      ExpectedTypeError1(theEnv, "sort", 1, "function name, deffunction name, or defgeneric name");
-      return;
-     }
-   if (! ComparesTwoValues(theEnv, theComparison))
-     {
-      ReturnExpression(theEnv, theComparison);
-      return;
-     }
+   struct expr *theComparison = SortComparison(theEnv, DOToString(theValue));
+   if (theComparison == nullptr) return;
 
    DATA_OBJECT *values;
    unsigned long count;
-   if (! GatherSortValues(theEnv, &values, &count))
+   intBool gathered = GatherSortValues(theEnv, &values, &count);
+   if ((! gathered) || (count == 0))
      {
-      ReturnExpression(theEnv, theComparison);
-      return;
-     }
-   if (count == 0)
-     {
-      EnvSetMultifieldErrorValue(theEnv, returnValue);
+      if (gathered) EnvSetMultifieldErrorValue(theEnv, returnValue);
       ReturnExpression(theEnv, theComparison);
       return;
      }
 
-   struct sortData *theData = SortData(theEnv);
-   theComparison->nextArg = theData->SortComparisonFunction;
-   theData->SortComparisonFunction = theComparison;
-   for (unsigned long i = 0; i < count; i++) ValueInstall(theEnv, &values[i]);
-   MergeSort(theEnv, count, values, DefaultCompareSwapFunction);
-   for (unsigned long i = 0; i < count; i++) ValueDeinstall(theEnv, &values[i]);
-   theData->SortComparisonFunction = theComparison->nextArg;
-   theComparison->nextArg = nullptr;
-   ReturnExpression(theEnv, theComparison);
+   SortWithComparison(theEnv, theComparison, values, count);
 
    void *theMultifield = EnvCreateMultifield(theEnv, (long) count);
    for (unsigned long i = 0; i < count; i++)
@@ -178,23 +198,25 @@ void SortFunction(void *theEnv, DATA_OBJECT_PTR_ARG returnValue)
    SetpDOEnd(returnValue, (long) count);
   }
 
-/* Calls the comparison of the innermost sort with the two values. Only the
-   call and its arguments are installed: its nextArg links the comparisons
-   of the enclosing sorts. */
+/* Calls the comparison of the innermost sort with the two values as its
+   constant arguments. Only the call and its arguments are installed: its
+   nextArg links the comparisons of the enclosing sorts. */
 static int DefaultCompareSwapFunction(void *theEnv, DATA_OBJECT *first, DATA_OBJECT *second)
   {
    struct expr *theComparison = SortData(theEnv)->SortComparisonFunction;
+   struct expr *firstArgument = theComparison->argList;
+   struct expr *secondArgument = firstArgument->nextArg;
    DATA_OBJECT result;
 
-   theComparison->argList = GenConstant(theEnv, GetpType(first), GetpValue(first));
-   theComparison->argList->nextArg = GenConstant(theEnv, GetpType(second), GetpValue(second));
+   firstArgument->type = GetpType(first);
+   firstArgument->value = GetpValue(first);
+   secondArgument->type = GetpType(second);
+   secondArgument->value = GetpValue(second);
    AtomInstall(theEnv, theComparison->type, theComparison->value);
-   ExpressionInstall(theEnv, theComparison->argList);
+   ExpressionInstall(theEnv, firstArgument);
    EvaluateExpression(theEnv, theComparison, &result);
-   ExpressionDeinstall(theEnv, theComparison->argList);
+   ExpressionDeinstall(theEnv, firstArgument);
    AtomDeinstall(theEnv, theComparison->type, theComparison->value);
-   ReturnExpression(theEnv, theComparison->argList);
-   theComparison->argList = nullptr;
 
    return ! ((GetType(result) == SYMBOL) && (GetValue(result) == EnvFalseSymbol(theEnv)));
   }

@@ -20,10 +20,6 @@
 #include "strngrtr.h"
 #include "symbol.h"
 
-#if __has_include("engine.h")
-#include "engine.h"
-#endif
-
 namespace
   {
    /* The nesting depth of eval, shared by every environment of the process:
@@ -136,17 +132,14 @@ namespace
      }
 
    /* A construct cannot be added while a fact or instance change is being
-      driven through the pattern and join networks. A core built without
-      the production engine has no networks, so no change is ever in
-      progress there. */
+      driven through the pattern and join networks. That is the production
+      engine's EngineData(theEnv)->JoinOperationInProgress flag; a core
+      without the engine has no networks, so no change is ever in progress
+      there and this answers FALSE. */
    intBool NetworkChangeInProgress(void *theEnv)
      {
-#if __has_include("engine.h")
-      return EngineData(theEnv)->JoinOperationInProgress;
-#else
       (void) theEnv;
       return FALSE;
-#endif
      }
 
    /* TRUE when the source begins with "(" and a symbol, left in theToken. */
@@ -156,13 +149,6 @@ namespace
       if (theToken->type != LEFT_PAREN) return FALSE;
       GetToken(theEnv, logicalName, theToken);
       return (theToken->type == SYMBOL);
-     }
-
-   void PrintConstructError(void *theEnv)
-     {
-      EnvPrintRouter(theEnv, WERROR, "\nERROR:\n");
-      PrintInChunks(theEnv, WERROR, GetPPBuffer(theEnv));
-      EnvPrintRouter(theEnv, WERROR, "\n");
      }
 
    /* Parses the one expression of the source without touching the
@@ -254,15 +240,17 @@ void StrOrSymCatFunction(void *theEnv, DATA_OBJECT_PTR_ARG returnValue, unsigned
    size_t arraySize = sizeof(SYMBOL_HN *) * (size_t) numArgs;
    SYMBOL_HN **texts = (SYMBOL_HN **) gm2(theEnv, arraySize);
    int collected = 0;
+   int position = 1;
 
-   for (int i = 1; i <= numArgs; i++)
+   for (struct expr *theArgument = GetFirstArgument(); theArgument != nullptr;
+        theArgument = GetNextArgument(theArgument), position++)
      {
       DATA_OBJECT theArg;
-      EnvRtnUnknown(theEnv, i, &theArg);
+      EvaluateExpression(theEnv, theArgument, &theArg);
       SYMBOL_HN *text = CatText(theEnv, &theArg);
       if (text == nullptr)
         {
-         ExpectedTypeError1(theEnv, functionName, i, CAT_TYPE_TEXT);
+         ExpectedTypeError1(theEnv, functionName, position, CAT_TYPE_TEXT);
          SetEvaluationError(theEnv, TRUE);
         }
       else
@@ -375,24 +363,15 @@ void StrIndexFunction(void *theEnv, DATA_OBJECT_PTR_ARG result)
 
    const char *pattern = DOToString(arguments[0]);
    const char *text = DOToString(arguments[1]);
-   size_t patternLength = std::strlen(pattern);
-
-   if (patternLength == 0)
+   if (pattern[0] == '\0')
      {
       SetResult(result, INTEGER, EnvAddLong(theEnv, (vorteInteger) (std::strlen(text) + 1)));
       return;
      }
 
-   /* The comparison stops at the end of the text, so a pattern that would
-      run past it simply fails to match. */
-   for (size_t i = 0; text[i] != '\0'; i++)
-     {
-      if (std::strncmp(text + i, pattern, patternLength) == 0)
-        {
-         SetResult(result, INTEGER, EnvAddLong(theEnv, (vorteInteger) (i + 1)));
-         return;
-        }
-     }
+   const char *found = std::strstr(text, pattern);
+   if (found != nullptr)
+     { SetResult(result, INTEGER, EnvAddLong(theEnv, (vorteInteger) (found - text + 1))); }
   }
 
 /***************************/
@@ -419,23 +398,29 @@ void StringToField(void *theEnv, const char *theString, DATA_OBJECT_PTR result)
    GetToken(theEnv, sourceName, &theToken);
    CloseStringSource(theEnv, sourceName);
 
-   switch (theToken.type)
+   TokenToFieldValue(theEnv, &theToken, ERROR_FIELD, result);
+  }
+
+void TokenToFieldValue(void *theEnv, const struct token *theToken, const char *errorText,
+                       DATA_OBJECT_PTR result)
+  {
+   switch (theToken->type)
      {
       case FLOAT:
       case INTEGER:
       case SYMBOL:
       case STRING:
       case INSTANCE_NAME:
-        SetResult(result, theToken.type, theToken.value);
+        SetResult(result, theToken->type, theToken->value);
         break;
       case STOP:
         SetResult(result, SYMBOL, EnvAddSymbol(theEnv, "EOF"));
         break;
       case UNKNOWN_VALUE:
-        SetResult(result, STRING, EnvAddSymbol(theEnv, ERROR_FIELD));
+        SetResult(result, STRING, EnvAddSymbol(theEnv, errorText));
         break;
       default:
-        SetResult(result, STRING, EnvAddSymbol(theEnv, theToken.printForm));
+        SetResult(result, STRING, EnvAddSymbol(theEnv, theToken->printForm));
         break;
      }
   }
@@ -510,7 +495,7 @@ int EnvBuild(void *theEnv, const char *theString)
    int errorFlag = ParseConstruct(theEnv, ValueToString(theToken.value), sourceName);
    CloseStringSource(theEnv, sourceName);
 
-   if (errorFlag == 1) PrintConstructError(theEnv);
+   if (errorFlag == 1) PrintConstructErrorText(theEnv);
    DestroyPPBuffer(theEnv);
    return (errorFlag == 0) ? TRUE : FALSE;
   }

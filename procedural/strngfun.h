@@ -12,6 +12,8 @@
 #include "envrnmnt.h"
 #include "evaluatn.h"
 
+struct token;
+
 void StringFunctionDefinitions(void *theEnv);
 
 /* Evaluates the one expression in the text into result; TRUE when no
@@ -22,6 +24,12 @@ int EnvBuild(void *theEnv, const char *theString);
 /* The value of the first token of the text (string-to-field without its
    argument check). */
 void StringToField(void *theEnv, const char *theString, DATA_OBJECT_PTR result);
+/* The value a token read as a field stands for: a number, symbol, string
+   or instance name as it is, the end of input as the symbol EOF, an
+   unknown token as the string errorText, and any other token (a
+   parenthesis, a variable, a connective) as a string of its print form. */
+void TokenToFieldValue(void *theEnv, const struct token *theToken, const char *errorText,
+                       DATA_OBJECT_PTR result);
 /* The body of str-cat (returnType STRING) and sym-cat (SYMBOL). */
 void StrOrSymCatFunction(void *theEnv, DATA_OBJECT_PTR_ARG returnValue,
                          unsigned short returnType);

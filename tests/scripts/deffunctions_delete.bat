@@ -25,6 +25,8 @@
 (ppdeffunction r)
 (deffunction c () (clear))
 (c)
+(deffunction pass (?x) ?x)
+(pass (progn (clear) 1))
 (get-deffunction-list)
 (deffunction d () (undeffunction d))
 (d)

@@ -2,5 +2,7 @@
 (f)
 (deffunction down (?n) (if (> ?n 0) then (down (- ?n 1)) else bottom))
 (down 599)
+(deffunction deep (?n) (bind ?r bottom) (while TRUE (loop-for-count (?i 1) do (switch ?n (case 0 then (break)) (default (progn$ (?v (create$ ?n)) (if (> ?v 0) then (progn (loop-for-count (?j 1) do (bind ?r (deep (- ?v 1)))))))))) (break)) ?r)
+(deep 599)
 (+ 1 2)
 (exit)

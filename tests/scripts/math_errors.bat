@@ -2,6 +2,7 @@
 (/ 5 0.0)
 (div 5 0)
 (div 5 0.4)
+(div 7 (- (exp 1000) (exp 1000)))
 (mod 5 0)
 (mod 5.5 0.0)
 (progn (bind ?x a) (+ ?x 1))

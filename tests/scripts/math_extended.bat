@@ -36,6 +36,8 @@
 (round -2.6)
 (round 7)
 (round 1e300)
+(round (- (exp 1000) (exp 1000)))
+(round (- 0 (exp 1000)))
 (mod -7 2)
 (mod 7 -2)
 (mod 7.5 2)

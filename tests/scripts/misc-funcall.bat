@@ -12,4 +12,5 @@
 (deffunction bad () (length$ (void)))
 (funcall create$ a (bad))
 (funcall)
+(funcall switch)
 (exit)

@@ -24,6 +24,7 @@
 (delete-member$ (create$ a b c d) b d)
 (delete-member$ (create$ a) (create$))
 (replace-member$ (create$ a b a) x a)
+(replace-member$ (create$ a b a) a x)
 (replace-member$ (create$ a) (create$ a a) a)
 (replace-member$ (create$ a b c b) z b c)
 (replace-member$ (create$ a b c) (create$) b)

@@ -17,4 +17,8 @@
 (progn$ (?f (create$ a) x) 1)
 (progn$ (?f (create$ a)) 1 &)
 (progn$ (?f (create$ a)) (return 1))
+(funcall progn$)
+(funcall progn$ (create$ a b))
+(funcall "(get-progn$-field)")
+(funcall "(get-progn$-index)")
 (exit)

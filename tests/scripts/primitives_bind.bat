@@ -7,4 +7,7 @@
 (bind $?m a b)
 (progn (bind ?m a b) $?m)
 (progn (bind ?x (bind ?y 4)) ?y)
+(set-sequence-operator-recognition TRUE)
+(bind $?m a)
+(set-sequence-operator-recognition FALSE)
 (exit)

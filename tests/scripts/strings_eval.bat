@@ -20,6 +20,8 @@
 (build "")
 (build "(defmodule)")
 (build "(defmodule BAR) trailing text")
+(build "(deffunction twice (?x) (* 2 ?x))")
+(twice 4)
 (eval "(build \"(defmodule BAZ)\")")
 (get-defmodule-list)
 (set-current-module MAIN)

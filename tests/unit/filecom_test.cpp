@@ -154,6 +154,17 @@ namespace
       EXPECT_FALSE(QueryRouters(theEnv, "sb"));
      }
 
+   /* The caller's name may go away once the batch is open. */
+   TEST_F(FileCommandTest, StringBatchKeepsItsOwnName)
+     {
+      char name[] = "sb";
+      ASSERT_TRUE(OpenStringBatch(theEnv, name, PoolText("t\n"), FALSE));
+      name[0] = 'x';
+      EXPECT_EQ(ReadBatch(), "t\n");
+      EXPECT_EQ(capture->Take(), "t\n");
+      EXPECT_FALSE(QueryRouters(theEnv, "sb"));
+     }
+
    TEST_F(FileCommandTest, StringBatchUnderATakenNameIsRefused)
      {
       ASSERT_TRUE(OpenStringSource(theEnv, "taken", "x", 0));
@@ -214,10 +225,10 @@ namespace
      {
       std::string transcript = Path("t.txt");
       scratch.Write("s.bat", "(exit a)\n(+ 1 2)\n(dribble-on \"" + transcript + "\")\n"
-                             "(bind ?x 1)\n(dribble-off");
+                             "(printout t \"cr\")\r(bind ?x 1)\n(dribble-off");
       EXPECT_TRUE(EnvBatchStar(theEnv, Path("s.bat").c_str()));
       EXPECT_EQ(capture->Take(),
-                "[ARGACCES5] Function exit expected argument #1 to be of type integer\n");
+                "[ARGACCES5] Function exit expected argument #1 to be of type integer\ncr");
       EXPECT_TRUE(EnvDribbleActive(theEnv));
       EXPECT_FALSE(BatchActive(theEnv));
       EXPECT_FALSE(GetHaltExecution(theEnv));

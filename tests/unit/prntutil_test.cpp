@@ -85,6 +85,13 @@ TEST_F(PrintUtilityTest, PrintAtomForms)
    PrintUtilityData(theEnv)->KeepEscapes = FALSE;
    EXPECT_EQ(capture->Take(), "\"say \\\"hi\\\"\\\\\"");
 
+   /* A backspace is a character of the string like any other: a saved
+      file must read back the very text. */
+   PrintUtilityData(theEnv)->KeepEscapes = TRUE;
+   PrintAtom(theEnv, STDOUT, STRING, EnvAddSymbol(theEnv, "a\bb"));
+   PrintUtilityData(theEnv)->KeepEscapes = FALSE;
+   EXPECT_EQ(capture->Take(), "\"a\bb\"");
+
    PrintAtom(theEnv, STDOUT, SYMBOL, quoted);
    EXPECT_EQ(capture->Take(), "say \"hi\"\\");
    PrintAtom(theEnv, STDOUT, INSTANCE_NAME, EnvAddSymbol(theEnv, "i1"));
@@ -243,5 +250,81 @@ TEST_F(PrintUtilityTest, DataObjectToString)
    std::snprintf(address, sizeof(address), "<Pointer-%p>", (void *) &target);
    theValue = Value(EXTERNAL_ADDRESS, &target);
    EXPECT_STREQ(DataObjectToString(theEnv, &theValue), address);
+   EXPECT_EQ(capture->Take(), "");
+  }
+
+/* Instance addresses have fixed forms here, whatever the print settings:
+   the dummy instance, a deleted instance under its plain name, a live one
+   under its name qualified by its class's module where that is not the
+   current one. */
+TEST_F(PrintUtilityTest, DataObjectToStringOfInstanceAddresses)
+  {
+   struct defmoduleItemHeader classModule = { EnvFindDefmodule(theEnv, "MAIN"), nullptr, nullptr };
+   DEFCLASS cls = DEFCLASS();
+   cls.header.whichModule = &classModule;
+   INSTANCE_TYPE live = INSTANCE_TYPE();
+   live.name = (struct symbolHashNode *) EnvAddSymbol(theEnv, "i1");
+   IncrementSymbolCount(live.name);
+   live.cls = &cls;
+   INSTANCE_TYPE deleted = live;
+   deleted.garbage = 1;
+
+   DATA_OBJECT dummyValue = Value(INSTANCE_ADDRESS, &InstanceData(theEnv)->DummyInstance);
+   DATA_OBJECT liveValue = Value(INSTANCE_ADDRESS, &live);
+   DATA_OBJECT deletedValue = Value(INSTANCE_ADDRESS, &deleted);
+
+   PrintUtilityData(theEnv)->PrintAddressesAsStrings = TRUE;
+   PrintUtilityData(theEnv)->PrintInstanceAddressesAsNames = TRUE;
+   EXPECT_STREQ(DataObjectToString(theEnv, &dummyValue), "<Dummy Instance>");
+   EXPECT_STREQ(DataObjectToString(theEnv, &liveValue), "<Instance-i1>");
+   EXPECT_STREQ(DataObjectToString(theEnv, &deletedValue), "<Stale Instance-i1>");
+   PrintUtilityData(theEnv)->PrintAddressesAsStrings = FALSE;
+   PrintUtilityData(theEnv)->PrintInstanceAddressesAsNames = FALSE;
+
+   EXPECT_EQ(Run("(defmodule OTHER)"), "");
+   EXPECT_STREQ(DataObjectToString(theEnv, &liveValue), "<Instance-MAIN::i1>");
+   EXPECT_STREQ(DataObjectToString(theEnv, &deletedValue), "<Stale Instance-i1>");
+   EXPECT_EQ(capture->Take(), "");
+   DecrementSymbolCount(theEnv, live.name);
+  }
+
+namespace
+  {
+   /* A fact long form as the fact entity record writes it: quoted when
+      addresses print as strings. */
+   void PrintFactLongForm(void *theEnv, const char *logicalName, void *)
+     {
+      intBool quoted = PrintUtilityData(theEnv)->PrintAddressesAsStrings;
+      if (quoted) EnvPrintRouter(theEnv, logicalName, "\"");
+      EnvPrintRouter(theEnv, logicalName, "<Fact-3>");
+      if (quoted) EnvPrintRouter(theEnv, logicalName, "\"");
+     }
+  }
+
+/* A fact address takes the fact entity record's long form, unquoted; with
+   no such record the type is unknown. */
+TEST_F(PrintUtilityTest, DataObjectToStringOfFactAddresses)
+  {
+   int fact = 0;
+   DATA_OBJECT factValue = Value(FACT_ADDRESS, &fact);
+   struct entityRecord **slot = &EvaluationData(theEnv)->PrimitiveTable[FACT_ADDRESS];
+   struct entityRecord *installed = *slot;
+
+   *slot = nullptr;
+   EXPECT_STREQ(DataObjectToString(theEnv, &factValue), "TBD");
+
+   struct entityRecord factRecord = entityRecord();
+   factRecord.name = "FACT_ADDRESS";
+   factRecord.type = FACT_ADDRESS;
+   factRecord.longPrintFunction = PrintFactLongForm;
+   *slot = &factRecord;
+   PrintUtilityData(theEnv)->PrintAddressesAsStrings = TRUE;
+   const char *text = DataObjectToString(theEnv, &factValue);
+   intBool restored = PrintUtilityData(theEnv)->PrintAddressesAsStrings;
+   PrintUtilityData(theEnv)->PrintAddressesAsStrings = FALSE;
+   *slot = installed;
+
+   EXPECT_STREQ(text, "<Fact-3>");
+   EXPECT_TRUE(restored);
    EXPECT_EQ(capture->Take(), "");
   }

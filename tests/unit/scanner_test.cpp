@@ -286,12 +286,12 @@ TEST_F(ScannerTest, NumbersIgnoreTheLocale)
      }
 
    ScannedToken t = ScanOne("1.5");
-   std::string print = FloatToString(theEnv, 1e-5);
+   std::string print = FloatToString(theEnv, 0.25);
    std::setlocale(LC_NUMERIC, "C");
    unsetenv("LOCPATH");
 
    EXPECT_EQ(t.type, FLOAT);
    EXPECT_EQ(ValueToDouble(t.value), 1.5);
    EXPECT_EQ(t.printForm, "1.5");
-   EXPECT_EQ(print, "1e-05");
+   EXPECT_EQ(print, "0.25");
   }

@@ -37,7 +37,7 @@ namespace
      }
 
    /* The last byte is the terminator's: a buffer of one byte holds the
-      empty text, a buffer of none is never written. */
+      empty text, a buffer of none (or no buffer) is never written. */
    TEST_F(StringRouterTest, TinyDestinationsNeverOverrun)
      {
       char buffer[4] = { 'z', 'z', 'z', 'z' };
@@ -47,6 +47,10 @@ namespace
       EnvPrintRouter(theEnv, "none", "def");
       EXPECT_EQ(std::string(buffer, 4), "zzzz");
       CloseStringDestination(theEnv, "none");
+
+      ASSERT_TRUE(OpenStringDestination(theEnv, "no-buffer", nullptr, 8));
+      EXPECT_EQ(EnvPrintRouter(theEnv, "no-buffer", "abc"), 1);
+      CloseStringDestination(theEnv, "no-buffer");
 
       ASSERT_TRUE(OpenStringDestination(theEnv, "one", buffer, 1));
       EXPECT_EQ(buffer[0], '\0');
