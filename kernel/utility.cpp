@@ -247,15 +247,20 @@ const char *StringPrintForm(void *theEnv, const char *str)
    return SymbolOfBlock(theEnv, theString, max);
   }
 
-/* Makes room for `needed` bytes (text and terminator); none when the block
-   could not be obtained. */
-static char *ReserveString(void *theEnv, char *oldStr, size_t needed, size_t *oldMax)
+/* Grows a growable text's block to newSize. When no block can be had the
+   old one is given back and the text is emptied, since every caller then
+   drops its pointer: none is returned. */
+static char *GrowString(void *theEnv, char *str, size_t newSize, size_t *pos, size_t *max)
   {
-   if (*oldMax >= needed) return oldStr;
-
-   char *newStr = (char *) genrealloc(theEnv, oldStr, *oldMax, needed);
-   if (newStr == nullptr) return nullptr;
-   *oldMax = needed;
+   char *newStr = (char *) genrealloc(theEnv, str, *max, newSize);
+   if (newStr == nullptr)
+     {
+      if (str != nullptr) rm(theEnv, str, *max);
+      *pos = 0;
+      *max = 0;
+      return nullptr;
+     }
+   *max = newSize;
    return newStr;
   }
 
@@ -271,8 +276,12 @@ char *AppendNToString(void *theEnv, const char *appendStr, char *oldStr, size_t 
   {
    size_t count = strnlen(appendStr, length);
 
-   oldStr = ReserveString(theEnv, oldStr, *oldPos + count + 1, oldMax);
-   if (oldStr == nullptr) return nullptr;
+   size_t needed = *oldPos + count + 1;
+   if (*oldMax < needed)
+     {
+      oldStr = GrowString(theEnv, oldStr, needed, oldPos, oldMax);
+      if (oldStr == nullptr) return nullptr;
+     }
 
    std::memcpy(oldStr + *oldPos, appendStr, count);
    *oldPos += count;
@@ -280,23 +289,19 @@ char *AppendNToString(void *theEnv, const char *appendStr, char *oldStr, size_t 
    return oldStr;
   }
 
-/* Grows the block to newSize when the character and the terminator would
-   not fit any more; a newSize too small for them is raised so that the
-   block never overflows. */
-static char *RoomForOneChar(void *theEnv, char *str, size_t pos, size_t *max, size_t newSize)
+/* Grows the block to newSize when one more character and the terminator
+   would not fit; a newSize too small for them is raised so that the block
+   never overflows. */
+static char *RoomForOneChar(void *theEnv, char *str, size_t *pos, size_t *max, size_t newSize)
   {
-   if ((pos + 1) < *max) return str;
-   if (newSize < (pos + 2)) newSize = pos + 2;
-
-   char *newStr = (char *) genrealloc(theEnv, str, *max, newSize);
-   if (newStr == nullptr) return nullptr;
-   *max = newSize;
-   return newStr;
+   if ((*pos + 1) < *max) return str;
+   if (newSize < (*pos + 2)) newSize = *pos + 2;
+   return GrowString(theEnv, str, newSize, pos, max);
   }
 
 char *AppendCharToString(void *theEnv, int inchar, char *str, size_t *pos, size_t *max, size_t newSize)
   {
-   str = RoomForOneChar(theEnv, str, *pos, max, newSize);
+   str = RoomForOneChar(theEnv, str, pos, max, newSize);
    if (str == nullptr) return nullptr;
 
    str[(*pos)++] = (char) inchar;
@@ -311,7 +316,7 @@ char *ExpandStringWithChar(void *theEnv, int inchar, char *str, size_t *pos, siz
    if (inchar != '\b')
      { return AppendCharToString(theEnv, inchar, str, pos, max, newSize); }
 
-   str = RoomForOneChar(theEnv, str, *pos, max, newSize);
+   str = RoomForOneChar(theEnv, str, pos, max, newSize);
    if (str == nullptr) return nullptr;
 
    if (*pos > 0) (*pos)--;
