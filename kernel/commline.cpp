@@ -567,6 +567,18 @@ intBool RouteCommand(void *theEnv, const char *command, int printResult)
      }
   }
 
+/* A return or break that reached no procedure or loop (funcall can call
+   them directly) must not stop the next command's loops. */
+void EndTopLevelCommand(void *theEnv)
+  {
+   FlushPPBuffer(theEnv);
+   SetHaltExecution(theEnv, FALSE);
+   SetEvaluationError(theEnv, FALSE);
+   FlushBindList(theEnv);
+   ProceduralFunctionData(theEnv)->ReturnFlag = FALSE;
+   ProceduralFunctionData(theEnv)->BreakFlag = FALSE;
+  }
+
 intBool ExecuteIfCommandComplete(void *theEnv)
   {
    if (! CommandCompleteAndNotEmpty(theEnv)) return FALSE;
@@ -575,11 +587,8 @@ intBool ExecuteIfCommandComplete(void *theEnv)
    SetPPBufferStatus(theEnv, FALSE);
    RouterData(theEnv)->CommandInputCount = -1;
    RouteCommand(theEnv, CommandLineData(theEnv)->CommandString, TRUE);
-   FlushPPBuffer(theEnv);
-   SetHaltExecution(theEnv, FALSE);
-   SetEvaluationError(theEnv, FALSE);
+   EndTopLevelCommand(theEnv);
    FlushCommandString(theEnv);
-   FlushBindList(theEnv);
    PeriodicCleanup(theEnv, TRUE, FALSE);
    PrintPrompt(theEnv);
    return TRUE;

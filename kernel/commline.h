@@ -47,6 +47,9 @@ void AppendNCommandString(void *theEnv, const char *str, unsigned length);
 void SetNCommandString(void *theEnv, const char *str, unsigned length);
 const char *GetCommandCompletionString(void *theEnv, const char *theString, unsigned maxPosition);
 intBool ExecuteIfCommandComplete(void *theEnv);
+/* Clears what a top-level command leaves behind: the pretty-print text,
+   the error flags, the top-level bind list, return and break. */
+void EndTopLevelCommand(void *theEnv);
 void CommandLoopOnceThenBatch(void *theEnv);
 intBool CommandCompleteAndNotEmpty(void *theEnv);
 void SetHaltCommandLoopBatch(void *theEnv, int value);

@@ -237,6 +237,9 @@ int EvaluateExpression(void *theEnv, struct expr *problem, DATA_OBJECT_PTR retur
       case EXTERNAL_ADDRESS:
       case INSTANCE_ADDRESS:
       case INSTANCE_NAME:
+      /* A constant made from a value that was no value (funcall passes
+         such arguments on) stands for itself as well. */
+      case RVOID:
         SetResult(returnValue, problem->type, problem->value);
         break;
 

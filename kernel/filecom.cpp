@@ -10,7 +10,6 @@
 #include "extnfunc.h"
 #include "memalloc.h"
 #include "pprint.h"
-#include "prcdrfun.h"
 #include "router.h"
 #include "strngrtr.h"
 #include "sysdep.h"
@@ -265,10 +264,7 @@ namespace
       FlushPPBuffer(theEnv);
       SetPPBufferStatus(theEnv, FALSE);
       RouteCommand(theEnv, command, FALSE);
-      FlushPPBuffer(theEnv);
-      SetHaltExecution(theEnv, FALSE);
-      SetEvaluationError(theEnv, FALSE);
-      FlushBindList(theEnv);
+      EndTopLevelCommand(theEnv);
      }
 
    /* The single file-name argument of a file command; none after the

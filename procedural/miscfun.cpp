@@ -509,15 +509,14 @@ void GetFunctionListFunction(void *theEnv, DATA_OBJECT_PTR_ARG result)
 /***************************/
 
 /* Appends the value to the call as a constant argument and installs it. A
-   multifield arrives whole, as a call of create$ over its fields. A void
-   value (a deffunction may return one) adds nothing: no constant can stand
-   for it. */
+   multifield arrives whole, as a call of create$ over its fields; a void
+   value (a deffunction may return one) is passed on as it is, so the
+   callee meets it as in a direct call. */
 static void AddFuncallArgument(void *theEnv, struct expr *theCall, struct expr **lastArgument,
                                DATA_OBJECT *theValue)
   {
    struct expr *newArgument;
 
-   if (GetpType(theValue) == RVOID) return;
    if (GetpType(theValue) == MULTIFIELD)
      {
       newArgument = GenConstant(theEnv, FUNCTION_CALL, FindFunction(theEnv, "create$"));

@@ -680,15 +680,18 @@ void EvaluateProcActions(void *theEnv, struct defmodule *theModule, struct expr 
      }
    ppd->LocalVarArray = locals;
 
+   /* Only a switch made here is undone: a body of the current module may
+      change the current module for its caller (set-current-module). */
    struct defmodule *oldModule = EnvGetCurrentModule(theEnv);
-   if (oldModule != theModule) EnvSetCurrentModule(theEnv, theModule);
+   intBool switchModule = (oldModule != theModule) ? TRUE : FALSE;
+   if (switchModule) EnvSetCurrentModule(theEnv, theModule);
 
    struct expr *oldActions = ppd->ActiveProcedureActions;
    ppd->ActiveProcedureActions = actions;
    if (EvaluateExpression(theEnv, actions, result)) SetResultFalse(theEnv, result);
    ppd->ActiveProcedureActions = oldActions;
 
-   if (oldModule != EnvGetCurrentModule(theEnv)) EnvSetCurrentModule(theEnv, oldModule);
+   if (switchModule) EnvSetCurrentModule(theEnv, oldModule);
 
    if ((crtproc != nullptr) && GetHaltExecution(theEnv))
      {

@@ -23,4 +23,7 @@
 (list-watch-items deffunctions)
 (deffunction A::nf () (af 2))
 (nf)
+(deffunction to-main () (set-current-module MAIN))
+(to-main)
+(get-current-module)
 (exit)

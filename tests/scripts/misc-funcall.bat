@@ -13,4 +13,7 @@
 (funcall create$ a (bad))
 (funcall)
 (funcall switch)
+(funcall two (void) 1)
+(funcall return 1)
+(loop-for-count 2 (printout t "x" crlf))
 (exit)

@@ -63,8 +63,7 @@ void EnvironmentTest::TearDown()
 std::string EnvironmentTest::Run(const char *command)
   {
    RouteCommand(theEnv, command, TRUE);
-   SetHaltExecution(theEnv, FALSE);
-   SetEvaluationError(theEnv, FALSE);
+   EndTopLevelCommand(theEnv);
    PeriodicCleanup(theEnv, TRUE, FALSE);
    return capture->Take();
   }

@@ -673,7 +673,8 @@ namespace
      {
       DATA_OBJECT value;
       SYMBOL_HN *x = (SYMBOL_HN *) EnvAddSymbol(theEnv, "x");
-      EXPECT_EQ(Run("(bind ?x 1 2)"), "(1 2)\n");
+      RouteCommand(theEnv, "(bind ?x 1 2)", TRUE);
+      EXPECT_EQ(capture->Take(), "(1 2)\n");
       ASSERT_TRUE(GetBoundVariable(theEnv, &value, x));
       EXPECT_STREQ(DataObjectToString(theEnv, &value), "(1 2)");
       FlushBindList(theEnv);
