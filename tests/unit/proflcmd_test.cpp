@@ -3,14 +3,10 @@
 #include <string>
 
 #include "fixture.h"
+#include "seams.h"
 
 namespace
   {
-   double clockNow = 0.0;
-
-   double TestClock()
-     { return clockNow; }
-
    const char *const ConstructHeader =
      "Construct Name                           Entries         Time           %          Time+Kids     %+Kids\n"
      "--------------                           -------        ------        -----        ---------     ------\n";
@@ -23,16 +19,8 @@ namespace
    class ProfileCommandTest : public EnvironmentTest
      {
       protected:
-         void SetUp() override
-           {
-            EnvironmentTest::SetUp();
-            clockNow = 0.0;
-            SetClockFunction(TestClock);
-           }
-
          void TearDown() override
            {
-            SetClockFunction(nullptr);
             EnvironmentTest::TearDown();
            }
 
@@ -57,6 +45,8 @@ namespace
             info->totalSelfTime = self;
             info->totalWithChildrenTime = withKids;
            }
+
+         StoppedClock clock;
      };
   }
 
@@ -101,22 +91,22 @@ TEST_F(ProfileCommandTest, ConstructReportLayout)
 /* The running period is counted as far as it has run, and once only. */
 TEST_F(ProfileCommandTest, ElapsedTimeWhileProfiling)
   {
-   clockNow = 1.0;
+   StoppedClock::Set(1.0);
    ASSERT_TRUE(Profile(theEnv, "constructs"));
-   clockNow = 3.0;
+   StoppedClock::Set(3.0);
    EXPECT_EQ(Run("(profile-info)"), std::string("Profile elapsed time = 2 seconds\n") + ConstructHeader);
-   clockNow = 6.0;
+   StoppedClock::Set(6.0);
    EXPECT_EQ(Run("(profile-info)"), std::string("Profile elapsed time = 5 seconds\n") + ConstructHeader);
-   clockNow = 7.0;
+   StoppedClock::Set(7.0);
    ASSERT_TRUE(Profile(theEnv, "off"));
    EXPECT_DOUBLE_EQ(ProfileData(theEnv)->ProfileTotalTime, 6.0);
-   clockNow = 10.0;
+   StoppedClock::Set(10.0);
    EXPECT_TRUE(Profile(theEnv, "off"));
    EXPECT_EQ(Run("(profile-info)"), std::string("Profile elapsed time = 6 seconds\n") + ConstructHeader);
 
    /* A new period adds to the total. */
    ASSERT_TRUE(Profile(theEnv, "user-functions"));
-   clockNow = 12.0;
+   StoppedClock::Set(12.0);
    Profile(theEnv, "off");
    EXPECT_DOUBLE_EQ(ProfileData(theEnv)->ProfileTotalTime, 8.0);
    EXPECT_FALSE(Profile(theEnv, "everything"));
@@ -128,15 +118,15 @@ TEST_F(ProfileCommandTest, ResetWhileProfiling)
    Run("(deffunction f () 1)");
    SetFigures(DeffunctionProfile("f"), 4, 2.0, 2.0);
 
-   clockNow = 1.0;
+   StoppedClock::Set(1.0);
    Profile(theEnv, "user-functions");
-   clockNow = 5.0;
+   StoppedClock::Set(5.0);
    EXPECT_EQ(Run("(profile-reset)"), "");
    EXPECT_EQ(ProfileData(theEnv)->LastProfileInfo, NO_PROFILE);
    EXPECT_TRUE(ProfileData(theEnv)->ProfilingFunctions);
    EXPECT_EQ(DeffunctionProfile("f")->numberOfEntries, 0);
    EXPECT_EQ(DeffunctionProfile("f")->totalSelfTime, 0.0);
-   clockNow = 8.0;
+   StoppedClock::Set(8.0);
    Profile(theEnv, "off");
    EXPECT_DOUBLE_EQ(ProfileData(theEnv)->ProfileTotalTime, 3.0);
   }

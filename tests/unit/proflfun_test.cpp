@@ -1,27 +1,15 @@
 #include "fixture.h"
+#include "seams.h"
 
 namespace
   {
-   double clockNow = 0.0;
-
-   double TestClock()
-     { return clockNow; }
-
    class ProfileTest : public EnvironmentTest
      {
       protected:
-         void SetUp() override
-           {
-            EnvironmentTest::SetUp();
-            clockNow = 0.0;
-            SetClockFunction(TestClock);
-           }
-
          void TearDown() override
            {
             ClearUserDataList(theEnv, outer);
             ClearUserDataList(theEnv, inner);
-            SetClockFunction(nullptr);
             EnvironmentTest::TearDown();
            }
 
@@ -32,18 +20,19 @@ namespace
 
          void Start(struct profileFrameInfo *frame, struct userData **list, double at)
            {
-            clockNow = at;
+            StoppedClock::Set(at);
             StartProfile(theEnv, frame, list, TRUE);
            }
 
          void End(struct profileFrameInfo *frame, double at)
            {
-            clockNow = at;
+            StoppedClock::Set(at);
             EndProfile(theEnv, frame);
            }
 
          struct userData *outer = nullptr;
          struct userData *inner = nullptr;
+         StoppedClock clock;
      };
   }
 
@@ -113,20 +102,20 @@ TEST_F(ProfileTest, ClearFlagChangesNothing)
   {
    struct profileFrameInfo frame, innerFrame;
 
-   clockNow = 1.0;
+   StoppedClock::Set(1.0);
    StartProfile(theEnv, &frame, &outer, FALSE);
    EXPECT_EQ(outer, nullptr);
    EXPECT_EQ(ProfileData(theEnv)->ActiveProfileFrame, nullptr);
-   clockNow = 2.0;
+   StoppedClock::Set(2.0);
    EndProfile(theEnv, &frame);
    EXPECT_EQ(ProfileData(theEnv)->ActiveProfileFrame, nullptr);
 
    /* An untimed activation inside a timed one leaves the caller's clock
       running. */
    Start(&frame, &outer, 0.0);
-   clockNow = 1.0;
+   StoppedClock::Set(1.0);
    StartProfile(theEnv, &innerFrame, &inner, FALSE);
-   clockNow = 3.0;
+   StoppedClock::Set(3.0);
    EndProfile(theEnv, &innerFrame);
    End(&frame, 4.0);
    EXPECT_EQ(inner, nullptr);

@@ -85,6 +85,29 @@ class FailAllocations
       SystemAllocatorFunction previous;
   };
 
+/* A clock that stands still unless the test moves it (Set), so every
+   figure timed against it is known. */
+class StoppedClock
+  {
+   public:
+      StoppedClock() : previous(SetClockFunction(Read)) { Now() = 0.0; }
+      ~StoppedClock() { SetClockFunction(previous); }
+      StoppedClock(const StoppedClock &) = delete;
+      StoppedClock &operator=(const StoppedClock &) = delete;
+
+      static void Set(double seconds) { Now() = seconds; }
+
+   private:
+      static double &Now()
+        {
+         static double now = 0.0;
+         return now;
+        }
+      static double Read() { return Now(); }
+
+      ClockFunction previous;
+  };
+
 /* What SystemError prints for a module word and number such as "SYMBOL4". */
 inline std::string SystemErrorBanner(const std::string &id)
   {

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "fixture.h"
+#include "scratch_dir.h"
 #include "seams.h"
 
 namespace
@@ -37,20 +38,11 @@ namespace
          void SetUp() override
            {
             EnvironmentTest::SetUp();
-            char pattern[] = "/tmp/vorte-sysdep-XXXXXX";
-            ASSERT_NE(mkdtemp(pattern), nullptr);
-            directory = pattern;
+            ASSERT_TRUE(scratch.Valid());
             BeforeCalls = AfterCalls = 0;
            }
 
-         void TearDown() override
-           {
-            std::string command = "rm -rf " + directory;
-            EXPECT_EQ(std::system(command.c_str()), 0);
-            EnvironmentTest::TearDown();
-           }
-
-         std::string Path(const std::string &name) { return directory + "/" + name; }
+         std::string Path(const std::string &name) { return scratch.Path(name); }
 
          void WriteFile(const std::string &name, const std::string &contents)
            {
@@ -73,7 +65,7 @@ namespace
             EvaluationData(theEnv)->EvaluatingExpression = saved;
            }
 
-         std::string directory;
+         ScratchDirectory scratch;
      };
   }
 
