@@ -128,13 +128,10 @@ void ResetProfileInfo(struct constructProfileInfo *info)
  * not count it twice.
  */
 
-void StartProfile(void *theEnv, struct profileFrameInfo *theFrame, struct userData **theList,
-                  intBool checkFlag)
+void StartProfileActivation(void *theEnv, struct profileFrameInfo *theFrame,
+                            struct userData **theList)
   {
    struct profileData *theData = ProfileData(theEnv);
-
-   theFrame->profileOnExit = FALSE;
-   if (! checkFlag) return;
 
    struct constructProfileInfo *profileInfo =
      (struct constructProfileInfo *) FetchUserData(theEnv, theData->ProfileDataID, theList);
@@ -160,11 +157,9 @@ void StartProfile(void *theEnv, struct profileFrameInfo *theFrame, struct userDa
      }
   }
 
-void EndProfile(void *theEnv, struct profileFrameInfo *theFrame)
+void EndProfileActivation(void *theEnv, struct profileFrameInfo *theFrame)
   {
    struct profileData *theData = ProfileData(theEnv);
-
-   if (! theFrame->profileOnExit) return;
 
    double endTime = gentime();
    struct constructProfileInfo *active = theData->ActiveProfileFrame;

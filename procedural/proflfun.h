@@ -64,9 +64,25 @@ intBool Profile(void *theEnv, const char *argument);
 double SetProfilePercentThreshold(void *theEnv, double value);
 double GetProfilePercentThreshold(void *theEnv);
 void ProfileClearFunction(void *theEnv);
-void StartProfile(void *theEnv, struct profileFrameInfo *theFrame, struct userData **theList,
-                  intBool checkFlag);
-void EndProfile(void *theEnv, struct profileFrameInfo *theFrame);
+/* The bracket of a timed activation. Both run on every function call, so
+   the test whether there is anything to do is made in line; the work is in
+   the two activation operations. */
+void StartProfileActivation(void *theEnv, struct profileFrameInfo *theFrame,
+                            struct userData **theList);
+void EndProfileActivation(void *theEnv, struct profileFrameInfo *theFrame);
+
+inline void StartProfile(void *theEnv, struct profileFrameInfo *theFrame, struct userData **theList,
+                         intBool checkFlag)
+  {
+   theFrame->profileOnExit = FALSE;
+   if (checkFlag) StartProfileActivation(theEnv, theFrame, theList);
+  }
+
+inline void EndProfile(void *theEnv, struct profileFrameInfo *theFrame)
+  {
+   if (theFrame->profileOnExit) EndProfileActivation(theEnv, theFrame);
+  }
+
 void *CreateProfileData(void *theEnv);
 void DeleteProfileData(void *theEnv, void *theData);
 void ResetProfileInfo(struct constructProfileInfo *info);
