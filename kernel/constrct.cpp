@@ -60,8 +60,8 @@ static void DeallocateConstructData(void *theEnv)
 
 void InitializeConstructs(void *theEnv)
   {
-   EnvDefineFunction2(theEnv, "clear", 'v', PTIEF ClearCommand, "ClearCommand", "00");
-   EnvDefineFunction2(theEnv, "reset", 'v', PTIEF ResetCommand, "ResetCommand", "00");
+   DEFINE_FUNCTION(theEnv, "clear", 'v', ClearCommand, "00");
+   DEFINE_FUNCTION(theEnv, "reset", 'v', ResetCommand, "00");
    AddWatchItem(theEnv, "compilations", 0, &ConstructData(theEnv)->WatchCompilations, 30,
                 nullptr, nullptr);
   }

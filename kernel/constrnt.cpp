@@ -39,18 +39,14 @@ void InitializeConstraints(void *theEnv)
      { table[i] = nullptr; }
    ConstraintData(theEnv)->ConstraintHashtable = table;
 
-   EnvDefineFunction2(theEnv, "get-dynamic-constraint-checking", 'b',
-                      PTIEF GetDynamicConstraintCheckingCommand,
-                      "GetDynamicConstraintCheckingCommand", "00");
-   EnvDefineFunction2(theEnv, "set-dynamic-constraint-checking", 'b',
-                      PTIEF SetDynamicConstraintCheckingCommand,
-                      "SetDynamicConstraintCheckingCommand", "11");
-   EnvDefineFunction2(theEnv, "get-static-constraint-checking", 'b',
-                      PTIEF GetStaticConstraintCheckingCommand,
-                      "GetStaticConstraintCheckingCommand", "00");
-   EnvDefineFunction2(theEnv, "set-static-constraint-checking", 'b',
-                      PTIEF SetStaticConstraintCheckingCommand,
-                      "SetStaticConstraintCheckingCommand", "11");
+   DEFINE_FUNCTION(theEnv, "get-dynamic-constraint-checking", 'b',
+                      GetDynamicConstraintCheckingCommand, "00");
+   DEFINE_FUNCTION(theEnv, "set-dynamic-constraint-checking", 'b',
+                      SetDynamicConstraintCheckingCommand, "11");
+   DEFINE_FUNCTION(theEnv, "get-static-constraint-checking", 'b',
+                      GetStaticConstraintCheckingCommand, "00");
+   DEFINE_FUNCTION(theEnv, "set-static-constraint-checking", 'b',
+                      SetStaticConstraintCheckingCommand, "11");
   }
 
 namespace

@@ -64,12 +64,6 @@ namespace
       else ((ValueFunction) fd->functionPointer)(returnValue);
      }
 
-   void SetResult(DATA_OBJECT_PTR returnValue, unsigned short type, void *value)
-     {
-      returnValue->type = type;
-      returnValue->value = value;
-     }
-
    /* A malformed registration or type table cannot be recovered from. */
    void FatalEvaluationError(void *theEnv, int errorID, DATA_OBJECT_PTR returnValue)
      {

@@ -121,6 +121,37 @@ inline struct evaluationData *EvaluationData(void *theEnv)
 #define DOToPointer(target)     ((target).value)
 #define DOPToPointer(target)    ((target)->value)
 
+/*
+ * Value setters: every function that fills in a value record sets its type
+ * and value through these, so that a result is never half set.
+ */
+inline void SetResult(DATA_OBJECT *result, unsigned short type, void *value)
+  {
+   result->type = type;
+   result->value = value;
+  }
+
+inline void SetResultFalse(void *theEnv, DATA_OBJECT *result)
+  { SetResult(result, SYMBOL, EnvFalseSymbol(theEnv)); }
+
+inline void SetResultTrue(void *theEnv, DATA_OBJECT *result)
+  { SetResult(result, SYMBOL, EnvTrueSymbol(theEnv)); }
+
+inline void SetResultBoolean(void *theEnv, DATA_OBJECT *result, intBool value)
+  { SetResult(result, SYMBOL, value ? EnvTrueSymbol(theEnv) : EnvFalseSymbol(theEnv)); }
+
+/* Type tests of the atom kinds. */
+inline bool IsLexemeType(int type)
+  { return (type == SYMBOL) || (type == STRING); }
+
+inline bool IsNumericType(int type)
+  { return (type == INTEGER) || (type == FLOAT); }
+
+/* The types whose values are atoms of the hash tables: numbers, symbols,
+   strings and instance names. */
+inline bool IsAtomType(int type)
+  { return IsNumericType(type) || IsLexemeType(type) || (type == INSTANCE_NAME); }
+
 void InitializeEvaluationData(void *theEnv);
 int EvaluateExpression(void *theEnv, struct expr *problem, DATA_OBJECT_PTR returnValue);
 void SetEvaluationError(void *theEnv, intBool value);

@@ -19,6 +19,7 @@
 #include "envrnmnt.h"
 #include "symbol.h"
 #include "expressn.h"
+#include "evaluatn.h"
 
 typedef void (*GenericFunctionPtr)(void);
 
@@ -83,6 +84,42 @@ int EnvDefineFunction2WithContext(void *theEnv, const char *name, int returnType
 int DefineFunction3(void *theEnv, const char *name, int returnType, GenericFunctionPtr pointer,
                     const char *actualName, const char *restrictions, intBool environmentAware,
                     void *context);
+/*
+ * Registration of built-in functions. DEFINE_FUNCTION stores the function's
+ * own C name, and the function must have exactly the signature that its
+ * return letter is called through; a mismatch does not compile.
+ */
+template <char Letter> struct FunctionSignature;
+template <> struct FunctionSignature<'a'> { typedef void *(*type)(void *); };
+template <> struct FunctionSignature<'o'> { typedef void *(*type)(void *); };
+template <> struct FunctionSignature<'s'> { typedef void *(*type)(void *); };
+template <> struct FunctionSignature<'w'> { typedef void *(*type)(void *); };
+template <> struct FunctionSignature<'x'> { typedef void *(*type)(void *); };
+template <> struct FunctionSignature<'b'> { typedef int (*type)(void *); };
+template <> struct FunctionSignature<'c'> { typedef int (*type)(void *); };
+template <> struct FunctionSignature<'i'> { typedef int (*type)(void *); };
+template <> struct FunctionSignature<'l'> { typedef int (*type)(void *); };
+template <> struct FunctionSignature<'d'> { typedef double (*type)(void *); };
+template <> struct FunctionSignature<'f'> { typedef double (*type)(void *); };
+template <> struct FunctionSignature<'v'> { typedef void (*type)(void *); };
+template <> struct FunctionSignature<'j'> { typedef void (*type)(void *, DATA_OBJECT_PTR_ARG); };
+template <> struct FunctionSignature<'k'> { typedef void (*type)(void *, DATA_OBJECT_PTR_ARG); };
+template <> struct FunctionSignature<'m'> { typedef void (*type)(void *, DATA_OBJECT_PTR_ARG); };
+template <> struct FunctionSignature<'n'> { typedef void (*type)(void *, DATA_OBJECT_PTR_ARG); };
+template <> struct FunctionSignature<'u'> { typedef void (*type)(void *, DATA_OBJECT_PTR_ARG); };
+
+template <char Letter>
+inline int DefineTypedFunction(void *theEnv, const char *name,
+                               typename FunctionSignature<Letter>::type pointer,
+                               const char *actualName, const char *restrictions)
+  {
+   return EnvDefineFunction2(theEnv, name, Letter, (GenericFunctionPtr) pointer, actualName,
+                             restrictions);
+  }
+
+#define DEFINE_FUNCTION(theEnv, name, letter, function, restrictions) \
+  DefineTypedFunction<letter>(theEnv, name, function, #function, restrictions)
+
 int UndefineFunction(void *theEnv, const char *functionName);
 struct FunctionDefinition *FindFunction(void *theEnv, const char *functionName);
 struct FunctionDefinition *GetFunctionList(void *theEnv);

@@ -299,13 +299,13 @@ void FileCommandDefinitions(void *theEnv)
    AllocateEnvironmentData(theEnv, FILECOM_DATA, sizeof(struct fileCommandData),
                            DeallocateFileCommandData);
 
-   EnvDefineFunction2(theEnv, "batch", 'b', PTIEF BatchCommand, "BatchCommand", "11k");
-   EnvDefineFunction2(theEnv, "batch*", 'b', PTIEF BatchStarCommand, "BatchStarCommand", "11k");
-   EnvDefineFunction2(theEnv, "dribble-on", 'b', PTIEF DribbleOnCommand, "DribbleOnCommand", "11k");
-   EnvDefineFunction2(theEnv, "dribble-off", 'b', PTIEF DribbleOffCommand, "DribbleOffCommand", "00");
-   EnvDefineFunction2(theEnv, "save", 'b', PTIEF SaveCommand, "SaveCommand", "11k");
-   EnvDefineFunction2(theEnv, "load", 'b', PTIEF LoadCommand, "LoadCommand", "11k");
-   EnvDefineFunction2(theEnv, "load*", 'b', PTIEF LoadStarCommand, "LoadStarCommand", "11k");
+   DEFINE_FUNCTION(theEnv, "batch", 'b', BatchCommand, "11k");
+   DEFINE_FUNCTION(theEnv, "batch*", 'b', BatchStarCommand, "11k");
+   DEFINE_FUNCTION(theEnv, "dribble-on", 'b', DribbleOnCommand, "11k");
+   DEFINE_FUNCTION(theEnv, "dribble-off", 'b', DribbleOffCommand, "00");
+   DEFINE_FUNCTION(theEnv, "save", 'b', SaveCommand, "11k");
+   DEFINE_FUNCTION(theEnv, "load", 'b', LoadCommand, "11k");
+   DEFINE_FUNCTION(theEnv, "load*", 'b', LoadStarCommand, "11k");
   }
 
 /* ----------------------------------------------------------------------

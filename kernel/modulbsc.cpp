@@ -18,12 +18,9 @@ void DefmoduleBasicCommands(void *theEnv)
    EnvAddClearFunction(theEnv, "defmodule", ClearDefmodules, 2000);
    AddSaveFunction(theEnv, "defmodule", SaveDefmodules, 1100);
 
-   EnvDefineFunction2(theEnv, "get-defmodule-list", 'm', PTIEF EnvGetDefmoduleList,
-                      "EnvGetDefmoduleList", "00");
-   EnvDefineFunction2(theEnv, "list-defmodules", 'v', PTIEF ListDefmodulesCommand,
-                      "ListDefmodulesCommand", "00");
-   EnvDefineFunction2(theEnv, "ppdefmodule", 'v', PTIEF PPDefmoduleCommand,
-                      "PPDefmoduleCommand", "11w");
+   DEFINE_FUNCTION(theEnv, "get-defmodule-list", 'm', EnvGetDefmoduleList, "00");
+   DEFINE_FUNCTION(theEnv, "list-defmodules", 'v', ListDefmodulesCommand, "00");
+   DEFINE_FUNCTION(theEnv, "ppdefmodule", 'v', PPDefmoduleCommand, "11w");
   }
 
 /* Every module goes with its constructs; a fresh MAIN may be redefined

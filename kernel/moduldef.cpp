@@ -78,10 +78,8 @@ void InitializeDefmodules(void *theEnv)
    CreateMainModule(theEnv);
    AddConstruct(theEnv, "defmodule", "defmodules", ParseDefmodule, nullptr, nullptr, nullptr,
                 nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
-   EnvDefineFunction2(theEnv, "get-current-module", 'w', PTIEF GetCurrentModuleCommand,
-                      "GetCurrentModuleCommand", "00");
-   EnvDefineFunction2(theEnv, "set-current-module", 'w', PTIEF SetCurrentModuleCommand,
-                      "SetCurrentModuleCommand", "11w");
+   DEFINE_FUNCTION(theEnv, "get-current-module", 'w', GetCurrentModuleCommand, "00");
+   DEFINE_FUNCTION(theEnv, "set-current-module", 'w', SetCurrentModuleCommand, "11w");
   }
 
 /*******************/

@@ -146,8 +146,7 @@ namespace
 void ParseFunctionDefinitions(void *theEnv)
   {
    AllocateEnvironmentData(theEnv, PARSEFUN_DATA, sizeof(struct parseFunctionData), nullptr);
-   EnvDefineFunction2(theEnv, "check-syntax", 'u', PTIEF CheckSyntaxFunction,
-                      "CheckSyntaxFunction", "11s");
+   DEFINE_FUNCTION(theEnv, "check-syntax", 'u', CheckSyntaxFunction, "11s");
   }
 
 void CheckSyntaxFunction(void *theEnv, struct dataObject *returnValue)

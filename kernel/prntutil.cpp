@@ -1,6 +1,7 @@
 #include "prntutil.h"
 
 #include <charconv>
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
@@ -319,6 +320,33 @@ void PrintErrorID(void *theEnv, const char *module, int errorID, int printCR)
 void PrintWarningID(void *theEnv, const char *module, int warningID, int printCR)
   {
    PrintMessageID(theEnv, WWARNING, module, warningID, printCR, "] WARNING: ");
+  }
+
+void PrintErrorIDFormatted(void *theEnv, const char *module, int errorID, int printCR,
+                           const char *format, ...)
+  {
+   char buffer[512];
+   std::va_list arguments;
+
+   PrintErrorID(theEnv, module, errorID, printCR);
+   va_start(arguments, format);
+   int length = std::vsnprintf(buffer, sizeof(buffer), format, arguments);
+   va_end(arguments);
+   if (length < 0) return;
+   if ((size_t) length < sizeof(buffer))
+     {
+      EnvPrintRouter(theEnv, WERROR, buffer);
+      return;
+     }
+
+   /* Too long for the buffer: format again into a block of the exact size. */
+   size_t size = (size_t) length + 1;
+   char *text = (char *) genalloc(theEnv, size);
+   va_start(arguments, format);
+   std::vsnprintf(text, size, format, arguments);
+   va_end(arguments);
+   EnvPrintRouter(theEnv, WERROR, text);
+   genfree(theEnv, text, size);
   }
 
 /* Prints the texts of a null-terminated list on "werror". */

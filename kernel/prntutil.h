@@ -34,6 +34,10 @@ void SyntaxErrorMessage(void *theEnv, const char *location);
 void SystemError(void *theEnv, const char *module, int errorID);
 void PrintErrorID(void *theEnv, const char *module, int errorID, int printCR);
 void PrintWarningID(void *theEnv, const char *module, int warningID, int printCR);
+/* PrintErrorID followed by the printf-style text on "werror", in one call;
+   the text is formatted in full whatever its length. */
+void PrintErrorIDFormatted(void *theEnv, const char *module, int errorID, int printCR,
+                           const char *format, ...) __attribute__((format(printf, 5, 6)));
 void CantFindItemErrorMessage(void *theEnv, const char *itemType, const char *itemName);
 void CantFindItemInFunctionErrorMessage(void *theEnv, const char *itemType, const char *itemName,
                                         const char *func);

@@ -136,7 +136,7 @@ void InitializeDefaultRouters(void *theEnv)
    AllocateEnvironmentData(theEnv, ROUTER_DATA, sizeof(struct routerData), DeallocateRouterData);
    RouterData(theEnv)->CommandInputCount = -1;
 
-   EnvDefineFunction2(theEnv, "exit", 'v', PTIEF ExitCommand, "ExitCommand", "*1i");
+   DEFINE_FUNCTION(theEnv, "exit", 'v', ExitCommand, "*1i");
 
    InitializeFileRouter(theEnv);
    InitializeStringRouter(theEnv);

@@ -60,6 +60,19 @@ inline vorteInteger DoubleToInteger(double d)
    return (vorteInteger) d;
   }
 
+/*
+ * Invariant checks. VORTE_ASSERT is live in the checking build (VORTE_CHECKING
+ * defined), where a failed check reports the expression and its place and
+ * aborts; elsewhere the condition is not evaluated.
+ */
+#ifdef VORTE_CHECKING
+[[noreturn]] void AssertionFailed(const char *expression, const char *file, int line);
+#define VORTE_ASSERT(condition) \
+  ((condition) ? (void) 0 : AssertionFailed(#condition, __FILE__, __LINE__))
+#else
+#define VORTE_ASSERT(condition) ((void) sizeof(condition))
+#endif
+
 /* Product strings. */
 #define PRODUCT_NAME "VORTE"
 #define VERSION_STRING "6.30"

@@ -258,3 +258,13 @@ int (*EnvSetAfterOpenFunction(void *theEnv, int (*theFunction)(void *)))(void *)
    SystemDependentData(theEnv)->AfterOpenFunction = theFunction;
    return previous;
   }
+
+#ifdef VORTE_CHECKING
+/* A broken invariant of the checking build: report where, then stop at once
+   so that the sanitizer and the test harness see the failure. */
+void AssertionFailed(const char *expression, const char *file, int line)
+  {
+   std::fprintf(stderr, "%s:%d: invariant failed: %s\n", file, line, expression);
+   std::abort();
+  }
+#endif

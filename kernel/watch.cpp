@@ -237,12 +237,10 @@ static int CaptureWatchPrints(void *, const char *, const char *)
 
 void WatchFunctionDefinitions(void *theEnv)
   {
-   EnvDefineFunction2(theEnv, "watch", 'v', PTIEF WatchCommand, "WatchCommand", "1**w");
-   EnvDefineFunction2(theEnv, "unwatch", 'v', PTIEF UnwatchCommand, "UnwatchCommand", "1**w");
-   EnvDefineFunction2(theEnv, "list-watch-items", 'v', PTIEF ListWatchItemsCommand,
-                      "ListWatchItemsCommand", "0**w");
-   EnvDefineFunction2(theEnv, "get-watch-item", 'b', PTIEF GetWatchItemCommand,
-                      "GetWatchItemCommand", "11w");
+   DEFINE_FUNCTION(theEnv, "watch", 'v', WatchCommand, "1**w");
+   DEFINE_FUNCTION(theEnv, "unwatch", 'v', UnwatchCommand, "1**w");
+   DEFINE_FUNCTION(theEnv, "list-watch-items", 'v', ListWatchItemsCommand, "0**w");
+   DEFINE_FUNCTION(theEnv, "get-watch-item", 'b', GetWatchItemCommand, "11w");
 
    /* Inactive except while `clear` runs, which switches it on so that the
       trace output of clearing is swallowed. */

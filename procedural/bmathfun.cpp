@@ -194,20 +194,18 @@ void BasicMathFunctionDefinitions(void *theEnv)
    AllocateEnvironmentData(theEnv, BMATHFUN_DATA, sizeof(struct basicMathData), nullptr);
    BasicMathData(theEnv)->AutoFloatDividend = TRUE;
 
-   EnvDefineFunction2(theEnv, "+", 'n', PTIEF AdditionFunction, "AdditionFunction", "2*n");
-   EnvDefineFunction2(theEnv, "*", 'n', PTIEF MultiplicationFunction, "MultiplicationFunction", "2*n");
-   EnvDefineFunction2(theEnv, "-", 'n', PTIEF SubtractionFunction, "SubtractionFunction", "2*n");
-   EnvDefineFunction2(theEnv, "/", 'n', PTIEF DivisionFunction, "DivisionFunction", "2*n");
-   EnvDefineFunction2(theEnv, "div", 'l', PTIEF DivFunction, "DivFunction", "2*n");
-   EnvDefineFunction2(theEnv, "set-auto-float-dividend", 'b', PTIEF SetAutoFloatDividendCommand,
-                      "SetAutoFloatDividendCommand", "11");
-   EnvDefineFunction2(theEnv, "get-auto-float-dividend", 'b', PTIEF GetAutoFloatDividendCommand,
-                      "GetAutoFloatDividendCommand", "00");
-   EnvDefineFunction2(theEnv, "integer", 'l', PTIEF IntegerFunction, "IntegerFunction", "11n");
-   EnvDefineFunction2(theEnv, "float", 'd', PTIEF FloatFunction, "FloatFunction", "11n");
-   EnvDefineFunction2(theEnv, "abs", 'n', PTIEF AbsFunction, "AbsFunction", "11n");
-   EnvDefineFunction2(theEnv, "min", 'n', PTIEF MinFunction, "MinFunction", "2*n");
-   EnvDefineFunction2(theEnv, "max", 'n', PTIEF MaxFunction, "MaxFunction", "2*n");
+   DEFINE_FUNCTION(theEnv, "+", 'n', AdditionFunction, "2*n");
+   DEFINE_FUNCTION(theEnv, "*", 'n', MultiplicationFunction, "2*n");
+   DEFINE_FUNCTION(theEnv, "-", 'n', SubtractionFunction, "2*n");
+   DEFINE_FUNCTION(theEnv, "/", 'n', DivisionFunction, "2*n");
+   DEFINE_FUNCTION(theEnv, "div", 'l', DivFunction, "2*n");
+   DEFINE_FUNCTION(theEnv, "set-auto-float-dividend", 'b', SetAutoFloatDividendCommand, "11");
+   DEFINE_FUNCTION(theEnv, "get-auto-float-dividend", 'b', GetAutoFloatDividendCommand, "00");
+   DEFINE_FUNCTION(theEnv, "integer", 'l', IntegerFunction, "11n");
+   DEFINE_FUNCTION(theEnv, "float", 'd', FloatFunction, "11n");
+   DEFINE_FUNCTION(theEnv, "abs", 'n', AbsFunction, "11n");
+   DEFINE_FUNCTION(theEnv, "min", 'n', MinFunction, "2*n");
+   DEFINE_FUNCTION(theEnv, "max", 'n', MaxFunction, "2*n");
   }
 
 void AdditionFunction(void *theEnv, DATA_OBJECT_PTR_ARG returnValue)

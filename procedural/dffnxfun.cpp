@@ -150,16 +150,11 @@ void SetupDeffunctions(void *theEnv)
    AddSaveFunction(theEnv, "deffunctions", SaveDeffunctions, 0);
    AddPortConstructItem(theEnv, "deffunction", SYMBOL);
 
-   EnvDefineFunction2(theEnv, "undeffunction", 'v', PTIEF UndeffunctionCommand,
-                      "UndeffunctionCommand", "11w");
-   EnvDefineFunction2(theEnv, "list-deffunctions", 'v', PTIEF ListDeffunctionsCommand,
-                      "ListDeffunctionsCommand", "01");
-   EnvDefineFunction2(theEnv, "ppdeffunction", 'v', PTIEF PPDeffunctionCommand,
-                      "PPDeffunctionCommand", "11w");
-   EnvDefineFunction2(theEnv, "get-deffunction-list", 'm', PTIEF GetDeffunctionListFunction,
-                      "GetDeffunctionListFunction", "01");
-   EnvDefineFunction2(theEnv, "deffunction-module", 'w', PTIEF GetDeffunctionModuleCommand,
-                      "GetDeffunctionModuleCommand", "11w");
+   DEFINE_FUNCTION(theEnv, "undeffunction", 'v', UndeffunctionCommand, "11w");
+   DEFINE_FUNCTION(theEnv, "list-deffunctions", 'v', ListDeffunctionsCommand, "01");
+   DEFINE_FUNCTION(theEnv, "ppdeffunction", 'v', PPDeffunctionCommand, "11w");
+   DEFINE_FUNCTION(theEnv, "get-deffunction-list", 'm', GetDeffunctionListFunction, "01");
+   DEFINE_FUNCTION(theEnv, "deffunction-module", 'w', GetDeffunctionModuleCommand, "11w");
 
    AddWatchItem(theEnv, "deffunctions", 0, &data->WatchDeffunctions, 32,
                 DeffunctionWatchAccess, DeffunctionWatchPrint);

@@ -81,42 +81,42 @@ namespace
 
 void ExtendedMathFunctionDefinitions(void *theEnv)
   {
-   EnvDefineFunction2(theEnv, "cos", 'd', PTIEF CosFunction, "CosFunction", "11n");
-   EnvDefineFunction2(theEnv, "sin", 'd', PTIEF SinFunction, "SinFunction", "11n");
-   EnvDefineFunction2(theEnv, "atan", 'd', PTIEF AtanFunction, "AtanFunction", "11n");
-   EnvDefineFunction2(theEnv, "exp", 'd', PTIEF ExpFunction, "ExpFunction", "11n");
-   EnvDefineFunction2(theEnv, "cosh", 'd', PTIEF CoshFunction, "CoshFunction", "11n");
-   EnvDefineFunction2(theEnv, "sinh", 'd', PTIEF SinhFunction, "SinhFunction", "11n");
-   EnvDefineFunction2(theEnv, "tanh", 'd', PTIEF TanhFunction, "TanhFunction", "11n");
-   EnvDefineFunction2(theEnv, "sech", 'd', PTIEF SechFunction, "SechFunction", "11n");
-   EnvDefineFunction2(theEnv, "tan", 'd', PTIEF TanFunction, "TanFunction", "11n");
-   EnvDefineFunction2(theEnv, "sec", 'd', PTIEF SecFunction, "SecFunction", "11n");
-   EnvDefineFunction2(theEnv, "csc", 'd', PTIEF CscFunction, "CscFunction", "11n");
-   EnvDefineFunction2(theEnv, "cot", 'd', PTIEF CotFunction, "CotFunction", "11n");
-   EnvDefineFunction2(theEnv, "acos", 'd', PTIEF AcosFunction, "AcosFunction", "11n");
-   EnvDefineFunction2(theEnv, "asin", 'd', PTIEF AsinFunction, "AsinFunction", "11n");
-   EnvDefineFunction2(theEnv, "asec", 'd', PTIEF AsecFunction, "AsecFunction", "11n");
-   EnvDefineFunction2(theEnv, "acsc", 'd', PTIEF AcscFunction, "AcscFunction", "11n");
-   EnvDefineFunction2(theEnv, "acot", 'd', PTIEF AcotFunction, "AcotFunction", "11n");
-   EnvDefineFunction2(theEnv, "csch", 'd', PTIEF CschFunction, "CschFunction", "11n");
-   EnvDefineFunction2(theEnv, "coth", 'd', PTIEF CothFunction, "CothFunction", "11n");
-   EnvDefineFunction2(theEnv, "acosh", 'd', PTIEF AcoshFunction, "AcoshFunction", "11n");
-   EnvDefineFunction2(theEnv, "asinh", 'd', PTIEF AsinhFunction, "AsinhFunction", "11n");
-   EnvDefineFunction2(theEnv, "atanh", 'd', PTIEF AtanhFunction, "AtanhFunction", "11n");
-   EnvDefineFunction2(theEnv, "asech", 'd', PTIEF AsechFunction, "AsechFunction", "11n");
-   EnvDefineFunction2(theEnv, "acsch", 'd', PTIEF AcschFunction, "AcschFunction", "11n");
-   EnvDefineFunction2(theEnv, "acoth", 'd', PTIEF AcothFunction, "AcothFunction", "11n");
-   EnvDefineFunction2(theEnv, "log", 'd', PTIEF LogFunction, "LogFunction", "11n");
-   EnvDefineFunction2(theEnv, "log10", 'd', PTIEF Log10Function, "Log10Function", "11n");
-   EnvDefineFunction2(theEnv, "sqrt", 'd', PTIEF SqrtFunction, "SqrtFunction", "11n");
-   EnvDefineFunction2(theEnv, "**", 'd', PTIEF PowFunction, "PowFunction", "22n");
-   EnvDefineFunction2(theEnv, "mod", 'n', PTIEF ModFunction, "ModFunction", "22n");
-   EnvDefineFunction2(theEnv, "pi", 'd', PTIEF PiFunction, "PiFunction", "00");
-   EnvDefineFunction2(theEnv, "deg-rad", 'd', PTIEF DegRadFunction, "DegRadFunction", "11n");
-   EnvDefineFunction2(theEnv, "rad-deg", 'd', PTIEF RadDegFunction, "RadDegFunction", "11n");
-   EnvDefineFunction2(theEnv, "deg-grad", 'd', PTIEF DegGradFunction, "DegGradFunction", "11n");
-   EnvDefineFunction2(theEnv, "grad-deg", 'd', PTIEF GradDegFunction, "GradDegFunction", "11n");
-   EnvDefineFunction2(theEnv, "round", 'l', PTIEF RoundFunction, "RoundFunction", "11n");
+   DEFINE_FUNCTION(theEnv, "cos", 'd', CosFunction, "11n");
+   DEFINE_FUNCTION(theEnv, "sin", 'd', SinFunction, "11n");
+   DEFINE_FUNCTION(theEnv, "atan", 'd', AtanFunction, "11n");
+   DEFINE_FUNCTION(theEnv, "exp", 'd', ExpFunction, "11n");
+   DEFINE_FUNCTION(theEnv, "cosh", 'd', CoshFunction, "11n");
+   DEFINE_FUNCTION(theEnv, "sinh", 'd', SinhFunction, "11n");
+   DEFINE_FUNCTION(theEnv, "tanh", 'd', TanhFunction, "11n");
+   DEFINE_FUNCTION(theEnv, "sech", 'd', SechFunction, "11n");
+   DEFINE_FUNCTION(theEnv, "tan", 'd', TanFunction, "11n");
+   DEFINE_FUNCTION(theEnv, "sec", 'd', SecFunction, "11n");
+   DEFINE_FUNCTION(theEnv, "csc", 'd', CscFunction, "11n");
+   DEFINE_FUNCTION(theEnv, "cot", 'd', CotFunction, "11n");
+   DEFINE_FUNCTION(theEnv, "acos", 'd', AcosFunction, "11n");
+   DEFINE_FUNCTION(theEnv, "asin", 'd', AsinFunction, "11n");
+   DEFINE_FUNCTION(theEnv, "asec", 'd', AsecFunction, "11n");
+   DEFINE_FUNCTION(theEnv, "acsc", 'd', AcscFunction, "11n");
+   DEFINE_FUNCTION(theEnv, "acot", 'd', AcotFunction, "11n");
+   DEFINE_FUNCTION(theEnv, "csch", 'd', CschFunction, "11n");
+   DEFINE_FUNCTION(theEnv, "coth", 'd', CothFunction, "11n");
+   DEFINE_FUNCTION(theEnv, "acosh", 'd', AcoshFunction, "11n");
+   DEFINE_FUNCTION(theEnv, "asinh", 'd', AsinhFunction, "11n");
+   DEFINE_FUNCTION(theEnv, "atanh", 'd', AtanhFunction, "11n");
+   DEFINE_FUNCTION(theEnv, "asech", 'd', AsechFunction, "11n");
+   DEFINE_FUNCTION(theEnv, "acsch", 'd', AcschFunction, "11n");
+   DEFINE_FUNCTION(theEnv, "acoth", 'd', AcothFunction, "11n");
+   DEFINE_FUNCTION(theEnv, "log", 'd', LogFunction, "11n");
+   DEFINE_FUNCTION(theEnv, "log10", 'd', Log10Function, "11n");
+   DEFINE_FUNCTION(theEnv, "sqrt", 'd', SqrtFunction, "11n");
+   DEFINE_FUNCTION(theEnv, "**", 'd', PowFunction, "22n");
+   DEFINE_FUNCTION(theEnv, "mod", 'n', ModFunction, "22n");
+   DEFINE_FUNCTION(theEnv, "pi", 'd', PiFunction, "00");
+   DEFINE_FUNCTION(theEnv, "deg-rad", 'd', DegRadFunction, "11n");
+   DEFINE_FUNCTION(theEnv, "rad-deg", 'd', RadDegFunction, "11n");
+   DEFINE_FUNCTION(theEnv, "deg-grad", 'd', DegGradFunction, "11n");
+   DEFINE_FUNCTION(theEnv, "grad-deg", 'd', GradDegFunction, "11n");
+   DEFINE_FUNCTION(theEnv, "round", 'l', RoundFunction, "11n");
   }
 
 /***************************/

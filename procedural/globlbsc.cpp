@@ -25,16 +25,11 @@ void DefglobalBasicCommands(void *theEnv)
    AddSaveFunction(theEnv, "defglobal", SaveDefglobals, 40);
    EnvAddResetFunction(theEnv, "defglobal", ResetDefglobals, 50);
 
-   EnvDefineFunction2(theEnv, "get-defglobal-list", 'm', PTIEF GetDefglobalListFunction,
-                      "GetDefglobalListFunction", "01w");
-   EnvDefineFunction2(theEnv, "undefglobal", 'v', PTIEF UndefglobalCommand,
-                      "UndefglobalCommand", "11w");
-   EnvDefineFunction2(theEnv, "defglobal-module", 'w', PTIEF DefglobalModuleFunction,
-                      "DefglobalModuleFunction", "11w");
-   EnvDefineFunction2(theEnv, "list-defglobals", 'v', PTIEF ListDefglobalsCommand,
-                      "ListDefglobalsCommand", "01w");
-   EnvDefineFunction2(theEnv, "ppdefglobal", 'v', PTIEF PPDefglobalCommand,
-                      "PPDefglobalCommand", "11w");
+   DEFINE_FUNCTION(theEnv, "get-defglobal-list", 'm', GetDefglobalListFunction, "01w");
+   DEFINE_FUNCTION(theEnv, "undefglobal", 'v', UndefglobalCommand, "11w");
+   DEFINE_FUNCTION(theEnv, "defglobal-module", 'w', DefglobalModuleFunction, "11w");
+   DEFINE_FUNCTION(theEnv, "list-defglobals", 'v', ListDefglobalsCommand, "01w");
+   DEFINE_FUNCTION(theEnv, "ppdefglobal", 'v', PPDefglobalCommand, "11w");
 
    AddWatchItem(theEnv, "globals", 0, &WatchGlobals, 0, DefglobalWatchAccess, DefglobalWatchPrint);
   }

@@ -9,12 +9,9 @@
 
 void DefglobalCommandDefinitions(void *theEnv)
   {
-   EnvDefineFunction2(theEnv, "set-reset-globals", 'b', PTIEF SetResetGlobalsCommand,
-                      "SetResetGlobalsCommand", "11");
-   EnvDefineFunction2(theEnv, "get-reset-globals", 'b', PTIEF GetResetGlobalsCommand,
-                      "GetResetGlobalsCommand", "00");
-   EnvDefineFunction2(theEnv, "show-defglobals", 'v', PTIEF ShowDefglobalsCommand,
-                      "ShowDefglobalsCommand", "01w");
+   DEFINE_FUNCTION(theEnv, "set-reset-globals", 'b', SetResetGlobalsCommand, "11");
+   DEFINE_FUNCTION(theEnv, "get-reset-globals", 'b', GetResetGlobalsCommand, "00");
+   DEFINE_FUNCTION(theEnv, "show-defglobals", 'v', ShowDefglobalsCommand, "01w");
   }
 
 /* Only the symbol FALSE turns the setting off; the old setting is the

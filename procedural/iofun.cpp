@@ -666,17 +666,17 @@ void IOFunctionDefinitions(void *theEnv)
      (struct symbolHashNode *) EnvAddSymbol(theEnv, (startupLocale == nullptr) ? "C" : startupLocale);
    IncrementSymbolCount(IOFunctionData(theEnv)->locale);
 
-   EnvDefineFunction2(theEnv, "printout", 'v', PTIEF PrintoutFunction, "PrintoutFunction", "1*");
-   EnvDefineFunction2(theEnv, "read", 'u', PTIEF ReadFunction, "ReadFunction", "*1");
-   EnvDefineFunction2(theEnv, "open", 'b', PTIEF OpenFunction, "OpenFunction", "23*k");
-   EnvDefineFunction2(theEnv, "close", 'b', PTIEF CloseFunction, "CloseFunction", "*1");
-   EnvDefineFunction2(theEnv, "get-char", 'i', PTIEF GetCharFunction, "GetCharFunction", "*1");
-   EnvDefineFunction2(theEnv, "remove", 'b', PTIEF RemoveFunction, "RemoveFunction", "11k");
-   EnvDefineFunction2(theEnv, "rename", 'b', PTIEF RenameFunction, "RenameFunction", "22k");
-   EnvDefineFunction2(theEnv, "format", 's', PTIEF FormatFunction, "FormatFunction", "2**us");
-   EnvDefineFunction2(theEnv, "readline", 'k', PTIEF ReadlineFunction, "ReadlineFunction", "*1");
-   EnvDefineFunction2(theEnv, "set-locale", 'u', PTIEF SetLocaleFunction, "SetLocaleFunction", "*1");
-   EnvDefineFunction2(theEnv, "read-number", 'u', PTIEF ReadNumberFunction, "ReadNumberFunction",
+   DEFINE_FUNCTION(theEnv, "printout", 'v', PrintoutFunction, "1*");
+   DEFINE_FUNCTION(theEnv, "read", 'u', ReadFunction, "*1");
+   DEFINE_FUNCTION(theEnv, "open", 'b', OpenFunction, "23*k");
+   DEFINE_FUNCTION(theEnv, "close", 'b', CloseFunction, "*1");
+   DEFINE_FUNCTION(theEnv, "get-char", 'i', GetCharFunction, "*1");
+   DEFINE_FUNCTION(theEnv, "remove", 'b', RemoveFunction, "11k");
+   DEFINE_FUNCTION(theEnv, "rename", 'b', RenameFunction, "22k");
+   DEFINE_FUNCTION(theEnv, "format", 's', FormatFunction, "2**us");
+   DEFINE_FUNCTION(theEnv, "readline", 'k', ReadlineFunction, "*1");
+   DEFINE_FUNCTION(theEnv, "set-locale", 'u', SetLocaleFunction, "*1");
+   DEFINE_FUNCTION(theEnv, "read-number", 'u', ReadNumberFunction,
                       "*1");
   }
 

@@ -20,7 +20,6 @@
 static void ExpandFuncMultifield(void *theEnv, DATA_OBJECT *result, struct expr **link,
                                  void *expmult);
 static intBool ExpandOneArgument(void *theEnv, DATA_OBJECT *result, struct expr ***link);
-static void SetFalseResult(void *theEnv, DATA_OBJECT *result);
 static intBool ExpandedCallCountFits(void *theEnv, struct expr *fcallexp);
 static void GensymText(void *theEnv, char *buffer, size_t size);
 static void *NextGeneratedSymbol(void *theEnv);
@@ -34,50 +33,35 @@ void MiscFunctionDefinitions(void *theEnv)
    AllocateEnvironmentData(theEnv, MISCFUN_DATA, sizeof(struct miscFunctionData), nullptr);
    MiscFunctionData(theEnv)->GensymNumber = 1;
 
-   EnvDefineFunction2(theEnv, "gensym", 'w', PTIEF GensymFunction, "GensymFunction", "00");
-   EnvDefineFunction2(theEnv, "gensym*", 'w', PTIEF GensymStarFunction, "GensymStarFunction", "00");
-   EnvDefineFunction2(theEnv, "setgen", 'l', PTIEF SetgenFunction, "SetgenFunction", "11i");
-   EnvDefineFunction2(theEnv, "system", 'v', PTIEF gensystem, "gensystem", "1*k");
-   EnvDefineFunction2(theEnv, "length", 'l', PTIEF LengthFunction, "LengthFunction", "11q");
-   EnvDefineFunction2(theEnv, "length$", 'l', PTIEF LengthFunction, "LengthFunction", "11q");
-   EnvDefineFunction2(theEnv, "time", 'd', PTIEF TimeFunction, "TimeFunction", "00");
-   EnvDefineFunction2(theEnv, "random", 'l', PTIEF RandomFunction, "RandomFunction", "02i");
-   EnvDefineFunction2(theEnv, "seed", 'v', PTIEF SeedFunction, "SeedFunction", "11i");
-   EnvDefineFunction2(theEnv, "conserve-mem", 'v', PTIEF ConserveMemCommand,
-                      "ConserveMemCommand", "11w");
-   EnvDefineFunction2(theEnv, "release-mem", 'l', PTIEF ReleaseMemCommand, "ReleaseMemCommand", "00");
-   EnvDefineFunction2(theEnv, "mem-used", 'l', PTIEF MemUsedCommand, "MemUsedCommand", "00");
-   EnvDefineFunction2(theEnv, "mem-requests", 'l', PTIEF MemRequestsCommand,
-                      "MemRequestsCommand", "00");
-   EnvDefineFunction2(theEnv, "options", 'v', PTIEF OptionsCommand, "OptionsCommand", "00");
-   EnvDefineFunction2(theEnv, "(expansion-call)", 'u', PTIEF ExpandFuncCall,
-                      "ExpandFuncCall", nullptr);
-   EnvDefineFunction2(theEnv, "expand$", 'u', PTIEF DummyExpandFuncMultifield,
-                      "DummyExpandFuncMultifield", "11m");
-   EnvDefineFunction2(theEnv, "(set-evaluation-error)", 'w', PTIEF CauseEvaluationError,
-                      "CauseEvaluationError", nullptr);
-   EnvDefineFunction2(theEnv, "set-sequence-operator-recognition", 'b', PTIEF SetSORCommand,
-                      "SetSORCommand", "11w");
-   EnvDefineFunction2(theEnv, "get-sequence-operator-recognition", 'b',
-                      PTIEF EnvGetSequenceOperatorRecognition,
-                      "EnvGetSequenceOperatorRecognition", "00");
-   EnvDefineFunction2(theEnv, "get-function-restrictions", 's', PTIEF GetFunctionRestrictions,
-                      "GetFunctionRestrictions", "11w");
-   EnvDefineFunction2(theEnv, "create$", 'm', PTIEF CreateFunction, "CreateFunction", nullptr);
-   EnvDefineFunction2(theEnv, "mv-append", 'm', PTIEF CreateFunction, "CreateFunction", nullptr);
-   EnvDefineFunction2(theEnv, "apropos", 'v', PTIEF AproposCommand, "AproposCommand", "11w");
-   EnvDefineFunction2(theEnv, "get-function-list", 'm', PTIEF GetFunctionListFunction,
-                      "GetFunctionListFunction", "00");
-   EnvDefineFunction2(theEnv, "funcall", 'u', PTIEF FuncallFunction, "FuncallFunction", "1**k");
-   EnvDefineFunction2(theEnv, "timer", 'd', PTIEF TimerFunction, "TimerFunction", "**");
+   DEFINE_FUNCTION(theEnv, "gensym", 'w', GensymFunction, "00");
+   DEFINE_FUNCTION(theEnv, "gensym*", 'w', GensymStarFunction, "00");
+   DEFINE_FUNCTION(theEnv, "setgen", 'l', SetgenFunction, "11i");
+   DEFINE_FUNCTION(theEnv, "system", 'v', gensystem, "1*k");
+   DEFINE_FUNCTION(theEnv, "length", 'l', LengthFunction, "11q");
+   DEFINE_FUNCTION(theEnv, "length$", 'l', LengthFunction, "11q");
+   DEFINE_FUNCTION(theEnv, "time", 'd', TimeFunction, "00");
+   DEFINE_FUNCTION(theEnv, "random", 'l', RandomFunction, "02i");
+   DEFINE_FUNCTION(theEnv, "seed", 'v', SeedFunction, "11i");
+   DEFINE_FUNCTION(theEnv, "conserve-mem", 'v', ConserveMemCommand, "11w");
+   DEFINE_FUNCTION(theEnv, "release-mem", 'l', ReleaseMemCommand, "00");
+   DEFINE_FUNCTION(theEnv, "mem-used", 'l', MemUsedCommand, "00");
+   DEFINE_FUNCTION(theEnv, "mem-requests", 'l', MemRequestsCommand, "00");
+   DEFINE_FUNCTION(theEnv, "options", 'v', OptionsCommand, "00");
+   DEFINE_FUNCTION(theEnv, "(expansion-call)", 'u', ExpandFuncCall, nullptr);
+   DEFINE_FUNCTION(theEnv, "expand$", 'u', DummyExpandFuncMultifield, "11m");
+   DEFINE_FUNCTION(theEnv, "(set-evaluation-error)", 'w', CauseEvaluationError, nullptr);
+   DEFINE_FUNCTION(theEnv, "set-sequence-operator-recognition", 'b', SetSORCommand, "11w");
+   DEFINE_FUNCTION(theEnv, "get-sequence-operator-recognition", 'b',
+                      EnvGetSequenceOperatorRecognition, "00");
+   DEFINE_FUNCTION(theEnv, "get-function-restrictions", 's', GetFunctionRestrictions, "11w");
+   DEFINE_FUNCTION(theEnv, "create$", 'm', CreateFunction, nullptr);
+   DEFINE_FUNCTION(theEnv, "mv-append", 'm', CreateFunction, nullptr);
+   DEFINE_FUNCTION(theEnv, "apropos", 'v', AproposCommand, "11w");
+   DEFINE_FUNCTION(theEnv, "get-function-list", 'm', GetFunctionListFunction, "00");
+   DEFINE_FUNCTION(theEnv, "funcall", 'u', FuncallFunction, "1**k");
+   DEFINE_FUNCTION(theEnv, "timer", 'd', TimerFunction, "**");
 
    FuncSeqOvlFlags(theEnv, "expand$", FALSE, FALSE);
-  }
-
-static void SetFalseResult(void *theEnv, DATA_OBJECT *result)
-  {
-   result->type = SYMBOL;
-   result->value = EnvFalseSymbol(theEnv);
   }
 
 /* The call parser wraps a call whose arguments use sequence expansion in a
@@ -91,7 +75,7 @@ void ExpandFuncCall(void *theEnv, DATA_OBJECT_PTR_ARG result)
    /* funcall reaches this function by its name too, without a target. */
    if (target == nullptr)
      {
-      SetFalseResult(theEnv, result);
+      SetResultFalse(theEnv, result);
       return;
      }
 
@@ -103,7 +87,7 @@ void ExpandFuncCall(void *theEnv, DATA_OBJECT_PTR_ARG result)
 
    if (! ExpandedCallCountFits(theEnv, fcallexp))
      {
-      SetFalseResult(theEnv, result);
+      SetResultFalse(theEnv, result);
       ReturnExpression(theEnv, fcallexp);
       return;
      }
@@ -196,7 +180,7 @@ static intBool ExpandOneArgument(void *theEnv, DATA_OBJECT *result, struct expr 
 
 void DummyExpandFuncMultifield(void *theEnv, DATA_OBJECT_PTR_ARG result)
   {
-   SetFalseResult(theEnv, result);
+   SetResultFalse(theEnv, result);
    SetEvaluationError(theEnv, TRUE);
    PrintErrorID(theEnv, "MISCFUN", 1, FALSE);
    EnvPrintRouter(theEnv, WERROR, "expand$ must be used in the argument list of a function call.\n");
@@ -549,7 +533,7 @@ static void ReleaseFuncallArguments(void *theEnv, struct expr *theCall)
 /* Calls the named function with the values of the other arguments. */
 void FuncallFunction(void *theEnv, DATA_OBJECT_PTR_ARG result)
   {
-   SetFalseResult(theEnv, result);
+   SetResultFalse(theEnv, result);
 
    if (EnvArgCountCheck(theEnv, "funcall", AT_LEAST, 1) == -1) return;
 

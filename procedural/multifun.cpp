@@ -399,32 +399,32 @@ void MultifieldFunctionDefinitions(void *theEnv)
   {
    AllocateEnvironmentData(theEnv, MULTIFUN_DATA, sizeof(struct multifieldFunctionData), nullptr);
 
-   EnvDefineFunction2(theEnv, "first$", 'm', PTIEF FirstFunction, "FirstFunction", "11m");
-   EnvDefineFunction2(theEnv, "rest$", 'm', PTIEF RestFunction, "RestFunction", "11m");
-   EnvDefineFunction2(theEnv, "subseq$", 'm', PTIEF SubseqFunction, "SubseqFunction", "33im");
-   EnvDefineFunction2(theEnv, "delete-member$", 'm', PTIEF DeleteMemberFunction, "DeleteMemberFunction", "2*um");
-   EnvDefineFunction2(theEnv, "replace-member$", 'm', PTIEF ReplaceMemberFunction, "ReplaceMemberFunction", "3*um");
-   EnvDefineFunction2(theEnv, "delete$", 'm', PTIEF DeleteFunction, "DeleteFunction", "33im");
-   EnvDefineFunction2(theEnv, "replace$", 'm', PTIEF ReplaceFunction, "ReplaceFunction", "4**mii");
-   EnvDefineFunction2(theEnv, "insert$", 'm', PTIEF InsertFunction, "InsertFunction", "3**mi");
-   EnvDefineFunction2(theEnv, "explode$", 'm', PTIEF ExplodeFunction, "ExplodeFunction", "11s");
-   EnvDefineFunction2(theEnv, "implode$", 's', PTIEF ImplodeFunction, "ImplodeFunction", "11m");
-   EnvDefineFunction2(theEnv, "nth$", 'u', PTIEF NthFunction, "NthFunction", "22*im");
-   EnvDefineFunction2(theEnv, "member$", 'u', PTIEF MemberFunction, "MemberFunction", "22*um");
-   EnvDefineFunction2(theEnv, "subsetp", 'b', PTIEF SubsetpFunction, "SubsetpFunction", "22*mm");
-   EnvDefineFunction2(theEnv, "progn$", 'u', PTIEF MultifieldPrognFunction, "MultifieldPrognFunction", nullptr);
-   EnvDefineFunction2(theEnv, "str-implode", 's', PTIEF ImplodeFunction, "ImplodeFunction", "11m");
-   EnvDefineFunction2(theEnv, "str-explode", 'm', PTIEF ExplodeFunction, "ExplodeFunction", "11s");
-   EnvDefineFunction2(theEnv, "subset", 'b', PTIEF SubsetpFunction, "SubsetpFunction", "22*mm");
-   EnvDefineFunction2(theEnv, "nth", 'u', PTIEF NthFunction, "NthFunction", "22*im");
-   EnvDefineFunction2(theEnv, "mv-replace", 'm', PTIEF MVReplaceFunction, "MVReplaceFunction", "33*im");
-   EnvDefineFunction2(theEnv, "member", 'u', PTIEF MemberFunction, "MemberFunction", "22*um");
-   EnvDefineFunction2(theEnv, "mv-subseq", 'm', PTIEF MVSubseqFunction, "MVSubseqFunction", "33*iim");
-   EnvDefineFunction2(theEnv, "mv-delete", 'm', PTIEF MVDeleteFunction, "MVDeleteFunction", "22*im");
+   DEFINE_FUNCTION(theEnv, "first$", 'm', FirstFunction, "11m");
+   DEFINE_FUNCTION(theEnv, "rest$", 'm', RestFunction, "11m");
+   DEFINE_FUNCTION(theEnv, "subseq$", 'm', SubseqFunction, "33im");
+   DEFINE_FUNCTION(theEnv, "delete-member$", 'm', DeleteMemberFunction, "2*um");
+   DEFINE_FUNCTION(theEnv, "replace-member$", 'm', ReplaceMemberFunction, "3*um");
+   DEFINE_FUNCTION(theEnv, "delete$", 'm', DeleteFunction, "33im");
+   DEFINE_FUNCTION(theEnv, "replace$", 'm', ReplaceFunction, "4**mii");
+   DEFINE_FUNCTION(theEnv, "insert$", 'm', InsertFunction, "3**mi");
+   DEFINE_FUNCTION(theEnv, "explode$", 'm', ExplodeFunction, "11s");
+   DEFINE_FUNCTION(theEnv, "implode$", 's', ImplodeFunction, "11m");
+   DEFINE_FUNCTION(theEnv, "nth$", 'u', NthFunction, "22*im");
+   DEFINE_FUNCTION(theEnv, "member$", 'u', MemberFunction, "22*um");
+   DEFINE_FUNCTION(theEnv, "subsetp", 'b', SubsetpFunction, "22*mm");
+   DEFINE_FUNCTION(theEnv, "progn$", 'u', MultifieldPrognFunction, nullptr);
+   DEFINE_FUNCTION(theEnv, "str-implode", 's', ImplodeFunction, "11m");
+   DEFINE_FUNCTION(theEnv, "str-explode", 'm', ExplodeFunction, "11s");
+   DEFINE_FUNCTION(theEnv, "subset", 'b', SubsetpFunction, "22*mm");
+   DEFINE_FUNCTION(theEnv, "nth", 'u', NthFunction, "22*im");
+   DEFINE_FUNCTION(theEnv, "mv-replace", 'm', MVReplaceFunction, "33*im");
+   DEFINE_FUNCTION(theEnv, "member", 'u', MemberFunction, "22*um");
+   DEFINE_FUNCTION(theEnv, "mv-subseq", 'm', MVSubseqFunction, "33*iim");
+   DEFINE_FUNCTION(theEnv, "mv-delete", 'm', MVDeleteFunction, "22*im");
    AddFunctionParser(theEnv, "progn$", MultifieldPrognParser);
    FuncSeqOvlFlags(theEnv, "progn$", FALSE, FALSE);
-   EnvDefineFunction2(theEnv, "(get-progn$-field)", 'u', PTIEF GetMvPrognField, "GetMvPrognField", "00");
-   EnvDefineFunction2(theEnv, "(get-progn$-index)", 'l', PTIEF GetMvPrognIndex, "GetMvPrognIndex", "00");
+   DEFINE_FUNCTION(theEnv, "(get-progn$-field)", 'u', GetMvPrognField, "00");
+   DEFINE_FUNCTION(theEnv, "(get-progn$-index)", 'l', GetMvPrognIndex, "00");
   }
 
 /***************************************/

@@ -63,12 +63,6 @@ inline void CopyValueRange(DATA_OBJECT *dst, const DATA_OBJECT *src)
    dst->end = src->end;
   }
 
-inline void SetResultFalse(void *theEnv, DATA_OBJECT *result)
-  {
-   result->type = SYMBOL;
-   result->value = EnvFalseSymbol(theEnv);
-  }
-
 /* One saved argument frame: the caller's frame while a procedure runs. */
 struct ProcParamStack
   {

@@ -133,15 +133,15 @@ void ProceduralFunctionDefinitions(void *theEnv)
    AllocateEnvironmentData(theEnv, PRCDRFUN_DATA, sizeof(struct proceduralFunctionData),
                            DeallocateProceduralFunctionData);
 
-   EnvDefineFunction(theEnv, "if", 'u', PTIEF IfFunction, "IfFunction");
-   EnvDefineFunction(theEnv, "while", 'u', PTIEF WhileFunction, "WhileFunction");
-   EnvDefineFunction(theEnv, "loop-for-count", 'u', PTIEF LoopForCountFunction, "LoopForCountFunction");
-   EnvDefineFunction(theEnv, "(get-loop-count)", 'l', PTIEF GetLoopCount, "GetLoopCount");
-   EnvDefineFunction(theEnv, "bind", 'u', PTIEF BindFunction, "BindFunction");
-   EnvDefineFunction(theEnv, "progn", 'u', PTIEF PrognFunction, "PrognFunction");
-   EnvDefineFunction(theEnv, "return", 'u', PTIEF ReturnFunction, "ReturnFunction");
-   EnvDefineFunction(theEnv, "break", 'v', PTIEF BreakFunction, "BreakFunction");
-   EnvDefineFunction(theEnv, "switch", 'u', PTIEF SwitchFunction, "SwitchFunction");
+   DEFINE_FUNCTION(theEnv, "if", 'u', IfFunction, nullptr);
+   DEFINE_FUNCTION(theEnv, "while", 'u', WhileFunction, nullptr);
+   DEFINE_FUNCTION(theEnv, "loop-for-count", 'u', LoopForCountFunction, nullptr);
+   DEFINE_FUNCTION(theEnv, "(get-loop-count)", 'l', GetLoopCount, nullptr);
+   DEFINE_FUNCTION(theEnv, "bind", 'u', BindFunction, nullptr);
+   DEFINE_FUNCTION(theEnv, "progn", 'u', PrognFunction, nullptr);
+   DEFINE_FUNCTION(theEnv, "return", 'u', ReturnFunction, nullptr);
+   DEFINE_FUNCTION(theEnv, "break", 'v', BreakFunction, nullptr);
+   DEFINE_FUNCTION(theEnv, "switch", 'u', SwitchFunction, nullptr);
 
    ProceduralFunctionParsers(theEnv);
 

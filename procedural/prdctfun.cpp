@@ -9,30 +9,30 @@
 
 void PredicateFunctionDefinitions(void *theEnv)
   {
-   EnvDefineFunction2(theEnv, "not", 'b', PTIEF NotFunction, "NotFunction", "11");
-   EnvDefineFunction2(theEnv, "and", 'b', PTIEF AndFunction, "AndFunction", "2*");
-   EnvDefineFunction2(theEnv, "or", 'b', PTIEF OrFunction, "OrFunction", "2*");
-   EnvDefineFunction2(theEnv, "eq", 'b', PTIEF EqFunction, "EqFunction", "2*");
-   EnvDefineFunction2(theEnv, "neq", 'b', PTIEF NeqFunction, "NeqFunction", "2*");
-   EnvDefineFunction2(theEnv, "<=", 'b', PTIEF LessThanOrEqualFunction, "LessThanOrEqualFunction", "2*n");
-   EnvDefineFunction2(theEnv, ">=", 'b', PTIEF GreaterThanOrEqualFunction, "GreaterThanOrEqualFunction", "2*n");
-   EnvDefineFunction2(theEnv, "<", 'b', PTIEF LessThanFunction, "LessThanFunction", "2*n");
-   EnvDefineFunction2(theEnv, ">", 'b', PTIEF GreaterThanFunction, "GreaterThanFunction", "2*n");
-   EnvDefineFunction2(theEnv, "=", 'b', PTIEF NumericEqualFunction, "NumericEqualFunction", "2*n");
-   EnvDefineFunction2(theEnv, "<>", 'b', PTIEF NumericNotEqualFunction, "NumericNotEqualFunction", "2*n");
-   EnvDefineFunction2(theEnv, "!=", 'b', PTIEF NumericNotEqualFunction, "NumericNotEqualFunction", "2*n");
-   EnvDefineFunction2(theEnv, "symbolp", 'b', PTIEF SymbolpFunction, "SymbolpFunction", "11");
-   EnvDefineFunction2(theEnv, "wordp", 'b', PTIEF SymbolpFunction, "SymbolpFunction", "11");
-   EnvDefineFunction2(theEnv, "stringp", 'b', PTIEF StringpFunction, "StringpFunction", "11");
-   EnvDefineFunction2(theEnv, "lexemep", 'b', PTIEF LexemepFunction, "LexemepFunction", "11");
-   EnvDefineFunction2(theEnv, "numberp", 'b', PTIEF NumberpFunction, "NumberpFunction", "11");
-   EnvDefineFunction2(theEnv, "integerp", 'b', PTIEF IntegerpFunction, "IntegerpFunction", "11");
-   EnvDefineFunction2(theEnv, "floatp", 'b', PTIEF FloatpFunction, "FloatpFunction", "11");
-   EnvDefineFunction2(theEnv, "oddp", 'b', PTIEF OddpFunction, "OddpFunction", "11i");
-   EnvDefineFunction2(theEnv, "evenp", 'b', PTIEF EvenpFunction, "EvenpFunction", "11i");
-   EnvDefineFunction2(theEnv, "multifieldp", 'b', PTIEF MultifieldpFunction, "MultifieldpFunction", "11");
-   EnvDefineFunction2(theEnv, "sequencep", 'b', PTIEF MultifieldpFunction, "MultifieldpFunction", "11");
-   EnvDefineFunction2(theEnv, "pointerp", 'b', PTIEF PointerpFunction, "PointerpFunction", "11");
+   DEFINE_FUNCTION(theEnv, "not", 'b', NotFunction, "11");
+   DEFINE_FUNCTION(theEnv, "and", 'b', AndFunction, "2*");
+   DEFINE_FUNCTION(theEnv, "or", 'b', OrFunction, "2*");
+   DEFINE_FUNCTION(theEnv, "eq", 'b', EqFunction, "2*");
+   DEFINE_FUNCTION(theEnv, "neq", 'b', NeqFunction, "2*");
+   DEFINE_FUNCTION(theEnv, "<=", 'b', LessThanOrEqualFunction, "2*n");
+   DEFINE_FUNCTION(theEnv, ">=", 'b', GreaterThanOrEqualFunction, "2*n");
+   DEFINE_FUNCTION(theEnv, "<", 'b', LessThanFunction, "2*n");
+   DEFINE_FUNCTION(theEnv, ">", 'b', GreaterThanFunction, "2*n");
+   DEFINE_FUNCTION(theEnv, "=", 'b', NumericEqualFunction, "2*n");
+   DEFINE_FUNCTION(theEnv, "<>", 'b', NumericNotEqualFunction, "2*n");
+   DEFINE_FUNCTION(theEnv, "!=", 'b', NumericNotEqualFunction, "2*n");
+   DEFINE_FUNCTION(theEnv, "symbolp", 'b', SymbolpFunction, "11");
+   DEFINE_FUNCTION(theEnv, "wordp", 'b', SymbolpFunction, "11");
+   DEFINE_FUNCTION(theEnv, "stringp", 'b', StringpFunction, "11");
+   DEFINE_FUNCTION(theEnv, "lexemep", 'b', LexemepFunction, "11");
+   DEFINE_FUNCTION(theEnv, "numberp", 'b', NumberpFunction, "11");
+   DEFINE_FUNCTION(theEnv, "integerp", 'b', IntegerpFunction, "11");
+   DEFINE_FUNCTION(theEnv, "floatp", 'b', FloatpFunction, "11");
+   DEFINE_FUNCTION(theEnv, "oddp", 'b', OddpFunction, "11i");
+   DEFINE_FUNCTION(theEnv, "evenp", 'b', EvenpFunction, "11i");
+   DEFINE_FUNCTION(theEnv, "multifieldp", 'b', MultifieldpFunction, "11");
+   DEFINE_FUNCTION(theEnv, "sequencep", 'b', MultifieldpFunction, "11");
+   DEFINE_FUNCTION(theEnv, "pointerp", 'b', PointerpFunction, "11");
   }
 
 /* The name the running call was written with: `!=` and `<>`, `wordp` and

@@ -61,17 +61,13 @@ void ConstructProfilingFunctionDefinitions(void *theEnv)
    struct profileData *theData = ProfileData(theEnv);
    theData->OutputString = DEFAULT_OUTPUT_STRING;
 
-   EnvDefineFunction2(theEnv, "profile", 'v', PTIEF ProfileCommand, "ProfileCommand", "11w");
-   EnvDefineFunction2(theEnv, "profile-info", 'v', PTIEF ProfileInfoCommand,
-                      "ProfileInfoCommand", "01w");
-   EnvDefineFunction2(theEnv, "profile-reset", 'v', PTIEF ProfileResetCommand,
-                      "ProfileResetCommand", "00");
-   EnvDefineFunction2(theEnv, "set-profile-percent-threshold", 'd',
-                      PTIEF SetProfilePercentThresholdCommand,
-                      "SetProfilePercentThresholdCommand", "11n");
-   EnvDefineFunction2(theEnv, "get-profile-percent-threshold", 'd',
-                      PTIEF GetProfilePercentThresholdCommand,
-                      "GetProfilePercentThresholdCommand", "00");
+   DEFINE_FUNCTION(theEnv, "profile", 'v', ProfileCommand, "11w");
+   DEFINE_FUNCTION(theEnv, "profile-info", 'v', ProfileInfoCommand, "01w");
+   DEFINE_FUNCTION(theEnv, "profile-reset", 'v', ProfileResetCommand, "00");
+   DEFINE_FUNCTION(theEnv, "set-profile-percent-threshold", 'd',
+                      SetProfilePercentThresholdCommand, "11n");
+   DEFINE_FUNCTION(theEnv, "get-profile-percent-threshold", 'd',
+                      GetProfilePercentThresholdCommand, "00");
 
    /* Every timed function and construct keeps its figures in its own
       user-data list under this record's id. */

@@ -25,7 +25,7 @@ static void MergeRanges(void *theEnv, DATA_OBJECT *values, DATA_OBJECT *scratch,
 void SortFunctionDefinitions(void *theEnv)
   {
    AllocateEnvironmentData(theEnv, SORTFUN_DATA, sizeof(struct sortData), nullptr);
-   EnvDefineFunction2(theEnv, "sort", 'u', PTIEF SortFunction, "SortFunction", "1**w");
+   DEFINE_FUNCTION(theEnv, "sort", 'u', SortFunction, "1**w");
   }
 
 /* A comparison must be callable with two arguments. Generic functions

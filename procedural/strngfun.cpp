@@ -30,15 +30,6 @@ namespace
    const char *const CAT_TYPE_TEXT = "string, instance name, symbol, float, or integer";
    const char *const ERROR_FIELD = "*** ERROR ***";
 
-   void SetResult(DATA_OBJECT *result, unsigned short type, void *value)
-     {
-      result->type = type;
-      result->value = value;
-     }
-
-   void SetFalseResult(void *theEnv, DATA_OBJECT *result)
-     { SetResult(result, SYMBOL, EnvFalseSymbol(theEnv)); }
-
    /* Checks the count and the lexeme arguments 1..count of a call; the
       values go to arguments[0..count-1]. */
    intBool LexemeArguments(void *theEnv, const char *functionName, int count,
@@ -195,7 +186,7 @@ namespace
      {
       SetEvaluationError(theEnv, TRUE);
       CloseStringSource(theEnv, logicalName);
-      SetFalseResult(theEnv, result);
+      SetResultFalse(theEnv, result);
       depth--;
       return FALSE;
      }
@@ -203,18 +194,17 @@ namespace
 
 void StringFunctionDefinitions(void *theEnv)
   {
-   EnvDefineFunction2(theEnv, "str-cat", 'k', PTIEF StrCatFunction, "StrCatFunction", "1*");
-   EnvDefineFunction2(theEnv, "sym-cat", 'k', PTIEF SymCatFunction, "SymCatFunction", "1*");
-   EnvDefineFunction2(theEnv, "str-length", 'l', PTIEF StrLengthFunction, "StrLengthFunction", "11j");
-   EnvDefineFunction2(theEnv, "str-compare", 'l', PTIEF StrCompareFunction, "StrCompareFunction", "23*jji");
-   EnvDefineFunction2(theEnv, "upcase", 'j', PTIEF UpcaseFunction, "UpcaseFunction", "11j");
-   EnvDefineFunction2(theEnv, "lowcase", 'j', PTIEF LowcaseFunction, "LowcaseFunction", "11j");
-   EnvDefineFunction2(theEnv, "sub-string", 's', PTIEF SubStringFunction, "SubStringFunction", "33*iij");
-   EnvDefineFunction2(theEnv, "str-index", 'u', PTIEF StrIndexFunction, "StrIndexFunction", "22j");
-   EnvDefineFunction2(theEnv, "eval", 'u', PTIEF EvalFunction, "EvalFunction", "11k");
-   EnvDefineFunction2(theEnv, "build", 'b', PTIEF BuildFunction, "BuildFunction", "11k");
-   EnvDefineFunction2(theEnv, "string-to-field", 'u', PTIEF StringToFieldFunction,
-                      "StringToFieldFunction", "11j");
+   DEFINE_FUNCTION(theEnv, "str-cat", 'k', StrCatFunction, "1*");
+   DEFINE_FUNCTION(theEnv, "sym-cat", 'k', SymCatFunction, "1*");
+   DEFINE_FUNCTION(theEnv, "str-length", 'l', StrLengthFunction, "11j");
+   DEFINE_FUNCTION(theEnv, "str-compare", 'l', StrCompareFunction, "23*jji");
+   DEFINE_FUNCTION(theEnv, "upcase", 'j', UpcaseFunction, "11j");
+   DEFINE_FUNCTION(theEnv, "lowcase", 'j', LowcaseFunction, "11j");
+   DEFINE_FUNCTION(theEnv, "sub-string", 's', SubStringFunction, "33*iij");
+   DEFINE_FUNCTION(theEnv, "str-index", 'u', StrIndexFunction, "22j");
+   DEFINE_FUNCTION(theEnv, "eval", 'u', EvalFunction, "11k");
+   DEFINE_FUNCTION(theEnv, "build", 'b', BuildFunction, "11k");
+   DEFINE_FUNCTION(theEnv, "string-to-field", 'u', StringToFieldFunction, "11j");
   }
 
 /***************************/
@@ -356,7 +346,7 @@ void *SubStringFunction(void *theEnv)
 
 void StrIndexFunction(void *theEnv, DATA_OBJECT_PTR_ARG result)
   {
-   SetFalseResult(theEnv, result);
+   SetResultFalse(theEnv, result);
 
    DATA_OBJECT arguments[2];
    if (! LexemeArguments(theEnv, "str-index", 2, arguments)) return;
@@ -434,7 +424,7 @@ void EvalFunction(void *theEnv, DATA_OBJECT_PTR_ARG returnValue)
    DATA_OBJECT theArg;
    if (! LexemeArguments(theEnv, "eval", 1, &theArg))
      {
-      SetFalseResult(theEnv, returnValue);
+      SetResultFalse(theEnv, returnValue);
       return;
      }
    EnvEval(theEnv, DOToString(theArg), returnValue);
@@ -448,7 +438,7 @@ int EnvEval(void *theEnv, const char *theString, DATA_OBJECT_PTR result)
    std::snprintf(logicalName, sizeof(logicalName), "Eval-%d", depth);
    if (OpenStringSource(theEnv, logicalName, theString, 0) == FALSE)
      {
-      SetFalseResult(theEnv, result);
+      SetResultFalse(theEnv, result);
       depth--;
       return FALSE;
      }
