@@ -1,0 +1,114 @@
+#ifndef VORTE_AGENDA_H
+#define VORTE_AGENDA_H
+
+/*
+ * The agenda: each module's list of activations (a rule disjunct with the
+ * partial match that satisfies it), ordered by salience, highest first, and
+ * within one salience by the conflict-resolution strategy. The activations
+ * of one salience are a contiguous run of the agenda described by a
+ * salience group, so that placing an activation scans only its own group.
+ * This module also holds salience evaluation, dynamic salience, refreshing
+ * and the agenda listing.
+ */
+
+#include <cstddef>
+#include <cstdint>
+
+#include "evaluatn.h"
+#include "moduldef.h"
+#include "reteutil.h"
+
+struct defrule;
+struct defruleModule;
+
+/* Salience evaluation modes. */
+#define WHEN_DEFINED 0
+#define WHEN_ACTIVATED 1
+#define EVERY_CYCLE 2
+
+struct activation
+  {
+   struct defrule *theRule;
+   struct partialMatch *basis;
+   std::int32_t salience;
+   std::uint32_t timetag;
+   std::int32_t randomID;
+   struct activation *prev;
+   struct activation *next;
+  };
+
+struct salienceGroup
+  {
+   std::int32_t salience;
+   struct activation *first;
+   struct activation *last;
+   struct salienceGroup *next;
+   struct salienceGroup *prev;
+  };
+
+struct agendaData
+  {
+   /* The flag of the watch item "activations". */
+   unsigned WatchActivations;
+   unsigned long NumberOfActivations;
+   std::uint32_t NextActivationTimetag;
+   int AgendaChanged;
+   int SalienceEvaluation;
+   int Strategy;
+  };
+
+inline struct agendaData *AgendaData(void *theEnv)
+  { return (struct agendaData *) GetEnvironmentData(theEnv, AGENDA_DATA); }
+
+#define EnvGetActivationSalience(theEnv, actPtr) (((struct activation *) (actPtr))->salience)
+
+void InitializeAgenda(void *theEnv);
+
+/* Adding and removing activations. */
+void AddActivation(void *theEnv, void *vTheRule, void *vBinds);
+void RemoveActivation(void *theEnv, void *vTheActivation, int updateAgenda, int updateLinks);
+intBool DetachActivation(void *theEnv, void *vTheActivation);
+void ClearRuleFromAgenda(void *theEnv, void *vTheRule);
+intBool EnvDeleteActivation(void *theEnv, void *activationPtr);
+void RemoveAllActivations(void *theEnv);
+intBool MoveActivationToTop(void *theEnv, void *vTheActivation);
+struct salienceGroup *ReuseOrCreateSalienceGroup(void *theEnv, struct defruleModule *theRuleModule,
+                                                 int salience);
+
+/* Access. */
+void *EnvGetNextActivation(void *theEnv, void *actPtr);
+const char *EnvGetActivationName(void *theEnv, void *actPtr);
+int EnvSetActivationSalience(void *theEnv, void *actPtr, int value);
+unsigned long GetNumberOfActivations(void *theEnv);
+int EnvGetAgendaChanged(void *theEnv);
+void EnvSetAgendaChanged(void *theEnv, int value);
+
+/* Printing. */
+void EnvGetActivationPPForm(void *theEnv, char *buffer, std::size_t bufferLength, void *theActivation);
+void EnvGetActivationBasisPPForm(void *theEnv, char *buffer, std::size_t bufferLength,
+                                 void *vTheActivation);
+void PrintActivation(void *theEnv, const char *logicalName, void *vTheActivation);
+void EnvAgenda(void *theEnv, const char *logicalName, void *vTheModule);
+
+/* Salience. */
+int EvaluateSalience(void *theEnv, void *vPtr);
+intBool EnvGetSalienceEvaluation(void *theEnv);
+intBool EnvSetSalienceEvaluation(void *theEnv, intBool value);
+const char *SalienceEvaluationName(int strategy);
+
+/* Reordering and refreshing. */
+void EnvReorderAgenda(void *theEnv, void *vTheModule);
+void EnvRefreshAgenda(void *theEnv, void *theModule);
+intBool EnvRefresh(void *theEnv, void *theRule);
+
+/* Clear hook "agenda". */
+void AgendaClearFunction(void *theEnv);
+
+/* Commands. */
+void AgendaCommand(void *theEnv);
+void RefreshCommand(void *theEnv);
+void RefreshAgendaCommand(void *theEnv);
+void *GetSalienceEvaluationCommand(void *theEnv);
+void *SetSalienceEvaluationCommand(void *theEnv);
+
+#endif

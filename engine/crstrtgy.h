@@ -1,0 +1,31 @@
+#ifndef VORTE_CRSTRTGY_H
+#define VORTE_CRSTRTGY_H
+
+/*
+ * Conflict-resolution strategies: where a new activation goes inside its
+ * salience group, and the strategy setting with its commands.
+ */
+
+#include "agenda.h"
+
+#define DEPTH_STRATEGY 0
+#define BREADTH_STRATEGY 1
+#define LEX_STRATEGY 2
+#define MEA_STRATEGY 3
+#define COMPLEXITY_STRATEGY 4
+#define SIMPLICITY_STRATEGY 5
+#define RANDOM_STRATEGY 6
+
+#define DEFAULT_STRATEGY DEPTH_STRATEGY
+
+/* Inserts the activation into the agenda whose head is *whichAgenda, inside
+   its salience group, and updates the group's ends. */
+void PlaceActivation(void *theEnv, struct activation **whichAgenda, struct activation *newActivation,
+                     struct salienceGroup *theGroup);
+int EnvSetStrategy(void *theEnv, int value);
+int EnvGetStrategy(void *theEnv);
+const char *GetStrategyName(int strategy);
+void *SetStrategyCommand(void *theEnv);
+void *GetStrategyCommand(void *theEnv);
+
+#endif

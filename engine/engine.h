@@ -1,0 +1,103 @@
+#ifndef VORTE_ENGINE_H
+#define VORTE_ENGINE_H
+
+/*
+ * The inference engine's cycle: the run loop that fires the first
+ * activation of the module on top of the focus stack until no focused
+ * agenda holds one, a limit is reached or execution is halted; the focus
+ * stack; breakpoints; the run functions a host registers; the watch items
+ * "statistics" and "focus"; and the engine's environment record, whose
+ * flags guard the join network against re-entry.
+ */
+
+#include "evaluatn.h"
+#include "moduldef.h"
+#include "reteutil.h"
+#include "utility.h"
+
+struct defrule;
+struct defruleModule;
+struct dependency;
+struct rdriveinfo;
+
+struct focus
+  {
+   struct defmodule *theModule;
+   struct defruleModule *theDefruleModule;
+   struct focus *next;
+  };
+
+struct engineData
+  {
+   struct defrule *FiringRule;
+   int HaltRules;
+   struct joinNode *FiringLogicalJoin;
+   struct dependency *UnsupportedEntities;
+   int RetractionsInProgress;
+   struct callFunctionItem *RunFunctions;
+   struct focus *FocusStack;
+   int FocusChanged;
+   unsigned WatchStatistics;
+   unsigned WatchFocus;
+   int IncrementalResetInProgress;
+   int IncrementalReset;
+   int JoinOperationInProgress;
+   struct partialMatch *JoinTestLeftMatch;
+   struct partialMatch *JoinTestRightMatch;
+   struct joinNode *JoinTestJoin;
+   struct rdriveinfo *DriveRetractionList;
+   struct partialMatch *GarbagePartialMatches;
+   int EngineRunning;
+  };
+
+inline struct engineData *EngineData(void *theEnv)
+  { return (struct engineData *) GetEnvironmentData(theEnv, ENGINE_DATA); }
+
+void InitializeEngine(void *theEnv);
+
+/* Running rules; a negative limit means none. Answers the number fired. */
+long EnvRun(void *theEnv, long runLimit);
+struct activation *NextActivationToFire(void *theEnv);
+
+/* The focus stack. */
+intBool EnvFocus(void *theEnv, void *vTheModule);
+void *RemoveFocus(void *theEnv, void *vTheModule);
+void *EnvPopFocus(void *theEnv);
+void EnvClearFocusStack(void *theEnv);
+void *EnvGetFocus(void *theEnv);
+void *EnvGetNextFocus(void *theEnv, void *theFocus);
+void EnvGetFocusStack(void *theEnv, DATA_OBJECT_PTR returnValue);
+void EnvListFocusStack(void *theEnv, const char *logicalName);
+int EnvGetFocusChanged(void *theEnv);
+void EnvSetFocusChanged(void *theEnv, int value);
+
+/* Breakpoints. */
+void EnvSetBreak(void *theEnv, void *theRule);
+intBool EnvRemoveBreak(void *theEnv, void *theRule);
+void RemoveAllBreakpoints(void *theEnv);
+intBool EnvDefruleHasBreakpoint(void *theEnv, void *theRule);
+void EnvShowBreaks(void *theEnv, const char *logicalName, void *vTheModule);
+
+/* Halting. */
+void EnvSetHaltRules(void *theEnv, intBool value);
+intBool EnvGetHaltRules(void *theEnv);
+
+/* Run functions, called after every firing. */
+intBool EnvAddRunFunction(void *theEnv, const char *name, void (*functionPtr)(void *), int priority);
+intBool AddRunFunction(const char *name, void (*functionPtr)(void), int priority);
+intBool EnvRemoveRunFunction(void *theEnv, const char *name);
+
+/* Commands. */
+void RunCommand(void *theEnv);
+void HaltCommand(void *theEnv);
+int FocusCommand(void *theEnv);
+void ClearFocusStackCommand(void *theEnv);
+void GetFocusStackFunction(void *theEnv, DATA_OBJECT_PTR returnValue);
+void *PopFocusFunction(void *theEnv);
+void *GetFocusFunction(void *theEnv);
+void ListFocusStackCommand(void *theEnv);
+void SetBreakCommand(void *theEnv);
+void RemoveBreakCommand(void *theEnv);
+void ShowBreaksCommand(void *theEnv);
+
+#endif

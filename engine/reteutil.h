@@ -1,0 +1,256 @@
+#ifndef VORTE_RETEUTIL_H
+#define VORTE_RETEUTIL_H
+
+/*
+ * The records of the join network and the operations on its memories.
+ *
+ * A pattern network ends in terminal nodes, each headed by a
+ * patternNodeHeader that owns a hashed alpha memory: the alpha matches of
+ * that node whose hash values fall into one bucket of the environment-wide
+ * alpha memory table share one alphaMemoryHash. Joins combine the partial
+ * matches of their left input with the matches entering from the right and
+ * keep what they produce in their beta memory.
+ *
+ * A partial match is one pool block: the fixed head, bcount binds, then an
+ * activation slot when activationf is set and a dependents slot when
+ * dependentsf is set. Beta matches are freed as soon as they are removed
+ * unless they are the basis of the rule now firing; removed alpha matches,
+ * and such a basis, wait on EngineData.GarbagePartialMatches until
+ * FlushGarbagePartialMatches.
+ */
+
+#include <cstdint>
+
+#include "envrnmnt.h"
+#include "evaluatn.h"
+#include "expressn.h"
+
+struct defrule;
+struct joinNode;
+struct alphaMemoryHash;
+
+/* Buckets of DefruleData.AlphaMemoryTable. */
+#define ALPHA_MEMORY_HASH_SIZE 63559
+
+/* The widths of the join and match fields that bound a rule's size. */
+#define MAXIMUM_JOIN_DEPTH 127
+#define MAXIMUM_BIND_COUNT 511
+#define PARTIAL_MATCH_HASH_BITS 13
+
+/* Where a multifield variable or wildcard of a pattern was bound. */
+struct multifieldMarker
+  {
+   std::int32_t whichField;
+   union
+     {
+      void *whichSlot;
+      short int whichSlotNumber;
+     } where;
+   std::int32_t startPosition;
+   std::int32_t endPosition;
+   struct multifieldMarker *next;
+  };
+
+/* The head of every terminal pattern node. */
+struct patternNodeHeader
+  {
+   struct alphaMemoryHash *firstHash;
+   struct alphaMemoryHash *lastHash;
+   struct joinNode *entryJoin;
+   struct expr *rightHash;
+   unsigned int singlefieldNode : 1;
+   unsigned int multifieldNode : 1;
+   unsigned int stopNode : 1;
+   unsigned int initialize : 1;
+   unsigned int marked : 1;
+   unsigned int beginSlot : 1;
+   unsigned int endSlot : 1;
+  };
+
+/* One entity's match of one pattern. */
+struct alphaMatch
+  {
+   struct patternEntity *matchingItem;
+   struct multifieldMarker *markers;
+   struct alphaMatch *next;
+   std::uint32_t bucket;
+  };
+
+/* A bind of a partial match: the alpha match of a pattern, or in the last
+   bind of a not-match its blocker; the slots after the binds hold an
+   activation and a dependency list. */
+union genericMatch
+  {
+   void *theValue;
+   struct alphaMatch *theMatch;
+  };
+
+struct partialMatch
+  {
+   unsigned int betaMemory : 1;
+   unsigned int busy : 1;
+   unsigned int activationf : 1;
+   unsigned int dependentsf : 1;
+   unsigned int notOriginf : 1;
+   unsigned int blocked : 1;
+   unsigned int bcount : 9;
+   unsigned int hashValue : 13;
+   void *owner;
+   struct expr *hashExpression;
+   struct partialMatch *nextInMemory;
+   struct partialMatch *prevInMemory;
+   struct partialMatch *children;
+   struct partialMatch *rightParent;
+   struct partialMatch *nextRightChild;
+   struct partialMatch *prevRightChild;
+   struct partialMatch *leftParent;
+   struct partialMatch *nextLeftChild;
+   struct partialMatch *prevLeftChild;
+   union genericMatch binds[1];
+  };
+
+/* One alpha memory: the matches of one header in one hash bucket. */
+struct alphaMemoryHash
+  {
+   std::uint32_t bucket;
+   struct patternNodeHeader *owner;
+   struct partialMatch *alphaMemory;
+   struct partialMatch *endOfQueue;
+   struct alphaMemoryHash *nextHash;
+   struct alphaMemoryHash *prevHash;
+   struct alphaMemoryHash *next;
+   struct alphaMemoryHash *prev;
+  };
+
+/* An entry of an entity's list of its alpha matches. */
+struct patternMatch
+  {
+   struct patternMatch *next;
+   struct partialMatch *theMatch;
+   struct patternNodeHeader *matchingPattern;
+  };
+
+struct joinNode
+  {
+   unsigned int firstJoin : 1;
+   unsigned int logicalJoin : 1;
+   unsigned int joinFromTheRight : 1;
+   unsigned int patternIsNegated : 1;
+   unsigned int initialize : 1;
+   unsigned int marked : 1;
+   unsigned int rhsType : 3;
+   unsigned int depth : 7;
+   std::uint32_t bsaveID;
+   struct partialMatch *beta;
+   struct partialMatch *blockedList;
+   struct expr *networkTest;
+   struct expr *leftHash;
+   void *rightSideEntryStructure;
+   struct joinNode *nextLevel;
+   struct joinNode *lastLevel;
+   struct joinNode *rightDriveNode;
+   struct joinNode *rightMatchNode;
+   struct defrule *ruleToActivate;
+  };
+
+/* The bytes of a partial match with these binds and slots. */
+inline std::size_t PartialMatchSize(unsigned bcount, unsigned activationf, unsigned dependentsf)
+  {
+   unsigned entries = bcount + activationf + dependentsf;
+   if (entries == 0) entries = 1;
+   return sizeof(struct partialMatch) + (entries - 1) * sizeof(union genericMatch);
+  }
+
+inline std::size_t PartialMatchSize(const struct partialMatch *pm)
+  { return PartialMatchSize(pm->bcount, pm->activationf, pm->dependentsf); }
+
+/* The activation slot (only when activationf is set) and the dependents
+   slot (only when dependentsf is set). */
+inline void *&ActivationSlot(struct partialMatch *pm)
+  { return pm->binds[pm->bcount].theValue; }
+
+inline void *&DependentsSlot(struct partialMatch *pm)
+  { return pm->binds[pm->bcount + pm->activationf].theValue; }
+
+/* The activation of a match, or none when it has no activation slot. */
+inline void *MatchActivation(struct partialMatch *pm)
+  { return pm->activationf ? ActivationSlot(pm) : nullptr; }
+
+/* The dependency list of a match, or none when it has no dependents slot. */
+inline void *MatchDependents(struct partialMatch *pm)
+  { return pm->dependentsf ? DependentsSlot(pm) : nullptr; }
+
+/* The alpha match record of bind i, or none. */
+inline struct alphaMatch *BindAlphaMatch(struct partialMatch *pm, unsigned i)
+  { return pm->binds[i].theMatch; }
+
+/* The alpha match record that an alpha partial match holds. */
+inline struct alphaMatch *AlphaMatchOf(struct partialMatch *alphaPM)
+  { return alphaPM->binds[0].theMatch; }
+
+/* Alpha memory. */
+struct partialMatch *CreateAlphaMatch(void *theEnv, void *theEntity, struct multifieldMarker *markers,
+                                      struct patternNodeHeader *theHeader, unsigned long hashOffset);
+struct alphaMemoryHash *FindAlphaMemory(void *theEnv, struct patternNodeHeader *theHeader,
+                                        unsigned long bucket);
+unsigned long AlphaMemoryHashValue(struct patternNodeHeader *theHeader, unsigned long hashOffset);
+void RemoveAlphaMemoryMatches(void *theEnv, struct patternNodeHeader *theHeader,
+                              struct partialMatch *theMatch, struct alphaMatch *theAlphaMatch);
+struct partialMatch *GetAlphaMemory(void *theEnv, struct patternNodeHeader *theHeader,
+                                    unsigned long hashOffset);
+void InitializeAlphaMemory(struct patternNodeHeader *theHeader);
+void FlushAlphaMemory(void *theEnv, struct patternNodeHeader *theHeader);
+void DestroyAlphaMemory(void *theEnv, struct patternNodeHeader *theHeader, intBool unlinkFromBuckets);
+void InitializePatternHeader(void *theEnv, struct patternNodeHeader *theHeader);
+
+/* Hash values: one formula for alpha and beta memories. */
+unsigned long ComputeRightHashValue(void *theEnv, struct patternNodeHeader *theHeader);
+unsigned long BetaMemoryHashValue(void *theEnv, struct expr *hashExpressions,
+                                  struct partialMatch *lbinds, struct partialMatch *rbinds,
+                                  struct joinNode *theJoin);
+
+/* Making partial matches. */
+struct partialMatch *MergePartialMatches(void *theEnv, struct partialMatch *lhsBind,
+                                         struct partialMatch *rhsBind, int addActivationSlot,
+                                         int addDependencySlot);
+struct partialMatch *CopyPartialMatch(void *theEnv, struct partialMatch *list, int addActivationSlot,
+                                      int addDependencySlot);
+struct partialMatch *AddNotMatch(void *theEnv, struct partialMatch *lhsBind, int addActivationSlot,
+                                 int addDependencySlot);
+struct partialMatch *AddSingleMatch(void *theEnv, struct partialMatch *list, struct alphaMatch *value,
+                                    int addActivationSlot, int addDependencySlot);
+struct partialMatch *NewPseudoFactPartialMatch(void *theEnv);
+struct multifieldMarker *CopyMultifieldMarkers(void *theEnv, struct multifieldMarker *theMarkers);
+
+/* Links of partial matches to their memories, parents and children. */
+void UpdatePMLinks(struct partialMatch *thePM, struct partialMatch *lhsBinds,
+                   struct partialMatch *rhsBinds, struct joinNode *join, intBool toBlockedList);
+void LinkBetaPMToNode(struct joinNode *join, struct partialMatch *thePM, intBool toBlockedList);
+void UnlinkBetaPMFromNode(struct joinNode *join, struct partialMatch *thePM, intBool fromBlockedList);
+void UpdatePMAlphaLinks(struct partialMatch *thePM, struct partialMatch *parent);
+void UnlinkBetaPMFromRight(struct partialMatch *thePM);
+void UnlinkBetaPartialMatchfromAlphaAndBetaLineage(struct partialMatch *thePM);
+void UnlinkBetaPMFromNodeAndLineage(struct joinNode *join, struct partialMatch *thePM,
+                                    intBool fromBlockedList);
+
+/* Freeing partial matches. */
+void FlushAlphaBetaMemory(void *theEnv, struct partialMatch *pfl);
+void DestroyAlphaBetaMemory(void *theEnv, struct partialMatch *pfl);
+void ReturnPartialMatch(void *theEnv, struct partialMatch *waste);
+void DestroyPartialMatch(void *theEnv, struct partialMatch *waste);
+void DeletePartialMatches(void *theEnv, struct partialMatch *listOfPMs);
+void ReturnMarkers(void *theEnv, struct multifieldMarker *waste);
+void FlushGarbagePartialMatches(void *theEnv);
+
+/* Inspection. */
+intBool FindEntityInPartialMatch(struct patternEntity *theEntity, struct partialMatch *thePartialMatch);
+intBool PartialMatchInvalid(void *theEnv, struct partialMatch *thePM);
+void PrintPartialMatch(void *theEnv, const char *logicalName, struct partialMatch *list);
+
+/* Walks of the rule network. */
+void MarkRuleNetwork(void *theEnv, int value);
+void TagRuleNetwork(void *theEnv, long *moduleCount, long *ruleCount, long *joinCount);
+int GetPatternNumberFromJoin(struct joinNode *joinPtr);
+void TraceErrorToRule(void *theEnv, struct joinNode *joinPtr, const char *indentSpaces);
+
+#endif

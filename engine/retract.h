@@ -1,0 +1,38 @@
+#ifndef VORTE_RETRACT_H
+#define VORTE_RETRACT_H
+
+/*
+ * Taking an entity out of the join network: the matches derived from its
+ * alpha matches are found through the parent and child links and removed,
+ * not-matches that lose their last blocker are freed, and during the
+ * retraction the freed not-matches that would start new matches are queued
+ * and driven only once every match holding the entity is gone.
+ */
+
+#include "evaluatn.h"
+#include "reteutil.h"
+
+/* A drive postponed during a retraction. */
+struct rdriveinfo
+  {
+   struct partialMatch *link;
+   struct joinNode *jlist;
+   struct rdriveinfo *next;
+  };
+
+/* Consumes the entity's whole list of pattern matches. */
+void NetworkRetract(void *theEnv, struct patternMatch *listOfMatchedPatterns);
+void PosEntryRetractAlpha(void *theEnv, struct partialMatch *alphaMatch, struct patternEntity *theEntity);
+void NegEntryRetractAlpha(void *theEnv, struct partialMatch *alphaMatch, struct patternEntity *theEntity);
+void PosEntryRetractBeta(void *theEnv, struct partialMatch *parentMatch, struct partialMatch *betaMatch,
+                         struct patternEntity *theEntity);
+void NegEntryRetractBeta(void *theEnv, struct joinNode *join, struct partialMatch *blocker,
+                         struct partialMatch *notMatch, struct patternEntity *theEntity);
+intBool FindNextConflictingAlphaMatch(void *theEnv, struct partialMatch *theBind,
+                                      struct partialMatch *possibleConflicts, struct joinNode *theJoin,
+                                      struct partialMatch *skipMatch);
+intBool PartialMatchDefunct(void *theEnv, struct partialMatch *thePM);
+void DriveRetractions(void *theEnv);
+void RetractCheckDriveRetractions(void *theEnv, struct alphaMatch *theAlphaNode, int position);
+
+#endif

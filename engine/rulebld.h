@@ -1,0 +1,24 @@
+#ifndef VORTE_RULEBLD_H
+#define VORTE_RULEBLD_H
+
+/*
+ * Building the joins of a rule disjunct from its analysed conditions: each
+ * pattern is placed in its pattern network by its pattern parser, and the
+ * joins that enter it are shared with existing rules as long as the leading
+ * conditions agree, then created for the rest of the disjunct.
+ */
+
+#include "evaluatn.h"
+#include "expressn.h"
+#include "reteutil.h"
+
+struct lhsParseNode;
+
+/* The disjunct's last join, or none for an empty list of conditions. */
+struct joinNode *ConstructJoins(void *theEnv, int logicalJoin, struct lhsParseNode *theLHS);
+struct joinNode *CreateNewJoin(void *theEnv, struct expr *joinTest, struct joinNode *lhsEntryStruct,
+                               void *rhsEntryStruct, int joinFromTheRight, int negatedRHSPattern,
+                               struct expr *leftHash);
+void AttachTestCEsToPatternCEs(void *theEnv, struct lhsParseNode *theLHS);
+
+#endif
