@@ -1,0 +1,35 @@
+#ifndef VORTE_FACTRHS_H
+#define VORTE_FACTRHS_H
+
+/*
+ * Fact patterns written as actions: the parsers that turn the facts of
+ * assert, deffacts, assert-string and fact files into expressions (a
+ * deftemplate reference followed by the value of each slot, or a single
+ * stored multifield for an ordered fact), and the making of an unasserted
+ * fact from a text.
+ */
+
+#include "envrnmnt.h"
+#include "expressn.h"
+#include "scanner.h"
+
+struct fact;
+
+/* The facts up to the closing parenthesis: one "assert" call, or a "progn"
+   of several. None after an error (*error set) or when there are none. */
+struct expr *BuildRHSAssert(void *theEnv, const char *logicalName, struct token *theToken,
+                            int *error, int atLeastOne, int readFirstParen,
+                            const char *whereParsed);
+/* One fact pattern; none without an error when a token of endType ends the
+   list (only when checkFirstParen). */
+struct expr *GetRHSPattern(void *theEnv, const char *readSource, struct token *tempToken,
+                           int *error, int constantsOnly, int readFirstParen,
+                           int checkFirstParen, int endType);
+/* One value of a pattern; none at a token of endType. *printError asks the
+   caller for a syntax message after an error. */
+struct expr *GetAssertArgument(void *theEnv, const char *logicalName, struct token *theToken,
+                               int *error, int endType, int constantsOnly, int *printError);
+/* An unasserted fact parsed from the text, or none after an error. */
+struct fact *StringToFact(void *theEnv, const char *str);
+
+#endif
