@@ -58,6 +58,8 @@
 #include "inscom.h"
 #include "msgfun.h"
 #include "msgcom.h"
+#include "msgpass.h"
+#include "msgpsr.h"
 #include "objbin.h"
 #include "objcmp.h"
 #include "globldef.h"
