@@ -1,6 +1,6 @@
 #include "classcom.h"
 
-/* No construct defines classes, so the class hash table stays empty and
+/* No class is defined yet, so the class hash table stays empty and
    every name finds none. */
 
 void *EnvFindDefclass(void *, const char *)

@@ -2,11 +2,12 @@
 #define VORTE_CLASSINI_H
 
 /*
- * Set-up of the object system and the record that holds its class tables.
- *
- * The set-up allocates the class and instance records and registers no
- * classes, handlers, instance functions or object patterns, so no class
- * exists and every lookup finds none.
+ * Where environment initialisation enters the object system: the record
+ * that holds the class tables (DefclassData), the one set-up call that
+ * registers the defclass construct kind with everything belonging to it
+ * and then sets up the rest of the object system in a fixed order, the
+ * clear hook that rebuilds the seventeen predefined system classes, and
+ * the module-visibility update run when a module is defined.
  */
 
 #include "envrnmnt.h"
@@ -15,31 +16,42 @@
 #include "symbol.h"
 #include "classfun.h"
 
-#define CLASS_TABLE_HASH_SIZE 167
-#define SLOT_NAME_TABLE_HASH_SIZE 167
+struct construct;
+
 /* The classes of the type codes FLOAT to INSTANCE_NAME. */
 #define PRIMITIVE_CLASSES 9
 
-struct construct;
-struct slotName;
+/* Class-defaults modes: the role, pattern-match and accessor defaults of
+   classes defined afterwards. */
+#define CONVENIENCE_MODE 0
+#define CONSERVATION_MODE 1
 
 struct defclassData
   {
    struct construct *ConstructRecord;
    int ModuleItemIndex;
+   /* The type descriptor of class references (DEFCLASS_PTR). */
    struct entityRecord ClassEntityRecord;
+   /* The system class of each primitive type code. */
    struct defclass *ClassOfType[PRIMITIVE_CLASSES];
+   /* Entry N is the class of id N, none for a free id; ClassIdCapacity
+      entries, ClassIdCount is one more than the highest id in use. */
    struct defclass **ClassById;
    struct defclass **ClassHashTable;
    unsigned short ClassIdCount;
    unsigned short ClassIdCapacity;
    struct slotName **SlotNameHashTable;
+   /* "is-a", "name" and "initial-object", each counted once for good. */
    struct symbolHashNode *IsaSymbol;
    struct symbolHashNode *NameSymbol;
    struct symbolHashNode *InitialObjectSymbol;
+   /* The flags of the watch items "instances" and "slots"; new classes
+      copy them into their trace bits. */
    unsigned WatchInstances;
    unsigned WatchSlots;
+   /* Class-hierarchy traversal ids in use. */
    unsigned short TraversalIdCount;
+   /* The token the defclass, slot and superclass parsers read into. */
    struct token ClassParseToken;
    unsigned short ClassDefaultsMode;
   };
@@ -48,7 +60,8 @@ inline struct defclassData *DefclassData(void *theEnv)
   { return (struct defclassData *) GetEnvironmentData(theEnv, DEFCLASS_DATA); }
 
 void SetupObjectSystem(void *theEnv);
-/* The clear hook that builds the predefined system classes. */
+/* The clear hook (and abort-load hook) that builds the system classes with
+   the ids 0 to 16 in the current module, MAIN. */
 void CreateSystemClasses(void *theEnv);
 
 #endif
