@@ -373,9 +373,14 @@ void *GetFactOrInstanceArgument(void *theEnv, int thePosition, DATA_OBJECT *item
         return item->value;
 
       case INTEGER:
-        /* The fact manager fills in this lookup (FindIndexedFact). */
-        FactNotFound(theEnv, ValueToLong(item->value));
-        return nullptr;
+        {
+         struct factServices *facts = &EvaluationData(theEnv)->FactServices;
+         void *theFact = nullptr;
+         if (facts->findIndexedFact != nullptr)
+           { theFact = (*facts->findIndexedFact)(theEnv, ValueToLong(item->value)); }
+         if (theFact == nullptr) FactNotFound(theEnv, ValueToLong(item->value));
+         return theFact;
+        }
 
       case SYMBOL:
       case INSTANCE_NAME:

@@ -133,6 +133,12 @@ namespace
          *theType = INSTANCE_ADDRESS;
          *theValue = &InstanceData(theEnv)->DummyInstance;
         }
+      else if (constraints->factAddressesAllowed &&
+               (EvaluationData(theEnv)->FactServices.dummyFact != nullptr))
+        {
+         *theType = FACT_ADDRESS;
+         *theValue = EvaluationData(theEnv)->FactServices.dummyFact;
+        }
       else if (constraints->externalAddressesAllowed)
         {
          *theType = EXTERNAL_ADDRESS;

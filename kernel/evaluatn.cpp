@@ -2,14 +2,13 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 
 #include "commline.h"
-#include "dffnxfun.h"
 #include "expressn.h"
 #include "exprnops.h"
 #include "exprnpsr.h"
 #include "extnfunc.h"
-#include "insfun.h"
 #include "memalloc.h"
 #include "multifld.h"
 #include "prcdrfun.h"
@@ -165,16 +164,10 @@ namespace
       SetEvaluationError(theEnv, TRUE);
      }
 
-   struct entityRecord *FindPrimitive(void *theEnv, int type)
-     {
-      if ((type < 0) || (type >= MAXIMUM_PRIMITIVES)) return nullptr;
-      return EvaluationData(theEnv)->PrimitiveTable[type];
-     }
-
    /* Any other node type is evaluated by the descriptor of its type. */
    void EvaluatePrimitive(void *theEnv, struct expr *problem, DATA_OBJECT_PTR returnValue)
      {
-      struct entityRecord *record = FindPrimitive(theEnv, problem->type);
+      struct entityRecord *record = GetPrimitive(theEnv, problem->type);
       if (record == nullptr)
         {
          FatalEvaluationError(theEnv, 3, returnValue);
@@ -298,6 +291,17 @@ void InstallPrimitive(void *theEnv, struct entityRecord *thePrimitive, int which
    EvaluationData(theEnv)->PrimitiveTable[whichPosition] = thePrimitive;
   }
 
+struct entityRecord *GetPrimitive(void *theEnv, int type)
+  {
+   if ((type < 0) || (type >= MAXIMUM_PRIMITIVES)) return nullptr;
+   return EvaluationData(theEnv)->PrimitiveTable[type];
+  }
+
+void SetFactServices(void *theEnv, const struct factServices *services)
+  {
+   EvaluationData(theEnv)->FactServices = *services;
+  }
+
 void AtomInstall(void *theEnv, int type, void *vPtr)
   {
    switch (type)
@@ -321,7 +325,7 @@ void AtomInstall(void *theEnv, int type, void *vPtr)
         break;
       default:
         {
-         struct entityRecord *record = FindPrimitive(theEnv, type);
+         struct entityRecord *record = GetPrimitive(theEnv, type);
          if (record == nullptr) break;
          if (record->bitMap) IncrementBitMapCount(vPtr);
          else if (record->incrementBusyCount != nullptr) (*record->incrementBusyCount)(theEnv, vPtr);
@@ -353,7 +357,7 @@ void AtomDeinstall(void *theEnv, int type, void *vPtr)
         break;
       default:
         {
-         struct entityRecord *record = FindPrimitive(theEnv, type);
+         struct entityRecord *record = GetPrimitive(theEnv, type);
          if (record == nullptr) break;
          if (record->bitMap) DecrementBitMapCount(theEnv, (struct bitMapHashNode *) vPtr);
          else if (record->decrementBusyCount != nullptr) (*record->decrementBusyCount)(theEnv, vPtr);
@@ -403,29 +407,15 @@ void PropagateReturnValue(void *theEnv, DATA_OBJECT *vPtr)
 
 void PropagateReturnAtom(void *theEnv, int type, void *value)
   {
-   switch (type)
+   if (IsAtomType(type))
      {
-      case FLOAT:
-      case INTEGER:
-      case SYMBOL:
-      case STRING:
-      case INSTANCE_NAME:
-        LowerAtomDepth(theEnv, value);
-        break;
-      case INSTANCE_ADDRESS:
-        {
-         struct instance *theInstance = (struct instance *) value;
-         int depth = EvaluationData(theEnv)->EvaluationDepth;
-         if (theInstance->depth > depth) theInstance->depth = depth;
-         break;
-        }
-      case FACT_ADDRESS:
-        /* The fact manager fills this in: a fact's depth is lowered like an
-           instance's. */
-        break;
-      default:
-        break;
+      LowerAtomDepth(theEnv, value);
+      return;
      }
+
+   struct entityRecord *record = GetPrimitive(theEnv, type);
+   if ((record != nullptr) && (record->propagateDepth != nullptr))
+     { (*record->propagateDepth)(theEnv, value); }
   }
 
 void PrintDataObject(void *theEnv, const char *fileid, DATA_OBJECT_PTR argPtr)
@@ -451,7 +441,7 @@ void PrintDataObject(void *theEnv, const char *fileid, DATA_OBJECT_PTR argPtr)
         break;
      }
 
-   struct entityRecord *record = FindPrimitive(theEnv, argPtr->type);
+   struct entityRecord *record = GetPrimitive(theEnv, argPtr->type);
    if ((record != nullptr) && (record->longPrintFunction != nullptr))
      { (*record->longPrintFunction)(theEnv, fileid, argPtr->value); }
    else if ((record != nullptr) && (record->shortPrintFunction != nullptr))
@@ -584,6 +574,8 @@ struct expr *ConvertValueToExpression(void *theEnv, DATA_OBJECT *theValue)
    return GenConstant(theEnv, FUNCTION_CALL, createFunction);
   }
 
+/* A deffunction first, then a generic function, then an external
+   function. */
 intBool GetFunctionReference(void *theEnv, const char *name, struct expr *theReference)
   {
    theReference->nextArg = nullptr;
@@ -591,12 +583,15 @@ intBool GetFunctionReference(void *theEnv, const char *name, struct expr *theRef
    theReference->type = RVOID;
    theReference->value = nullptr;
 
-   DEFFUNCTION *theDeffunction = LookupDeffunctionInScope(theEnv, name);
-   if (theDeffunction != nullptr)
+   for (unsigned short callType : { PCALL, GCALL })
      {
-      theReference->type = PCALL;
-      theReference->value = theDeffunction;
-      return TRUE;
+      void *theTarget = LookupCallTarget(theEnv, callType, name);
+      if (theTarget != nullptr)
+        {
+         theReference->type = callType;
+         theReference->value = theTarget;
+         return TRUE;
+        }
      }
 
    struct FunctionDefinition *fptr = FindFunction(theEnv, name);

@@ -32,6 +32,20 @@ typedef struct dataObject *DATA_OBJECT_PTR;
 /* The argument type of external functions that fill in a value record. */
 typedef struct dataObject *DATA_OBJECT_PTR_ARG;
 
+/*
+ * The type descriptor of one type code. The kernel reaches every value that
+ * is not an atom or a multifield (facts, instances, calls of constructs)
+ * only through the descriptor installed for its type:
+ * - shortPrintFunction and longPrintFunction print the value; the long form
+ *   is what PrintAtom writes and, with the address settings of
+ *   PrintUtilityData off, what DataObjectToString answers;
+ * - propagateDepth (environment, value) lowers the depth of the value to
+ *   the current EvaluationDepth when it is greater, so that a value handed
+ *   back from a nested evaluation outlives it (PropagateReturnAtom);
+ * - incrementBusyCount and decrementBusyCount are what AtomInstall and
+ *   AtomDeinstall call.
+ * Comparison is by identity (the same value pointer) for every such type.
+ */
 struct entityRecord
   {
    const char *name;
@@ -79,6 +93,20 @@ struct patternEntity
 
 typedef struct patternEntity PATTERN_ENTITY;
 
+/*
+ * What the kernel needs of facts beyond their entity record (FACT_ADDRESS):
+ * the dummy fact (the fact address derived where a value needs one without
+ * a fact), the fact of an index (none when no fact has it) and the hash of
+ * a fact. The fact manager registers them at set-up with SetFactServices;
+ * until then no fact exists: every index finds none.
+ */
+struct factServices
+  {
+   void *dummyFact;
+   void *(*findIndexedFact)(void *theEnv, long factIndex);
+   unsigned long (*hashFact)(void *theEnv, void *theFact);
+  };
+
 struct evaluationData
   {
    struct expr *EvaluatingExpression;
@@ -86,6 +114,7 @@ struct evaluationData
    int HaltExecution;
    int EvaluationDepth;
    struct entityRecord *PrimitiveTable[MAXIMUM_PRIMITIVES];
+   struct factServices FactServices;
   };
 
 inline struct evaluationData *EvaluationData(void *theEnv)
@@ -159,6 +188,9 @@ int GetEvaluationError(void *theEnv);
 void SetHaltExecution(void *theEnv, int value);
 int GetHaltExecution(void *theEnv);
 void InstallPrimitive(void *theEnv, struct entityRecord *thePrimitive, int whichPosition);
+/* The descriptor of a type code; none when no module installed one. */
+struct entityRecord *GetPrimitive(void *theEnv, int type);
+void SetFactServices(void *theEnv, const struct factServices *services);
 void AtomInstall(void *theEnv, int type, void *vPtr);
 void AtomDeinstall(void *theEnv, int type, void *vPtr);
 void ValueInstall(void *theEnv, DATA_OBJECT *vPtr);

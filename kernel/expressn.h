@@ -42,6 +42,14 @@ struct saved_contexts
    struct saved_contexts *nxt;
   };
 
+/* How calls reach one kind of construct that they can name besides
+   external functions (see SetCallTargetLookup in exprnpsr.h). */
+struct callTargetLookup
+  {
+   void *(*find)(void *theEnv, const char *name);
+   intBool (*checkCall)(void *theEnv, void *target, int argumentCount);
+  };
+
 struct expressionData
   {
    struct FunctionDefinition *AndDefinition;
@@ -59,6 +67,8 @@ struct expressionData
    int ReturnAllowed;
    int BreakAllowed;
    int SequenceOperatorRecognition;
+   struct callTargetLookup DeffunctionCalls;
+   struct callTargetLookup GenericCalls;
   };
 
 inline struct expressionData *ExpressionData(void *theEnv)

@@ -4,7 +4,6 @@
 
 #include "argacces.h"
 #include "constrnt.h"
-#include "dffnxfun.h"
 #include "exprnops.h"
 #include "extnfunc.h"
 #include "memalloc.h"
@@ -126,20 +125,52 @@ struct expr *Function2Parse(void *theEnv, const char *logicalName, const char *n
    return top;
   }
 
+/* The lookup record of a call type; none for a type that names no
+   construct. */
+static struct callTargetLookup *CallTargetKind(void *theEnv, unsigned short callType)
+  {
+   switch (callType)
+     {
+      case PCALL: return &ExpressionData(theEnv)->DeffunctionCalls;
+      case GCALL: return &ExpressionData(theEnv)->GenericCalls;
+      default: return nullptr;
+     }
+  }
+
+void SetCallTargetLookup(void *theEnv, unsigned short callType,
+                         void *(*find)(void *theEnv, const char *name),
+                         intBool (*checkCall)(void *theEnv, void *target, int argumentCount))
+  {
+   struct callTargetLookup *kind = CallTargetKind(theEnv, callType);
+   VORTE_ASSERT(kind != nullptr);
+   kind->find = find;
+   kind->checkCall = checkCall;
+  }
+
+void *LookupCallTarget(void *theEnv, unsigned short callType, const char *name)
+  {
+   struct callTargetLookup *kind = CallTargetKind(theEnv, callType);
+   if ((kind == nullptr) || (kind->find == nullptr)) return nullptr;
+   return (*kind->find)(theEnv, name);
+  }
+
 /* The call node for a function name, or none when nothing of that name can
-   be called. */
+   be called. A generic function takes a name over from the external
+   function; a deffunction never shares its name with either, so it is
+   looked for only when neither exists. */
 static struct expr *FindCallTarget(void *theEnv, const char *name)
   {
    struct FunctionDefinition *theFunction = FindFunction(theEnv, name);
-   if (theFunction != nullptr)
-     { return GenConstant(theEnv, FUNCTION_CALL, theFunction); }
+   void *theGeneric = LookupCallTarget(theEnv, GCALL, name);
+   if ((theFunction == nullptr) && (theGeneric == nullptr))
+     {
+      void *theDeffunction = LookupCallTarget(theEnv, PCALL, name);
+      if (theDeffunction == nullptr) return nullptr;
+      return GenConstant(theEnv, PCALL, theDeffunction);
+     }
 
-   /* A deffunction never shares its name with a function: it is looked for
-      only when nothing else has the name. */
-   DEFFUNCTION *theDeffunction = LookupDeffunctionInScope(theEnv, name);
-   if (theDeffunction != nullptr)
-     { return GenConstant(theEnv, PCALL, theDeffunction); }
-   return nullptr;
+   if (theGeneric != nullptr) return GenConstant(theEnv, GCALL, theGeneric);
+   return GenConstant(theEnv, FUNCTION_CALL, theFunction);
   }
 
 /* Reads the arguments of the call through the function's own parser or
@@ -185,9 +216,9 @@ static intBool CheckCallArguments(void *theEnv, struct expr *top)
       return CheckExpressionAgainstRestrictions(theEnv, top, theFunction->restrictions,
                                                 ValueToString(theFunction->callFunctionName));
      }
-   if (top->type == PCALL)
-     { return CheckDeffunctionCall(theEnv, top->value, CountArguments(top->argList)) ? FALSE : TRUE; }
-   return FALSE;
+   struct callTargetLookup *kind = CallTargetKind(theEnv, top->type);
+   if ((kind == nullptr) || (kind->checkCall == nullptr)) return FALSE;
+   return (*kind->checkCall)(theEnv, top->value, CountArguments(top->argList)) ? FALSE : TRUE;
   }
 
 /* Reads arguments up to ")" and appends them to the call's arguments. The

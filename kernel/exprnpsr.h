@@ -11,6 +11,20 @@
 #include "expressn.h"
 #include "scanner.h"
 
+/*
+ * Deffunctions (call type PCALL) and generic functions (GCALL) belong to
+ * the procedural layer, which registers at set-up how calls reach them:
+ * find gives the construct of a name visible from the current module, or
+ * none; checkCall, which may be none, checks the argument count of a
+ * parsed call and answers FALSE after printing the error. The call parser
+ * and GetFunctionReference reach them only this way; a kind that has not
+ * registered names no call.
+ */
+void SetCallTargetLookup(void *theEnv, unsigned short callType,
+                         void *(*find)(void *theEnv, const char *name),
+                         intBool (*checkCall)(void *theEnv, void *target, int argumentCount));
+void *LookupCallTarget(void *theEnv, unsigned short callType, const char *name);
+
 struct expr *Function0Parse(void *theEnv, const char *logicalName);
 struct expr *Function1Parse(void *theEnv, const char *logicalName);
 struct expr *Function2Parse(void *theEnv, const char *logicalName, const char *name);

@@ -5,12 +5,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "insfun.h"
-#include "insmngr.h"
 #include "memalloc.h"
 #include "multifld.h"
 #include "router.h"
-#include "strngrtr.h"
 #include "symbol.h"
 #include "utility.h"
 
@@ -26,10 +23,9 @@
 /* The pieces PrintInChunks prints at a time. */
 #define CHUNK_SIZE 500
 
-/* The string destination that receives the long form of a fact address,
-   and its size: "<Fact-", a 32-bit index and ">" with room to spare. */
-#define FACT_FORM_DESTINATION "DataObjectToString"
-#define FACT_FORM_SIZE 40
+/* The logical name under which DataObjectToString collects the long print
+   form of a fact or instance address. */
+#define ADDRESS_FORM_NAME "DataObjectToString"
 
 void InitializePrintUtilityData(void *theEnv)
   {
@@ -111,13 +107,6 @@ static void PrintExternalAddress(void *theEnv, const char *logicalName, void *va
    if (quoted) EnvPrintRouter(theEnv, logicalName, "\"");
   }
 
-/* The entity record of a type code, none when the code has none. */
-static struct entityRecord *EntityRecordOf(void *theEnv, int type)
-  {
-   if ((type < 0) || (type >= MAXIMUM_PRIMITIVES)) return nullptr;
-   return EvaluationData(theEnv)->PrimitiveTable[type];
-  }
-
 void PrintAtom(void *theEnv, const char *logicalName, int type, void *value)
   {
    switch (type)
@@ -160,7 +149,7 @@ void PrintAtom(void *theEnv, const char *logicalName, int type, void *value)
 
       default:
         {
-         struct entityRecord *record = EntityRecordOf(theEnv, type);
+         struct entityRecord *record = GetPrimitive(theEnv, type);
          if (record == nullptr) return;
          if (record->longPrintFunction == nullptr)
            {
@@ -220,36 +209,55 @@ static const char *JoinToSymbol(void *theEnv, const char *first, const char *sec
    return result;
   }
 
-/* The form of an instance address: the dummy instance, a deleted instance
-   under the name it had, any other under its full name. */
-static const char *InstanceAddressToString(void *theEnv, struct instance *theInstance)
+/* The text collected from one print call, a growable text (utility.h). */
+struct collectedText
   {
-   if (theInstance == &InstanceData(theEnv)->DummyInstance)
-     { return ValueToString(EnvAddSymbol(theEnv, "<Dummy Instance>")); }
-   if (theInstance->garbage)
-     { return JoinToSymbol(theEnv, "<Stale Instance-", ValueToString(theInstance->name), ">"); }
-   return JoinToSymbol(theEnv, "<Instance-", ValueToString(GetFullInstanceName(theEnv, theInstance)), ">");
+   char *text;
+   size_t position;
+   size_t maximum;
+  };
+
+static int FindAddressForm(void *, const char *logicalName)
+  {
+   return (std::strcmp(logicalName, ADDRESS_FORM_NAME) == 0) ? TRUE : FALSE;
   }
 
-/* A fact address is written by the long print function of the fact entity
-   record, which alone knows the fact record: "<Fact-3>" or "<Dummy Fact>",
-   unquoted while it writes here. Without that record the type is unknown. */
-static const char *FactAddressToString(void *theEnv, void *theFact)
+static int CollectAddressForm(void *theEnv, const char *, const char *str)
   {
-   struct entityRecord *record = EntityRecordOf(theEnv, FACT_ADDRESS);
-   char buffer[FACT_FORM_SIZE];
+   struct collectedText *collected = (struct collectedText *) GetEnvironmentRouterContext(theEnv);
+   collected->text = AppendToString(theEnv, str, collected->text, &collected->position,
+                                    &collected->maximum);
+   return TRUE;
+  }
 
-   if ((record == nullptr) || (record->longPrintFunction == nullptr) ||
-       (! OpenStringDestination(theEnv, FACT_FORM_DESTINATION, buffer, sizeof(buffer))))
+/* A fact or instance address reads as the long print form of its entity
+   record ("<Fact-3>", "<Instance-a>", "<Dummy Instance>" ...), written
+   with the address settings off, so that it is never quoted nor shown as a
+   name. Without that print function the type is unknown. */
+static const char *AddressFormToString(void *theEnv, DATA_OBJECT *theDO)
+  {
+   struct entityRecord *record = GetPrimitive(theEnv, GetpType(theDO));
+   if ((record == nullptr) || (record->longPrintFunction == nullptr))
      { return ValueToString(EnvAddSymbol(theEnv, UNKNOWN_TYPE_TEXT)); }
 
-   intBool asStrings = PrintUtilityData(theEnv)->PrintAddressesAsStrings;
-   PrintUtilityData(theEnv)->PrintAddressesAsStrings = FALSE;
-   (*record->longPrintFunction)(theEnv, FACT_FORM_DESTINATION, theFact);
-   PrintUtilityData(theEnv)->PrintAddressesAsStrings = asStrings;
-   CloseStringDestination(theEnv, FACT_FORM_DESTINATION);
+   struct collectedText collected = { nullptr, 0, 0 };
+   EnvAddRouterWithContext(theEnv, ADDRESS_FORM_NAME, 0, FindAddressForm, CollectAddressForm,
+                           nullptr, nullptr, nullptr, &collected);
 
-   return ValueToString(EnvAddSymbol(theEnv, buffer));
+   struct printUtilityData *settings = PrintUtilityData(theEnv);
+   intBool asStrings = settings->PrintAddressesAsStrings;
+   intBool asNames = settings->PrintInstanceAddressesAsNames;
+   settings->PrintAddressesAsStrings = FALSE;
+   settings->PrintInstanceAddressesAsNames = FALSE;
+   (*record->longPrintFunction)(theEnv, ADDRESS_FORM_NAME, DOPToPointer(theDO));
+   settings->PrintAddressesAsStrings = asStrings;
+   settings->PrintInstanceAddressesAsNames = asNames;
+   EnvDeleteRouter(theEnv, ADDRESS_FORM_NAME);
+
+   const char *result =
+      ValueToString(EnvAddSymbol(theEnv, (collected.text != nullptr) ? collected.text : ""));
+   if (collected.text != nullptr) rm(theEnv, collected.text, collected.maximum);
+   return result;
   }
 
 const char *DataObjectToString(void *theEnv, DATA_OBJECT *theDO)
@@ -279,10 +287,8 @@ const char *DataObjectToString(void *theEnv, DATA_OBJECT *theDO)
         }
 
       case FACT_ADDRESS:
-        return FactAddressToString(theEnv, DOPToPointer(theDO));
-
       case INSTANCE_ADDRESS:
-        return InstanceAddressToString(theEnv, (struct instance *) DOPToPointer(theDO));
+        return AddressFormToString(theEnv, theDO);
 
       case INSTANCE_NAME:
         return JoinToSymbol(theEnv, "[", DOPToString(theDO), "]");

@@ -342,6 +342,14 @@ unsigned long ItemHashValue(void *theEnv, unsigned short theType, void *theValue
       case MULTIFIELD:
         return HashMultifield((struct multifield *) theValue, theRange);
 
+      case FACT_ADDRESS:
+        {
+         struct factServices *facts = &EvaluationData(theEnv)->FactServices;
+         if (facts->hashFact == nullptr) break;
+         unsigned long hash = (*facts->hashFact)(theEnv, theValue);
+         return (theRange == 0) ? hash : (hash % theRange);
+        }
+
       case EXTERNAL_ADDRESS:
       case INSTANCE_ADDRESS:
         {
@@ -350,9 +358,11 @@ unsigned long ItemHashValue(void *theEnv, unsigned short theType, void *theValue
         }
 
       default:
-        SystemError(theEnv, "UTILITY", 1);
-        return 0;
+        break;
      }
+
+   SystemError(theEnv, "UTILITY", 1);
+   return 0;
   }
 
 void YieldTime(void *theEnv)

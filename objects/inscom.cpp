@@ -27,6 +27,7 @@ namespace
       theRecord->longPrintFunction = PrintInstanceLongForm;
       theRecord->decrementBusyCount = EnvDecrementInstanceCount;
       theRecord->incrementBusyCount = EnvIncrementInstanceCount;
+      theRecord->propagateDepth = PropagateInstanceDepth;
      }
   }
 

@@ -21,6 +21,15 @@ void EnvDecrementInstanceCount(void *, void *theInstance)
    ((struct instance *) theInstance)->busy--;
   }
 
+/* A value handed back from a nested evaluation keeps its instance until
+   the caller's evaluation ends. */
+void PropagateInstanceDepth(void *theEnv, void *theInstance)
+  {
+   struct instance *ins = (struct instance *) theInstance;
+   int depth = EvaluationData(theEnv)->EvaluationDepth;
+   if (ins->depth > depth) ins->depth = depth;
+  }
+
 /* A deleted instance shows the name it had; the dummy instance, which never
    had one, shows its full name. */
 void PrintInstanceName(void *theEnv, const char *logicalName, void *theInstance)

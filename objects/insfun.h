@@ -149,6 +149,10 @@ void MatchObjectFunction(void *theEnv, void *vins);
 intBool NetworkSynchronized(void *theEnv, void *vins);
 void EnvIncrementInstanceCount(void *theEnv, void *theInstance);
 void EnvDecrementInstanceCount(void *theEnv, void *theInstance);
+/* The depth operation: lowers the instance's depth to the current
+   evaluation depth, so that an instance handed back from a nested
+   evaluation is not freed before the caller's evaluation ends. */
+void PropagateInstanceDepth(void *theEnv, void *theInstance);
 
 /* Releases the slot values and slot arrays of an instance. */
 void RemoveInstanceData(void *theEnv, struct instance *ins);

@@ -6,6 +6,7 @@
 #include "cstrcpsr.h"
 #include "dffnxexe.h"
 #include "dffnxpsr.h"
+#include "exprnpsr.h"
 #include "extnfunc.h"
 #include "memalloc.h"
 #include "prntutil.h"
@@ -28,6 +29,10 @@ static const struct entityRecord DeffunctionEntityRecord =
 /********************/
 /* Set-up           */
 /********************/
+
+/* The deffunction that a call of the name reaches. */
+static void *FindCallableDeffunction(void *theEnv, const char *name)
+  { return LookupDeffunctionInScope(theEnv, name); }
 
 static void *AllocateModule(void *theEnv)
   { return get_struct(theEnv, deffunctionModule); }
@@ -136,6 +141,7 @@ void SetupDeffunctions(void *theEnv)
    struct deffunctionData *data = DeffunctionData(theEnv);
    data->DeffunctionEntityRecord = DeffunctionEntityRecord;
    InstallPrimitive(theEnv, &data->DeffunctionEntityRecord, PCALL);
+   SetCallTargetLookup(theEnv, PCALL, FindCallableDeffunction, CheckDeffunctionCall);
 
    data->DeffunctionModuleIndex =
       RegisterModuleItem(theEnv, "deffunction", AllocateModule, ReturnModule, nullptr, nullptr,

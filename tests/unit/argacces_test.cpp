@@ -364,6 +364,28 @@ TEST_F(ArgumentAccessTest, FactsAndInstancesThatDoNotExist)
      }
   }
 
+namespace
+  {
+   int testFacts[3];
+   void *FindTestFact(void *, long factIndex)
+     { return ((factIndex >= 0) && (factIndex < 3)) ? &testFacts[factIndex] : nullptr; }
+  }
+
+/* A fact index is looked up by what the fact manager registered. */
+TEST_F(ArgumentAccessTest, FactIndexesAreLookedUpThroughTheFactServices)
+  {
+   struct factServices saved = EvaluationData(theEnv)->FactServices;
+   struct factServices facts = { nullptr, FindTestFact, nullptr };
+   SetFactServices(theEnv, &facts);
+   Outcome found = RunKeepingFlags("(t-entity 2)");
+   Outcome missing = RunKeepingFlags("(t-entity 5)");
+   SetFactServices(theEnv, &saved);
+
+   EXPECT_EQ(found.printed, "found\n");
+   EXPECT_EQ(missing.printed, "[PRNTUTIL1] Unable to find fact f-5.\nnone\n");
+   EXPECT_FALSE(missing.error || missing.halt);
+  }
+
 TEST_F(ArgumentAccessTest, ParseTimeCountCheck)
   {
    struct

@@ -174,6 +174,19 @@ TEST_F(DefaultTest, DerivedAddressDefaults)
       RemoveConstraint(theEnv, c);
      }
 
+   /* A fact address is the dummy fact of the fact manager. */
+   int dummyFact = 0;
+   struct factServices saved = EvaluationData(theEnv)->FactServices;
+   struct factServices facts = { &dummyFact, nullptr, nullptr };
+   SetFactServices(theEnv, &facts);
+   struct constraintRecord *factOnly = Record(theEnv, "(type FACT-ADDRESS)");
+   DATA_OBJECT factValue;
+   DeriveDefaultFromConstraints(theEnv, factOnly, &factValue, FALSE, FALSE);
+   SetFactServices(theEnv, &saved);
+   EXPECT_EQ(factValue.type, FACT_ADDRESS);
+   EXPECT_EQ(factValue.value, &dummyFact);
+   RemoveConstraint(theEnv, factOnly);
+
    struct constraintRecord *c = Record(theEnv, "(type SYMBOL) (cardinality 1 ?VARIABLE)", true);
    DATA_OBJECT value;
    DeriveDefaultFromConstraints(theEnv, c, &value, TRUE, TRUE);

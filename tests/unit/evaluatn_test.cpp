@@ -56,6 +56,14 @@ namespace
      }
    void CountBusyUp(void *, void *) { primitiveBusyCount++; }
    void CountBusyDown(void *, void *) { primitiveBusyCount--; }
+   /* An entity whose depth is kept in an int, as facts and instances keep
+      theirs. */
+   void LowerTestDepth(void *theEnv, void *value)
+     {
+      int *depth = (int *) value;
+      int current = EvaluationData(theEnv)->EvaluationDepth;
+      if (*depth > current) *depth = current;
+     }
    void ShortPrintTest(void *theEnv, const char *logicalName, void *)
      { EnvPrintRouter(theEnv, logicalName, "<short>"); }
 
@@ -74,6 +82,7 @@ namespace
    const int BUSY_TYPE = 143;
    const int BITMAP_TYPE = 144;
    const int SHORT_PRINT_TYPE = 145;
+   const int DEPTH_TYPE = 146;
    const int UNKNOWN_TYPE = 149;
 
    class EvaluatorTest : public EnvironmentTest
@@ -388,6 +397,18 @@ TEST_F(EvaluatorTest, HandedBackValuesOutliveTheirDepth)
    PropagateReturnAtom(theEnv, INSTANCE_ADDRESS, theInstance);
    EXPECT_EQ(theInstance->depth, 1);
    theInstance->depth = 0;
+
+   /* Any other type goes to the depth operation of its descriptor; a type
+      without one keeps its value as it is. */
+   static struct entityRecord depthRecord = MakeRecord("T_DEPTH", DEPTH_TYPE);
+   depthRecord.propagateDepth = LowerTestDepth;
+   InstallPrimitive(theEnv, &depthRecord, DEPTH_TYPE);
+   int entityDepth = 3;
+   PropagateReturnAtom(theEnv, DEPTH_TYPE, &entityDepth);
+   EXPECT_EQ(entityDepth, 1);
+   int otherDepth = 3;
+   PropagateReturnAtom(theEnv, BUSY_TYPE, &otherDepth);
+   EXPECT_EQ(otherDepth, 3);
 
    /* Kept to the caller's depth, the values survive a collection there. */
    PeriodicCleanup(theEnv, FALSE, FALSE);

@@ -511,3 +511,72 @@ TEST_F(ExprnpsrTest, RemoveUnneededProgn)
    ReturnExpression(theEnv, other);
    EXPECT_EQ(RemoveUnneededProgn(theEnv, nullptr), nullptr);
   }
+
+namespace
+  {
+   /* A generic function kind that knows the names t-gen and t-any. */
+   int genericMarker;
+   void *FindTestGeneric(void *, const char *name)
+     {
+      if ((std::string(name) == "t-gen") || (std::string(name) == "t-any")) return &genericMarker;
+      return nullptr;
+     }
+
+   /* A call check that accepts one argument only. */
+   int checkedCount = -1;
+   intBool CheckOneArgument(void *theEnv, void *, int argumentCount)
+     {
+      checkedCount = argumentCount;
+      if (argumentCount == 1) return TRUE;
+      EnvPrintRouter(theEnv, WERROR, "one argument\n");
+      return FALSE;
+     }
+  }
+
+/* Generic functions are reached through the lookup their layer registers:
+   a generic function takes a name over from an external function, a
+   deffunction is looked for only when neither has the name, and the
+   registered check decides about the argument count. */
+TEST_F(ExprnpsrTest, CallsReachConstructsThroughRegisteredLookups)
+  {
+   EXPECT_EQ(ParseError("(t-gen 1)"), "\n[EXPRNPSR3] Missing function declaration for t-gen.\n");
+
+   SetCallTargetLookup(theEnv, GCALL, FindTestGeneric, CheckOneArgument);
+   EXPECT_EQ(LookupCallTarget(theEnv, GCALL, "t-gen"), &genericMarker);
+   EXPECT_EQ(LookupCallTarget(theEnv, GCALL, "t-num"), nullptr);
+
+   struct expr *call = Parse("(t-gen (t-num 2))");
+   ASSERT_NE(call, nullptr);
+   EXPECT_EQ(call->type, GCALL);
+   EXPECT_EQ(call->value, &genericMarker);
+   EXPECT_EQ(call->argList->type, FUNCTION_CALL);
+   EXPECT_EQ(checkedCount, 1);
+   ReturnExpression(theEnv, call);
+
+   call = Parse("(t-any 1)");
+   ASSERT_NE(call, nullptr);
+   EXPECT_EQ(call->type, GCALL);
+   ReturnExpression(theEnv, call);
+   EXPECT_EQ(ParseError("(t-gen 1 2)"), "one argument\n");
+   EXPECT_EQ(checkedCount, 2);
+
+   EXPECT_EQ(Run("(deffunction t-gen (?x) ?x)"), "");
+   EXPECT_EQ(Run("(deffunction t-df (?x) ?x)"), "");
+   call = Parse("(t-gen 1)");
+   ASSERT_NE(call, nullptr);
+   EXPECT_EQ(call->type, GCALL);
+   ReturnExpression(theEnv, call);
+   call = Parse("(t-df 1)");
+   ASSERT_NE(call, nullptr);
+   EXPECT_EQ(call->type, PCALL);
+   ReturnExpression(theEnv, call);
+
+   /* A host call by name takes the deffunction first. */
+   struct expr reference;
+   EXPECT_TRUE(GetFunctionReference(theEnv, "t-gen", &reference));
+   EXPECT_EQ(reference.type, PCALL);
+   EXPECT_TRUE(GetFunctionReference(theEnv, "t-any", &reference));
+   EXPECT_EQ(reference.type, GCALL);
+   EXPECT_EQ(reference.value, &genericMarker);
+   EXPECT_EQ(capture->Take(), "");
+  }

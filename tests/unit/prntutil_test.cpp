@@ -284,6 +284,12 @@ TEST_F(PrintUtilityTest, DataObjectToStringOfInstanceAddresses)
    EXPECT_EQ(Run("(defmodule OTHER)"), "");
    EXPECT_STREQ(DataObjectToString(theEnv, &liveValue), "<Instance-MAIN::i1>");
    EXPECT_STREQ(DataObjectToString(theEnv, &deletedValue), "<Stale Instance-i1>");
+
+   /* The form is collected whole, however long the name. */
+   std::string longName(700, 'n');
+   live.name = (struct symbolHashNode *) EnvAddSymbol(theEnv, longName.c_str());
+   EXPECT_EQ(std::string(DataObjectToString(theEnv, &liveValue)), "<Instance-MAIN::" + longName + ">");
+   live.name = deleted.name;
    EXPECT_EQ(capture->Take(), "");
    DecrementSymbolCount(theEnv, live.name);
   }

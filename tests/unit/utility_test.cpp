@@ -341,6 +341,32 @@ TEST_F(UtilityTest, ItemHashValue)
    EXPECT_NE(report.find("ID = UTILITY1\n"), std::string::npos);
   }
 
+namespace
+  {
+   unsigned long HashTestFact(void *, void *) { return 1000; }
+  }
+
+/* A fact hashes as the fact manager says, reduced to the range; before a
+   fact manager registers, a fact address is an unexpected type. */
+TEST_F(UtilityTest, ItemHashValueOfAFact)
+  {
+   int fact = 0;
+   struct factServices saved = EvaluationData(theEnv)->FactServices;
+   struct factServices facts = { nullptr, nullptr, nullptr };
+   SetFactServices(theEnv, &facts);
+   EXPECT_EQ(ItemHashValue(theEnv, FACT_ADDRESS, &fact, 13), 0u);
+   EXPECT_NE(capture->Take().find("ID = UTILITY1\n"), std::string::npos);
+
+   facts.hashFact = HashTestFact;
+   SetFactServices(theEnv, &facts);
+   unsigned long reduced = ItemHashValue(theEnv, FACT_ADDRESS, &fact, 13);
+   unsigned long whole = ItemHashValue(theEnv, FACT_ADDRESS, &fact, 0);
+   SetFactServices(theEnv, &saved);
+   EXPECT_EQ(reduced, 1000u % 13u);
+   EXPECT_EQ(whole, 1000u);
+   EXPECT_EQ(capture->Take(), "");
+  }
+
 TEST_F(UtilityTest, YieldAndSwitches)
   {
    static int yields = 0;
