@@ -196,13 +196,22 @@ struct defclassModule
 
 typedef struct defclassModule DEFCLASS_MODULE;
 
+/* Bits of bit strings (scope maps, traversal records, class bit maps):
+   bit N is bit N mod 8, counted from the least significant, of byte N / 8. */
+inline intBool TestBitMap(const char *map, unsigned id)
+  { return (map[id / 8] & (1 << (id % 8))) ? TRUE : FALSE; }
+inline void SetBitMap(char *map, unsigned id)
+  { map[id / 8] = (char) (map[id / 8] | (1 << (id % 8))); }
+inline void ClearBitMap(char *map, unsigned id)
+  { map[id / 8] = (char) (map[id / 8] & ~(1 << (id % 8))); }
+
 /* Traversal marks of one class. */
 inline intBool TestTraversalID(const char *traversalRecord, int id)
-  { return (traversalRecord[id / 8] & (1 << (id % 8))) ? TRUE : FALSE; }
+  { return TestBitMap(traversalRecord, (unsigned) id); }
 inline void SetTraversalID(char *traversalRecord, int id)
-  { traversalRecord[id / 8] = (char) (traversalRecord[id / 8] | (1 << (id % 8))); }
+  { SetBitMap(traversalRecord, (unsigned) id); }
 inline void ClearTraversalID(char *traversalRecord, int id)
-  { traversalRecord[id / 8] = (char) (traversalRecord[id / 8] & ~(1 << (id % 8))); }
+  { ClearBitMap(traversalRecord, (unsigned) id); }
 
 /* Tables. */
 void InitializeClasses(void *theEnv);

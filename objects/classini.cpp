@@ -1,19 +1,272 @@
 #include "classini.h"
 
-#include "inscom.h"
-#include "objbin.h"
+#include <cstring>
 
-/* The class record starts with empty tables; the instance and image
-   records follow. No class construct, function or hook is registered. */
+#include "bload.h"
+#include "classcom.h"
+#include "classpsr.h"
+#include "cstrccom.h"
+#include "defins.h"
+#include "extnfunc.h"
+#include "inscom.h"
+#include "insquery.h"
+#include "memalloc.h"
+#include "modulutl.h"
+#include "msgcom.h"
+#include "objbin.h"
+#include "objcmp.h"
+#include "objrtbld.h"
+#include "watch.h"
+
+/* The type descriptor of class references: only their busy counts. */
+static const struct entityRecord DefclassEntityRecord =
+  { "DEFCLASS_PTR", DEFCLASS_PTR, 1, 0, 0,
+    nullptr, nullptr, nullptr, nullptr, nullptr,
+    DecrementDefclassBusyCount, IncrementDefclassBusyCount,
+    nullptr, nullptr, nullptr, nullptr, nullptr };
+
+/********************/
+/* Module items     */
+/********************/
+
+static void *AllocateModule(void *theEnv)
+  {
+   return get_struct(theEnv, defclassModule);
+  }
+
+/* Every class goes with its module; the slot names "is-a" and "name",
+   which the system classes brought in, go with the classes. */
+static void ReturnModule(void *theEnv, void *theItem)
+  {
+   FreeConstructHeaderModule(theEnv, (struct defmoduleItemHeader *) theItem,
+                             DefclassData(theEnv)->ConstructRecord);
+   DeleteSlotName(theEnv, FindIDSlotNameHash(theEnv, ISA_ID));
+   DeleteSlotName(theEnv, FindIDSlotNameHash(theEnv, NAME_ID));
+   rtn_struct(theEnv, defclassModule, theItem);
+  }
+
+/********************/
+/* System classes   */
+/********************/
+
+/* An abstract, non-reactive, installed system class, visible in MAIN
+   (module 0), inheriting the whole precedence list of its superclass. */
+static DEFCLASS *AddSystemClass(void *theEnv, const char *name, DEFCLASS *superclass)
+  {
+   DEFCLASS *cls = NewClass(theEnv, (struct symbolHashNode *) EnvAddSymbol(theEnv, name));
+   cls->abstract = 1;
+   cls->reactive = 0;
+   IncrementSymbolCount(GetConstructNamePointer(&cls->header));
+   cls->installed = 1;
+   cls->system = 1;
+   cls->hashTableIndex = HashClass(GetConstructNamePointer(&cls->header));
+
+   AddClassLink(theEnv, &cls->allSuperclasses, cls, -1);
+   if (superclass != nullptr)
+     {
+      AddClassLink(theEnv, &cls->directSuperclasses, superclass, -1);
+      AddClassLink(theEnv, &superclass->directSubclasses, cls, -1);
+      for (unsigned i = 0; i < superclass->allSuperclasses.classCount; i++)
+        { AddClassLink(theEnv, &cls->allSuperclasses, superclass->allSuperclasses.classArray[i], -1); }
+     }
+
+   DEFCLASS **table = DefclassData(theEnv)->ClassHashTable;
+   cls->nxtHash = table[cls->hashTableIndex];
+   table[cls->hashTableIndex] = cls;
+
+   char mainOnly = 1;
+   cls->scopeMap = (struct bitMapHashNode *) AddBitMap(theEnv, &mainOnly, sizeof(mainOnly));
+   IncrementBitMapCount(cls->scopeMap);
+   return cls;
+  }
+
+/* The classes of the type codes get the ids of their codes because they
+   are entered first, after a clear has released every id. */
+void CreateSystemClasses(void *theEnv)
+  {
+   struct defclassData *data = DefclassData(theEnv);
+   AddSlotName(theEnv, data->IsaSymbol, ISA_ID, TRUE);
+   AddSlotName(theEnv, data->NameSymbol, NAME_ID, TRUE);
+
+   DEFCLASS **ofType = data->ClassOfType;
+   DEFCLASS *object = AddSystemClass(theEnv, OBJECT_TYPE_NAME, nullptr);
+   DEFCLASS *primitive = AddSystemClass(theEnv, PRIMITIVE_TYPE_NAME, object);
+   DEFCLASS *user = AddSystemClass(theEnv, USER_TYPE_NAME, object);
+   DEFCLASS *number = AddSystemClass(theEnv, NUMBER_TYPE_NAME, primitive);
+   ofType[INTEGER] = AddSystemClass(theEnv, "INTEGER", number);
+   ofType[FLOAT] = AddSystemClass(theEnv, "FLOAT", number);
+   DEFCLASS *lexeme = AddSystemClass(theEnv, LEXEME_TYPE_NAME, primitive);
+   ofType[SYMBOL] = AddSystemClass(theEnv, "SYMBOL", lexeme);
+   ofType[STRING] = AddSystemClass(theEnv, "STRING", lexeme);
+   ofType[MULTIFIELD] = AddSystemClass(theEnv, "MULTIFIELD", primitive);
+   DEFCLASS *address = AddSystemClass(theEnv, ADDRESS_TYPE_NAME, primitive);
+   ofType[EXTERNAL_ADDRESS] = AddSystemClass(theEnv, "EXTERNAL-ADDRESS", address);
+   ofType[FACT_ADDRESS] = AddSystemClass(theEnv, "FACT-ADDRESS", address);
+   DEFCLASS *instance = AddSystemClass(theEnv, INSTANCE_TYPE_NAME, primitive);
+   ofType[INSTANCE_ADDRESS] = AddSystemClass(theEnv, "INSTANCE-ADDRESS", instance);
+   ofType[INSTANCE_NAME] = AddSystemClass(theEnv, "INSTANCE-NAME", instance);
+   DEFCLASS *initialObject = AddSystemClass(theEnv, INITIAL_OBJECT_CLASS_NAME, user);
+
+   initialObject->abstract = 0;
+   initialObject->reactive = 1;
+
+   /* An instance address is an address as well as an instance. */
+   DEFCLASS *instanceAddress = ofType[INSTANCE_ADDRESS];
+   AddClassLink(theEnv, &instanceAddress->directSuperclasses, address, -1);
+   AddClassLink(theEnv, &instanceAddress->allSuperclasses, address, 2);
+   AddClassLink(theEnv, &address->directSubclasses, instanceAddress, -1);
+
+   DEFCLASS *const moduleOrder[] =
+     { ofType[FLOAT], ofType[INTEGER], ofType[SYMBOL], ofType[STRING], ofType[MULTIFIELD],
+       ofType[EXTERNAL_ADDRESS], ofType[FACT_ADDRESS], ofType[INSTANCE_ADDRESS],
+       ofType[INSTANCE_NAME], object, primitive, number, lexeme, address, instance, user,
+       initialObject };
+   for (DEFCLASS *cls : moduleOrder) AddConstructToModule(&cls->header);
+   for (DEFCLASS *cls : moduleOrder) AssignClassID(theEnv, cls);
+   VORTE_ASSERT(ofType[INSTANCE_NAME]->id == INSTANCE_NAME);
+   VORTE_ASSERT(initialObject->id == INITIAL_OBJECT_TYPE_CODE);
+  }
+
+/********************/
+/* Module scope     */
+/********************/
+
+/* Run with the new module current: every class gains the new module's bit
+   when it is a system class or imported into the module. */
+static void UpdateDefclassesScope(void *theEnv)
+  {
+   struct defclassData *data = DefclassData(theEnv);
+   int newModuleID = (int) EnvGetCurrentModule(theEnv)->bsaveID;
+   unsigned mapSize = (unsigned) (GetNumberOfDefmodules(theEnv) / 8) + 1;
+   char *newScopeMap = (char *) gm2(theEnv, mapSize);
+
+   for (unsigned i = 0; i < CLASS_TABLE_HASH_SIZE; i++)
+     {
+      for (DEFCLASS *cls = data->ClassHashTable[i]; cls != nullptr; cls = cls->nxtHash)
+        {
+         ClearBitString(newScopeMap, mapSize);
+         std::memcpy(newScopeMap, ValueToBitMap(cls->scopeMap), cls->scopeMap->size);
+         DecrementBitMapCount(theEnv, cls->scopeMap);
+
+         int count;
+         if (cls->system ||
+             (FindImportedConstruct(theEnv, "defclass", cls->header.whichModule->theModule,
+                                    GetConstructNameString(&cls->header), &count, TRUE,
+                                    nullptr) != nullptr))
+           { SetBitMap(newScopeMap, (unsigned) newModuleID); }
+
+         cls->scopeMap = (struct bitMapHashNode *) AddBitMap(theEnv, newScopeMap, mapSize);
+         IncrementBitMapCount(cls->scopeMap);
+        }
+     }
+   rm(theEnv, newScopeMap, mapSize);
+  }
+
+/********************/
+/* Tear-down        */
+/********************/
+
+static void DestroyDefclassAction(void *theEnv, struct constructHeader *theConstruct, void *)
+  {
+   if (theConstruct != nullptr) DestroyDefclass(theEnv, theConstruct);
+  }
+
+/* Runs after the atom tables are gone: nothing here touches an atom. The
+   records of a loaded image are the image's to free. */
+static void DeallocateDefclassData(void *theEnv)
+  {
+   struct defclassData *data = DefclassData(theEnv);
+
+   if (! Bloaded(theEnv))
+     {
+      DoForAllConstructs(theEnv, DestroyDefclassAction, data->ModuleItemIndex, FALSE, nullptr);
+      for (struct defmodule *theModule = EnvGetNextDefmodule(theEnv, nullptr);
+           theModule != nullptr;
+           theModule = EnvGetNextDefmodule(theEnv, theModule))
+        { rtn_struct(theEnv, defclassModule, GetModuleItem(theEnv, theModule, data->ModuleItemIndex)); }
+      if (data->ClassIdCapacity != 0)
+        { rm(theEnv, data->ClassById, sizeof(DEFCLASS *) * data->ClassIdCapacity); }
+     }
+
+   rm(theEnv, data->ClassHashTable, sizeof(DEFCLASS *) * CLASS_TABLE_HASH_SIZE);
+
+   if (! Bloaded(theEnv))
+     {
+      for (unsigned i = 0; i < SLOT_NAME_TABLE_HASH_SIZE; i++)
+        {
+         SLOT_NAME *snp = data->SlotNameHashTable[i];
+         while (snp != nullptr)
+           {
+            SLOT_NAME *next = snp->nxt;
+            rtn_struct(theEnv, slotName, snp);
+            snp = next;
+           }
+        }
+     }
+   rm(theEnv, data->SlotNameHashTable, sizeof(SLOT_NAME *) * SLOT_NAME_TABLE_HASH_SIZE);
+  }
+
+/********************/
+/* Set-up           */
+/********************/
+
+static void SetupDefclasses(void *theEnv)
+  {
+   struct defclassData *data = DefclassData(theEnv);
+   InstallPrimitive(theEnv, &data->ClassEntityRecord, DEFCLASS_PTR);
+
+   data->ModuleItemIndex =
+      RegisterModuleItem(theEnv, "defclass", AllocateModule, ReturnModule,
+                         BloadDefclassModuleReference, nullptr, EnvFindDefclass);
+   data->ConstructRecord =
+      AddConstruct(theEnv, "defclass", "defclasses", ParseDefclass, EnvFindDefclass,
+                   GetConstructNamePointer, GetConstructPPForm, GetConstructModuleItem,
+                   EnvGetNextDefclass, SetNextConstruct, EnvIsDefclassDeletable, EnvUndefclass,
+                   RemoveDefclass);
+
+   AddClearReadyFunction(theEnv, "defclass", InstancesPurge, 0);
+   EnvAddClearFunction(theEnv, "defclass", CreateSystemClasses, 0);
+   InitializeClasses(theEnv);
+   AddPortConstructItem(theEnv, "defclass", SYMBOL);
+   AddAfterModuleDefinedFunction(theEnv, "defclass", UpdateDefclassesScope, 0);
+
+   DEFINE_FUNCTION(theEnv, "undefclass", 'v', UndefclassCommand, "11w");
+   AddSaveFunction(theEnv, "defclass", SaveDefclasses, 10);
+   DEFINE_FUNCTION(theEnv, "list-defclasses", 'v', ListDefclassesCommand, "01");
+   DEFINE_FUNCTION(theEnv, "ppdefclass", 'v', PPDefclassCommand, "11w");
+   DEFINE_FUNCTION(theEnv, "get-defclass-list", 'm', GetDefclassListFunction, "01");
+   DEFINE_FUNCTION(theEnv, "get-class-defaults-mode", 'w', GetClassDefaultsModeCommand, "00");
+   DEFINE_FUNCTION(theEnv, "set-class-defaults-mode", 'w', SetClassDefaultsModeCommand, "11w");
+
+   AddWatchItem(theEnv, "instances", 0, &data->WatchInstances, 75, DefclassWatchAccess,
+                DefclassWatchPrint);
+   AddWatchItem(theEnv, "slots", 1, &data->WatchSlots, 74, DefclassWatchAccess,
+                DefclassWatchPrint);
+  }
+
+/* The order of the set-up calls is the order of every registration list
+   the object system enters (functions, hooks, image items, generators). */
 void SetupObjectSystem(void *theEnv)
   {
    AllocateEnvironmentData(theEnv, DEFCLASS_DATA, sizeof(struct defclassData), nullptr);
-   SetupInstances(theEnv);
-   SetupObjectsBload(theEnv);
-  }
+   AddEnvironmentCleanupFunction(theEnv, "defclasses", DeallocateDefclassData, -500);
 
-/* Without a class model there are no system classes to build: a clear
-   leaves the class tables empty. */
-void CreateSystemClasses(void *)
-  {
+   struct defclassData *data = DefclassData(theEnv);
+   data->ClassEntityRecord = DefclassEntityRecord;
+   data->ClassDefaultsMode = CONVENIENCE_MODE;
+   data->IsaSymbol = (struct symbolHashNode *) EnvAddSymbol(theEnv, "is-a");
+   IncrementSymbolCount(data->IsaSymbol);
+   data->NameSymbol = (struct symbolHashNode *) EnvAddSymbol(theEnv, "name");
+   IncrementSymbolCount(data->NameSymbol);
+   data->InitialObjectSymbol = (struct symbolHashNode *) EnvAddSymbol(theEnv, "initial-object");
+   IncrementSymbolCount(data->InitialObjectSymbol);
+
+   SetupDefclasses(theEnv);
+   SetupInstances(theEnv);
+   SetupMessageHandlers(theEnv);
+   SetupDefinstances(theEnv);
+   SetupQuery(theEnv);
+   SetupObjectsBload(theEnv);
+   SetupObjectsCompiler(theEnv);
+   SetupObjectPatternStuff(theEnv);
   }

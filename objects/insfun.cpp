@@ -99,3 +99,24 @@ void StaleInstanceAddress(void *theEnv, const char *functionName, int whichArg)
      }
    EnvPrintRouter(theEnv, WERROR, ".\n");
   }
+
+/* Every value passes until slot values are checked by the instance table. */
+intBool ValidSlotValue(void *, DATA_OBJECT *, struct slotDescriptor *, struct instance *,
+                       const char *)
+  {
+   return TRUE;
+  }
+
+/* Slots are named in messages once the instance table prints them. */
+void PrintSlot(void *, const char *, struct slotDescriptor *, struct instance *, const char *)
+  {
+  }
+
+/* No instance exists to delete or collect. */
+void DestroyAllInstances(void *)
+  {
+  }
+
+void CleanupInstances(void *)
+  {
+  }

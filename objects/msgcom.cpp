@@ -19,3 +19,13 @@ const char *EnvGetDefmessageHandlerName(void *, void *theDefclass, unsigned theI
   {
    return ValueToString(GetDefmessageHandlerPointer(theDefclass, theIndex)->name);
   }
+
+char *EnvGetDefmessageHandlerPPForm(void *, void *theDefclass, unsigned theIndex)
+  {
+   return GetDefmessageHandlerPointer(theDefclass, theIndex)->ppForm;
+  }
+
+/* No handler construct, function or system handler is registered yet. */
+void SetupMessageHandlers(void *)
+  {
+  }

@@ -6,3 +6,8 @@ void SetupObjectsBload(void *theEnv)
   {
    AllocateEnvironmentData(theEnv, OBJECT_BLOAD_DATA, sizeof(struct objectBinaryData), nullptr);
   }
+
+void *BloadDefclassModuleReference(void *theEnv, int theIndex)
+  {
+   return &ObjectBinaryData(theEnv)->LoadedModules[theIndex];
+  }

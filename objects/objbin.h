@@ -40,5 +40,7 @@ inline struct objectBinaryData *ObjectBinaryData(void *theEnv)
   { return (struct objectBinaryData *) GetEnvironmentData(theEnv, OBJECT_BLOAD_DATA); }
 
 void SetupObjectsBload(void *theEnv);
+/* The defclass module item of the loaded module of that image index. */
+void *BloadDefclassModuleReference(void *theEnv, int theIndex);
 
 #endif

@@ -16,3 +16,8 @@ void PrintClassReference(void *, FILE *theFile, struct defclass *theDefclass,
                 (int) (theDefclass->header.bsaveID / maxIndices) + 1,
                 (int) (theDefclass->header.bsaveID % maxIndices));
   }
+
+/* No code generator of classes is registered yet. */
+void SetupObjectsCompiler(void *)
+  {
+  }

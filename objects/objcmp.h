@@ -12,6 +12,9 @@
 
 struct defclass;
 
+/* Registers the code generator of classes and handlers. */
+void SetupObjectsCompiler(void *theEnv);
+
 /* Writes "&D_<image>_<array>[<index>]" for a class, "NULL" for none. */
 void PrintClassReference(void *theEnv, FILE *theFile, struct defclass *theDefclass,
                          int imageID, int maxIndices);

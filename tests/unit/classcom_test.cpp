@@ -76,17 +76,6 @@ namespace
       EXPECT_STREQ(EnvGetDefmessageHandlerName(theEnv, &classC, 1), "print");
      }
 
-   TEST_F(ClassServicesTest, NoClassIsFound)
-     {
-      EXPECT_EQ(EnvFindDefclass(theEnv, "OBJECT"), nullptr);
-      EXPECT_EQ(EnvFindDefclass(theEnv, "MAIN::A"), nullptr);
-      EXPECT_EQ(LookupDefclassInScope(theEnv, "USER"), nullptr);
-      EXPECT_EQ(LookupDefclassByMdlOrScope(theEnv, "MAIN::USER"), nullptr);
-      EXPECT_EQ(EnvGetNextDefclass(theEnv, nullptr), nullptr);
-      for (int type = FLOAT; type < PRIMITIVE_CLASSES; type++)
-        { EXPECT_EQ(DefclassData(theEnv)->ClassOfType[type], nullptr); }
-     }
-
    TEST_F(ClassServicesTest, ClassReferencesInGeneratedCode)
      {
       ScratchDirectory scratch;
@@ -100,4 +89,173 @@ namespace
       std::fclose(theFile);
       EXPECT_EQ(scratch.Read("ref.c"), "NULL &D_3_2[2]");
      }
+  }
+
+namespace
+  {
+   class ClassLookupTest : public EnvironmentTest
+     {
+      protected:
+         void SetUp() override
+           {
+            EnvironmentTest::SetUp();
+            Run("(defmodule MAIN (export defclass A))");
+            Run("(defclass A (is-a USER))");
+            Run("(defclass H (is-a USER))");
+            Run("(defmodule B (import MAIN defclass A))");
+            Run("(defmodule C)");
+            Enter("MAIN");
+           }
+
+         struct defmodule *Module(const char *name) { return EnvFindDefmodule(theEnv, name); }
+         void Enter(const char *name) { EnvSetCurrentModule(theEnv, Module(name)); }
+         DEFCLASS *MainClass(const char *name)
+           { return LookupDefclassAnywhere(theEnv, Module("MAIN"), name); }
+     };
+  }
+
+TEST_F(ClassLookupTest, ModuleNamesAndImportsDecideWhatIsFound)
+  {
+   DEFCLASS *a = MainClass("A");
+   ASSERT_NE(a, nullptr);
+   Enter("B");
+   EXPECT_EQ(EnvFindDefclass(theEnv, "A"), nullptr);
+   EXPECT_EQ(EnvFindDefclass(theEnv, "MAIN::A"), a);
+   EXPECT_EQ(EnvFindDefclass(theEnv, "NOSUCH::A"), nullptr);
+   EXPECT_EQ(LookupDefclassInScope(theEnv, "A"), a);
+   EXPECT_EQ(LookupDefclassInScope(theEnv, "H"), nullptr);
+   EXPECT_EQ(LookupDefclassByMdlOrScope(theEnv, "MAIN::H"), MainClass("H"));
+   EXPECT_EQ(LookupDefclassByMdlOrScope(theEnv, "B::A"), nullptr);
+   EXPECT_EQ(LookupDefclassAnywhere(theEnv, nullptr, "H"), MainClass("H"));
+   EXPECT_EQ(LookupDefclassByMdlOrScope(theEnv, "MAIN::USER"), EnvFindDefclass(theEnv, "USER"));
+
+   /* System classes are found and visible everywhere. */
+   for (const char *module : { "MAIN", "B", "C" })
+     {
+      Enter(module);
+      DEFCLASS *user = (DEFCLASS *) EnvFindDefclass(theEnv, "USER");
+      ASSERT_NE(user, nullptr) << module;
+      EXPECT_TRUE(DefclassInScope(theEnv, user, nullptr)) << module;
+      EXPECT_EQ(LookupDefclassInScope(theEnv, "INITIAL-OBJECT"),
+                EnvFindDefclass(theEnv, "INITIAL-OBJECT")) << module;
+     }
+   EXPECT_FALSE(DefclassInScope(theEnv, a, Module("C")));
+   EXPECT_TRUE(DefclassInScope(theEnv, a, Module("B")));
+   EXPECT_FALSE(DefclassInScope(theEnv, MainClass("H"), Module("B")));
+
+   /* A class defined in B sees A by its imported name. */
+   Enter("B");
+   EXPECT_EQ(Run("(defclass D (is-a A))"), "");
+   DEFCLASS *d = (DEFCLASS *) EnvFindDefclass(theEnv, "B::D");
+   ASSERT_NE(d, nullptr);
+   EXPECT_EQ(d->directSuperclasses.classArray[0], a);
+   EXPECT_EQ(Run("(defclass E (is-a H))"),
+             "[INHERPSR3] A class must be defined after all its superclasses.\n"
+             "\nERROR:\n(defclass B::E\n   (is-a H\n");
+  }
+
+TEST_F(ClassLookupTest, ClassNamesArePrintedWithTheirModuleElsewhere)
+  {
+   Enter("B");
+   Run("(defclass D (is-a A))");
+   DEFCLASS *d = (DEFCLASS *) EnvFindDefclass(theEnv, "D");
+   PrintPackedClassLinks(theEnv, STDOUT, "precedence:", &d->allSuperclasses);
+   EXPECT_EQ(capture->Take(), "precedence: D MAIN::A USER OBJECT\n");
+   Enter("MAIN");
+   PrintClassName(theEnv, STDOUT, d, TRUE);
+   EXPECT_EQ(capture->Take(), "B::D\n");
+  }
+
+/* Deleting every class of MAIN takes along the subclass in B, which would
+   otherwise name a freed class; while that subclass is in use, neither
+   goes. */
+TEST_F(ClassLookupTest, DeletingAllClassesTakesSubclassesOfOtherModules)
+  {
+   Enter("B");
+   Run("(defclass D (is-a A))");
+   DEFCLASS *d = (DEFCLASS *) EnvFindDefclass(theEnv, "D");
+   Enter("MAIN");
+
+   IncrementDefclassBusyCount(theEnv, d);
+   EXPECT_EQ(Run("(undefclass *)"), "[PRNTUTIL4] Unable to delete defclass A.\n");
+   EXPECT_NE(MainClass("A"), nullptr);
+   EXPECT_EQ(MainClass("H"), nullptr);
+   DecrementDefclassBusyCount(theEnv, d);
+
+   EXPECT_EQ(Run("(undefclass *)"), "");
+   EXPECT_EQ(MainClass("A"), nullptr);
+   EXPECT_EQ(EnvFindDefclass(theEnv, "B::D"), nullptr);
+   EXPECT_NE(EnvFindDefclass(theEnv, "OBJECT"), nullptr);
+   EXPECT_EQ(Run("(undefclass OBJECT)"), "[PRNTUTIL4] Unable to delete defclass OBJECT.\n");
+  }
+
+TEST_F(ClassLookupTest, WatchFlagsOfClasses)
+  {
+   DEFCLASS *a = MainClass("A");
+   DEFCLASS *user = (DEFCLASS *) EnvFindDefclass(theEnv, "USER");
+   Run("(watch instances A)");
+   EXPECT_TRUE(a->traceInstances);
+   EXPECT_FALSE(MainClass("H")->traceInstances);
+
+   Run("(watch instances)");
+   EXPECT_TRUE(MainClass("H")->traceInstances);
+   EXPECT_FALSE(user->traceInstances);
+   Run("(watch slots)");
+   EXPECT_TRUE(user->traceSlots);
+
+   /* New classes, the system classes of a clear among them, start traced;
+      an abstract user class does not. */
+   Run("(defclass N (is-a USER))");
+   Run("(defclass M (is-a USER) (role abstract))");
+   EXPECT_TRUE(MainClass("N")->traceInstances && MainClass("N")->traceSlots);
+   EXPECT_FALSE(MainClass("M")->traceInstances || MainClass("M")->traceSlots);
+   EnvClear(theEnv);
+   EXPECT_TRUE(((DEFCLASS *) EnvFindDefclass(theEnv, "INTEGER"))->traceInstances);
+   EXPECT_TRUE(((DEFCLASS *) EnvFindDefclass(theEnv, "INITIAL-OBJECT"))->traceSlots);
+
+   /* A redefined class keeps the trace it had. */
+   Run("(unwatch instances)");
+   Run("(defclass A (is-a USER))");
+   Run("(watch instances A)");
+   Run("(defclass A (is-a USER))");
+   EXPECT_TRUE(MainClass("A")->traceInstances);
+  }
+
+TEST_F(ClassLookupTest, DefaultsModeCommandsAnswerTheOldMode)
+  {
+   EXPECT_EQ(Run("(get-class-defaults-mode)"), "convenience\n");
+   DATA_OBJECT result;
+   EnvFunctionCall(theEnv, "set-class-defaults-mode", "conservation", &result);
+   EXPECT_STREQ(DOToString(result), "convenience");
+   EnvFunctionCall(theEnv, "set-class-defaults-mode", "conservation", &result);
+   EXPECT_STREQ(DOToString(result), "conservation");
+   EnvFunctionCall(theEnv, "set-class-defaults-mode", "foo", &result);
+   EXPECT_STREQ(DOToString(result), "conservation");
+   EXPECT_EQ(capture->Take(), "[ARGACCES5] Function set-class-defaults-mode expected argument #1 "
+                              "to be of type symbol with value conservation or convenience\n");
+   EXPECT_EQ(EnvGetClassDefaultsMode(theEnv), CONSERVATION_MODE);
+   EXPECT_STREQ(GetClassDefaultsModeName(7), "unknown");
+  }
+
+TEST_F(ClassLookupTest, SaveWritesEachClassInItsModule)
+  {
+   ScratchDirectory scratch;
+   ASSERT_TRUE(scratch.Valid());
+   Enter("B");
+   Run("(defclass D (is-a A) (slot x (default 1)))");
+   EnvSetConserveMemory(theEnv, TRUE);
+   Run("(defclass Unsaved (is-a USER))");
+   EnvSetConserveMemory(theEnv, FALSE);
+
+   ASSERT_TRUE(EnvSave(theEnv, scratch.Path("classes.clp").c_str()));
+   std::string saved = scratch.Read("classes.clp");
+   EXPECT_NE(saved.find("(defclass MAIN::A\n   (is-a USER))\n\n(defclass MAIN::H\n   (is-a USER))\n\n"),
+             std::string::npos) << saved;
+   EXPECT_NE(saved.find("(defclass B::D\n   (is-a A)\n   (slot x\n      (default 1)))\n\n"),
+             std::string::npos) << saved;
+   EXPECT_EQ(saved.find("Unsaved"), std::string::npos);
+
+   EnvClear(theEnv);
+   EXPECT_EQ(EnvLoad(theEnv, scratch.Path("classes.clp").c_str()), 1);
+   EXPECT_NE(EnvFindDefclass(theEnv, "B::D"), nullptr);
   }

@@ -1,0 +1,6 @@
+#include "defins.h"
+
+/* No definstances construct is registered yet. */
+void SetupDefinstances(void *)
+  {
+  }

@@ -1,0 +1,389 @@
+#include "inherpsr.h"
+
+#include <map>
+
+#include "classcom.h"
+#include "classini.h"
+#include "memalloc.h"
+#include "pprint.h"
+#include "prntutil.h"
+#include "router.h"
+#include "scanner.h"
+
+/* One class taking part in the topological sort: the number of its
+   predecessors not yet placed and the classes that must come after it. */
+struct partialOrder
+  {
+   DEFCLASS *cls;
+   unsigned pre;
+   struct successor *suc;
+   struct partialOrder *nxt;
+  };
+
+typedef struct partialOrder PARTIAL_ORDER;
+
+struct successor
+  {
+   PARTIAL_ORDER *po;
+   struct successor *nxt;
+  };
+
+typedef struct successor SUCCESSOR;
+
+/********************/
+/* Class lists      */
+/********************/
+
+void PackClassLinks(void *theEnv, PACKED_CLASS_LINKS *plinks, CLASS_LINK *lptop)
+  {
+   unsigned count = 0;
+   for (CLASS_LINK *lp = lptop; lp != nullptr; lp = lp->nxt) count++;
+
+   plinks->classArray = (count == 0) ? nullptr : (DEFCLASS **) gm2(theEnv, sizeof(DEFCLASS *) * count);
+   unsigned i = 0;
+   for (CLASS_LINK *lp = lptop; lp != nullptr; lp = lp->nxt) plinks->classArray[i++] = lp->cls;
+   DeleteClassLinks(theEnv, lptop);
+   plinks->classCount = (unsigned short) count;
+  }
+
+static void PrintClassLinks(void *theEnv, const char *logicalName, const char *title,
+                            CLASS_LINK *clink)
+  {
+   if (title != nullptr) EnvPrintRouter(theEnv, logicalName, title);
+   for (; clink != nullptr; clink = clink->nxt)
+     {
+      EnvPrintRouter(theEnv, logicalName, " ");
+      PrintClassName(theEnv, logicalName, clink->cls, FALSE);
+     }
+   EnvPrintRouter(theEnv, logicalName, "\n");
+  }
+
+namespace
+  {
+   /* A growing list of classes, appended at its bottom. */
+   struct ClassLinkList
+     {
+      CLASS_LINK *top = nullptr;
+      CLASS_LINK *bottom = nullptr;
+
+      void Append(void *theEnv, DEFCLASS *cls)
+        {
+         CLASS_LINK *link = get_struct(theEnv, classLink);
+         link->cls = cls;
+         link->nxt = nullptr;
+         if (bottom == nullptr) top = link;
+         else bottom->nxt = link;
+         bottom = link;
+        }
+     };
+  }
+
+/********************/
+/* The is-a list    */
+/********************/
+
+/* The classes whose instances are values, not objects a user class can
+   specialise. */
+static intBool InstanceTypeClass(DEFCLASS *cls)
+  {
+   return cls->system && ((cls->id == INSTANCE_TYPE_CODE) || (cls->id == INSTANCE_ADDRESS) ||
+                          (cls->id == INSTANCE_NAME));
+  }
+
+/* The superclass a token names, or none after its error. */
+static DEFCLASS *ParseOneSuperclass(void *theEnv, struct token *theToken,
+                                    struct symbolHashNode *newClassName,
+                                    const ClassLinkList &supers)
+  {
+   if (theToken->type != SYMBOL)
+     {
+      SyntaxErrorMessage(theEnv, "defclass");
+      return nullptr;
+     }
+
+   const char *name = ValueToString(theToken->value);
+   if (theToken->value == newClassName)
+     {
+      PrintErrorIDFormatted(theEnv, "INHERPSR", 1, FALSE,
+                            "A class may not have itself as a superclass.\n");
+      return nullptr;
+     }
+   for (CLASS_LINK *link = supers.top; link != nullptr; link = link->nxt)
+     {
+      if (GetConstructNamePointer(&link->cls->header) == theToken->value)
+        {
+         PrintErrorIDFormatted(theEnv, "INHERPSR", 2, FALSE,
+                               "A class may inherit from a superclass only once.\n");
+         return nullptr;
+        }
+     }
+
+   DEFCLASS *superclass = LookupDefclassInScope(theEnv, name);
+   if (superclass == nullptr)
+     {
+      PrintErrorIDFormatted(theEnv, "INHERPSR", 3, FALSE,
+                            "A class must be defined after all its superclasses.\n");
+      return nullptr;
+     }
+   if (InstanceTypeClass(superclass))
+     {
+      PrintErrorIDFormatted(theEnv, "INHERPSR", 6, FALSE,
+                            "A user-defined class cannot be a subclass of %s.\n", name);
+      return nullptr;
+     }
+   return superclass;
+  }
+
+PACKED_CLASS_LINKS *ParseSuperclasses(void *theEnv, const char *readSource,
+                                      struct symbolHashNode *newClassName)
+  {
+   struct token *theToken = &DefclassData(theEnv)->ClassParseToken;
+   if (theToken->type != LEFT_PAREN)
+     {
+      SyntaxErrorMessage(theEnv, "defclass inheritance");
+      return nullptr;
+     }
+   GetToken(theEnv, readSource, theToken);
+   if ((theToken->type != SYMBOL) || (theToken->value != DefclassData(theEnv)->IsaSymbol))
+     {
+      SyntaxErrorMessage(theEnv, "defclass inheritance");
+      return nullptr;
+     }
+
+   ClassLinkList supers;
+   while (TRUE)
+     {
+      SavePPBuffer(theEnv, " ");
+      GetToken(theEnv, readSource, theToken);
+      if (theToken->type == RIGHT_PAREN) break;
+
+      DEFCLASS *superclass = ParseOneSuperclass(theEnv, theToken, newClassName, supers);
+      if (superclass == nullptr)
+        {
+         DeleteClassLinks(theEnv, supers.top);
+         return nullptr;
+        }
+      supers.Append(theEnv, superclass);
+     }
+
+   if (supers.top == nullptr)
+     {
+      PrintErrorIDFormatted(theEnv, "INHERPSR", 4, FALSE, "Must have at least one superclass.\n");
+      return nullptr;
+     }
+
+   /* No blank before the closing parenthesis. */
+   PPBackup(theEnv);
+   PPBackup(theEnv);
+   SavePPBuffer(theEnv, ")");
+
+   PACKED_CLASS_LINKS *plinks = get_struct(theEnv, packedClassLinks);
+   PackClassLinks(theEnv, plinks, supers.top);
+   return plinks;
+  }
+
+/********************/
+/* Partial orders   */
+/********************/
+
+static PARTIAL_ORDER *FindPartialOrder(PARTIAL_ORDER *po_table, DEFCLASS *cls)
+  {
+   while ((po_table != nullptr) && (po_table->cls != cls)) po_table = po_table->nxt;
+   return po_table;
+  }
+
+static PARTIAL_ORDER *NewPartialOrder(void *theEnv, DEFCLASS *cls)
+  {
+   PARTIAL_ORDER *node = get_struct(theEnv, partialOrder);
+   node->cls = cls;
+   node->pre = 0;
+   node->suc = nullptr;
+   node->nxt = nullptr;
+   return node;
+  }
+
+/* Every class reachable through is-a links, in depth-first pre-order. */
+static PARTIAL_ORDER *InitializePartialOrderTable(void *theEnv, PARTIAL_ORDER *po_table,
+                                                  PACKED_CLASS_LINKS *links)
+  {
+   for (unsigned i = 0; i < links->classCount; i++)
+     {
+      DEFCLASS *cls = links->classArray[i];
+      if (FindPartialOrder(po_table, cls) != nullptr) continue;
+
+      PARTIAL_ORDER *node = NewPartialOrder(theEnv, cls);
+      if (po_table == nullptr) po_table = node;
+      else
+        {
+         PARTIAL_ORDER *last = po_table;
+         while (last->nxt != nullptr) last = last->nxt;
+         last->nxt = node;
+        }
+      po_table = InitializePartialOrderTable(theEnv, po_table, &cls->directSuperclasses);
+     }
+   return po_table;
+  }
+
+/* cls precedes every class of the links from position start on. */
+static void RecordPartialOrders(void *theEnv, PARTIAL_ORDER *po_table, DEFCLASS *cls,
+                                PACKED_CLASS_LINKS *links, unsigned start)
+  {
+   PARTIAL_ORDER *clsNode = FindPartialOrder(po_table, cls);
+   for (unsigned i = start; i < links->classCount; i++)
+     {
+      PARTIAL_ORDER *laterNode = FindPartialOrder(po_table, links->classArray[i]);
+      SUCCESSOR *stmp = get_struct(theEnv, successor);
+      stmp->po = laterNode;
+      stmp->nxt = clsNode->suc;
+      clsNode->suc = stmp;
+      laterNode->pre++;
+     }
+  }
+
+static void FreeSuccessors(void *theEnv, PARTIAL_ORDER *node)
+  {
+   while (node->suc != nullptr)
+     {
+      SUCCESSOR *next = node->suc->nxt;
+      rtn_struct(theEnv, successor, node->suc);
+      node->suc = next;
+     }
+  }
+
+static void FreePartialOrderTable(void *theEnv, PARTIAL_ORDER *po_table)
+  {
+   while (po_table != nullptr)
+     {
+      PARTIAL_ORDER *next = po_table->nxt;
+      FreeSuccessors(theEnv, po_table);
+      rtn_struct(theEnv, partialOrder, po_table);
+      po_table = next;
+     }
+  }
+
+/* Places the classes in order; those left in the table lie on or behind a
+   cycle. The scan goes round the table from the last placement on and
+   stops after a full circuit that placed nothing. */
+static void PlaceClasses(void *theEnv, PARTIAL_ORDER **po_table, ClassLinkList *placed)
+  {
+   PARTIAL_ORDER *current = *po_table;
+   PARTIAL_ORDER *previous = nullptr;
+   PARTIAL_ORDER *mark = nullptr;
+
+   while (current != nullptr)
+     {
+      if (current->pre == 0)
+        {
+         for (SUCCESSOR *stmp = current->suc; stmp != nullptr; stmp = stmp->nxt) stmp->po->pre--;
+         FreeSuccessors(theEnv, current);
+         PARTIAL_ORDER *next = current->nxt;
+         if (previous == nullptr) *po_table = next;
+         else previous->nxt = next;
+         placed->Append(theEnv, current->cls);
+         rtn_struct(theEnv, partialOrder, current);
+         mark = previous;
+         current = next;
+        }
+      else
+        {
+         previous = current;
+         current = current->nxt;
+        }
+
+      if (current == mark) return;
+      if (current == nullptr)
+        {
+         current = *po_table;
+         previous = nullptr;
+         mark = mark->nxt;
+         if (current == mark) return;
+        }
+     }
+  }
+
+/* Prints one loop: each remaining class keeps the first class in table
+   order that must precede it; following those predecessors from the first
+   class must reach a class twice, which lies on a loop. */
+static void PrintPartialOrderLoop(void *theEnv, PARTIAL_ORDER *po_table)
+  {
+   std::map<PARTIAL_ORDER *, PARTIAL_ORDER *> predecessor;
+   for (PARTIAL_ORDER *node = po_table; node != nullptr; node = node->nxt)
+     {
+      for (SUCCESSOR *stmp = node->suc; stmp != nullptr; stmp = stmp->nxt)
+        { predecessor.emplace(stmp->po, node); }
+      FreeSuccessors(theEnv, node);
+     }
+
+   std::map<PARTIAL_ORDER *, bool> marked;
+   PARTIAL_ORDER *node = po_table;
+   while (! marked[node])
+     {
+      marked[node] = true;
+      node = predecessor[node];
+     }
+
+   EnvPrintRouter(theEnv, WERROR, "Precedence loop in superclasses:");
+   PARTIAL_ORDER *first = node;
+   do
+     {
+      EnvPrintRouter(theEnv, WERROR, " ");
+      PrintClassName(theEnv, WERROR, node->cls, FALSE);
+      node = predecessor[node];
+     }
+   while (node != first);
+   EnvPrintRouter(theEnv, WERROR, " ");
+   PrintClassName(theEnv, WERROR, first->cls, TRUE);
+  }
+
+PACKED_CLASS_LINKS *FindPrecedenceList(void *theEnv, DEFCLASS *cls, PACKED_CLASS_LINKS *supers)
+  {
+   PARTIAL_ORDER *po_table = InitializePartialOrderTable(theEnv, nullptr, supers);
+
+   /* A class being redefined precedes all its new superclasses, so that
+      an is-a list naming one of its own subclasses shows up as a loop. */
+   if (cls != nullptr)
+     {
+      PARTIAL_ORDER *node = NewPartialOrder(theEnv, cls);
+      node->nxt = po_table;
+      po_table = node;
+      RecordPartialOrders(theEnv, po_table, cls, supers, 0);
+     }
+
+   for (PARTIAL_ORDER *node = po_table; node != nullptr; node = node->nxt)
+     {
+      if (node->cls == cls) continue;
+      PACKED_CLASS_LINKS *directSupers = &node->cls->directSuperclasses;
+      RecordPartialOrders(theEnv, po_table, node->cls, directSupers, 0);
+      for (unsigned i = 0; i < directSupers->classCount; i++)
+        { RecordPartialOrders(theEnv, po_table, directSupers->classArray[i], directSupers, i + 1); }
+     }
+   for (unsigned i = 0; i < supers->classCount; i++)
+     { RecordPartialOrders(theEnv, po_table, supers->classArray[i], supers, i + 1); }
+
+   ClassLinkList placed;
+   PlaceClasses(theEnv, &po_table, &placed);
+
+   if (po_table != nullptr)
+     {
+      PrintErrorID(theEnv, "INHERPSR", 5, FALSE);
+      PrintClassLinks(theEnv, WERROR, "Partial precedence list formed:", placed.top);
+      PrintPartialOrderLoop(theEnv, po_table);
+      FreePartialOrderTable(theEnv, po_table);
+      DeleteClassLinks(theEnv, placed.top);
+      return nullptr;
+     }
+
+   /* Position 0 is the new class's: a redefined class was placed there
+      already, a new one gets its place now. */
+   CLASS_LINK *result = placed.top;
+   if (cls == nullptr)
+     {
+      result = get_struct(theEnv, classLink);
+      result->nxt = placed.top;
+     }
+   result->cls = nullptr;
+
+   PACKED_CLASS_LINKS *plinks = get_struct(theEnv, packedClassLinks);
+   PackClassLinks(theEnv, plinks, result);
+   return plinks;
+  }

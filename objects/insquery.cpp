@@ -1,0 +1,6 @@
+#include "insquery.h"
+
+/* No query function is registered yet. */
+void SetupQuery(void *)
+  {
+  }
