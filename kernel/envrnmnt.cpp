@@ -294,6 +294,10 @@ intBool AllocateEnvironmentData(void *vEnvironment, unsigned int position, unsig
      {
       PrintPositionMessage("[ENVRNMNT4] Environment data position %d could not be allocated.",
                            position);
+      /* A module being set up cannot go on without its record (the
+         out-of-memory rule of memalloc.h); a host that asks for a slot
+         later is told and goes on. */
+      if (! theEnvironment->initialized) EndForLackOfMemory(vEnvironment);
       return FALSE;
      }
 

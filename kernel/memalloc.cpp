@@ -65,10 +65,18 @@ namespace
       EnvExitRouter(theEnv, 1);
      }
 
+   /* Early in the set-up of an environment no router can carry a message
+      yet. */
+   intBool RoutersExist(void *theEnv)
+     {
+      return (GetEnvironmentData(theEnv, ROUTER_DATA) != nullptr) ? TRUE : FALSE;
+     }
+
    /* Every counted allocation: on failure release part of the pools, then all
       of them, then let the out-of-memory function decide between giving up
-      (none) and trying again. */
-   void *CountedAllocate(void *theEnv, size_t size)
+      and trying again. Giving up ends the process unless the caller can do
+      without the block (mayFail), which then gets none. */
+   void *CountedAllocate(void *theEnv, size_t size, intBool mayFail)
      {
       void *block = SystemAllocate(size);
       if (block == nullptr)
@@ -79,12 +87,16 @@ namespace
         }
       if (block == nullptr)
         {
-         EnvReleaseMem(theEnv, -1, TRUE);
+         EnvReleaseMem(theEnv, -1, RoutersExist(theEnv));
          block = SystemAllocate(size);
         }
       while (block == nullptr)
         {
-         if ((*MemoryData(theEnv)->OutOfMemoryFunction)(theEnv, size)) return nullptr;
+         if ((*MemoryData(theEnv)->OutOfMemoryFunction)(theEnv, size))
+           {
+            if (mayFail) return nullptr;
+            EndForLackOfMemory(theEnv);
+           }
          block = SystemAllocate(size);
         }
 
@@ -98,15 +110,6 @@ namespace
       SystemFree(block);
       MemoryData(theEnv)->MemoryAmount -= (long) size;
       MemoryData(theEnv)->MemoryCalls--;
-     }
-
-   /* No router exists yet when set-up fails, so the report goes to standard
-      output like the environment's own messages. */
-   void SetUpFailure()
-     {
-      std::fputs("\n[MEMORY1] Out of memory.\n", stdout);
-      std::fflush(stdout);
-      genexit(1);
      }
   }
 
@@ -130,29 +133,44 @@ void SystemFree(void *block)
    std::free(block);
   }
 
+/* Should the exit return (a router aborted it, or the host's exit handler
+   returned), the process ends here all the same, without its exit handlers
+   but with its output flushed: nothing more may run on an allocation that
+   failed. While no router takes "werror" yet the report goes to standard
+   output, like the environment's own set-up messages. */
+void EndForLackOfMemory(void *theEnv)
+  {
+   if (! (RoutersExist(theEnv) && QueryRouters(theEnv, WERROR)))
+     {
+      std::fputs("\n[MEMORY1] Out of memory.\n", stdout);
+      std::fflush(stdout);
+      genexit(1);
+     }
+   else
+     {
+      PrintErrorID(theEnv, "MEMORY", 1, TRUE);
+      EnvPrintRouter(theEnv, WERROR, "Out of memory.\n");
+      EnvExitRouter(theEnv, 1);
+     }
+   std::fflush(nullptr);
+   std::_Exit(1);
+  }
+
 void InitializeMemory(void *theEnv)
   {
-   if (! AllocateEnvironmentData(theEnv, MEMORY_DATA, sizeof(struct memoryData), nullptr))
-     {
-      SetUpFailure();
-      return;
-     }
+   AllocateEnvironmentData(theEnv, MEMORY_DATA, sizeof(struct memoryData), nullptr);
 
    struct memoryData *theMemory = MemoryData(theEnv);
    theMemory->OutOfMemoryFunction = DefaultOutOfMemoryFunction;
    theMemory->MemoryTable = (struct memoryPtr **)
       SystemAllocate(sizeof(struct memoryPtr *) * MEM_TABLE_SIZE);
-   if (theMemory->MemoryTable == nullptr)
-     {
-      SetUpFailure();
-      return;
-     }
+   if (theMemory->MemoryTable == nullptr) EndForLackOfMemory(theEnv);
    std::memset(theMemory->MemoryTable, 0, sizeof(struct memoryPtr *) * MEM_TABLE_SIZE);
   }
 
 void *genalloc(void *theEnv, size_t size)
   {
-   return CountedAllocate(theEnv, size);
+   return CountedAllocate(theEnv, size, FALSE);
   }
 
 int genfree(void *theEnv, void *block, size_t size)
@@ -163,7 +181,12 @@ int genfree(void *theEnv, void *block, size_t size)
 
 void *genlongalloc(void *theEnv, unsigned long size)
   {
-   return CountedAllocate(theEnv, (size_t) size);
+   return CountedAllocate(theEnv, (size_t) size, FALSE);
+  }
+
+void *TryGenlongalloc(void *theEnv, unsigned long size)
+  {
+   return CountedAllocate(theEnv, (size_t) size, TRUE);
   }
 
 int genlongfree(void *theEnv, void *block, unsigned long size)
@@ -180,7 +203,7 @@ void *PoolTakeSlow(void *theEnv, size_t size)
       struct memoryPtr *block = PopPooledBlock(MemoryData(theEnv), size);
       if (block != nullptr) return block;
      }
-   return CountedAllocate(theEnv, size);
+   return CountedAllocate(theEnv, size, FALSE);
   }
 
 void PoolReturnSlow(void *theEnv, void *block, size_t size)
@@ -201,7 +224,7 @@ void *gm1(void *theEnv, size_t size)
   {
    size = PoolBlockSize(size);
    void *block = PoolTake(theEnv, size);
-   if (block != nullptr) std::memset(block, 0, size);
+   std::memset(block, 0, size);
    return block;
   }
 
@@ -226,16 +249,9 @@ int rm3(void *theEnv, void *block, long size)
    return rm(theEnv, block, (size_t) size);
   }
 
-/* When the new block cannot be obtained the old one stays as it was and none
-   is answered, so the caller keeps what it had. */
 void *genrealloc(void *theEnv, void *oldBlock, size_t oldSize, size_t newSize)
   {
-   void *newBlock = nullptr;
-   if (newSize != 0)
-     {
-      newBlock = gm2(theEnv, newSize);
-      if (newBlock == nullptr) return nullptr;
-     }
+   void *newBlock = (newSize != 0) ? gm2(theEnv, newSize) : nullptr;
 
    if (oldBlock == nullptr) return newBlock;
 
@@ -332,14 +348,9 @@ int (*EnvSetOutOfMemoryFunction(void *theEnv, int (*functionPtr)(void *, size_t)
    return previous;
   }
 
-/* Gives up: should the exit not end the process, the allocation yields none
-   instead of retrying for ever. */
 int DefaultOutOfMemoryFunction(void *theEnv, size_t)
   {
-   PrintErrorID(theEnv, "MEMORY", 1, TRUE);
-   EnvPrintRouter(theEnv, WERROR, "Out of memory.\n");
-   EnvExitRouter(theEnv, 1);
-   return TRUE;
+   EndForLackOfMemory(theEnv);
   }
 
 void genmemcpy(char *destination, const char *source, unsigned long size)

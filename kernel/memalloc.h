@@ -8,6 +8,20 @@
  *
  * Blocks are handed out uncleared (only gm1 clears) and must be returned with
  * exactly the size they were taken with.
+ *
+ * The out-of-memory rule. An allocation whose caller cannot go on without
+ * the block never yields none: genalloc, genlongalloc, gm1, gm2, gm3,
+ * genrealloc (with a new size above 0) and the in-line pool operations
+ * below always answer a block. When the system refuses one, the pools are
+ * released in two steps and then the out-of-memory function decides: FALSE
+ * tries again; TRUE gives up, and the process ends through the MEMORY 1
+ * path: error MEMORY 1 and "Out of memory." on "werror", then EnvExitRouter
+ * with code 1 (should that return, because a router aborted the exit or the
+ * host's exit handler returned, the process ends at once with code 1). The
+ * default function takes that path itself. Only a caller that can carry on
+ * without the block (the binary loader, which halves its buffer until one
+ * fits) uses TryGenlongalloc, which yields none when the function gives up,
+ * and checks its answer.
  */
 
 #include <cstddef>
@@ -43,6 +57,9 @@ void *genalloc(void *theEnv, size_t size);
 int genfree(void *theEnv, void *block, size_t size);
 void *genrealloc(void *theEnv, void *oldBlock, size_t oldSize, size_t newSize);
 void *genlongalloc(void *theEnv, unsigned long size);
+/* As genlongalloc, but none when the out-of-memory function gives up; the
+   block is returned with genlongfree. */
+void *TryGenlongalloc(void *theEnv, unsigned long size);
 int genlongfree(void *theEnv, void *block, unsigned long size);
 void *gm1(void *theEnv, size_t size);
 void *gm2(void *theEnv, size_t size);
@@ -59,7 +76,12 @@ unsigned long ActualPoolSize(void *theEnv);
 intBool EnvSetConserveMemory(void *theEnv, intBool value);
 intBool EnvGetConserveMemory(void *theEnv);
 int (*EnvSetOutOfMemoryFunction(void *theEnv, int (*functionPtr)(void *, size_t)))(void *, size_t);
+/* Takes the MEMORY 1 path; never returns. */
 int DefaultOutOfMemoryFunction(void *theEnv, size_t size);
+/* The MEMORY 1 path of the rule above: error MEMORY 1 and "Out of memory."
+   on "werror" (on standard output while no router takes it yet), then the
+   end of the process with code 1. */
+[[noreturn]] void EndForLackOfMemory(void *theEnv);
 void genmemcpy(char *destination, const char *source, unsigned long size);
 
 /*

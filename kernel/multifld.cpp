@@ -129,8 +129,7 @@ namespace
      };
 
    /* The block grows by doubling, so that a long range costs a few copies
-      rather than one per piece. When it cannot grow, the piece is dropped
-      and the text so far stays intact. */
+      rather than one per piece. */
    void AppendTextN(void *theEnv, struct implodeText *out, const char *str, size_t length)
      {
       size_t needed = out->position + length + 1;
@@ -138,9 +137,7 @@ namespace
         {
          size_t newMaximum = (2 * out->maximum > needed) ? 2 * out->maximum : needed;
          if (newMaximum < 64) newMaximum = 64;
-         char *grown = (char *) genrealloc(theEnv, out->text, out->maximum, newMaximum);
-         if (grown == nullptr) return;
-         out->text = grown;
+         out->text = (char *) genrealloc(theEnv, out->text, out->maximum, newMaximum);
          out->maximum = newMaximum;
         }
       std::memcpy(out->text + out->position, str, length);
@@ -294,14 +291,13 @@ static void DeallocateMultifieldData(void *theEnv)
 void *EnvCreateMultifield(void *theEnv, long size)
   {
    struct multifield *theSegment = CreateMultifield2(theEnv, size);
-   if (theSegment != nullptr) AddToMultifieldList(theEnv, theSegment);
+   AddToMultifieldList(theEnv, theSegment);
    return theSegment;
   }
 
 struct multifield *CreateMultifield2(void *theEnv, long size)
   {
    struct multifield *theSegment = get_var_struct(theEnv, multifield, MultifieldTailSize(size));
-   if (theSegment == nullptr) return nullptr;
    theSegment->busyCount = 0;
    theSegment->depth = (short) EvaluationData(theEnv)->EvaluationDepth;
    theSegment->multifieldLength = size;
@@ -396,11 +392,6 @@ void StoreInMultifield(void *theEnv, struct dataObject *returnValue, struct expr
 
    long scratchSize = (long) sizeof(DATA_OBJECT) * argCount;
    DATA_OBJECT *values = (DATA_OBJECT *) gm3(theEnv, scratchSize);
-   if (values == nullptr)
-     {
-      SetMultifieldValue(returnValue, MakeMultifield(theEnv, 0, garbageSegment), 0);
-      return;
-     }
 
    long fieldCount = 0;
    for (long i = 0; i < argCount; i++, expptr = expptr->nextArg)

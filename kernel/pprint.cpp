@@ -72,18 +72,15 @@ void SavePPBuffer(void *theEnv, const char *str)
    size_t length = std::strlen(str);
    if ((length + theData->PPBufferPosition + 1) >= theData->PPBufferSize)
      {
-      char *newBuffer = (char *) genrealloc(theEnv, theData->PPBuffer, theData->PPBufferSize,
-                                            theData->PPBufferSize + increment);
-      if (newBuffer == nullptr) return;
-      theData->PPBuffer = newBuffer;
+      theData->PPBuffer = (char *) genrealloc(theEnv, theData->PPBuffer, theData->PPBufferSize,
+                                              theData->PPBufferSize + increment);
       theData->PPBufferSize += increment;
      }
 
    theData->BackupPosition2 = theData->BackupPosition1;
    theData->BackupPosition1 = theData->PPBufferPosition;
-   char *newBuffer = AppendNToString(theEnv, str, theData->PPBuffer, length,
-                                     &theData->PPBufferPosition, &theData->PPBufferSize);
-   if (newBuffer != nullptr) theData->PPBuffer = newBuffer;
+   theData->PPBuffer = AppendNToString(theEnv, str, theData->PPBuffer, length,
+                                       &theData->PPBufferPosition, &theData->PPBufferSize);
   }
 
 /* Takes back the last saved piece. Only two positions are remembered, so a

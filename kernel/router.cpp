@@ -102,7 +102,6 @@ namespace
                            short int environmentAware)
      {
       struct router *newRouter = get_struct(theEnv, router);
-      if (newRouter == nullptr) return FALSE;
 
       newRouter->name = routerName;
       newRouter->active = TRUE;
@@ -228,7 +227,6 @@ int PrintNRouter(void *theEnv, const char *logicalName, const char *str, unsigne
   {
    size_t count = strnlen(str, (size_t) length);
    char *tempStr = (char *) gm2(theEnv, count + 1);
-   if (tempStr == nullptr) return 0;
 
    std::memcpy(tempStr, str, count);
    tempStr[count] = '\0';

@@ -59,7 +59,6 @@ namespace
         }
 
       struct ephemeron *cell = get_struct(theEnv, ephemeron);
-      if (cell == nullptr) return;
       node->markedEphemeral = TRUE;
       cell->associatedValue = (struct genericHashNode *) node;
       cell->next = *list;
@@ -162,7 +161,7 @@ namespace
    Node **AllocateTable(void *theEnv, unsigned long size)
      {
       Node **table = (Node **) genalloc(theEnv, sizeof(Node *) * size);
-      if (table != nullptr) std::memset(table, 0, sizeof(Node *) * size);
+      std::memset(table, 0, sizeof(Node *) * size);
       return table;
      }
 
@@ -356,13 +355,7 @@ void *EnvAddSymbol(void *theEnv, const char *str)
 
    size_t length = std::strlen(str) + 1;
    struct symbolHashNode *node = get_struct(theEnv, symbolHashNode);
-   if (node == nullptr) return nullptr;
    char *text = get_mem(theEnv, length);
-   if (text == nullptr)
-     {
-      rtn_struct(theEnv, symbolHashNode, node);
-      return nullptr;
-     }
    std::memcpy(text, str, length);
    node->contents = text;
    EnterNewAtom(theEnv, theData->SymbolTable, bucket, node, &theData->EphemeralSymbolList,
@@ -383,7 +376,6 @@ void *EnvAddDouble(void *theEnv, double number)
    if (found != nullptr) return found;
 
    struct floatHashNode *node = get_struct(theEnv, floatHashNode);
-   if (node == nullptr) return nullptr;
    node->contents = number;
    EnterNewAtom(theEnv, theData->FloatTable, bucket, node, &theData->EphemeralFloatList, 0);
    return node;
@@ -397,7 +389,6 @@ void *EnvAddLong(void *theEnv, vorteInteger number)
    if (found != nullptr) return found;
 
    struct integerHashNode *node = get_struct(theEnv, integerHashNode);
-   if (node == nullptr) return nullptr;
    node->contents = number;
    EnterNewAtom(theEnv, theData->IntegerTable, bucket, node, &theData->EphemeralIntegerList, 0);
    return node;
@@ -426,16 +417,10 @@ void *AddBitMap(void *theEnv, const void *vTheBitMap, unsigned size)
    if (found != nullptr) return found;
 
    struct bitMapHashNode *node = get_struct(theEnv, bitMapHashNode);
-   if (node == nullptr) return nullptr;
    char *bytes = nullptr;
    if (size > 0)
      {
       bytes = get_mem(theEnv, size);
-      if (bytes == nullptr)
-        {
-         rtn_struct(theEnv, bitMapHashNode, node);
-         return nullptr;
-        }
       std::memcpy(bytes, theBitMap, size);
      }
    node->contents = bytes;
@@ -607,7 +592,6 @@ struct symbolMatch *FindSymbolMatches(void *theEnv, const char *searchString,
    while (match != nullptr)
      {
       struct symbolMatch *cell = get_struct(theEnv, symbolMatch);
-      if (cell == nullptr) break;
       cell->match = match;
       cell->next = list;
       list = cell;

@@ -247,19 +247,10 @@ const char *StringPrintForm(void *theEnv, const char *str)
    return SymbolOfBlock(theEnv, theString, max);
   }
 
-/* Grows a growable text's block to newSize. When no block can be had the
-   old one is given back and the text is emptied, since every caller then
-   drops its pointer: none is returned. */
-static char *GrowString(void *theEnv, char *str, size_t newSize, size_t *pos, size_t *max)
+/* Grows a growable text's block to newSize. */
+static char *GrowString(void *theEnv, char *str, size_t newSize, size_t *max)
   {
    char *newStr = (char *) genrealloc(theEnv, str, *max, newSize);
-   if (newStr == nullptr)
-     {
-      if (str != nullptr) rm(theEnv, str, *max);
-      *pos = 0;
-      *max = 0;
-      return nullptr;
-     }
    *max = newSize;
    return newStr;
   }
@@ -277,11 +268,7 @@ char *AppendNToString(void *theEnv, const char *appendStr, char *oldStr, size_t 
    size_t count = strnlen(appendStr, length);
 
    size_t needed = *oldPos + count + 1;
-   if (*oldMax < needed)
-     {
-      oldStr = GrowString(theEnv, oldStr, needed, oldPos, oldMax);
-      if (oldStr == nullptr) return nullptr;
-     }
+   if (*oldMax < needed) oldStr = GrowString(theEnv, oldStr, needed, oldMax);
 
    std::memcpy(oldStr + *oldPos, appendStr, count);
    *oldPos += count;
@@ -296,14 +283,12 @@ static char *RoomForOneChar(void *theEnv, char *str, size_t *pos, size_t *max, s
   {
    if ((*pos + 1) < *max) return str;
    if (newSize < (*pos + 2)) newSize = *pos + 2;
-   return GrowString(theEnv, str, newSize, pos, max);
+   return GrowString(theEnv, str, newSize, max);
   }
 
 char *AppendCharToString(void *theEnv, int inchar, char *str, size_t *pos, size_t *max, size_t newSize)
   {
    str = RoomForOneChar(theEnv, str, pos, max, newSize);
-   if (str == nullptr) return nullptr;
-
    str[(*pos)++] = (char) inchar;
    str[*pos] = '\0';
    return str;
@@ -317,8 +302,6 @@ char *ExpandStringWithChar(void *theEnv, int inchar, char *str, size_t *pos, siz
      { return AppendCharToString(theEnv, inchar, str, pos, max, newSize); }
 
    str = RoomForOneChar(theEnv, str, pos, max, newSize);
-   if (str == nullptr) return nullptr;
-
    if (*pos > 0) (*pos)--;
    str[*pos] = '\0';
    return str;

@@ -233,7 +233,6 @@ void MergeSort(void *theEnv, unsigned long count, DATA_OBJECT *values,
    if (count < 2) return;
 
    DATA_OBJECT *scratch = (DATA_OBJECT *) genalloc(theEnv, sizeof(DATA_OBJECT) * count);
-   if (scratch == nullptr) return;
    SortRange(theEnv, values, scratch, 0, count - 1, swapFunction);
    genfree(theEnv, scratch, sizeof(DATA_OBJECT) * count);
   }

@@ -1,3 +1,5 @@
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -152,22 +154,6 @@ TEST_F(MemoryTest, GenreallocKeepsAndClears)
    rm(theEnv, fresh, 20);
   }
 
-TEST_F(MemoryTest, GenreallocKeepsTheOldBlockWhenNoNewOneCanBeHad)
-  {
-   char *old = (char *) gm2(theEnv, 16);
-   std::memcpy(old, "kept", 5);
-   EnvSetOutOfMemoryFunction(theEnv, GiveUp);
-   long used = EnvMemUsed(theEnv);
-     {
-      FailAllocations failure(1, -1, 600);
-      EXPECT_EQ(genrealloc(theEnv, old, 16, 600), nullptr);
-     }
-   EXPECT_STREQ(old, "kept");
-   EXPECT_EQ(EnvMemUsed(theEnv), used);
-   rm(theEnv, old, 16);
-   capture->Take();
-  }
-
 TEST_F(MemoryTest, OutOfMemoryFunctionThatTriesAgainIsCalledForEachFailure)
   {
    rm(theEnv, gm2(theEnv, 100), 100);
@@ -191,34 +177,103 @@ TEST_F(MemoryTest, OutOfMemoryFunctionThatTriesAgainIsCalledForEachFailure)
    EXPECT_EQ(EnvMemUsed(theEnv), used);
   }
 
-TEST_F(MemoryTest, OutOfMemoryFunctionThatGivesUpYieldsNone)
+/* Only the variant for callers that can do without the block yields none
+   when the function gives up; nothing is counted then. */
+TEST_F(MemoryTest, TryGenlongallocYieldsNoneWhenTheFunctionGivesUp)
   {
    long used = EnvMemUsed(theEnv);
    long calls = EnvMemRequests(theEnv);
    EXPECT_EQ(EnvSetOutOfMemoryFunction(theEnv, GiveUp), DefaultOutOfMemoryFunction);
      {
       FailAllocations failure(1, -1, 1000);
-      EXPECT_EQ(genalloc(theEnv, 1000), nullptr);
-      EXPECT_EQ(gm2(theEnv, 1000), nullptr);
+      EXPECT_EQ(TryGenlongalloc(theEnv, 1000), nullptr);
      }
-   EXPECT_EQ(OutOfMemoryRequests(), (std::vector<size_t> { 1000, 1000 }));
+   EXPECT_EQ(OutOfMemoryRequests(), (std::vector<size_t> { 1000 }));
    EXPECT_EQ(EnvMemUsed(theEnv), used);
    EXPECT_EQ(EnvMemRequests(theEnv), calls);
+
+   void *block = TryGenlongalloc(theEnv, 1000);
+   ASSERT_NE(block, nullptr);
+   EXPECT_EQ(EnvMemUsed(theEnv), used + 1000);
+   genlongfree(theEnv, block, 1000);
    EXPECT_EQ(EnvSetOutOfMemoryFunction(theEnv, DefaultOutOfMemoryFunction), GiveUp);
-   capture->Take();
+   EXPECT_EQ(capture->Take(), ReleaseMessages);
   }
 
-TEST_F(MemoryTest, DefaultOutOfMemoryFunctionReportsAndExits)
+namespace
   {
-   ExitRecorder exits;
-   void *block;
+   int QueryError(void *, const char *logicalName)
+     { return std::strcmp(logicalName, WERROR) == 0; }
+
+   int PrintToStandardError(void *, const char *, const char *str)
      {
-      FailAllocations failure(1, -1, 1000);
-      block = genalloc(theEnv, 1000);
+      std::fputs(str, stderr);
+      return TRUE;
      }
-   EXPECT_EQ(block, nullptr);
-   EXPECT_EQ(ExitRecorder::Codes(), std::vector<int> { 1 });
-   EXPECT_EQ(capture->Take(), std::string(ReleaseMessages) + "\n[MEMORY1] Out of memory.\n");
+
+   /* A router that aborts every exit, as a host may. */
+   int QueryNothing(void *, const char *) { return FALSE; }
+   int AbortEveryExit(void *theEnv, int)
+     {
+      AbortExit(theEnv);
+      return TRUE;
+     }
+
+   /* Fails every system allocation of 1000 bytes from now on and makes the
+      allocation `request` names; error text goes to standard error, where
+      the death test reads it. */
+   void RunOutOfMemory(void *theEnv, const std::string &request)
+     {
+      EnvAddRouter(theEnv, "to-stderr", 200, QueryError, PrintToStandardError, nullptr, nullptr,
+                   nullptr);
+      void *old = gm2(theEnv, 16);
+      FailAllocations failure(1, -1, 1000);
+      void *block = nullptr;
+      if (request == "genalloc") block = genalloc(theEnv, 1000);
+      else if (request == "genlongalloc") block = genlongalloc(theEnv, 1000);
+      else if (request == "gm1") block = gm1(theEnv, 1000);
+      else if (request == "gm2") block = gm2(theEnv, 1000);
+      else if (request == "gm3") block = gm3(theEnv, 1000);
+      else if (request == "genrealloc") block = genrealloc(theEnv, old, 16, 1000);
+      else if (request == "get_mem") block = get_mem(theEnv, 1000);
+      std::fprintf(stderr, "went on with %p\n", block);
+      std::exit(2);
+     }
+  }
+
+/* Whatever the out-of-memory function and whatever the exit does, an
+   allocation that cannot be served ends the process with MEMORY 1 and code
+   1; it never hands none to a caller that cannot go on without the block. */
+TEST_F(MemoryTest, AllocationThatCannotBeServedEndsTheProcess)
+  {
+   GTEST_FLAG_SET(death_test_style, "threadsafe");
+   const char *requests[] = { "genalloc", "genlongalloc", "gm1", "gm2", "gm3", "genrealloc", "get_mem" };
+   for (const char *request : requests)
+     {
+      EXPECT_EXIT(RunOutOfMemory(theEnv, request), ::testing::ExitedWithCode(1),
+                  "^\n\\[MEMORY1\\] Out of memory\\.\n$") << request;
+      EXPECT_EXIT(
+        {
+         EnvSetOutOfMemoryFunction(theEnv, GiveUp);
+         RunOutOfMemory(theEnv, request);
+        },
+        ::testing::ExitedWithCode(1), "^\n\\[MEMORY1\\] Out of memory\\.\n$") << request;
+     }
+
+   /* An exit that returns, or one a router aborts, still ends it. */
+   EXPECT_EXIT(
+     {
+      ExitRecorder exits;
+      RunOutOfMemory(theEnv, "genalloc");
+     },
+     ::testing::ExitedWithCode(1), "^\n\\[MEMORY1\\] Out of memory\\.\n$");
+   EXPECT_EXIT(
+     {
+      EnvAddRouter(theEnv, "no-exit", 10, QueryNothing, nullptr, nullptr, nullptr, AbortEveryExit);
+      EnvSetOutOfMemoryFunction(theEnv, GiveUp);
+      RunOutOfMemory(theEnv, "gm2");
+     },
+     ::testing::ExitedWithCode(1), "^\n\\[MEMORY1\\] Out of memory\\.\n$");
   }
 
 TEST_F(MemoryTest, ReturningWithSizeZeroIsASystemError)

@@ -48,8 +48,9 @@ class FailAllocations
       FailAllocations(const FailAllocations &) = delete;
       FailAllocations &operator=(const FailAllocations &) = delete;
 
-      /* How many watched requests were refused. */
+      /* How many watched requests were refused; how many were made. */
       static int Failures() { return State().failures; }
+      static int Requests() { return State().watched; }
 
    private:
       struct state

@@ -276,38 +276,6 @@ TEST_F(UtilityTest, GrowableTexts)
    rm(theEnv, text, max);
   }
 
-namespace
-  {
-   int GiveUpOnMemory(void *, size_t) { return TRUE; }
-  }
-
-/* A text that cannot grow is given up whole: its block goes back to the
-   pools (the tear-down's leak check would see it otherwise). */
-TEST_F(UtilityTest, GrowableTextThatCannotGrowIsReleased)
-  {
-   EnvSetOutOfMemoryFunction(theEnv, GiveUpOnMemory);
-   std::string longText(600, 'x');
-   const char *cases[] = { "append", "char" };
-   for (const char *growth : cases)
-     {
-      size_t pos = 0, max = 0;
-      char *text = AppendToString(theEnv, "short", nullptr, &pos, &max);
-      ASSERT_NE(text, nullptr);
-        {
-         FailAllocations failure(1, -1);
-         if (std::string(growth) == "append")
-           { text = AppendToString(theEnv, longText.c_str(), text, &pos, &max); }
-         else
-           { text = AppendCharToString(theEnv, 'y', text, &pos, &max, 600); }
-        }
-      EXPECT_EQ(text, nullptr) << growth;
-      EXPECT_EQ(pos, 0u) << growth;
-      EXPECT_EQ(max, 0u) << growth;
-     }
-   EnvSetOutOfMemoryFunction(theEnv, DefaultOutOfMemoryFunction);
-   capture->Take();
-  }
-
 TEST_F(UtilityTest, StringPrintFormKeepsEveryCharacter)
   {
    EXPECT_STREQ(StringPrintForm(theEnv, "plain"), "\"plain\"");
