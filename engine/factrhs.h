@@ -29,6 +29,14 @@ struct expr *GetRHSPattern(void *theEnv, const char *readSource, struct token *t
    caller for a syntax message after an error. */
 struct expr *GetAssertArgument(void *theEnv, const char *logicalName, struct token *theToken,
                                int *error, int endType, int constantsOnly, int *printError);
+/* A call of the primitive that stores the values of its arguments in one
+   new multifield; the arguments are still to be added. */
+struct expr *GenStoreMultifield(void *theEnv);
+/* Evaluates a fact's value expressions, one per field, into its fields. A
+   multifield for a single-field slot is refused ([TMPLTFUN2]): the field
+   gets FALSE, the other values are still evaluated, and the answer is
+   FALSE. */
+intBool StoreFactValues(void *theEnv, struct fact *theFact, struct expr *values);
 /* An unasserted fact parsed from the text, or none after an error. */
 struct fact *StringToFact(void *theEnv, const char *str);
 

@@ -8,6 +8,7 @@
 #include "constrct.h"
 #include "constrnt.h"
 #include "cstrcpsr.h"
+#include "dffctdef.h"
 #include "dffnxfun.h"
 #include "emathfun.h"
 #include "evaluatn.h"
@@ -32,11 +33,13 @@
 #include "prntutil.h"
 #include "proflfun.h"
 #include "router.h"
+#include "ruledef.h"
 #include "scanner.h"
 #include "sortfun.h"
 #include "strngfun.h"
 #include "strngrtr.h"
 #include "sysdep.h"
+#include "tmpltdef.h"
 #include "userdata.h"
 #include "utility.h"
 #include "watch.h"
@@ -334,8 +337,11 @@ void EnvInitializeEnvironment(void *theEnv, struct symbolHashNode **symbolTable,
    InitExpressionData(theEnv);
    InitializeConstructs(theEnv);
    AllocateDefmoduleGlobals(theEnv);
+   InitializeDefrules(theEnv);
+   InitializeDeffacts(theEnv);
    SetupDeffunctions(theEnv);
    InitializeDefglobals(theEnv);
+   InitializeDeftemplates(theEnv);
    SetupObjectSystem(theEnv);
    InitializeDefmodules(theEnv);
    InstallProcedurePrimitives(theEnv);
