@@ -4,3 +4,8 @@
 void FlushGarbagePartialMatches(void *)
   {
   }
+
+/* Removes every alpha match from the pattern node's memory. */
+void FlushAlphaMemory(void *, struct patternNodeHeader *)
+  {
+  }
