@@ -104,6 +104,13 @@ intBool EnvRefresh(void *theEnv, void *theRule);
 /* Clear hook "agenda". */
 void AgendaClearFunction(void *theEnv);
 
+/* The commands that choose a setting by name: one symbol, the name of
+   value i at names[i]; any other symbol is an argument error that names
+   the expected values and changes nothing. The old value's name in every
+   case. */
+void *SetNamedSettingCommand(void *theEnv, const char *functionName, const char *const *names, int count,
+                             const char *expected, int (*setter)(void *, int), int oldValue);
+
 /* Commands. */
 void AgendaCommand(void *theEnv);
 void RefreshCommand(void *theEnv);

@@ -53,6 +53,35 @@ struct engineData
 inline struct engineData *EngineData(void *theEnv)
   { return (struct engineData *) GetEnvironmentData(theEnv, ENGINE_DATA); }
 
+/* Makes the matches and the join the join-test context for as long as it
+   lives, then puts the previous context back. */
+class JoinTestScope
+  {
+   public:
+      JoinTestScope(void *theEnv, struct partialMatch *left, struct partialMatch *right, struct joinNode *join)
+         : data(EngineData(theEnv)), oldLeft(data->JoinTestLeftMatch), oldRight(data->JoinTestRightMatch),
+           oldJoin(data->JoinTestJoin)
+        {
+         data->JoinTestLeftMatch = left;
+         data->JoinTestRightMatch = right;
+         data->JoinTestJoin = join;
+        }
+      ~JoinTestScope()
+        {
+         data->JoinTestLeftMatch = oldLeft;
+         data->JoinTestRightMatch = oldRight;
+         data->JoinTestJoin = oldJoin;
+        }
+      JoinTestScope(const JoinTestScope &) = delete;
+      JoinTestScope &operator=(const JoinTestScope &) = delete;
+
+   private:
+      struct engineData *data;
+      struct partialMatch *oldLeft;
+      struct partialMatch *oldRight;
+      struct joinNode *oldJoin;
+  };
+
 void InitializeEngine(void *theEnv);
 
 /* Running rules; a negative limit means none. Answers the number fired. */

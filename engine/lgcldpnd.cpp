@@ -1,15 +1,237 @@
 #include "lgcldpnd.h"
 
-/* Ties the entity to the logical match of the rule now firing. */
-intBool AddLogicalDependencies(void *, struct patternEntity *, int)
-  { return TRUE; }
+#include "argacces.h"
+#include "engine.h"
+#include "memalloc.h"
+#include "pattern.h"
+#include "router.h"
 
-/* Unlinks the entity from every match that supports it. */
-void RemoveEntityDependencies(void *, struct patternEntity *)
+/* Drops from a list every record that points at the given item. */
+static struct dependency *DetachAssociatedDependencies(void *theEnv, struct dependency *theList, void *theItem)
   {
+   struct dependency **link = &theList;
+   while (*link != nullptr)
+     {
+      struct dependency *current = *link;
+      if (current->dPtr == theItem)
+        {
+         *link = current->next;
+         rtn_struct(theEnv, dependency, current);
+        }
+      else link = &current->next;
+     }
+   return theList;
   }
 
-/* Deletes the entities that lost their last logical support. */
-void ForceLogicalRetractions(void *)
+static void PushDependency(void *theEnv, struct dependency **theList, void *theItem)
   {
+   struct dependency *newDependency = get_struct(theEnv, dependency);
+   newDependency->dPtr = theItem;
+   newDependency->next = *theList;
+   *theList = newDependency;
+  }
+
+static struct dependency **DependencyList(struct partialMatch *theBinds)
+  { return (struct dependency **) &DependentsSlot(theBinds); }
+
+/* The match of the logical join whose binds are the very alpha matches that
+   begin the basis of the firing rule. */
+static struct partialMatch *FindLogicalBind(struct joinNode *theJoin, struct partialMatch *theBinds)
+  {
+   for (struct partialMatch *compPtr = theJoin->beta; compPtr != nullptr; compPtr = compPtr->nextInMemory)
+     {
+      bool found = true;
+      for (unsigned i = 0; i < compPtr->bcount; i++)
+        {
+         if (compPtr->binds[i].theValue != theBinds->binds[i].theValue)
+           {
+            found = false;
+            break;
+           }
+        }
+      if (found) return compPtr;
+     }
+   return nullptr;
+  }
+
+intBool AddLogicalDependencies(void *theEnv, struct patternEntity *theEntity, int existingEntity)
+  {
+   struct engineData *data = EngineData(theEnv);
+
+   if (data->FiringLogicalJoin == nullptr)
+     {
+      if (existingEntity) RemoveEntityDependencies(theEnv, theEntity);
+      return TRUE;
+     }
+   if (existingEntity && (theEntity->dependents == nullptr)) return TRUE;
+
+   struct partialMatch *theBinds = FindLogicalBind(data->FiringLogicalJoin, data->JoinTestLeftMatch);
+   if (theBinds == nullptr) return FALSE;
+   VORTE_ASSERT(theBinds->dependentsf != 0);
+
+   PushDependency(theEnv, DependencyList(theBinds), theEntity);
+   PushDependency(theEnv, &theEntity->dependents, theBinds);
+   return TRUE;
+  }
+
+void RemoveEntityDependencies(void *theEnv, struct patternEntity *theEntity)
+  {
+   struct dependency *fdPtr = theEntity->dependents;
+   while (fdPtr != nullptr)
+     {
+      struct dependency *nextPtr = fdPtr->next;
+      struct partialMatch *theBinds = (struct partialMatch *) fdPtr->dPtr;
+      *DependencyList(theBinds) = DetachAssociatedDependencies(theEnv, *DependencyList(theBinds), theEntity);
+      rtn_struct(theEnv, dependency, fdPtr);
+      fdPtr = nextPtr;
+     }
+   theEntity->dependents = nullptr;
+  }
+
+static void ReturnDependencyList(void *theEnv, struct dependency *theList)
+  {
+   while (theList != nullptr)
+     {
+      struct dependency *nextPtr = theList->next;
+      rtn_struct(theEnv, dependency, theList);
+      theList = nextPtr;
+     }
+  }
+
+void ReturnEntityDependencies(void *theEnv, struct patternEntity *theEntity)
+  {
+   ReturnDependencyList(theEnv, theEntity->dependents);
+   theEntity->dependents = nullptr;
+  }
+
+/* Entities left without support wait, held busy, on the list of
+   unsupported entities. */
+void RemoveLogicalSupport(void *theEnv, struct partialMatch *theBinds)
+  {
+   if (! theBinds->dependentsf) return;
+
+   struct dependency *dlPtr = *DependencyList(theBinds);
+   *DependencyList(theBinds) = nullptr;
+
+   while (dlPtr != nullptr)
+     {
+      struct dependency *tempPtr = dlPtr->next;
+      struct patternEntity *theEntity = (struct patternEntity *) dlPtr->dPtr;
+      theEntity->dependents = DetachAssociatedDependencies(theEnv, theEntity->dependents, theBinds);
+      if (theEntity->dependents == nullptr)
+        {
+         (*theEntity->theInfo->base.incrementBusyCount)(theEnv, theEntity);
+         dlPtr->next = EngineData(theEnv)->UnsupportedEntities;
+         EngineData(theEnv)->UnsupportedEntities = dlPtr;
+        }
+      else rtn_struct(theEnv, dependency, dlPtr);
+      dlPtr = tempPtr;
+     }
+  }
+
+void RemovePMDependencies(void *theEnv, struct partialMatch *theBinds)
+  {
+   struct dependency *fdPtr = *DependencyList(theBinds);
+   while (fdPtr != nullptr)
+     {
+      struct dependency *nextPtr = fdPtr->next;
+      struct patternEntity *theEntity = (struct patternEntity *) fdPtr->dPtr;
+      theEntity->dependents = DetachAssociatedDependencies(theEnv, theEntity->dependents, theBinds);
+      rtn_struct(theEnv, dependency, fdPtr);
+      fdPtr = nextPtr;
+     }
+   *DependencyList(theBinds) = nullptr;
+  }
+
+void DestroyPMDependencies(void *theEnv, struct partialMatch *theBinds)
+  {
+   ReturnDependencyList(theEnv, *DependencyList(theBinds));
+   *DependencyList(theBinds) = nullptr;
+  }
+
+/* Deleting an entity may leave others without support; they join the list
+   and are deleted by this same loop, which does not nest. */
+void ForceLogicalRetractions(void *theEnv)
+  {
+   struct engineData *data = EngineData(theEnv);
+   if (data->RetractionsInProgress) return;
+
+   data->RetractionsInProgress = TRUE;
+   while (data->UnsupportedEntities != nullptr)
+     {
+      struct dependency *tempPtr = data->UnsupportedEntities;
+      data->UnsupportedEntities = tempPtr->next;
+      struct patternEntity *theEntity = (struct patternEntity *) tempPtr->dPtr;
+      rtn_struct(theEnv, dependency, tempPtr);
+      (*theEntity->theInfo->base.decrementBusyCount)(theEnv, theEntity);
+      (*theEntity->theInfo->base.deleteFunction)(theEnv, theEntity);
+     }
+   data->RetractionsInProgress = FALSE;
+  }
+
+/********************/
+/* Listings         */
+/********************/
+
+void Dependencies(void *theEnv, struct patternEntity *theEntity)
+  {
+   if (theEntity->dependents == nullptr)
+     {
+      EnvPrintRouter(theEnv, WDISPLAY, "None\n");
+      return;
+     }
+
+   for (struct dependency *fdPtr = theEntity->dependents; fdPtr != nullptr; fdPtr = fdPtr->next)
+     {
+      if (GetHaltExecution(theEnv)) return;
+      PrintPartialMatch(theEnv, WDISPLAY, (struct partialMatch *) fdPtr->dPtr);
+      EnvPrintRouter(theEnv, WDISPLAY, "\n");
+     }
+  }
+
+static bool SupportedBy(struct patternEntity *theEntity, struct patternEntity *supporter)
+  {
+   for (struct dependency *fdPtr = theEntity->dependents; fdPtr != nullptr; fdPtr = fdPtr->next)
+     { if (FindEntityInPartialMatch(supporter, (struct partialMatch *) fdPtr->dPtr)) return true; }
+   return false;
+  }
+
+void Dependents(void *theEnv, struct patternEntity *theEntity)
+  {
+   struct patternParser *theParser = nullptr;
+   struct patternEntity *entityPtr = nullptr;
+   bool found = false;
+
+   for (GetNextPatternEntity(theEnv, &theParser, &entityPtr);
+        entityPtr != nullptr;
+        GetNextPatternEntity(theEnv, &theParser, &entityPtr))
+     {
+      if (GetHaltExecution(theEnv)) return;
+      if (! SupportedBy(entityPtr, theEntity)) continue;
+
+      if (found) EnvPrintRouter(theEnv, WDISPLAY, ",");
+      (*entityPtr->theInfo->base.shortPrintFunction)(theEnv, WDISPLAY, entityPtr);
+      found = true;
+     }
+
+   EnvPrintRouter(theEnv, WDISPLAY, found ? "\n" : "None\n");
+  }
+
+static struct patternEntity *EntityArgument(void *theEnv, const char *functionName)
+  {
+   DATA_OBJECT item;
+   if (EnvArgCountCheck(theEnv, functionName, EXACTLY, 1) == -1) return nullptr;
+   return (struct patternEntity *) GetFactOrInstanceArgument(theEnv, 1, &item, functionName);
+  }
+
+void DependenciesCommand(void *theEnv)
+  {
+   struct patternEntity *theEntity = EntityArgument(theEnv, "dependencies");
+   if (theEntity != nullptr) Dependencies(theEnv, theEntity);
+  }
+
+void DependentsCommand(void *theEnv)
+  {
+   struct patternEntity *theEntity = EntityArgument(theEnv, "dependents");
+   if (theEntity != nullptr) Dependents(theEnv, theEntity);
   }

@@ -1,11 +1,681 @@
 #include "reteutil.h"
 
-/* Frees the partial matches that waited for the end of a firing. */
-void FlushGarbagePartialMatches(void *)
+#include <cstring>
+
+#include "engine.h"
+#include "lgcldpnd.h"
+#include "memalloc.h"
+#include "moduldef.h"
+#include "router.h"
+#include "ruledef.h"
+
+/********************/
+/* Alpha memory     */
+/********************/
+
+unsigned long AlphaMemoryHashValue(struct patternNodeHeader *theHeader, unsigned long hashOffset)
   {
+   std::uint32_t address = (std::uint32_t) (std::uintptr_t) theHeader;
+   std::uint32_t sum = address + (std::uint32_t) hashOffset;
+   return sum % ALPHA_MEMORY_HASH_SIZE;
   }
 
-/* Removes every alpha match from the pattern node's memory. */
-void FlushAlphaMemory(void *, struct patternNodeHeader *)
+struct alphaMemoryHash *FindAlphaMemory(void *theEnv, struct patternNodeHeader *theHeader,
+                                        unsigned long bucket)
   {
+   for (struct alphaMemoryHash *theMemory = DefruleData(theEnv)->AlphaMemoryTable[bucket];
+        theMemory != nullptr;
+        theMemory = theMemory->next)
+     { if (theMemory->owner == theHeader) return theMemory; }
+   return nullptr;
+  }
+
+/* A new, empty memory heads its bucket chain and ends its header's list. */
+static struct alphaMemoryHash *CreateAlphaMemory(void *theEnv, struct patternNodeHeader *theHeader,
+                                                 unsigned long bucket)
+  {
+   struct alphaMemoryHash **theTable = DefruleData(theEnv)->AlphaMemoryTable;
+   struct alphaMemoryHash *theMemory = get_struct(theEnv, alphaMemoryHash);
+
+   theMemory->bucket = (std::uint32_t) bucket;
+   theMemory->owner = theHeader;
+   theMemory->alphaMemory = nullptr;
+   theMemory->endOfQueue = nullptr;
+
+   theMemory->prev = nullptr;
+   theMemory->next = theTable[bucket];
+   if (theMemory->next != nullptr) theMemory->next->prev = theMemory;
+   theTable[bucket] = theMemory;
+
+   theMemory->nextHash = nullptr;
+   theMemory->prevHash = theHeader->lastHash;
+   if (theHeader->lastHash == nullptr) theHeader->firstHash = theMemory;
+   else theHeader->lastHash->nextHash = theMemory;
+   theHeader->lastHash = theMemory;
+
+   return theMemory;
+  }
+
+static void UnlinkAlphaMemory(void *theEnv, struct patternNodeHeader *theHeader,
+                              struct alphaMemoryHash *theMemory)
+  {
+   if (theMemory->prev == nullptr) DefruleData(theEnv)->AlphaMemoryTable[theMemory->bucket] = theMemory->next;
+   else theMemory->prev->next = theMemory->next;
+   if (theMemory->next != nullptr) theMemory->next->prev = theMemory->prev;
+
+   if (theMemory->prevHash == nullptr) theHeader->firstHash = theMemory->nextHash;
+   else theMemory->prevHash->nextHash = theMemory->nextHash;
+   if (theMemory->nextHash == nullptr) theHeader->lastHash = theMemory->prevHash;
+   else theMemory->nextHash->prevHash = theMemory->prevHash;
+
+   rtn_struct(theEnv, alphaMemoryHash, theMemory);
+  }
+
+/* A fresh match with no links: the flags, hash fields and links clear. */
+static struct partialMatch *NewPartialMatch(void *theEnv, unsigned bcount, int addActivationSlot,
+                                            int addDependencySlot)
+  {
+   unsigned activationf = addActivationSlot ? 1 : 0;
+   unsigned dependentsf = addDependencySlot ? 1 : 0;
+   VORTE_ASSERT(bcount <= MAXIMUM_BIND_COUNT);
+
+   std::size_t size = PartialMatchSize(bcount, activationf, dependentsf);
+   struct partialMatch *theMatch = (struct partialMatch *) get_mem(theEnv, size);
+   std::memset((void *) theMatch, 0, size);
+   theMatch->bcount = bcount;
+   theMatch->activationf = activationf;
+   theMatch->dependentsf = dependentsf;
+   return theMatch;
+  }
+
+struct partialMatch *CreateAlphaMatch(void *theEnv, void *theEntity, struct multifieldMarker *markers,
+                                      struct patternNodeHeader *theHeader, unsigned long hashOffset)
+  {
+   struct partialMatch *theMatch = NewPartialMatch(theEnv, 1, FALSE, FALSE);
+   theMatch->hashValue = hashOffset & ((1U << PARTIAL_MATCH_HASH_BITS) - 1);
+   theMatch->hashExpression = theHeader->rightHash;
+   theMatch->owner = theHeader;
+
+   unsigned long bucket = AlphaMemoryHashValue(theHeader, hashOffset);
+   struct alphaMatch *afPtr = get_struct(theEnv, alphaMatch);
+   afPtr->matchingItem = (struct patternEntity *) theEntity;
+   afPtr->markers = CopyMultifieldMarkers(theEnv, markers);
+   afPtr->next = nullptr;
+   afPtr->bucket = (std::uint32_t) bucket;
+   theMatch->binds[0].theMatch = afPtr;
+
+   struct alphaMemoryHash *theMemory = FindAlphaMemory(theEnv, theHeader, bucket);
+   if (theMemory == nullptr) theMemory = CreateAlphaMemory(theEnv, theHeader, bucket);
+
+   theMatch->prevInMemory = theMemory->endOfQueue;
+   if (theMemory->endOfQueue == nullptr) theMemory->alphaMemory = theMatch;
+   else theMemory->endOfQueue->nextInMemory = theMatch;
+   theMemory->endOfQueue = theMatch;
+
+   return theMatch;
+  }
+
+static void PushOnGarbage(void *theEnv, struct partialMatch *theMatch)
+  {
+   theMatch->nextInMemory = EngineData(theEnv)->GarbagePartialMatches;
+   EngineData(theEnv)->GarbagePartialMatches = theMatch;
+  }
+
+/* The memory is looked up only when the match is at one of its ends. */
+void RemoveAlphaMemoryMatches(void *theEnv, struct patternNodeHeader *theHeader,
+                              struct partialMatch *theMatch, struct alphaMatch *theAlphaMatch)
+  {
+   struct alphaMemoryHash *theMemory = nullptr;
+
+   if (theMatch->prevInMemory != nullptr)
+     { theMatch->prevInMemory->nextInMemory = theMatch->nextInMemory; }
+   else
+     {
+      theMemory = FindAlphaMemory(theEnv, theHeader, theAlphaMatch->bucket);
+      VORTE_ASSERT((theMemory != nullptr) && (theMemory->alphaMemory == theMatch));
+      theMemory->alphaMemory = theMatch->nextInMemory;
+     }
+
+   if (theMatch->nextInMemory != nullptr)
+     { theMatch->nextInMemory->prevInMemory = theMatch->prevInMemory; }
+   else
+     {
+      if (theMemory == nullptr) theMemory = FindAlphaMemory(theEnv, theHeader, theAlphaMatch->bucket);
+      VORTE_ASSERT((theMemory != nullptr) && (theMemory->endOfQueue == theMatch));
+      theMemory->endOfQueue = theMatch->prevInMemory;
+     }
+
+   theMatch->prevInMemory = nullptr;
+   PushOnGarbage(theEnv, theMatch);
+
+   if ((theMemory != nullptr) && (theMemory->alphaMemory == nullptr))
+     { UnlinkAlphaMemory(theEnv, theHeader, theMemory); }
+  }
+
+struct partialMatch *GetAlphaMemory(void *theEnv, struct patternNodeHeader *theHeader,
+                                    unsigned long hashOffset)
+  {
+   struct alphaMemoryHash *theMemory =
+      FindAlphaMemory(theEnv, theHeader, AlphaMemoryHashValue(theHeader, hashOffset));
+   return (theMemory == nullptr) ? nullptr : theMemory->alphaMemory;
+  }
+
+void InitializeAlphaMemory(struct patternNodeHeader *theHeader)
+  {
+   theHeader->firstHash = nullptr;
+   theHeader->lastHash = nullptr;
+  }
+
+void FlushAlphaMemory(void *theEnv, struct patternNodeHeader *theHeader)
+  {
+   while (theHeader->firstHash != nullptr)
+     {
+      struct alphaMemoryHash *theMemory = theHeader->firstHash;
+      struct partialMatch *theMatch = theMemory->alphaMemory;
+      while (theMatch != nullptr)
+        {
+         struct partialMatch *nextMatch = theMatch->nextInMemory;
+         UnlinkBetaPartialMatchfromAlphaAndBetaLineage(theMatch);
+         theMatch->prevInMemory = nullptr;
+         PushOnGarbage(theEnv, theMatch);
+         theMatch = nextMatch;
+        }
+      theMemory->alphaMemory = nullptr;
+      theMemory->endOfQueue = nullptr;
+      UnlinkAlphaMemory(theEnv, theHeader, theMemory);
+     }
+  }
+
+void DestroyAlphaMemory(void *theEnv, struct patternNodeHeader *theHeader, intBool unlinkFromBuckets)
+  {
+   struct alphaMemoryHash *theMemory = theHeader->firstHash;
+   while (theMemory != nullptr)
+     {
+      struct alphaMemoryHash *nextMemory = theMemory->nextHash;
+      DestroyAlphaBetaMemory(theEnv, theMemory->alphaMemory);
+      if (unlinkFromBuckets) UnlinkAlphaMemory(theEnv, theHeader, theMemory);
+      else rtn_struct(theEnv, alphaMemoryHash, theMemory);
+      theMemory = nextMemory;
+     }
+   InitializeAlphaMemory(theHeader);
+  }
+
+void InitializePatternHeader(void *theEnv, struct patternNodeHeader *theHeader)
+  {
+   InitializeAlphaMemory(theHeader);
+   theHeader->entryJoin = nullptr;
+   theHeader->rightHash = nullptr;
+   theHeader->singlefieldNode = FALSE;
+   theHeader->multifieldNode = FALSE;
+   theHeader->stopNode = FALSE;
+   theHeader->marked = FALSE;
+   theHeader->beginSlot = FALSE;
+   theHeader->endSlot = FALSE;
+   theHeader->initialize = EngineData(theEnv)->IncrementalReset ? 1 : 0;
+  }
+
+/********************/
+/* Hash values      */
+/********************/
+
+/* Expression i of the list adds the atom-table bucket of its value times
+   509 to the power i; values that are not atoms add nothing but still
+   advance the power. */
+static unsigned long HashExpressionValues(void *theEnv, struct expr *hashExpressions)
+  {
+   std::uint32_t hashValue = 0;
+   std::uint32_t multiplier = 1;
+   DATA_OBJECT theResult;
+
+   for (struct expr *theExpression = hashExpressions;
+        theExpression != nullptr;
+        theExpression = theExpression->nextArg, multiplier *= 509)
+     {
+      EvaluateExpression(theEnv, theExpression, &theResult);
+      if (IsAtomType(theResult.type))
+        { hashValue += ((struct genericHashNode *) theResult.value)->bucket * multiplier; }
+     }
+   return hashValue;
+  }
+
+unsigned long ComputeRightHashValue(void *theEnv, struct patternNodeHeader *theHeader)
+  { return HashExpressionValues(theEnv, theHeader->rightHash); }
+
+unsigned long BetaMemoryHashValue(void *theEnv, struct expr *hashExpressions,
+                                  struct partialMatch *lbinds, struct partialMatch *rbinds,
+                                  struct joinNode *theJoin)
+  {
+   JoinTestScope context(theEnv, lbinds, rbinds, theJoin);
+   unsigned long hashValue = HashExpressionValues(theEnv, hashExpressions);
+   return hashValue;
+  }
+
+/************************/
+/* Making partial matches */
+/************************/
+
+struct partialMatch *MergePartialMatches(void *theEnv, struct partialMatch *lhsBind,
+                                         struct partialMatch *rhsBind, int addActivationSlot,
+                                         int addDependencySlot)
+  {
+   unsigned bcount = lhsBind->bcount + rhsBind->bcount;
+   struct partialMatch *linker = NewPartialMatch(theEnv, bcount, addActivationSlot, addDependencySlot);
+   linker->betaMemory = TRUE;
+
+   std::memcpy(linker->binds, lhsBind->binds, lhsBind->bcount * sizeof(union genericMatch));
+   std::memcpy(linker->binds + lhsBind->bcount, rhsBind->binds, rhsBind->bcount * sizeof(union genericMatch));
+   return linker;
+  }
+
+struct partialMatch *CopyPartialMatch(void *theEnv, struct partialMatch *list, int addActivationSlot,
+                                      int addDependencySlot)
+  {
+   struct partialMatch *linker =
+      NewPartialMatch(theEnv, list->bcount, addActivationSlot, addDependencySlot);
+   linker->betaMemory = TRUE;
+   std::memcpy(linker->binds, list->binds, list->bcount * sizeof(union genericMatch));
+   return linker;
+  }
+
+/* The last bind is the blocker slot, empty while the not-match is free. */
+struct partialMatch *AddNotMatch(void *theEnv, struct partialMatch *lhsBind, int addActivationSlot,
+                                 int addDependencySlot)
+  {
+   struct partialMatch *linker =
+      NewPartialMatch(theEnv, lhsBind->bcount + 1, addActivationSlot, addDependencySlot);
+   linker->betaMemory = TRUE;
+   linker->notOriginf = TRUE;
+   linker->blocked = TRUE;
+   std::memcpy(linker->binds, lhsBind->binds, lhsBind->bcount * sizeof(union genericMatch));
+   return linker;
+  }
+
+struct partialMatch *AddSingleMatch(void *theEnv, struct partialMatch *list, struct alphaMatch *value,
+                                    int addActivationSlot, int addDependencySlot)
+  {
+   struct partialMatch *linker =
+      NewPartialMatch(theEnv, list->bcount + 1, addActivationSlot, addDependencySlot);
+   linker->betaMemory = TRUE;
+   std::memcpy(linker->binds, list->binds, list->bcount * sizeof(union genericMatch));
+   linker->binds[list->bcount].theMatch = value;
+   return linker;
+  }
+
+/* A match of no patterns whose one bind is an alpha match without an
+   entity; its owner frees that alpha match. */
+struct partialMatch *NewPseudoFactPartialMatch(void *theEnv)
+  {
+   struct partialMatch *linker = NewPartialMatch(theEnv, 0, FALSE, FALSE);
+   linker->betaMemory = TRUE;
+   linker->notOriginf = TRUE;
+
+   struct alphaMatch *tempAlpha = get_struct(theEnv, alphaMatch);
+   tempAlpha->matchingItem = nullptr;
+   tempAlpha->markers = nullptr;
+   tempAlpha->next = nullptr;
+   tempAlpha->bucket = 0;
+   linker->binds[0].theMatch = tempAlpha;
+   return linker;
+  }
+
+struct multifieldMarker *CopyMultifieldMarkers(void *theEnv, struct multifieldMarker *theMarkers)
+  {
+   struct multifieldMarker *head = nullptr, *last = nullptr;
+
+   for (; theMarkers != nullptr; theMarkers = theMarkers->next)
+     {
+      struct multifieldMarker *newMark = get_struct(theEnv, multifieldMarker);
+      newMark->whichField = theMarkers->whichField;
+      newMark->where = theMarkers->where;
+      newMark->startPosition = theMarkers->startPosition;
+      newMark->endPosition = theMarkers->endPosition;
+      newMark->next = nullptr;
+      if (last == nullptr) head = newMark;
+      else last->next = newMark;
+      last = newMark;
+     }
+   return head;
+  }
+
+/********************/
+/* Links            */
+/********************/
+
+void LinkBetaPMToNode(struct joinNode *join, struct partialMatch *thePM, intBool toBlockedList)
+  {
+   struct partialMatch **theList = toBlockedList ? &join->blockedList : &join->beta;
+   thePM->prevInMemory = nullptr;
+   thePM->nextInMemory = *theList;
+   if (*theList != nullptr) (*theList)->prevInMemory = thePM;
+   *theList = thePM;
+  }
+
+void UnlinkBetaPMFromNode(struct joinNode *join, struct partialMatch *thePM, intBool fromBlockedList)
+  {
+   if (thePM->prevInMemory == nullptr)
+     {
+      struct partialMatch **theList = fromBlockedList ? &join->blockedList : &join->beta;
+      VORTE_ASSERT(*theList == thePM);
+      *theList = thePM->nextInMemory;
+     }
+   else thePM->prevInMemory->nextInMemory = thePM->nextInMemory;
+
+   if (thePM->nextInMemory != nullptr) thePM->nextInMemory->prevInMemory = thePM->prevInMemory;
+
+   thePM->nextInMemory = nullptr;
+   thePM->prevInMemory = nullptr;
+  }
+
+void UpdatePMAlphaLinks(struct partialMatch *thePM, struct partialMatch *parent)
+  {
+   thePM->rightParent = parent;
+   thePM->prevRightChild = nullptr;
+   thePM->nextRightChild = parent->children;
+   if (parent->children != nullptr) parent->children->prevRightChild = thePM;
+   parent->children = thePM;
+  }
+
+static void UpdatePMLeftLinks(struct partialMatch *thePM, struct partialMatch *parent)
+  {
+   thePM->leftParent = parent;
+   thePM->prevLeftChild = nullptr;
+   thePM->nextLeftChild = parent->children;
+   if (parent->children != nullptr) parent->children->prevLeftChild = thePM;
+   parent->children = thePM;
+  }
+
+void UpdatePMLinks(struct partialMatch *thePM, struct partialMatch *lhsBinds,
+                   struct partialMatch *rhsBinds, struct joinNode *join, intBool toBlockedList)
+  {
+   LinkBetaPMToNode(join, thePM, toBlockedList);
+   thePM->owner = join;
+   if (rhsBinds != nullptr) UpdatePMAlphaLinks(thePM, rhsBinds);
+   if (lhsBinds != nullptr) UpdatePMLeftLinks(thePM, lhsBinds);
+  }
+
+void UnlinkBetaPMFromRight(struct partialMatch *thePM)
+  {
+   if (thePM->rightParent == nullptr) return;
+
+   if (thePM->prevRightChild == nullptr) thePM->rightParent->children = thePM->nextRightChild;
+   else thePM->prevRightChild->nextRightChild = thePM->nextRightChild;
+   if (thePM->nextRightChild != nullptr) thePM->nextRightChild->prevRightChild = thePM->prevRightChild;
+
+   thePM->rightParent = nullptr;
+   thePM->nextRightChild = nullptr;
+   thePM->prevRightChild = nullptr;
+  }
+
+static void UnlinkBetaPMFromLeft(struct partialMatch *thePM)
+  {
+   if (thePM->leftParent == nullptr) return;
+
+   if (thePM->prevLeftChild == nullptr) thePM->leftParent->children = thePM->nextLeftChild;
+   else thePM->prevLeftChild->nextLeftChild = thePM->nextLeftChild;
+   if (thePM->nextLeftChild != nullptr) thePM->nextLeftChild->prevLeftChild = thePM->prevLeftChild;
+
+   thePM->leftParent = nullptr;
+   thePM->nextLeftChild = nullptr;
+   thePM->prevLeftChild = nullptr;
+  }
+
+/* The children keep their sibling links; each loses only its link to this
+   parent, through whichever side points here (the children of a beta match
+   are left children, except those a blocker holds from the right). */
+void UnlinkBetaPartialMatchfromAlphaAndBetaLineage(struct partialMatch *thePM)
+  {
+   UnlinkBetaPMFromRight(thePM);
+   UnlinkBetaPMFromLeft(thePM);
+
+   struct partialMatch *theChild = thePM->children;
+   while (theChild != nullptr)
+     {
+      struct partialMatch *nextChild;
+      if (theChild->leftParent == thePM)
+        {
+         nextChild = theChild->nextLeftChild;
+         theChild->leftParent = nullptr;
+        }
+      else
+        {
+         nextChild = theChild->nextRightChild;
+         theChild->rightParent = nullptr;
+        }
+      theChild = nextChild;
+     }
+   thePM->children = nullptr;
+  }
+
+void UnlinkBetaPMFromNodeAndLineage(struct joinNode *join, struct partialMatch *thePM,
+                                    intBool fromBlockedList)
+  {
+   UnlinkBetaPMFromNode(join, thePM, fromBlockedList);
+   UnlinkBetaPartialMatchfromAlphaAndBetaLineage(thePM);
+  }
+
+/********************/
+/* Freeing          */
+/********************/
+
+void FlushAlphaBetaMemory(void *theEnv, struct partialMatch *pfl)
+  {
+   while (pfl != nullptr)
+     {
+      struct partialMatch *pfltemp = pfl->nextInMemory;
+      UnlinkBetaPartialMatchfromAlphaAndBetaLineage(pfl);
+      if ((! pfl->betaMemory) || (pfl->notOriginf && (! pfl->blocked)))
+        { PushOnGarbage(theEnv, pfl); }
+      else
+        { ReturnPartialMatch(theEnv, pfl); }
+      pfl = pfltemp;
+     }
+  }
+
+static void ReturnAlphaMatchRecord(void *theEnv, struct partialMatch *waste)
+  {
+   struct alphaMatch *theAlpha = AlphaMatchOf(waste);
+   ReturnMarkers(theEnv, theAlpha->markers);
+   rtn_struct(theEnv, alphaMatch, theAlpha);
+  }
+
+void DestroyAlphaBetaMemory(void *theEnv, struct partialMatch *pfl)
+  {
+   while (pfl != nullptr)
+     {
+      struct partialMatch *pfltemp = pfl->nextInMemory;
+      DestroyPartialMatch(theEnv, pfl);
+      pfl = pfltemp;
+     }
+  }
+
+void ReturnPartialMatch(void *theEnv, struct partialMatch *waste)
+  {
+   if (waste->busy)
+     {
+      PushOnGarbage(theEnv, waste);
+      return;
+     }
+
+   if (! waste->betaMemory) ReturnAlphaMatchRecord(theEnv, waste);
+   if (waste->dependentsf) RemovePMDependencies(theEnv, waste);
+   rtn_mem(theEnv, PartialMatchSize(waste), waste);
+  }
+
+void DestroyPartialMatch(void *theEnv, struct partialMatch *waste)
+  {
+   if (! waste->betaMemory) ReturnAlphaMatchRecord(theEnv, waste);
+   if (waste->dependentsf) DestroyPMDependencies(theEnv, waste);
+   rtn_mem(theEnv, PartialMatchSize(waste), waste);
+  }
+
+void DeletePartialMatches(void *theEnv, struct partialMatch *listOfPMs)
+  {
+   while (listOfPMs != nullptr)
+     {
+      struct partialMatch *nextPM = listOfPMs->nextInMemory;
+      if (listOfPMs->dependentsf) RemoveLogicalSupport(theEnv, listOfPMs);
+      ReturnPartialMatch(theEnv, listOfPMs);
+      listOfPMs = nextPM;
+     }
+  }
+
+void ReturnMarkers(void *theEnv, struct multifieldMarker *waste)
+  {
+   while (waste != nullptr)
+     {
+      struct multifieldMarker *temp = waste->next;
+      rtn_struct(theEnv, multifieldMarker, waste);
+      waste = temp;
+     }
+  }
+
+void FlushGarbagePartialMatches(void *theEnv)
+  {
+   struct engineData *data = EngineData(theEnv);
+   while (data->GarbagePartialMatches != nullptr)
+     {
+      struct partialMatch *theMatch = data->GarbagePartialMatches;
+      data->GarbagePartialMatches = theMatch->nextInMemory;
+      theMatch->busy = FALSE;
+      ReturnPartialMatch(theEnv, theMatch);
+     }
+  }
+
+/********************/
+/* Inspection       */
+/********************/
+
+/* The binds that hold entity matches: all of them but, in a not-match, the
+   last, which holds the blocker. */
+static unsigned EntityBindCount(struct partialMatch *thePM)
+  { return thePM->notOriginf ? thePM->bcount - 1 : thePM->bcount; }
+
+intBool FindEntityInPartialMatch(struct patternEntity *theEntity, struct partialMatch *thePartialMatch)
+  {
+   unsigned count = EntityBindCount(thePartialMatch);
+   for (unsigned i = 0; i < count; i++)
+     {
+      struct alphaMatch *theMatch = thePartialMatch->binds[i].theMatch;
+      if ((theMatch != nullptr) && (theMatch->matchingItem == theEntity)) return TRUE;
+     }
+   return FALSE;
+  }
+
+intBool PartialMatchInvalid(void *, struct partialMatch *)
+  { return FALSE; }
+
+void PrintPartialMatch(void *theEnv, const char *logicalName, struct partialMatch *list)
+  {
+   unsigned count = EntityBindCount(list);
+   for (unsigned i = 0; i < list->bcount; i++)
+     {
+      struct alphaMatch *theMatch = (i < count) ? list->binds[i].theMatch : nullptr;
+      if ((theMatch != nullptr) && (theMatch->matchingItem != nullptr))
+        {
+         struct patternEntity *matchingItem = theMatch->matchingItem;
+         (*matchingItem->theInfo->base.shortPrintFunction)(theEnv, logicalName, matchingItem);
+        }
+      if (i + 1 < list->bcount) EnvPrintRouter(theEnv, logicalName, ",");
+     }
+  }
+
+/********************/
+/* Network walks    */
+/********************/
+
+/* The join before this one on a disjunct's walk from its last join: a join
+   from the right continues into the nested group's last join. */
+static struct joinNode *PreviousJoin(struct joinNode *theJoin)
+  {
+   return theJoin->joinFromTheRight ? (struct joinNode *) theJoin->rightSideEntryStructure
+                                    : theJoin->lastLevel;
+  }
+
+/* Calls the action for every disjunct of every rule of every module. */
+template <typename DisjunctAction>
+static void ForEveryDisjunct(void *theEnv, DisjunctAction action)
+  {
+   for (struct defmodule *theModule = EnvGetNextDefmodule(theEnv, nullptr);
+        theModule != nullptr;
+        theModule = EnvGetNextDefmodule(theEnv, theModule))
+     {
+      struct defruleModule *theItem = GetDefruleModuleItem(theEnv, theModule);
+      for (struct defrule *theRule = (struct defrule *) theItem->header.firstItem;
+           theRule != nullptr;
+           theRule = (struct defrule *) theRule->header.next)
+        {
+         for (struct defrule *theDisjunct = theRule; theDisjunct != nullptr; theDisjunct = theDisjunct->disjunct)
+           { action(theDisjunct); }
+        }
+     }
+  }
+
+void MarkRuleNetwork(void *theEnv, int value)
+  {
+   ForEveryDisjunct(theEnv, [value](struct defrule *theDisjunct)
+     {
+      for (struct joinNode *theJoin = theDisjunct->lastJoin; theJoin != nullptr; theJoin = PreviousJoin(theJoin))
+        { theJoin->marked = value ? 1 : 0; }
+     });
+  }
+
+void TagRuleNetwork(void *theEnv, long *moduleCount, long *ruleCount, long *joinCount)
+  {
+   *moduleCount = 0;
+   *ruleCount = 0;
+   *joinCount = 0;
+
+   MarkRuleNetwork(theEnv, 0);
+
+   for (struct defmodule *theModule = EnvGetNextDefmodule(theEnv, nullptr);
+        theModule != nullptr;
+        theModule = EnvGetNextDefmodule(theEnv, theModule))
+     { (*moduleCount)++; }
+
+   ForEveryDisjunct(theEnv, [&](struct defrule *theDisjunct)
+     {
+      theDisjunct->header.bsaveID = *ruleCount;
+      (*ruleCount)++;
+      for (struct joinNode *theJoin = theDisjunct->lastJoin; theJoin != nullptr; theJoin = PreviousJoin(theJoin))
+        {
+         if (theJoin->marked) continue;
+         theJoin->marked = 1;
+         theJoin->bsaveID = (std::uint32_t) *joinCount;
+         (*joinCount)++;
+        }
+     });
+  }
+
+int GetPatternNumberFromJoin(struct joinNode *joinPtr)
+  {
+   int whichOne = 0;
+   for (; joinPtr != nullptr; joinPtr = PreviousJoin(joinPtr))
+     { if (! joinPtr->joinFromTheRight) whichOne++; }
+   return whichOne;
+  }
+
+static void TraceErrorToRuleDriver(void *theEnv, struct joinNode *joinPtr, const char *indentSpaces,
+                                   intBool withSiblings)
+  {
+   for (; joinPtr != nullptr; joinPtr = withSiblings ? joinPtr->rightDriveNode : nullptr)
+     {
+      if (joinPtr->marked) continue;
+      joinPtr->marked = 1;
+      if (joinPtr->ruleToActivate != nullptr)
+        {
+         EnvPrintRouter(theEnv, WERROR, indentSpaces);
+         EnvPrintRouter(theEnv, WERROR, GetConstructNameString(&joinPtr->ruleToActivate->header));
+         EnvPrintRouter(theEnv, WERROR, "\n");
+        }
+      else
+        { TraceErrorToRuleDriver(theEnv, joinPtr->nextLevel, indentSpaces, TRUE); }
+     }
+  }
+
+/* The rules fed by the join: those it completes and those of the joins
+   below it. Its siblings feed other rules and are not followed. */
+void TraceErrorToRule(void *theEnv, struct joinNode *joinPtr, const char *indentSpaces)
+  {
+   MarkRuleNetwork(theEnv, 0);
+   TraceErrorToRuleDriver(theEnv, joinPtr, indentSpaces, FALSE);
   }

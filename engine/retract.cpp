@@ -1,6 +1,278 @@
 #include "retract.h"
 
-/* Removes every match derived from the entity's alpha matches. */
-void NetworkRetract(void *, struct patternMatch *)
+#include <vector>
+
+#include "agenda.h"
+#include "drive.h"
+#include "engine.h"
+#include "lgcldpnd.h"
+#include "memalloc.h"
+#include "prntutil.h"
+#include "ruledef.h"
+
+static struct joinNode *JoinOf(struct partialMatch *theMatch)
+  { return (struct joinNode *) theMatch->owner; }
+
+/* A removed beta match loses its activation, its memory and its lineage,
+   then its logical support, and is freed. */
+static void RemoveBetaMatch(void *theEnv, struct partialMatch *theMatch)
   {
+   struct activation *theActivation = (struct activation *) MatchActivation(theMatch);
+   if (theActivation != nullptr) RemoveActivation(theEnv, theActivation, TRUE, TRUE);
+   UnlinkBetaPMFromNodeAndLineage(JoinOf(theMatch), theMatch, theMatch->blocked);
+   DeletePartialMatches(theEnv, theMatch);
+  }
+
+void NetworkRetract(void *theEnv, struct patternMatch *listOfMatchedPatterns)
+  {
+   struct patternMatch *lastMatch = nullptr;
+   struct patternMatch *tempMatch = listOfMatchedPatterns;
+
+   while (tempMatch != nullptr)
+     {
+      struct patternMatch *nextMatch = tempMatch->next;
+      struct partialMatch *alphaPM = tempMatch->theMatch;
+      PosEntryRetractAlpha(theEnv, alphaPM, AlphaMatchOf(alphaPM)->matchingItem);
+
+      if (alphaPM->children == nullptr)
+        {
+         RemoveAlphaMemoryMatches(theEnv, tempMatch->matchingPattern, alphaPM, AlphaMatchOf(alphaPM));
+         if (lastMatch == nullptr) listOfMatchedPatterns = nextMatch;
+         else lastMatch->next = nextMatch;
+         rtn_struct(theEnv, patternMatch, tempMatch);
+        }
+      else lastMatch = tempMatch;
+      tempMatch = nextMatch;
+     }
+
+   tempMatch = listOfMatchedPatterns;
+   while (tempMatch != nullptr)
+     {
+      struct patternMatch *nextMatch = tempMatch->next;
+      struct partialMatch *alphaPM = tempMatch->theMatch;
+      NegEntryRetractAlpha(theEnv, alphaPM, AlphaMatchOf(alphaPM)->matchingItem);
+      RemoveAlphaMemoryMatches(theEnv, tempMatch->matchingPattern, alphaPM, AlphaMatchOf(alphaPM));
+      rtn_struct(theEnv, patternMatch, tempMatch);
+      tempMatch = nextMatch;
+     }
+
+   DriveRetractions(theEnv);
+  }
+
+/* The not-matches that the alpha match blocks stay for the negative pass;
+   descendants are always newer than their ancestors, so the next older
+   child survives the removal of the current one. */
+void PosEntryRetractAlpha(void *theEnv, struct partialMatch *alphaMatch, struct patternEntity *theEntity)
+  {
+   struct partialMatch *betaMatch = alphaMatch->children;
+   while (betaMatch != nullptr)
+     {
+      struct partialMatch *nextMatch = betaMatch->nextRightChild;
+      if (! JoinOf(betaMatch)->patternIsNegated)
+        {
+         if (betaMatch->children != nullptr)
+           { PosEntryRetractBeta(theEnv, betaMatch, betaMatch->children, theEntity); }
+         RemoveBetaMatch(theEnv, betaMatch);
+        }
+      betaMatch = nextMatch;
+     }
+  }
+
+void NegEntryRetractAlpha(void *theEnv, struct partialMatch *alphaMatch, struct patternEntity *theEntity)
+  {
+   struct partialMatch *notMatch = alphaMatch->children;
+   while (notMatch != nullptr)
+     {
+      struct partialMatch *nextMatch = notMatch->nextRightChild;
+      struct joinNode *join = JoinOf(notMatch);
+      if (join->patternIsNegated) NegEntryRetractBeta(theEnv, join, alphaMatch, notMatch, theEntity);
+      else SystemError(theEnv, "RETRACT", 117);
+      notMatch = nextMatch;
+     }
+  }
+
+/* Depth first without recursion. A parent, the root included, is examined
+   again when the walk comes back to it, for the children that remain: a
+   blocked not-match of a join from the right is a child of its blocker and
+   is followed by no sibling link; it leaves the blocker's children when it
+   is unblocked or blocked by another match. */
+void PosEntryRetractBeta(void *theEnv, struct partialMatch *parentMatch, struct partialMatch *betaMatch,
+                         struct patternEntity *theEntity)
+  {
+   struct stackEntry
+     {
+      struct partialMatch *theMatch;
+      struct joinNode *theJoin;
+     };
+   std::vector<struct stackEntry> stack;
+   stack.push_back({ parentMatch, JoinOf(parentMatch) });
+
+   struct partialMatch *current = betaMatch;
+   while (true)
+     {
+      while (current->children != nullptr)
+        {
+         stack.push_back({ current, JoinOf(current) });
+         current = current->children;
+        }
+
+      struct joinNode *join = JoinOf(current);
+      struct stackEntry top = stack.back();
+      bool blockedByParent = join->joinFromTheRight && (join->rightSideEntryStructure == (void *) top.theJoin);
+
+      struct partialMatch *nextMatch;
+      bool popAfter = false;
+      if ((current->nextLeftChild != nullptr) && (! blockedByParent)) nextMatch = current->nextLeftChild;
+      else
+        {
+         nextMatch = top.theMatch;
+         popAfter = true;
+        }
+
+      if (blockedByParent) NegEntryRetractBeta(theEnv, join, top.theMatch, current, theEntity);
+      else RemoveBetaMatch(theEnv, current);
+
+      if (popAfter) stack.pop_back();
+      if (nextMatch == parentMatch)
+        {
+         if (parentMatch->children == nullptr) return;
+         stack.push_back(top);
+         nextMatch = parentMatch->children;
+        }
+      current = nextMatch;
+     }
+  }
+
+static void FreeNotMatch(void *theEnv, struct joinNode *join, struct partialMatch *notMatch)
+  {
+   notMatch->blocked = FALSE;
+   notMatch->binds[notMatch->bcount - 1].theValue = nullptr;
+   UnlinkBetaPMFromNode(join, notMatch, TRUE);
+   LinkBetaPMToNode(join, notMatch, FALSE);
+   if (join->ruleToActivate != nullptr) AddActivation(theEnv, join->ruleToActivate, notMatch);
+  }
+
+static void QueueDrive(void *theEnv, struct partialMatch *notMatch, struct joinNode *firstSuccessor)
+  {
+   struct rdriveinfo *tempDR = get_struct(theEnv, rdriveinfo);
+   tempDR->link = notMatch;
+   tempDR->jlist = firstSuccessor;
+   tempDR->next = EngineData(theEnv)->DriveRetractionList;
+   EngineData(theEnv)->DriveRetractionList = tempDR;
+  }
+
+void NegEntryRetractBeta(void *theEnv, struct joinNode *join, struct partialMatch *blocker,
+                         struct partialMatch *notMatch, struct patternEntity *theEntity)
+  {
+   notMatch->binds[notMatch->bcount - 1].theValue = nullptr;
+   UnlinkBetaPMFromRight(notMatch);
+
+   if (FindNextConflictingAlphaMatch(theEnv, notMatch, blocker->nextInMemory, join, blocker)) return;
+
+   FreeNotMatch(theEnv, join, notMatch);
+
+   struct joinNode *successor = join->nextLevel;
+   if (successor == nullptr) return;
+
+   if (successor->joinFromTheRight && (successor->rightSideEntryStructure == (void *) join))
+     { NetworkAssertRightJFTR(theEnv, notMatch, successor); }
+   else if (theEntity != nullptr)
+     {
+      if (! FindEntityInPartialMatch(theEntity, notMatch)) QueueDrive(theEnv, notMatch, successor);
+     }
+   else
+     {
+      for (; successor != nullptr; successor = successor->rightDriveNode)
+        { NetworkAssertLeft(theEnv, notMatch, successor); }
+     }
+  }
+
+intBool FindNextConflictingAlphaMatch(void *theEnv, struct partialMatch *theBind,
+                                      struct partialMatch *possibleConflicts, struct joinNode *theJoin,
+                                      struct partialMatch *skipMatch)
+  {
+   if (theJoin->joinFromTheRight)
+     { possibleConflicts = ((struct joinNode *) theJoin->rightSideEntryStructure)->beta; }
+
+   for (; possibleConflicts != nullptr; possibleConflicts = possibleConflicts->nextInMemory)
+     {
+      if ((possibleConflicts == skipMatch) || PartialMatchDefunct(theEnv, possibleConflicts)) continue;
+
+      intBool result = TRUE;
+      if (theJoin->networkTest != nullptr)
+        {
+         result = EvaluateJoinExpression(theEnv, theJoin->networkTest, theBind, possibleConflicts, theJoin);
+         if (GetEvaluationError(theEnv))
+           {
+            result = TRUE;
+            SetEvaluationError(theEnv, FALSE);
+           }
+        }
+
+      if (result && theJoin->joinFromTheRight)
+        {
+         for (unsigned i = 0; i + 1 < theBind->bcount; i++)
+           {
+            if (theBind->binds[i].theValue != possibleConflicts->binds[i].theValue)
+              {
+               result = FALSE;
+               break;
+              }
+           }
+        }
+
+      if (result)
+        {
+         theBind->binds[theBind->bcount - 1].theValue = possibleConflicts;
+         UpdatePMAlphaLinks(theBind, possibleConflicts);
+         return TRUE;
+        }
+     }
+   return FALSE;
+  }
+
+/* Facts cannot change while matched; an instance whose slots changed since
+   it matched answers its synchronisation test with FALSE. */
+intBool PartialMatchDefunct(void *theEnv, struct partialMatch *thePM)
+  {
+   unsigned count = thePM->notOriginf ? thePM->bcount - 1 : thePM->bcount;
+   for (unsigned i = 0; i < count; i++)
+     {
+      struct alphaMatch *theMatch = thePM->binds[i].theMatch;
+      if ((theMatch == nullptr) || (theMatch->matchingItem == nullptr)) continue;
+      struct patternEntity *theEntity = theMatch->matchingItem;
+      if ((theEntity->theInfo->synchronized != nullptr) &&
+          (! (*theEntity->theInfo->synchronized)(theEnv, theEntity)))
+        { return TRUE; }
+     }
+   return FALSE;
+  }
+
+void DriveRetractions(void *theEnv)
+  {
+   struct engineData *data = EngineData(theEnv);
+   while (data->DriveRetractionList != nullptr)
+     {
+      struct rdriveinfo *tempDR = data->DriveRetractionList;
+      data->DriveRetractionList = tempDR->next;
+      for (struct joinNode *join = tempDR->jlist; join != nullptr; join = join->rightDriveNode)
+        { NetworkAssertLeft(theEnv, tempDR->link, join); }
+      rtn_struct(theEnv, rdriveinfo, tempDR);
+     }
+  }
+
+void RetractCheckDriveRetractions(void *theEnv, struct alphaMatch *theAlphaNode, int position)
+  {
+   struct rdriveinfo **link = &EngineData(theEnv)->DriveRetractionList;
+   while (*link != nullptr)
+     {
+      struct rdriveinfo *tempDR = *link;
+      if ((position >= 0) && (tempDR->link->bcount > (unsigned) position) &&
+          (tempDR->link->binds[position].theMatch == theAlphaNode))
+        {
+         *link = tempDR->next;
+         rtn_struct(theEnv, rdriveinfo, tempDR);
+        }
+      else link = &tempDR->next;
+     }
   }

@@ -81,7 +81,16 @@ void *EnvFindDefrule(void *theEnv, const char *defruleName);
 void *EnvGetNextDefrule(void *theEnv, void *defrulePtr);
 struct defruleModule *GetDefruleModuleItem(void *theEnv, struct defmodule *theModule);
 intBool EnvIsDefruleDeletable(void *theEnv, void *vTheDefrule);
+/* The rule named by the one argument of the function being called; none
+   after reporting a wrong argument or an unknown rule. */
+void *DefruleArgument(void *theEnv, const char *functionName);
 /* TRUE when some module holds a rule. */
 intBool AnyRulesDefined(void *theEnv);
+/* The commands that change a setting the rules were built under: exactly
+   one argument, the symbol FALSE for off and any other value for on; while
+   a module holds a rule, the error (without a leading newline) and no
+   change. The old value in every case. */
+int SetRuleSettingCommand(void *theEnv, const char *functionName, const char *errorModule,
+                          const char *errorText, int *setting);
 
 #endif

@@ -36,25 +36,6 @@ namespace
       return std::string(constructClass->constructName) + " name";
      }
 
-   /* The optional module argument of the list commands: FALSE after an
-      argument error; otherwise *theModule is the module meant (none for "*",
-      the current module without an argument). */
-   intBool GetModuleArgument(void *theEnv, const char *functionName, struct defmodule **theModule)
-     {
-      int numArgs = EnvArgCountCheck(theEnv, functionName, NO_MORE_THAN, 1);
-      if (numArgs == -1) return FALSE;
-
-      if (numArgs == 0)
-        {
-         *theModule = EnvGetCurrentModule(theEnv);
-         return TRUE;
-        }
-
-      int error = FALSE;
-      *theModule = GetModuleName(theEnv, functionName, 1, &error);
-      return ! error;
-     }
-
    /* Calls the action for each construct of one module item; FALSE when
       interrupted by the halt-execution flag. */
    intBool ApplyToModuleConstructs(void *theEnv, struct defmodule *theModule,
@@ -82,6 +63,25 @@ namespace
       SetpDOEnd(returnValue, count);
       SetpValue(returnValue, theList);
      }
+  }
+
+/* The optional module argument of the list commands: FALSE after an
+   argument error; otherwise *theModule is the module meant (none for "*",
+   the current module without an argument). */
+intBool GetModuleArgument(void *theEnv, const char *functionName, struct defmodule **theModule)
+  {
+   int numArgs = EnvArgCountCheck(theEnv, functionName, NO_MORE_THAN, 1);
+   if (numArgs == -1) return FALSE;
+
+   if (numArgs == 0)
+     {
+      *theModule = EnvGetCurrentModule(theEnv);
+      return TRUE;
+     }
+
+   int error = FALSE;
+   *theModule = GetModuleName(theEnv, functionName, 1, &error);
+   return ! error;
   }
 
 /*******************/

@@ -22,6 +22,11 @@ void GetConstructListFunction(void *theEnv, const char *functionName, DATA_OBJEC
 struct symbolHashNode *GetConstructModuleCommand(void *theEnv, const char *command,
                                                  struct construct *constructClass);
 
+/* The optional module argument of the list commands: FALSE after an
+   argument error; otherwise *theModule is the module meant (none for "*",
+   the current module without an argument). */
+intBool GetModuleArgument(void *theEnv, const char *functionName, struct defmodule **theModule);
+
 /* The operations behind them. A module of none means every module. */
 void ListConstruct(void *theEnv, struct construct *constructClass, const char *logicalName,
                    struct defmodule *theModule);

@@ -1,0 +1,517 @@
+#include "agenda.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "argacces.h"
+#include "crstrtgy.h"
+#include "cstrccom.h"
+#include "engine.h"
+#include "extnfunc.h"
+#include "memalloc.h"
+#include "modulutl.h"
+#include "prntutil.h"
+#include "router.h"
+#include "rulebsc.h"
+#include "ruledef.h"
+#include "strngrtr.h"
+#include "sysdep.h"
+#include "watch.h"
+
+/********************/
+/* Set-up           */
+/********************/
+
+void InitializeAgenda(void *theEnv)
+  {
+   AllocateEnvironmentData(theEnv, AGENDA_DATA, sizeof(struct agendaData), nullptr);
+   AgendaData(theEnv)->SalienceEvaluation = WHEN_DEFINED;
+   AgendaData(theEnv)->Strategy = DEFAULT_STRATEGY;
+
+   EnvAddClearFunction(theEnv, "agenda", AgendaClearFunction, 0);
+   AddWatchItem(theEnv, "activations", 1, &AgendaData(theEnv)->WatchActivations, 40,
+                DefruleWatchAccess, DefruleWatchPrint);
+
+   DEFINE_FUNCTION(theEnv, "agenda", 'v', AgendaCommand, "01w");
+   DEFINE_FUNCTION(theEnv, "refresh", 'v', RefreshCommand, "11w");
+   DEFINE_FUNCTION(theEnv, "refresh-agenda", 'v', RefreshAgendaCommand, "01w");
+   DEFINE_FUNCTION(theEnv, "get-salience-evaluation", 'w', GetSalienceEvaluationCommand, "00");
+   DEFINE_FUNCTION(theEnv, "set-salience-evaluation", 'w', SetSalienceEvaluationCommand, "11w");
+  }
+
+void AgendaClearFunction(void *theEnv)
+  { AgendaData(theEnv)->NextActivationTimetag = 0; }
+
+static struct defruleModule *RuleModuleOf(struct defrule *theRule)
+  { return (struct defruleModule *) theRule->header.whichModule; }
+
+/****************************/
+/* Adding and removing      */
+/****************************/
+
+static void TraceActivation(void *theEnv, const char *prefix, struct activation *theActivation)
+  {
+   EnvPrintRouter(theEnv, WTRACE, prefix);
+   PrintActivation(theEnv, WTRACE, theActivation);
+   EnvPrintRouter(theEnv, WTRACE, "\n");
+  }
+
+void AddActivation(void *theEnv, void *vTheRule, void *vBinds)
+  {
+   struct defrule *theRule = (struct defrule *) vTheRule;
+   struct partialMatch *binds = (struct partialMatch *) vBinds;
+   struct agendaData *data = AgendaData(theEnv);
+
+   VORTE_ASSERT(binds->activationf != 0);
+   if (theRule->autoFocus) EnvFocus(theEnv, theRule->header.whichModule->theModule);
+
+   struct activation *newActivation = get_struct(theEnv, activation);
+   newActivation->theRule = theRule;
+   newActivation->basis = binds;
+   newActivation->timetag = data->NextActivationTimetag++;
+   newActivation->salience = EvaluateSalience(theEnv, theRule);
+   newActivation->randomID = genrand();
+   newActivation->prev = nullptr;
+   newActivation->next = nullptr;
+   data->NumberOfActivations++;
+   ActivationSlot(binds) = newActivation;
+
+   if (theRule->watchActivation) TraceActivation(theEnv, "==> Activation ", newActivation);
+
+   struct defruleModule *theModuleItem = RuleModuleOf(theRule);
+   struct salienceGroup *theGroup =
+      ReuseOrCreateSalienceGroup(theEnv, theModuleItem, newActivation->salience);
+   PlaceActivation(theEnv, &theModuleItem->agenda, newActivation, theGroup);
+  }
+
+struct salienceGroup *ReuseOrCreateSalienceGroup(void *theEnv, struct defruleModule *theRuleModule,
+                                                 int salience)
+  {
+   struct salienceGroup *lastGroup = nullptr, *theGroup;
+
+   for (theGroup = theRuleModule->salienceGroups; theGroup != nullptr; theGroup = theGroup->next)
+     {
+      if (theGroup->salience == salience) return theGroup;
+      if (theGroup->salience < salience) break;
+      lastGroup = theGroup;
+     }
+
+   struct salienceGroup *newGroup = get_struct(theEnv, salienceGroup);
+   newGroup->salience = salience;
+   newGroup->first = nullptr;
+   newGroup->last = nullptr;
+   newGroup->next = theGroup;
+   newGroup->prev = lastGroup;
+   if (theGroup != nullptr) theGroup->prev = newGroup;
+   if (lastGroup == nullptr) theRuleModule->salienceGroups = newGroup;
+   else lastGroup->next = newGroup;
+   return newGroup;
+  }
+
+static struct salienceGroup *FindSalienceGroup(struct defruleModule *theRuleModule, int salience)
+  {
+   for (struct salienceGroup *theGroup = theRuleModule->salienceGroups;
+        theGroup != nullptr;
+        theGroup = theGroup->next)
+     {
+      if (theGroup->salience == salience) return theGroup;
+      if (theGroup->salience < salience) return nullptr;
+     }
+   return nullptr;
+  }
+
+static void RemoveActivationFromGroup(void *theEnv, struct activation *theActivation,
+                                      struct defruleModule *theRuleModule)
+  {
+   struct salienceGroup *theGroup = FindSalienceGroup(theRuleModule, theActivation->salience);
+   if (theGroup == nullptr) return;
+
+   if ((theActivation == theGroup->first) && (theActivation == theGroup->last))
+     {
+      if (theGroup->prev == nullptr) theRuleModule->salienceGroups = theGroup->next;
+      else theGroup->prev->next = theGroup->next;
+      if (theGroup->next != nullptr) theGroup->next->prev = theGroup->prev;
+      rtn_struct(theEnv, salienceGroup, theGroup);
+     }
+   else if (theActivation == theGroup->first)
+     { theGroup->first = theActivation->next; }
+   else if (theActivation == theGroup->last)
+     { theGroup->last = theActivation->prev; }
+  }
+
+/* Takes the activation out of its group and its agenda. */
+static void UnlinkActivation(void *theEnv, struct activation *theActivation)
+  {
+   struct defruleModule *theModuleItem = RuleModuleOf(theActivation->theRule);
+
+   RemoveActivationFromGroup(theEnv, theActivation, theModuleItem);
+   if (theActivation->prev == nullptr) theModuleItem->agenda = theActivation->next;
+   else theActivation->prev->next = theActivation->next;
+   if (theActivation->next != nullptr) theActivation->next->prev = theActivation->prev;
+   theActivation->prev = nullptr;
+   theActivation->next = nullptr;
+   AgendaData(theEnv)->AgendaChanged = TRUE;
+  }
+
+void RemoveActivation(void *theEnv, void *vTheActivation, int updateAgenda, int updateLinks)
+  {
+   struct activation *theActivation = (struct activation *) vTheActivation;
+
+   if (updateAgenda)
+     {
+      UnlinkActivation(theEnv, theActivation);
+      if (theActivation->theRule->watchActivation)
+        { TraceActivation(theEnv, "<== Activation ", theActivation); }
+     }
+
+   if (updateLinks && (theActivation->basis != nullptr))
+     { ActivationSlot(theActivation->basis) = nullptr; }
+
+   VORTE_ASSERT(AgendaData(theEnv)->NumberOfActivations > 0);
+   AgendaData(theEnv)->NumberOfActivations--;
+   rtn_struct(theEnv, activation, theActivation);
+  }
+
+intBool DetachActivation(void *theEnv, void *vTheActivation)
+  {
+   if (vTheActivation == nullptr)
+     {
+      SystemError(theEnv, "AGENDA", 1);
+      return FALSE;
+     }
+   UnlinkActivation(theEnv, (struct activation *) vTheActivation);
+   return TRUE;
+  }
+
+void ClearRuleFromAgenda(void *theEnv, void *vTheRule)
+  {
+   struct defrule *theRule = (struct defrule *) vTheRule;
+   struct activation *agendaPtr = RuleModuleOf(theRule)->agenda;
+
+   while (agendaPtr != nullptr)
+     {
+      struct activation *agendaNext = agendaPtr->next;
+      if (agendaPtr->theRule == theRule) RemoveActivation(theEnv, agendaPtr, TRUE, TRUE);
+      agendaPtr = agendaNext;
+     }
+  }
+
+void RemoveAllActivations(void *theEnv)
+  {
+   struct defruleModule *theModuleItem = GetDefruleModuleItem(theEnv, nullptr);
+   while (theModuleItem->agenda != nullptr)
+     { RemoveActivation(theEnv, theModuleItem->agenda, TRUE, TRUE); }
+   VORTE_ASSERT(theModuleItem->salienceGroups == nullptr);
+  }
+
+intBool EnvDeleteActivation(void *theEnv, void *activationPtr)
+  {
+   if (activationPtr == nullptr) RemoveAllActivations(theEnv);
+   else RemoveActivation(theEnv, activationPtr, TRUE, TRUE);
+   return TRUE;
+  }
+
+/* The activation becomes the first of its salience group, so that the
+   groups keep bounding contiguous runs of the agenda. */
+intBool MoveActivationToTop(void *theEnv, void *vTheActivation)
+  {
+   struct activation *theActivation = (struct activation *) vTheActivation;
+   struct defruleModule *theModuleItem = RuleModuleOf(theActivation->theRule);
+   struct salienceGroup *theGroup = FindSalienceGroup(theModuleItem, theActivation->salience);
+
+   VORTE_ASSERT(theGroup != nullptr);
+   if ((theGroup == nullptr) || (theGroup->first == theActivation)) return FALSE;
+
+   struct activation *oldFirst = theGroup->first;
+   if (theGroup->last == theActivation) theGroup->last = theActivation->prev;
+
+   theActivation->prev->next = theActivation->next;
+   if (theActivation->next != nullptr) theActivation->next->prev = theActivation->prev;
+
+   theActivation->prev = oldFirst->prev;
+   theActivation->next = oldFirst;
+   if (oldFirst->prev == nullptr) theModuleItem->agenda = theActivation;
+   else oldFirst->prev->next = theActivation;
+   oldFirst->prev = theActivation;
+   theGroup->first = theActivation;
+
+   AgendaData(theEnv)->AgendaChanged = TRUE;
+   return TRUE;
+  }
+
+/********************/
+/* Access           */
+/********************/
+
+void *EnvGetNextActivation(void *theEnv, void *actPtr)
+  {
+   if (actPtr == nullptr) return GetDefruleModuleItem(theEnv, nullptr)->agenda;
+   return ((struct activation *) actPtr)->next;
+  }
+
+const char *EnvGetActivationName(void *, void *actPtr)
+  { return GetConstructNameString(&((struct activation *) actPtr)->theRule->header); }
+
+int EnvSetActivationSalience(void *, void *actPtr, int value)
+  {
+   struct activation *theActivation = (struct activation *) actPtr;
+   int temp = theActivation->salience;
+   theActivation->salience = value;
+   return temp;
+  }
+
+unsigned long GetNumberOfActivations(void *theEnv)
+  { return AgendaData(theEnv)->NumberOfActivations; }
+
+int EnvGetAgendaChanged(void *theEnv)
+  { return AgendaData(theEnv)->AgendaChanged; }
+
+void EnvSetAgendaChanged(void *theEnv, int value)
+  { AgendaData(theEnv)->AgendaChanged = value; }
+
+/********************/
+/* Printing         */
+/********************/
+
+static const char *const ACTIVATION_PP_FORM = "ActPPForm";
+
+void EnvGetActivationPPForm(void *theEnv, char *buffer, std::size_t bufferLength, void *theActivation)
+  {
+   OpenStringDestination(theEnv, ACTIVATION_PP_FORM, buffer, bufferLength);
+   PrintActivation(theEnv, ACTIVATION_PP_FORM, theActivation);
+   CloseStringDestination(theEnv, ACTIVATION_PP_FORM);
+  }
+
+void EnvGetActivationBasisPPForm(void *theEnv, char *buffer, std::size_t bufferLength,
+                                 void *vTheActivation)
+  {
+   struct activation *theActivation = (struct activation *) vTheActivation;
+   OpenStringDestination(theEnv, ACTIVATION_PP_FORM, buffer, bufferLength);
+   PrintPartialMatch(theEnv, ACTIVATION_PP_FORM, theActivation->basis);
+   CloseStringDestination(theEnv, ACTIVATION_PP_FORM);
+  }
+
+void PrintActivation(void *theEnv, const char *logicalName, void *vTheActivation)
+  {
+   struct activation *theActivation = (struct activation *) vTheActivation;
+   char printSpace[20];
+
+   std::snprintf(printSpace, sizeof(printSpace), "%-6d ", (int) theActivation->salience);
+   EnvPrintRouter(theEnv, logicalName, printSpace);
+   EnvPrintRouter(theEnv, logicalName, GetConstructNameString(&theActivation->theRule->header));
+   EnvPrintRouter(theEnv, logicalName, ": ");
+   PrintPartialMatch(theEnv, logicalName, theActivation->basis);
+  }
+
+void EnvAgenda(void *theEnv, const char *logicalName, void *vTheModule)
+  {
+   ListItemsDriver(theEnv, logicalName, (struct defmodule *) vTheModule, "activation", "activations",
+                   EnvGetNextActivation, nullptr, PrintActivation, nullptr);
+  }
+
+/********************/
+/* Salience         */
+/********************/
+
+int EvaluateSalience(void *theEnv, void *vPtr)
+  {
+   struct defrule *theRule = (struct defrule *) vPtr;
+   DATA_OBJECT salienceValue;
+
+   if ((AgendaData(theEnv)->SalienceEvaluation == WHEN_DEFINED) || (theRule->dynamicSalience == nullptr))
+     { return theRule->salience; }
+
+   const char *ruleName = GetConstructNameString(&theRule->header);
+   SetEvaluationError(theEnv, FALSE);
+   if (EvaluateExpression(theEnv, theRule->dynamicSalience, &salienceValue))
+     {
+      SalienceInformationError(theEnv, "defrule", ruleName);
+      return theRule->salience;
+     }
+
+   if (salienceValue.type != INTEGER)
+     {
+      SalienceNonIntegerError(theEnv);
+      SalienceInformationError(theEnv, "defrule", ruleName);
+      SetEvaluationError(theEnv, TRUE);
+      return theRule->salience;
+     }
+
+   vorteInteger salience = DOToLong(salienceValue);
+   if ((salience > MAX_DEFRULE_SALIENCE) || (salience < MIN_DEFRULE_SALIENCE))
+     {
+      SalienceRangeError(theEnv, MIN_DEFRULE_SALIENCE, MAX_DEFRULE_SALIENCE);
+      SetEvaluationError(theEnv, TRUE);
+      SalienceInformationError(theEnv, "defrule", ruleName);
+      return theRule->salience;
+     }
+
+   theRule->salience = salience;
+   return salience;
+  }
+
+intBool EnvGetSalienceEvaluation(void *theEnv)
+  { return AgendaData(theEnv)->SalienceEvaluation; }
+
+intBool EnvSetSalienceEvaluation(void *theEnv, intBool value)
+  {
+   intBool oldValue = AgendaData(theEnv)->SalienceEvaluation;
+   AgendaData(theEnv)->SalienceEvaluation = value;
+   return oldValue;
+  }
+
+static const char *const SALIENCE_EVALUATION_NAMES[] = { "when-defined", "when-activated", "every-cycle" };
+
+const char *SalienceEvaluationName(int strategy)
+  {
+   if ((strategy < WHEN_DEFINED) || (strategy > EVERY_CYCLE)) return "unknown";
+   return SALIENCE_EVALUATION_NAMES[strategy];
+  }
+
+/****************************/
+/* Reordering and refreshing */
+/****************************/
+
+static void ReorderModuleAgenda(void *theEnv, struct defmodule *theModule)
+  {
+   struct defruleModule *theModuleItem = GetDefruleModuleItem(theEnv, theModule);
+
+   struct salienceGroup *theGroup = theModuleItem->salienceGroups;
+   while (theGroup != nullptr)
+     {
+      struct salienceGroup *nextGroup = theGroup->next;
+      rtn_struct(theEnv, salienceGroup, theGroup);
+      theGroup = nextGroup;
+     }
+   theModuleItem->salienceGroups = nullptr;
+
+   struct activation *theActivation = theModuleItem->agenda;
+   theModuleItem->agenda = nullptr;
+   while (theActivation != nullptr)
+     {
+      struct activation *nextActivation = theActivation->next;
+      theActivation->prev = nullptr;
+      theActivation->next = nullptr;
+      struct salienceGroup *newGroup =
+         ReuseOrCreateSalienceGroup(theEnv, theModuleItem, theActivation->salience);
+      PlaceActivation(theEnv, &theModuleItem->agenda, theActivation, newGroup);
+      theActivation = nextActivation;
+     }
+  }
+
+void EnvReorderAgenda(void *theEnv, void *vTheModule)
+  {
+   if (vTheModule != nullptr)
+     {
+      ReorderModuleAgenda(theEnv, (struct defmodule *) vTheModule);
+      return;
+     }
+   for (struct defmodule *theModule = EnvGetNextDefmodule(theEnv, nullptr);
+        theModule != nullptr;
+        theModule = EnvGetNextDefmodule(theEnv, theModule))
+     { ReorderModuleAgenda(theEnv, theModule); }
+  }
+
+static void RefreshModuleAgenda(void *theEnv, struct defmodule *theModule)
+  {
+   EnvSetCurrentModule(theEnv, theModule);
+   for (struct activation *theActivation = GetDefruleModuleItem(theEnv, theModule)->agenda;
+        theActivation != nullptr;
+        theActivation = theActivation->next)
+     { theActivation->salience = EvaluateSalience(theEnv, theActivation->theRule); }
+   EnvReorderAgenda(theEnv, theModule);
+  }
+
+/* Saliences are evaluated as when activated, whatever the mode. */
+void EnvRefreshAgenda(void *theEnv, void *theModule)
+  {
+   SaveCurrentModule(theEnv);
+   intBool oldValue = EnvSetSalienceEvaluation(theEnv, WHEN_ACTIVATED);
+
+   if (theModule != nullptr) RefreshModuleAgenda(theEnv, (struct defmodule *) theModule);
+   else
+     {
+      for (struct defmodule *current = EnvGetNextDefmodule(theEnv, nullptr);
+           current != nullptr;
+           current = EnvGetNextDefmodule(theEnv, current))
+        { RefreshModuleAgenda(theEnv, current); }
+     }
+
+   EnvSetSalienceEvaluation(theEnv, oldValue);
+   RestoreCurrentModule(theEnv);
+  }
+
+/* Puts back the activations of matches whose activation has fired. */
+intBool EnvRefresh(void *theEnv, void *theRule)
+  {
+   for (struct defrule *rulePtr = (struct defrule *) theRule; rulePtr != nullptr; rulePtr = rulePtr->disjunct)
+     {
+      for (struct partialMatch *listOfMatches = rulePtr->lastJoin->beta;
+           listOfMatches != nullptr;
+           listOfMatches = listOfMatches->nextInMemory)
+        {
+         if (listOfMatches->activationf && (! listOfMatches->blocked) &&
+             (ActivationSlot(listOfMatches) == nullptr))
+           { AddActivation(theEnv, rulePtr, listOfMatches); }
+        }
+     }
+   return TRUE;
+  }
+
+/********************/
+/* Commands         */
+/********************/
+
+void AgendaCommand(void *theEnv)
+  {
+   struct defmodule *theModule;
+   if (! GetModuleArgument(theEnv, "agenda", &theModule)) return;
+   EnvAgenda(theEnv, WDISPLAY, theModule);
+  }
+
+void RefreshCommand(void *theEnv)
+  {
+   void *rulePtr = DefruleArgument(theEnv, "refresh");
+   if (rulePtr != nullptr) EnvRefresh(theEnv, rulePtr);
+  }
+
+void RefreshAgendaCommand(void *theEnv)
+  {
+   struct defmodule *theModule;
+   if (! GetModuleArgument(theEnv, "refresh-agenda", &theModule)) return;
+   EnvRefreshAgenda(theEnv, theModule);
+  }
+
+void *GetSalienceEvaluationCommand(void *theEnv)
+  {
+   EnvArgCountCheck(theEnv, "get-salience-evaluation", EXACTLY, 0);
+   return EnvAddSymbol(theEnv, SalienceEvaluationName(EnvGetSalienceEvaluation(theEnv)));
+  }
+
+void *SetNamedSettingCommand(void *theEnv, const char *functionName, const char *const *names, int count,
+                             const char *expected, int (*setter)(void *, int), int oldValue)
+  {
+   DATA_OBJECT argPtr;
+   void *oldName = EnvAddSymbol(theEnv, names[oldValue]);
+
+   if (EnvArgCountCheck(theEnv, functionName, EXACTLY, 1) == -1) return oldName;
+   if (EnvArgTypeCheck(theEnv, functionName, 1, SYMBOL, &argPtr) == FALSE) return oldName;
+
+   for (int value = 0; value < count; value++)
+     {
+      if (std::strcmp(DOToString(argPtr), names[value]) == 0)
+        {
+         (*setter)(theEnv, value);
+         return oldName;
+        }
+     }
+   ExpectedTypeError1(theEnv, functionName, 1, expected);
+   return oldName;
+  }
+
+void *SetSalienceEvaluationCommand(void *theEnv)
+  {
+   return SetNamedSettingCommand(theEnv, "set-salience-evaluation", SALIENCE_EVALUATION_NAMES, EVERY_CYCLE + 1,
+                                 "symbol with value when-defined, when-activated, or every-cycle",
+                                 EnvSetSalienceEvaluation, EnvGetSalienceEvaluation(theEnv));
+  }

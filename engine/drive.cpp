@@ -1,0 +1,343 @@
+#include "drive.h"
+
+#include <cstdlib>
+
+#include "agenda.h"
+#include "engine.h"
+#include "lgcldpnd.h"
+#include "prntutil.h"
+#include "retract.h"
+#include "router.h"
+#include "ruledef.h"
+
+/* Drives arrive only at new joins while a new rule is primed. */
+static bool JoinClosed(void *theEnv, struct joinNode *join)
+  { return EngineData(theEnv)->IncrementalResetInProgress && (! join->initialize); }
+
+static bool NotLikeJoin(struct joinNode *join)
+  { return join->patternIsNegated || join->joinFromTheRight; }
+
+/* The outcome of the join test for a pair of matches. A test that fails to
+   evaluate blocks at a not join and joins nothing elsewhere; the error flag
+   is cleared (the halt-execution flag stays and stops the command). */
+static intBool TestOutcome(void *theEnv, struct joinNode *join, struct partialMatch *lhsBinds,
+                           struct partialMatch *rhsBinds)
+  {
+   if (join->networkTest == nullptr) return TRUE;
+
+   intBool outcome = EvaluateJoinExpression(theEnv, join->networkTest, lhsBinds, rhsBinds, join);
+   if (GetEvaluationError(theEnv))
+     {
+      outcome = join->patternIsNegated ? TRUE : FALSE;
+      SetEvaluationError(theEnv, FALSE);
+     }
+   return outcome;
+  }
+
+/* A join from the right pairs a not-match with a match of its nested group
+   when they hold the same binds before the not-match's blocker slot. */
+static bool SameLeftBinds(struct partialMatch *notMatch, struct partialMatch *rhsBinds)
+  {
+   for (unsigned i = 0; i + 1 < notMatch->bcount; i++)
+     { if (notMatch->binds[i].theValue != rhsBinds->binds[i].theValue) return false; }
+   return true;
+  }
+
+/* The left match was hashed for this join with another value. */
+static bool HashesDiffer(struct joinNode *join, struct partialMatch *lhsBinds,
+                         struct partialMatch *rhsBinds)
+  {
+   return (join->leftHash != nullptr) && (lhsBinds->hashExpression == join->leftHash) &&
+          (lhsBinds->hashValue != rhsBinds->hashValue);
+  }
+
+/* A match leaving a join goes to every successor; the last join of a
+   nested group has one successor only, the join from the right it feeds. */
+static void DriveToSuccessors(void *theEnv, struct partialMatch *theMatch, struct joinNode *join)
+  {
+   struct joinNode *successor = join->nextLevel;
+   if ((successor != nullptr) && successor->joinFromTheRight &&
+       (successor->rightSideEntryStructure == (void *) join))
+     {
+      NetworkAssertRightJFTR(theEnv, theMatch, successor);
+      return;
+     }
+   for (; successor != nullptr; successor = successor->rightDriveNode)
+     { NetworkAssertLeft(theEnv, theMatch, successor); }
+  }
+
+static void ActivateIfTerminal(void *theEnv, struct partialMatch *theMatch, struct joinNode *join)
+  {
+   if (join->ruleToActivate != nullptr) AddActivation(theEnv, join->ruleToActivate, theMatch);
+  }
+
+/********************/
+/* Entries          */
+/********************/
+
+void NetworkAssert(void *theEnv, struct partialMatch *binds, struct joinNode *join)
+  {
+   if (JoinClosed(theEnv, join)) return;
+
+   if (join->firstJoin) EmptyDrive(theEnv, join, binds);
+   else if (join->patternIsNegated) NetworkAssertNegatedRight(theEnv, binds, join);
+   else NetworkAssertRight(theEnv, binds, join);
+  }
+
+void NetworkAssertRight(void *theEnv, struct partialMatch *rhsBinds, struct joinNode *join)
+  {
+   if (JoinClosed(theEnv, join)) return;
+
+   struct partialMatch *lhsBinds = join->lastLevel->beta;
+   while (lhsBinds != nullptr)
+     {
+      if ((! HashesDiffer(join, lhsBinds, rhsBinds)) && TestOutcome(theEnv, join, lhsBinds, rhsBinds))
+        { PPDrive(theEnv, lhsBinds, rhsBinds, join); }
+      lhsBinds = lhsBinds->nextInMemory;
+     }
+  }
+
+void NetworkAssertNegatedRight(void *theEnv, struct partialMatch *rhsBinds, struct joinNode *join)
+  {
+   if (JoinClosed(theEnv, join)) return;
+
+   struct partialMatch *notMatch = join->beta;
+   while (notMatch != nullptr)
+     {
+      struct partialMatch *nextMatch = notMatch->nextInMemory;
+      if ((! HashesDiffer(join, notMatch, rhsBinds)) && TestOutcome(theEnv, join, notMatch, rhsBinds))
+        { PNRDrive(theEnv, join, notMatch, rhsBinds); }
+      notMatch = nextMatch;
+     }
+  }
+
+void NetworkAssertRightJFTR(void *theEnv, struct partialMatch *rhsBinds, struct joinNode *join)
+  {
+   if (JoinClosed(theEnv, join)) return;
+
+   struct partialMatch *notMatch = join->beta;
+   while (notMatch != nullptr)
+     {
+      struct partialMatch *nextMatch = notMatch->nextInMemory;
+      if (SameLeftBinds(notMatch, rhsBinds)) PNRDrive(theEnv, join, notMatch, rhsBinds);
+      notMatch = nextMatch;
+     }
+  }
+
+/* The alpha matches that a left match can join with: those of its hash
+   value, which is kept in the match for the right entries. */
+static struct partialMatch *RightCandidates(void *theEnv, struct partialMatch *lhsBinds,
+                                            struct joinNode *join)
+  {
+   if (join->joinFromTheRight) return ((struct joinNode *) join->rightSideEntryStructure)->beta;
+
+   struct patternNodeHeader *theHeader = (struct patternNodeHeader *) join->rightSideEntryStructure;
+   if ((! DefruleData(theEnv)->JoinHashing) || (join->leftHash == nullptr))
+     { return GetAlphaMemory(theEnv, theHeader, 0); }
+
+   unsigned long hashValue = BetaMemoryHashValue(theEnv, join->leftHash, lhsBinds, nullptr, join);
+   lhsBinds->hashValue = hashValue & ((1U << PARTIAL_MATCH_HASH_BITS) - 1);
+   lhsBinds->hashExpression = join->leftHash;
+   return GetAlphaMemory(theEnv, theHeader, hashValue);
+  }
+
+static void SetBlocker(struct partialMatch *notMatch, struct partialMatch *blocker)
+  {
+   notMatch->binds[notMatch->bcount - 1].theValue = blocker;
+   UpdatePMAlphaLinks(notMatch, blocker);
+  }
+
+void NetworkAssertLeft(void *theEnv, struct partialMatch *lhsBinds, struct joinNode *join)
+  {
+   if (JoinClosed(theEnv, join)) return;
+
+   bool notLike = NotLikeJoin(join);
+   if (notLike)
+     {
+      struct partialMatch *notMatch =
+         AddNotMatch(theEnv, lhsBinds, join->ruleToActivate != nullptr, join->logicalJoin);
+      UpdatePMLinks(notMatch, lhsBinds, nullptr, join, TRUE);
+      lhsBinds = notMatch;
+     }
+
+   if (join->firstJoin)
+     {
+      EmptyDrive(theEnv, join, lhsBinds);
+      return;
+     }
+
+   for (struct partialMatch *rhsBinds = RightCandidates(theEnv, lhsBinds, join);
+        rhsBinds != nullptr;
+        rhsBinds = rhsBinds->nextInMemory)
+     {
+      if (! TestOutcome(theEnv, join, lhsBinds, rhsBinds)) continue;
+      if (join->joinFromTheRight && (! SameLeftBinds(lhsBinds, rhsBinds))) continue;
+
+      if (notLike)
+        {
+         SetBlocker(lhsBinds, rhsBinds);
+         return;
+        }
+      PPDrive(theEnv, lhsBinds, rhsBinds, join);
+     }
+
+   if (notLike) PNLDrive(theEnv, join, lhsBinds);
+  }
+
+/********************/
+/* Drives           */
+/********************/
+
+void PPDrive(void *theEnv, struct partialMatch *lhsBinds, struct partialMatch *rhsBinds,
+             struct joinNode *join)
+  {
+   struct partialMatch *linker =
+      MergePartialMatches(theEnv, lhsBinds, rhsBinds, join->ruleToActivate != nullptr, join->logicalJoin);
+   UpdatePMLinks(linker, lhsBinds, rhsBinds, join, FALSE);
+   ActivateIfTerminal(theEnv, linker, join);
+   DriveToSuccessors(theEnv, linker, join);
+  }
+
+void PNLDrive(void *theEnv, struct joinNode *join, struct partialMatch *binds)
+  {
+   binds->blocked = FALSE;
+   binds->binds[binds->bcount - 1].theValue = nullptr;
+   UnlinkBetaPMFromNode(join, binds, TRUE);
+   LinkBetaPMToNode(join, binds, FALSE);
+   ActivateIfTerminal(theEnv, binds, join);
+   DriveToSuccessors(theEnv, binds, join);
+  }
+
+void PNRDrive(void *theEnv, struct joinNode *join, struct partialMatch *lhsBinds,
+              struct partialMatch *rhsBinds)
+  {
+   if (lhsBinds->blocked) return;
+   lhsBinds->blocked = TRUE;
+
+   struct activation *theActivation = (struct activation *) MatchActivation(lhsBinds);
+   if (theActivation != nullptr) RemoveActivation(theEnv, theActivation, TRUE, TRUE);
+   if (lhsBinds->children != nullptr) PosEntryRetractBeta(theEnv, lhsBinds, lhsBinds->children, nullptr);
+   if (lhsBinds->dependentsf) RemoveLogicalSupport(theEnv, lhsBinds);
+
+   UnlinkBetaPMFromNode(join, lhsBinds, FALSE);
+   LinkBetaPMToNode(join, lhsBinds, TRUE);
+   SetBlocker(lhsBinds, rhsBinds);
+  }
+
+void EmptyDrive(void *theEnv, struct joinNode *join, struct partialMatch *rhsBinds)
+  {
+   if (join->networkTest != nullptr)
+     {
+      intBool outcome = EvaluateJoinExpression(theEnv, join->networkTest, nullptr, rhsBinds, join);
+      SetEvaluationError(theEnv, FALSE);
+      if (! outcome) return;
+     }
+
+   if (join->patternIsNegated)
+     {
+      SystemError(theEnv, "DRIVE", 2);
+      EnvExitRouter(theEnv, EXIT_FAILURE);
+      return;
+     }
+
+   struct partialMatch *linker =
+      CopyPartialMatch(theEnv, rhsBinds, join->ruleToActivate != nullptr, join->logicalJoin);
+   UpdatePMLinks(linker, nullptr, rhsBinds, join, FALSE);
+   ActivateIfTerminal(theEnv, linker, join);
+   DriveToSuccessors(theEnv, linker, join);
+  }
+
+/********************/
+/* Join tests       */
+/********************/
+
+/* The packed tests of the pattern networks are called directly. */
+static bool IsNetworkPrimitive(void *theEnv, struct expr *theTest)
+  {
+   bool inRange = ((theTest->type >= FACT_PN_CMP1) && (theTest->type <= FACT_STORE_MULTIFIELD)) ||
+                  ((theTest->type >= OBJ_GET_SLOT_PNVAR1) && (theTest->type <= OBJ_JN_CMP3));
+   if (! inRange) return false;
+   struct entityRecord *theRecord = EvaluationData(theEnv)->PrimitiveTable[theTest->type];
+   return (theRecord != nullptr) && (theRecord->evaluateFunction != nullptr);
+  }
+
+static intBool EvaluateJoinArguments(void *theEnv, struct expr *theArguments, bool singleArgument,
+                                     bool andLogic, struct joinNode *joinPtr);
+
+/* The outcome of one argument; *failed is set when an evaluation error
+   makes the whole test FALSE. */
+static intBool EvaluateJoinArgument(void *theEnv, struct expr *theArgument, struct joinNode *joinPtr,
+                                    bool *failed)
+  {
+   struct expressionData *expressions = ExpressionData(theEnv);
+   DATA_OBJECT theResult;
+
+   if (IsNetworkPrimitive(theEnv, theArgument))
+     {
+      struct evaluationData *evaluation = EvaluationData(theEnv);
+      struct expr *oldArgument = evaluation->EvaluatingExpression;
+      evaluation->EvaluatingExpression = theArgument;
+      intBool outcome =
+         (*evaluation->PrimitiveTable[theArgument->type]->evaluateFunction)(theEnv, theArgument->value, &theResult);
+      evaluation->EvaluatingExpression = oldArgument;
+      return outcome;
+     }
+
+   if ((theArgument->type == FUNCTION_CALL) &&
+       ((theArgument->value == expressions->OrDefinition) || (theArgument->value == expressions->AndDefinition)))
+     {
+      intBool outcome = EvaluateJoinArguments(theEnv, theArgument->argList, false,
+                                              theArgument->value == expressions->AndDefinition, joinPtr);
+      if (GetEvaluationError(theEnv)) *failed = true;
+      return outcome;
+     }
+
+   EvaluateExpression(theEnv, theArgument, &theResult);
+   if (GetEvaluationError(theEnv))
+     {
+      JoinNetErrorMessage(theEnv, joinPtr);
+      *failed = true;
+      return FALSE;
+     }
+   return ((theResult.type == SYMBOL) && (theResult.value == EnvFalseSymbol(theEnv))) ? FALSE : TRUE;
+  }
+
+static intBool EvaluateJoinArguments(void *theEnv, struct expr *theArguments, bool singleArgument,
+                                     bool andLogic, struct joinNode *joinPtr)
+  {
+   intBool outcome = TRUE;
+   for (struct expr *theArgument = theArguments;
+        theArgument != nullptr;
+        theArgument = singleArgument ? nullptr : theArgument->nextArg)
+     {
+      bool failed = false;
+      outcome = EvaluateJoinArgument(theEnv, theArgument, joinPtr, &failed);
+      if (failed) return FALSE;
+      if (andLogic && (! outcome)) return FALSE;
+      if ((! andLogic) && outcome) return TRUE;
+     }
+   return outcome;
+  }
+
+intBool EvaluateJoinExpression(void *theEnv, struct expr *joinExpr, struct partialMatch *lbinds,
+                               struct partialMatch *rbinds, struct joinNode *joinPtr)
+  {
+   if (joinExpr == nullptr) return TRUE;
+
+   JoinTestScope context(theEnv, lbinds, rbinds, joinPtr);
+   struct expressionData *expressions = ExpressionData(theEnv);
+   if ((joinExpr->type == FUNCTION_CALL) && (joinExpr->value == expressions->AndDefinition))
+     { return EvaluateJoinArguments(theEnv, joinExpr->argList, false, true, joinPtr); }
+   if ((joinExpr->type == FUNCTION_CALL) && (joinExpr->value == expressions->OrDefinition))
+     { return EvaluateJoinArguments(theEnv, joinExpr->argList, false, false, joinPtr); }
+   return EvaluateJoinArguments(theEnv, joinExpr, true, true, joinPtr);
+  }
+
+void JoinNetErrorMessage(void *theEnv, struct joinNode *joinPtr)
+  {
+   PrintErrorIDFormatted(theEnv, "DRIVE", 1, TRUE,
+                         "This error occurred in the join network\n"
+                         "   Problem resides in join #%d in rule(s):\n", (int) joinPtr->depth);
+   TraceErrorToRule(theEnv, joinPtr, "      ");
+   EnvPrintRouter(theEnv, WERROR, "\n");
+  }

@@ -1,0 +1,162 @@
+#include "incrrset.h"
+
+#include "agenda.h"
+#include "argacces.h"
+#include "drive.h"
+#include "engine.h"
+#include "pattern.h"
+#include "prntutil.h"
+#include "router.h"
+#include "ruledef.h"
+
+/* The join before this one on a disjunct's walk from its last join. */
+static struct joinNode *PreviousJoin(struct joinNode *theJoin)
+  {
+   return theJoin->joinFromTheRight ? (struct joinNode *) theJoin->rightSideEntryStructure
+                                    : theJoin->lastLevel;
+  }
+
+static void MarkPatternForIncrementalReset(void *theEnv, struct joinNode *theJoin, int value)
+  {
+   struct patternParser *theParser = GetPatternParser(theEnv, (int) theJoin->rhsType);
+   if ((theParser != nullptr) && (theParser->markIRPatternFunction != nullptr))
+     {
+      (*theParser->markIRPatternFunction)(theEnv, (struct patternNodeHeader *) theJoin->rightSideEntryStructure,
+                                          value);
+     }
+  }
+
+/* Clears every join's scratch mark and marks the pattern nodes through which
+   the rule's new patterns are reached. */
+static void MarkNewPatterns(void *theEnv, struct defrule *tempRule)
+  {
+   for (struct defrule *theDisjunct = tempRule; theDisjunct != nullptr; theDisjunct = theDisjunct->disjunct)
+     {
+      for (struct joinNode *theJoin = theDisjunct->lastJoin; theJoin != nullptr; theJoin = PreviousJoin(theJoin))
+        {
+         theJoin->marked = 0;
+         if (theJoin->initialize && (! theJoin->joinFromTheRight))
+           { MarkPatternForIncrementalReset(theEnv, theJoin, TRUE); }
+        }
+     }
+  }
+
+static void UnmarkNewPatterns(void *theEnv, struct defrule *tempRule)
+  {
+   for (struct defrule *theDisjunct = tempRule; theDisjunct != nullptr; theDisjunct = theDisjunct->disjunct)
+     {
+      for (struct joinNode *theJoin = theDisjunct->lastJoin; theJoin != nullptr; theJoin = PreviousJoin(theJoin))
+        {
+         theJoin->marked = 0;
+         if (theJoin->initialize && (! theJoin->joinFromTheRight))
+           {
+            theJoin->initialize = 0;
+            MarkPatternForIncrementalReset(theEnv, theJoin, FALSE);
+           }
+        }
+     }
+  }
+
+/* The existing matches are primed into the new joins before the pattern
+   nodes are marked: a first join entered from a pattern node that already
+   holds alpha matches is primed from them here, and the pattern networks
+   then feed existing entities only to the nodes that are new, never giving
+   an older terminal node a second match for an entity it holds. */
+void IncrementalReset(void *theEnv, struct defrule *tempRule)
+  {
+   struct engineData *data = EngineData(theEnv);
+   if (! data->IncrementalReset) return;
+
+   for (struct defrule *theDisjunct = tempRule; theDisjunct != nullptr; theDisjunct = theDisjunct->disjunct)
+     {
+      for (struct joinNode *theJoin = theDisjunct->lastJoin; theJoin != nullptr; theJoin = PreviousJoin(theJoin))
+        { theJoin->marked = 0; }
+     }
+
+   data->IncrementalResetInProgress = TRUE;
+   for (struct defrule *theDisjunct = tempRule; theDisjunct != nullptr; theDisjunct = theDisjunct->disjunct)
+     { CheckForPrimableJoins(theEnv, theDisjunct); }
+
+   MarkNewPatterns(theEnv, tempRule);
+   for (struct patternParser *theParser = PatternData(theEnv)->PatternParserList;
+        theParser != nullptr;
+        theParser = theParser->next)
+     {
+      if (theParser->incrementalResetFunction != nullptr) (*theParser->incrementalResetFunction)(theEnv);
+     }
+   data->IncrementalResetInProgress = FALSE;
+
+   UnmarkNewPatterns(theEnv, tempRule);
+  }
+
+void CheckForPrimableJoins(void *theEnv, struct defrule *tempRule)
+  {
+   for (struct joinNode *joinPtr = tempRule->lastJoin; joinPtr != nullptr; joinPtr = PreviousJoin(joinPtr))
+     {
+      if (joinPtr->initialize && (! joinPtr->marked))
+        {
+         bool oldInput = joinPtr->firstJoin
+            ? (! ((struct patternNodeHeader *) joinPtr->rightSideEntryStructure)->initialize)
+            : (! joinPtr->lastLevel->initialize);
+         if (oldInput)
+           {
+            PrimeJoin(theEnv, joinPtr);
+            joinPtr->marked = 1;
+           }
+        }
+      else if (joinPtr->ruleToActivate == tempRule)
+        {
+         for (struct partialMatch *theList = joinPtr->beta; theList != nullptr; theList = theList->nextInMemory)
+           {
+            if (theList->activationf && (ActivationSlot(theList) == nullptr))
+              { AddActivation(theEnv, tempRule, theList); }
+           }
+        }
+     }
+  }
+
+void PrimeJoin(void *theEnv, struct joinNode *joinPtr)
+  {
+   if (joinPtr->firstJoin)
+     {
+      struct patternNodeHeader *theHeader = (struct patternNodeHeader *) joinPtr->rightSideEntryStructure;
+      for (struct alphaMemoryHash *theMemory = theHeader->firstHash; theMemory != nullptr; theMemory = theMemory->nextHash)
+        {
+         for (struct partialMatch *theList = theMemory->alphaMemory; theList != nullptr; theList = theList->nextInMemory)
+           { NetworkAssert(theEnv, theList, joinPtr); }
+        }
+      return;
+     }
+
+   if ((joinPtr->beta != nullptr) || (joinPtr->blockedList != nullptr)) return;
+   for (struct partialMatch *theList = joinPtr->lastLevel->beta; theList != nullptr; theList = theList->nextInMemory)
+     { NetworkAssertLeft(theEnv, theList, joinPtr); }
+  }
+
+/********************/
+/* The setting      */
+/********************/
+
+intBool EnvGetIncrementalReset(void *theEnv)
+  { return EngineData(theEnv)->IncrementalReset; }
+
+intBool EnvSetIncrementalReset(void *theEnv, intBool value)
+  {
+   if (AnyRulesDefined(theEnv)) return -1;
+   intBool oldValue = EngineData(theEnv)->IncrementalReset;
+   EngineData(theEnv)->IncrementalReset = value;
+   return oldValue;
+  }
+
+int GetIncrementalResetCommand(void *theEnv)
+  {
+   EnvArgCountCheck(theEnv, "get-incremental-reset", EXACTLY, 0);
+   return EnvGetIncrementalReset(theEnv);
+  }
+
+int SetIncrementalResetCommand(void *theEnv)
+  {
+   return SetRuleSettingCommand(theEnv, "set-incremental-reset", "INCRRSET",
+                                "The incremental reset behavior cannot be changed with rules loaded.\n",
+                                &EngineData(theEnv)->IncrementalReset);
+  }

@@ -1,0 +1,143 @@
+#include "ruledlt.h"
+
+#include "agenda.h"
+#include "constrct.h"
+#include "engine.h"
+#include "expressn.h"
+#include "memalloc.h"
+#include "pattern.h"
+#include "ruledef.h"
+
+void RemoveIntranetworkLink(void *theEnv, struct joinNode *join)
+  {
+   struct patternNodeHeader *theHeader = (struct patternNodeHeader *) join->rightSideEntryStructure;
+
+   if (theHeader->entryJoin == join) theHeader->entryJoin = join->rightMatchNode;
+   else
+     {
+      struct joinNode *joinPtr = theHeader->entryJoin;
+      while (joinPtr->rightMatchNode != join) joinPtr = joinPtr->rightMatchNode;
+      joinPtr->rightMatchNode = join->rightMatchNode;
+     }
+
+   if (theHeader->entryJoin == nullptr) DetachPattern(theEnv, (int) join->rhsType, theHeader);
+  }
+
+static void RemoveFromSuccessors(struct joinNode *join)
+  {
+   struct joinNode *prevJoin = join->lastLevel;
+   if (prevJoin->nextLevel == join)
+     {
+      prevJoin->nextLevel = join->rightDriveNode;
+      return;
+     }
+   struct joinNode *joinPtr = prevJoin->nextLevel;
+   while (joinPtr->rightDriveNode != join) joinPtr = joinPtr->rightDriveNode;
+   joinPtr->rightDriveNode = join->rightDriveNode;
+  }
+
+/* Walks back from the disjunct's last join and frees every join that no
+   other rule uses; a join from the right leads into its nested group. */
+void DetachJoins(void *theEnv, struct defrule *theRule, intBool destroy)
+  {
+   struct joinNode *join = theRule->lastJoin;
+   theRule->lastJoin = nullptr;
+   if (join == nullptr) return;
+   join->ruleToActivate = nullptr;
+   if (join->nextLevel != nullptr) return;
+
+   while (join != nullptr)
+     {
+      struct joinNode *prevJoin = join->lastLevel;
+      struct joinNode *rightJoin =
+         join->joinFromTheRight ? (struct joinNode *) join->rightSideEntryStructure : nullptr;
+
+      if ((! destroy) && (! join->joinFromTheRight)) RemoveIntranetworkLink(theEnv, join);
+
+      if (destroy)
+        {
+         DestroyAlphaBetaMemory(theEnv, join->beta);
+         DestroyAlphaBetaMemory(theEnv, join->blockedList);
+        }
+      else
+        {
+         FlushAlphaBetaMemory(theEnv, join->beta);
+         FlushAlphaBetaMemory(theEnv, join->blockedList);
+         RemoveHashedExpression(theEnv, join->networkTest);
+         RemoveHashedExpression(theEnv, join->leftHash);
+        }
+      join->beta = nullptr;
+      join->blockedList = nullptr;
+
+      if (join->firstJoin)
+        {
+         rtn_struct(theEnv, joinNode, join);
+         return;
+        }
+
+      RemoveFromSuccessors(join);
+      rtn_struct(theEnv, joinNode, join);
+
+      if (rightJoin != nullptr)
+        {
+         rightJoin->nextLevel = nullptr;
+         join = rightJoin;
+        }
+      else join = prevJoin;
+
+      if ((join->ruleToActivate != nullptr) || (join->nextLevel != nullptr)) return;
+     }
+  }
+
+/* Frees the disjuncts; the first holds the shared dynamic salience and the
+   pretty-print text. */
+static void FreeDisjuncts(void *theEnv, struct defrule *theDefrule, intBool destroy)
+  {
+   bool first = true;
+   while (theDefrule != nullptr)
+     {
+      if (! destroy) ClearRuleFromAgenda(theEnv, theDefrule);
+      DetachJoins(theEnv, theDefrule, destroy);
+
+      if (first && (theDefrule->dynamicSalience != nullptr))
+        {
+         if (! destroy) ExpressionDeinstall(theEnv, theDefrule->dynamicSalience);
+         ReturnPackedExpression(theEnv, theDefrule->dynamicSalience);
+        }
+      first = false;
+
+      if (destroy) DestroyConstructHeader(theEnv, &theDefrule->header);
+      else DeinstallConstructHeader(theEnv, &theDefrule->header);
+
+      if (theDefrule->actions != nullptr)
+        {
+         if (! destroy) ExpressionDeinstall(theEnv, theDefrule->actions);
+         ReturnPackedExpression(theEnv, theDefrule->actions);
+        }
+
+      struct defrule *nextPtr = theDefrule->disjunct;
+      rtn_struct(theEnv, defrule, theDefrule);
+      theDefrule = nextPtr;
+     }
+  }
+
+void ReturnDefrule(void *theEnv, void *vWaste)
+  {
+   struct defrule *waste = (struct defrule *) vWaste;
+   if (waste == nullptr) return;
+
+   int flags = 0;
+   if (waste->afterBreakpoint) flags |= REDEFINED_BREAKPOINT;
+   if (waste->watchActivation) flags |= REDEFINED_WATCH_ACTIVATIONS;
+   if (waste->watchFiring) flags |= REDEFINED_WATCH_FIRINGS;
+   DefruleData(theEnv)->RedefinedRuleFlags = flags;
+
+   FreeDisjuncts(theEnv, waste, FALSE);
+
+   if (EngineData(theEnv)->FiringRule == nullptr) FlushGarbagePartialMatches(theEnv);
+  }
+
+void DestroyDefrule(void *theEnv, void *vTheDefrule)
+  {
+   FreeDisjuncts(theEnv, (struct defrule *) vTheDefrule, TRUE);
+  }

@@ -1,0 +1,158 @@
+#include "network_fixture.h"
+
+namespace
+  {
+   /* Five activations of three rules: r1 (a) of complexity 1, r2 (a) (b) of
+      complexity 2 and r3 (b) of complexity 3, from a1, b1 and a2 asserted
+      in that order (entity time tags 1, 2, 3). They are made as
+      r1:a1, r3:b1, r2:a1,b1, r2:a2,b1, r1:a2 (activation time tags 0 to 4). */
+   class StrategyTest : public NetworkTest
+     {
+      protected:
+         void SetUp() override
+           {
+            NetworkTest::SetUp();
+            a = Pattern();
+            b = Pattern();
+            Rule("r1", Join(nullptr, a), 0, 1);
+            Rule("r2", Join(Join(nullptr, a), b), 0, 2);
+            Rule("r3", Join(nullptr, b), r3Salience, 3);
+            Assert(Entity(1), { a });
+            Assert(Entity(2), { b });
+            Assert(Entity(3), { a });
+           }
+
+         struct activation *Find(const char *ruleName, const char *basis)
+           {
+            char buffer[64];
+            for (void *act = EnvGetNextActivation(theEnv, nullptr); act != nullptr;
+                 act = EnvGetNextActivation(theEnv, act))
+              {
+               EnvGetActivationBasisPPForm(theEnv, buffer, sizeof(buffer), act);
+               if ((std::string(EnvGetActivationName(theEnv, act)) == ruleName) && (std::string(buffer) == basis))
+                 { return (struct activation *) act; }
+              }
+            return nullptr;
+           }
+
+         struct patternNodeHeader *a = nullptr, *b = nullptr;
+         int r3Salience = 0;
+     };
+
+   struct StrategyCase
+     {
+      int strategy;
+      const char *agenda;
+     };
+
+   const StrategyCase strategyCases[] =
+     {
+      { DEPTH_STRATEGY, "r1: e3\nr2: e3,e2\nr2: e1,e2\nr3: e2\nr1: e1\n" },
+      { BREADTH_STRATEGY, "r1: e1\nr3: e2\nr2: e1,e2\nr2: e3,e2\nr1: e3\n" },
+      { COMPLEXITY_STRATEGY, "r3: e2\nr2: e1,e2\nr2: e3,e2\nr1: e1\nr1: e3\n" },
+      { SIMPLICITY_STRATEGY, "r1: e1\nr1: e3\nr2: e1,e2\nr2: e3,e2\nr3: e2\n" },
+      { LEX_STRATEGY, "r2: e3,e2\nr1: e3\nr2: e1,e2\nr3: e2\nr1: e1\n" },
+      { MEA_STRATEGY, "r2: e3,e2\nr1: e3\nr3: e2\nr2: e1,e2\nr1: e1\n" },
+     };
+  }
+
+TEST_F(StrategyTest, EachStrategyOrdersTheSameActivations)
+  {
+   for (const StrategyCase &theCase : strategyCases)
+     {
+      EnvSetStrategy(theEnv, theCase.strategy);
+      EXPECT_EQ(Agenda(), theCase.agenda) << GetStrategyName(theCase.strategy);
+     }
+  }
+
+/* Fresh placement and reordering agree: the activations made under a
+   strategy come out as a change to that strategy reorders them. */
+TEST_F(NetworkTest, PlacementAgreesWithReordering)
+  {
+   for (const StrategyCase &theCase : strategyCases)
+     {
+      EnvSetStrategy(theEnv, theCase.strategy);
+      struct patternNodeHeader *a = Pattern(), *b = Pattern();
+      Rule("r1", Join(nullptr, a), 0, 1);
+      Rule("r2", Join(Join(nullptr, a), b), 0, 2);
+      Rule("r3", Join(nullptr, b), 0, 3);
+      struct testEntity *made[] = { Entity(1), Entity(2), Entity(3) };
+      for (int i = 0; i < 3; i++) made[i]->id = i + 1;
+      Assert(made[0], { a });
+      Assert(made[1], { b });
+      Assert(made[2], { a });
+      EXPECT_EQ(Agenda(), theCase.agenda) << GetStrategyName(theCase.strategy);
+      for (struct testEntity *entity : made) Retract(entity);
+      EnvUndefrule(theEnv, nullptr);
+     }
+  }
+
+TEST_F(StrategyTest, RandomOrdersByTheDrawnNumberThenByAge)
+  {
+   EnvSetStrategy(theEnv, RANDOM_STRATEGY);
+   Find("r1", "e1")->randomID = 5;
+   Find("r3", "e2")->randomID = 3;
+   Find("r2", "e1,e2")->randomID = 5;
+   Find("r2", "e3,e2")->randomID = 1;
+   Find("r1", "e3")->randomID = -9;
+   EnvReorderAgenda(theEnv, nullptr);
+   EXPECT_EQ(Agenda(), "r1: e3\nr2: e3,e2\nr3: e2\nr1: e1\nr2: e1,e2\n");
+  }
+
+TEST_F(StrategyTest, SettingTheSameStrategyAgainDoesNotReorder)
+  {
+   EnvSetStrategy(theEnv, BREADTH_STRATEGY);
+   Find("r1", "e1")->timetag = 99;
+   EXPECT_EQ(EnvSetStrategy(theEnv, BREADTH_STRATEGY), BREADTH_STRATEGY);
+   EXPECT_EQ(Agenda(), "r1: e1\nr3: e2\nr2: e1,e2\nr2: e3,e2\nr1: e3\n");
+   EXPECT_EQ(EnvSetStrategy(theEnv, DEPTH_STRATEGY), BREADTH_STRATEGY);
+   EXPECT_EQ(Agenda(), "r1: e1\nr1: e3\nr2: e3,e2\nr2: e1,e2\nr3: e2\n");
+  }
+
+class SalienceTest : public StrategyTest
+  {
+   protected:
+      void SetUp() override
+        {
+         r3Salience = 10;
+         StrategyTest::SetUp();
+        }
+  };
+
+TEST_F(SalienceTest, HigherSalienceComesFirstUnderEveryStrategy)
+  {
+   for (const StrategyCase &theCase : strategyCases)
+     {
+      EnvSetStrategy(theEnv, theCase.strategy);
+      EXPECT_EQ(Agenda().substr(0, 7), "r3: e2\n") << GetStrategyName(theCase.strategy);
+     }
+  }
+
+TEST_F(SalienceTest, MovingToTheTopStaysWithinTheSalienceGroup)
+  {
+   struct activation *oldest = Find("r1", "e1");
+   EXPECT_TRUE(MoveActivationToTop(theEnv, oldest));
+   EXPECT_EQ(Agenda(), "r3: e2\nr1: e1\nr1: e3\nr2: e3,e2\nr2: e1,e2\n");
+   EXPECT_FALSE(MoveActivationToTop(theEnv, oldest));
+   EXPECT_FALSE(MoveActivationToTop(theEnv, Find("r3", "e2")));
+
+   /* The groups still bound their runs: a new activation of salience 0
+      goes inside the group, after the salience 10 one. */
+   Assert(Entity(4), { a });
+   EXPECT_EQ(Agenda(), "r3: e2\nr1: e4\nr2: e4,e2\nr1: e1\nr1: e3\nr2: e3,e2\nr2: e1,e2\n");
+
+   /* Removing the moved activation keeps the group's ends right. */
+   RemoveActivation(theEnv, Find("r2", "e1,e2"), TRUE, TRUE);
+   RemoveActivation(theEnv, oldest, TRUE, TRUE);
+   Assert(Entity(5), { b });
+   EXPECT_EQ(Agenda().substr(0, 14), "r3: e5\nr3: e2\n");
+  }
+
+TEST_F(StrategyTest, DeletingEveryActivationLeavesNoSalienceGroup)
+  {
+   EXPECT_EQ(GetNumberOfActivations(theEnv), 5UL);
+   EXPECT_TRUE(EnvDeleteActivation(theEnv, nullptr));
+   EXPECT_EQ(Agenda(), "");
+   EXPECT_EQ(GetNumberOfActivations(theEnv), 0UL);
+   EXPECT_EQ(GetDefruleModuleItem(theEnv, nullptr)->salienceGroups, nullptr);
+  }
