@@ -536,9 +536,12 @@ intBool RemoveAllUserClasses(void *theEnv)
   }
 
 /* The current evaluation depth 0 would keep the instances made at the top
-   level; -1 lets the collection free them. */
+   level; -1 lets the collection free them. A defclass whose slot default
+   is being evaluated still needs its superclasses, so no clear can go on
+   meanwhile. */
 int InstancesPurge(void *theEnv)
   {
+   if (DefclassData(theEnv)->ClassParsesHolding > 0) return FALSE;
    DestroyAllInstances(theEnv);
    int savedDepth = EvaluationData(theEnv)->EvaluationDepth;
    if (savedDepth == 0) EvaluationData(theEnv)->EvaluationDepth = -1;

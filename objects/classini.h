@@ -54,6 +54,9 @@ struct defclassData
    /* The token the defclass, slot and superclass parsers read into. */
    struct token ClassParseToken;
    unsigned short ClassDefaultsMode;
+   /* Defclass parses evaluating slot defaults while they hold the classes
+      of their precedence lists; a clear must wait for them. */
+   unsigned short ClassParsesHolding;
   };
 
 inline struct defclassData *DefclassData(void *theEnv)

@@ -311,9 +311,11 @@ namespace
 
    /* While the class items are read, evaluating a slot default may run
       any code: the superclasses stay busy meanwhile, so that none of them
-      can be deleted under the parse. */
+      can be deleted under the parse, and a clear is refused. */
    void HoldSuperclasses(void *theEnv, PACKED_CLASS_LINKS *precedence, intBool hold)
      {
+      if (hold) DefclassData(theEnv)->ClassParsesHolding++;
+      else DefclassData(theEnv)->ClassParsesHolding--;
       for (unsigned i = 1; i < precedence->classCount; i++)
         {
          if (hold) IncrementDefclassBusyCount(theEnv, precedence->classArray[i]);

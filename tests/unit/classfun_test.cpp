@@ -313,3 +313,20 @@ TEST_F(ClassTableTest, CheckSyntaxModeDefinesNothing)
    EXPECT_EQ(Class("A"), nullptr);
    EXPECT_EQ(Data()->ClassIdCount, 17u);
   }
+
+/* Evaluating a slot default may run any code: the classes the new class
+   inherits from can be neither deleted nor cleared away meanwhile. */
+TEST_F(ClassTableTest, SlotDefaultsCannotRemoveTheClassesBeingInherited)
+  {
+   Run("(defclass B (is-a USER))");
+   EXPECT_EQ(Run("(defclass A (is-a B) (slot x (default (progn (clear) 1))))"),
+             "[CONSTRCT1] Some constructs are still in use. Clear cannot continue.\n");
+   EXPECT_EQ(Run("(defclass C (is-a B) (slot x (default (progn (undefclass B) 1))))"),
+             "[PRNTUTIL4] Unable to delete defclass B.\n");
+   ASSERT_NE(Class("C"), nullptr);
+   EXPECT_EQ(Names(Class("C")->allSuperclasses), "C B USER OBJECT");
+   EXPECT_EQ(Class("B")->busy, 0u);
+   EXPECT_EQ(Data()->ClassParsesHolding, 0u);
+   Run("(clear)");
+   EXPECT_EQ(Class("B"), nullptr);
+  }
