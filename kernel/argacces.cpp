@@ -21,39 +21,22 @@ namespace
       return ValueToString(ExpressionFunctionCallName(theCall));
      }
 
-   void PrintArgumentNumber(void *theEnv, int whichArg)
-     {
-      PrintLongInteger(theEnv, WERROR, (vorteInteger) whichArg);
-     }
-
-   /* The common opening of [ARGACCES3] and [ARGACCES6]. */
-   void PrintAccessRequest(void *theEnv, int errorID, const char *accessFunction,
-                           const char *functionName, int argumentPosition)
-     {
-      PrintErrorID(theEnv, "ARGACCES", errorID, FALSE);
-      EnvPrintRouter(theEnv, WERROR, "Function ");
-      EnvPrintRouter(theEnv, WERROR, accessFunction);
-      EnvPrintRouter(theEnv, WERROR, " received a request from function ");
-      EnvPrintRouter(theEnv, WERROR, functionName);
-      EnvPrintRouter(theEnv, WERROR, " for argument #");
-      PrintArgumentNumber(theEnv, argumentPosition);
-      EnvPrintRouter(theEnv, WERROR, " which is ");
-     }
-
    void NonexistantError(void *theEnv, const char *accessFunction, const char *functionName,
                          int argumentPosition)
      {
-      PrintAccessRequest(theEnv, 3, accessFunction, functionName, argumentPosition);
-      EnvPrintRouter(theEnv, WERROR, "non-existent\n");
+      PrintErrorIDFormatted(theEnv, "ARGACCES", 3, FALSE,
+                            "Function %s received a request from function %s for argument #%d"
+                            " which is non-existent\n",
+                            accessFunction, functionName, argumentPosition);
      }
 
    void ExpectedTypeError3(void *theEnv, const char *accessFunction, const char *functionName,
                            int argumentPosition, const char *type)
      {
-      PrintAccessRequest(theEnv, 6, accessFunction, functionName, argumentPosition);
-      EnvPrintRouter(theEnv, WERROR, "not of type ");
-      EnvPrintRouter(theEnv, WERROR, type);
-      EnvPrintRouter(theEnv, WERROR, "\n");
+      PrintErrorIDFormatted(theEnv, "ARGACCES", 6, FALSE,
+                            "Function %s received a request from function %s for argument #%d"
+                            " which is not of type %s\n",
+                            accessFunction, functionName, argumentPosition, type);
      }
 
    /* The expression of argument N of the current call; none (after
@@ -84,8 +67,7 @@ namespace
       struct expr *theArgument = FindArgument(theEnv, accessFunction, argumentPosition);
       if (theArgument == nullptr)
         {
-         returnValue->type = SYMBOL;
-         returnValue->value = EnvFalseSymbol(theEnv);
+         SetResultFalse(theEnv, returnValue);
          return FALSE;
         }
       EvaluateExpression(theEnv, theArgument, returnValue);
@@ -110,15 +92,21 @@ namespace
         }
      }
 
+   /* A symbol, a string or an instance name. */
+   intBool IsLexeme(int type)
+     {
+      return IsLexemeType(type) || (type == INSTANCE_NAME);
+     }
+
    intBool TypeFits(int expectedType, int actualType)
      {
       if (actualType == expectedType) return TRUE;
       switch (expectedType)
         {
          case NUMBER:
-           return ((actualType == FLOAT) || (actualType == INTEGER));
+           return IsNumericType(actualType);
          case LEXEME:
-           return ((actualType == SYMBOL) || (actualType == STRING) || (actualType == INSTANCE_NAME));
+           return IsLexeme(actualType);
          case SYMBOL:
            return (actualType == INSTANCE_NAME);
          case INSTANCE_NAME:
@@ -129,11 +117,6 @@ namespace
          default:
            return FALSE;
         }
-     }
-
-   intBool IsLexeme(int type)
-     {
-      return ((type == SYMBOL) || (type == STRING) || (type == INSTANCE_NAME));
      }
 
    void FactNotFound(void *theEnv, vorteInteger factIndex)
@@ -174,14 +157,9 @@ int EnvArgRangeCheck(void *theEnv, const char *functionName, int min, int max)
    int numberOfArguments = EnvRtnArgCount(theEnv);
    if ((numberOfArguments >= min) && (numberOfArguments <= max)) return numberOfArguments;
 
-   PrintErrorID(theEnv, "ARGACCES", 1, FALSE);
-   EnvPrintRouter(theEnv, WERROR, "Function ");
-   EnvPrintRouter(theEnv, WERROR, functionName);
-   EnvPrintRouter(theEnv, WERROR, " expected at least ");
-   PrintLongInteger(theEnv, WERROR, (vorteInteger) min);
-   EnvPrintRouter(theEnv, WERROR, " and no more than ");
-   PrintLongInteger(theEnv, WERROR, (vorteInteger) max);
-   EnvPrintRouter(theEnv, WERROR, " arguments.\n");
+   PrintErrorIDFormatted(theEnv, "ARGACCES", 1, FALSE,
+                         "Function %s expected at least %d and no more than %d arguments.\n",
+                         functionName, min, max);
    SetEvaluationError(theEnv, TRUE);
    return -1;
   }
@@ -241,14 +219,12 @@ int EnvArgTypeCheck(void *theEnv, const char *functionName, int argumentPosition
 
    if ((expectedType == FLOAT) && (returnValue->type == INTEGER))
      {
-      returnValue->type = FLOAT;
-      returnValue->value = EnvAddDouble(theEnv, (double) ValueToLong(returnValue->value));
+      SetResultFloat(theEnv, returnValue, (double) ValueToLong(returnValue->value));
       return TRUE;
      }
    if ((expectedType == INTEGER) && (returnValue->type == FLOAT))
      {
-      returnValue->type = INTEGER;
-      returnValue->value = EnvAddLong(theEnv, DoubleToInteger(ValueToDouble(returnValue->value)));
+      SetResultInteger(theEnv, returnValue, DoubleToInteger(ValueToDouble(returnValue->value)));
       return TRUE;
      }
 
@@ -261,28 +237,23 @@ int EnvArgTypeCheck(void *theEnv, const char *functionName, int argumentPosition
 intBool GetNumericArgument(void *theEnv, struct expr *theArgument, const char *functionName,
                            DATA_OBJECT *result, intBool convertToFloat, int whichArgument)
   {
-   if ((theArgument->type == FLOAT) || (theArgument->type == INTEGER))
-     {
-      result->type = theArgument->type;
-      result->value = theArgument->value;
-     }
+   if (IsNumericType(theArgument->type))
+     { SetResult(result, theArgument->type, theArgument->value); }
    else
      {
       EvaluateExpression(theEnv, theArgument, result);
-      if ((result->type != FLOAT) && (result->type != INTEGER))
+      if (! IsNumericType(result->type))
         {
          ExpectedTypeError1(theEnv, functionName, whichArgument, "integer or float");
          SetEvaluationError(theEnv, TRUE);
-         result->type = INTEGER;
-         result->value = EnvAddLong(theEnv, 0);
+         SetResultInteger(theEnv, result, 0);
          return FALSE;
         }
      }
 
    if (convertToFloat && (result->type == INTEGER))
      {
-      result->type = FLOAT;
-      result->value = EnvAddDouble(theEnv, (double) ValueToLong(result->value));
+      SetResultFloat(theEnv, result, (double) ValueToLong(result->value));
      }
    return TRUE;
   }
@@ -310,7 +281,7 @@ const char *GetFileName(void *theEnv, const char *functionName, int whichArgumen
    DATA_OBJECT result;
    if (EnvRtnUnknown(theEnv, whichArgument, &result) == nullptr) return nullptr;
 
-   if ((result.type != STRING) && (result.type != SYMBOL))
+   if (! IsLexemeType(result.type))
      {
       ExpectedTypeError1(theEnv, functionName, whichArgument, "file name");
       return nullptr;
@@ -437,42 +408,30 @@ intBool CheckFunctionArgCount(void *theEnv, const char *functionName, const char
 
 void OpenErrorMessage(void *theEnv, const char *functionName, const char *fileName)
   {
-   PrintErrorID(theEnv, "ARGACCES", 2, FALSE);
-   EnvPrintRouter(theEnv, WERROR, "Function ");
-   EnvPrintRouter(theEnv, WERROR, functionName);
-   EnvPrintRouter(theEnv, WERROR, " was unable to open file ");
-   EnvPrintRouter(theEnv, WERROR, fileName);
-   EnvPrintRouter(theEnv, WERROR, ".\n");
+   PrintErrorIDFormatted(theEnv, "ARGACCES", 2, FALSE,
+                         "Function %s was unable to open file %s.\n", functionName, fileName);
   }
 
 void ExpectedCountError(void *theEnv, const char *functionName, int countRelation, int expectedNumber)
   {
-   PrintErrorID(theEnv, "ARGACCES", 4, FALSE);
-   EnvPrintRouter(theEnv, WERROR, "Function ");
-   EnvPrintRouter(theEnv, WERROR, functionName);
-
+   const char *relation;
    switch (countRelation)
      {
-      case EXACTLY: EnvPrintRouter(theEnv, WERROR, " expected exactly "); break;
-      case AT_LEAST: EnvPrintRouter(theEnv, WERROR, " expected at least "); break;
-      case NO_MORE_THAN: EnvPrintRouter(theEnv, WERROR, " expected no more than "); break;
-      default: EnvPrintRouter(theEnv, WERROR, " generated an illegal argument check for "); break;
+      case EXACTLY: relation = " expected exactly "; break;
+      case AT_LEAST: relation = " expected at least "; break;
+      case NO_MORE_THAN: relation = " expected no more than "; break;
+      default: relation = " generated an illegal argument check for "; break;
      }
 
-   PrintLongInteger(theEnv, WERROR, (vorteInteger) expectedNumber);
-   EnvPrintRouter(theEnv, WERROR, " argument(s)\n");
+   PrintErrorIDFormatted(theEnv, "ARGACCES", 4, FALSE, "Function %s%s%d argument(s)\n",
+                         functionName, relation, expectedNumber);
   }
 
 void ExpectedTypeError1(void *theEnv, const char *functionName, int whichArg, const char *expectedType)
   {
-   PrintErrorID(theEnv, "ARGACCES", 5, FALSE);
-   EnvPrintRouter(theEnv, WERROR, "Function ");
-   EnvPrintRouter(theEnv, WERROR, functionName);
-   EnvPrintRouter(theEnv, WERROR, " expected argument #");
-   PrintArgumentNumber(theEnv, whichArg);
-   EnvPrintRouter(theEnv, WERROR, " to be of type ");
-   EnvPrintRouter(theEnv, WERROR, expectedType);
-   EnvPrintRouter(theEnv, WERROR, "\n");
+   PrintErrorIDFormatted(theEnv, "ARGACCES", 5, FALSE,
+                         "Function %s expected argument #%d to be of type %s\n",
+                         functionName, whichArg, expectedType);
   }
 
 void ExpectedTypeError2(void *theEnv, const char *functionName, int whichArg)
@@ -486,8 +445,6 @@ void ExpectedTypeError2(void *theEnv, const char *functionName, int whichArg)
 
 void IllegalLogicalNameMessage(void *theEnv, const char *theFunction)
   {
-   PrintErrorID(theEnv, "IOFUN", 1, FALSE);
-   EnvPrintRouter(theEnv, WERROR, "Illegal logical name used for ");
-   EnvPrintRouter(theEnv, WERROR, theFunction);
-   EnvPrintRouter(theEnv, WERROR, " function.\n");
+   PrintErrorIDFormatted(theEnv, "IOFUN", 1, FALSE,
+                         "Illegal logical name used for %s function.\n", theFunction);
   }

@@ -11,8 +11,6 @@ intBool Bloaded(void *)
 
 void CannotLoadWithBloadMessage(void *theEnv, const char *constructName)
   {
-   PrintErrorID(theEnv, "BLOAD", 1, TRUE);
-   EnvPrintRouter(theEnv, WERROR, "Cannot load ");
-   EnvPrintRouter(theEnv, WERROR, constructName);
-   EnvPrintRouter(theEnv, WERROR, " construct with binary load in effect.\n");
+   PrintErrorIDFormatted(theEnv, "BLOAD", 1, TRUE,
+                         "Cannot load %s construct with binary load in effect.\n", constructName);
   }

@@ -382,10 +382,7 @@ void RerouteStdin(void *theEnv, int argc, char *argv[])
 
       if (++i >= argc)
         {
-         PrintErrorID(theEnv, "SYSDEP", 1, FALSE);
-         EnvPrintRouter(theEnv, WERROR, "No file found for ");
-         EnvPrintRouter(theEnv, WERROR, option);
-         EnvPrintRouter(theEnv, WERROR, " option\n");
+         PrintErrorIDFormatted(theEnv, "SYSDEP", 1, FALSE, "No file found for %s option\n", option);
          return;
         }
 
@@ -542,21 +539,19 @@ intBool RouteCommand(void *theEnv, const char *command, int printResult)
    struct token theToken;
    GetToken(theEnv, "command", &theToken);
 
+   if (IsAtomType(theToken.type))
+     {
+      CloseStringSource(theEnv, "command");
+      if (printResult)
+        {
+         PrintAtom(theEnv, STDOUT, theToken.type, theToken.value);
+         EnvPrintRouter(theEnv, STDOUT, "\n");
+        }
+      return TRUE;
+     }
+
    switch (theToken.type)
      {
-      case FLOAT:
-      case INTEGER:
-      case SYMBOL:
-      case STRING:
-      case INSTANCE_NAME:
-        CloseStringSource(theEnv, "command");
-        if (printResult)
-          {
-           PrintAtom(theEnv, STDOUT, theToken.type, theToken.value);
-           EnvPrintRouter(theEnv, STDOUT, "\n");
-          }
-        return TRUE;
-
       case GBL_VARIABLE:
         CloseStringSource(theEnv, "command");
         RouteGlobalVariable(theEnv, theToken.value, printResult);

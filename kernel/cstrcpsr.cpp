@@ -232,10 +232,8 @@ static struct symbolHashNode *ReadConstructName(void *theEnv, const char *readSo
    GetToken(theEnv, readSource, inputToken);
    if (inputToken->type != SYMBOL)
      {
-      PrintErrorID(theEnv, "CSTRCPSR", 2, TRUE);
-      EnvPrintRouter(theEnv, WERROR, "Missing name for ");
-      EnvPrintRouter(theEnv, WERROR, constructName);
-      EnvPrintRouter(theEnv, WERROR, " construct\n");
+      PrintErrorIDFormatted(theEnv, "CSTRCPSR", 2, TRUE,
+                            "Missing name for %s construct\n", constructName);
       return nullptr;
      }
 
@@ -279,12 +277,9 @@ static intBool DeleteRedefinedConstruct(void *theEnv, const char *constructName,
    *redefining = TRUE;
    if ((deleteFunction == nullptr) || (*deleteFunction)(theEnv, theConstruct)) return TRUE;
 
-   PrintErrorID(theEnv, "CSTRCPSR", 4, TRUE);
-   EnvPrintRouter(theEnv, WERROR, "Cannot redefine ");
-   EnvPrintRouter(theEnv, WERROR, constructName);
-   EnvPrintRouter(theEnv, WERROR, " ");
-   EnvPrintRouter(theEnv, WERROR, ValueToString(name));
-   EnvPrintRouter(theEnv, WERROR, " while it is in use.\n");
+   PrintErrorIDFormatted(theEnv, "CSTRCPSR", 4, TRUE,
+                         "Cannot redefine %s %s while it is in use.\n",
+                         constructName, ValueToString(name));
    return FALSE;
   }
 
@@ -353,12 +348,9 @@ void PrintConstructErrorText(void *theEnv)
 void ImportExportConflictMessage(void *theEnv, const char *constructName, const char *itemName,
                                  const char *causedByConstruct, const char *causedByName)
   {
-   PrintErrorID(theEnv, "CSTRCPSR", 3, TRUE);
-   EnvPrintRouter(theEnv, WERROR, "Cannot define ");
-   EnvPrintRouter(theEnv, WERROR, constructName);
-   EnvPrintRouter(theEnv, WERROR, " ");
-   EnvPrintRouter(theEnv, WERROR, itemName);
-   EnvPrintRouter(theEnv, WERROR, " because of an import/export conflict");
+   PrintErrorIDFormatted(theEnv, "CSTRCPSR", 3, TRUE,
+                         "Cannot define %s %s because of an import/export conflict",
+                         constructName, itemName);
 
    if (causedByConstruct != nullptr)
      {

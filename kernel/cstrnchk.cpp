@@ -42,7 +42,7 @@ namespace
                                 struct constraintRecord *constraints)
      {
       if (constraints == nullptr) return TRUE;
-      if ((type != FLOAT) && (type != INTEGER)) return TRUE;
+      if (! IsNumericType(type)) return TRUE;
 
       for (struct expr *minList = constraints->minValue, *maxList = constraints->maxValue;
            (minList != nullptr) && (maxList != nullptr);

@@ -214,23 +214,16 @@ namespace
    void AttributeConflictErrorMessage(void *theEnv, const char *attribute1,
                                       const char *attribute2)
      {
-      PrintErrorID(theEnv, "CSTRNPSR", 1, TRUE);
-      EnvPrintRouter(theEnv, WERROR, "The ");
-      EnvPrintRouter(theEnv, WERROR, attribute1);
-      EnvPrintRouter(theEnv, WERROR, " attribute conflicts with the ");
-      EnvPrintRouter(theEnv, WERROR, attribute2);
-      EnvPrintRouter(theEnv, WERROR, " attribute.\n");
+      PrintErrorIDFormatted(theEnv, "CSTRNPSR", 1, TRUE,
+                            "The %s attribute conflicts with the %s attribute.\n",
+                            attribute1, attribute2);
      }
 
    void NoConjunctiveUseError(void *theEnv, const char *attribute1, const char *attribute2)
      {
-      PrintErrorID(theEnv, "CSTRNPSR", 3, TRUE);
-      EnvPrintRouter(theEnv, WERROR, "The ");
-      EnvPrintRouter(theEnv, WERROR, attribute1);
-      EnvPrintRouter(theEnv, WERROR, " attribute cannot be used\n");
-      EnvPrintRouter(theEnv, WERROR, "in conjunction with the ");
-      EnvPrintRouter(theEnv, WERROR, attribute2);
-      EnvPrintRouter(theEnv, WERROR, " attribute.\n");
+      PrintErrorIDFormatted(theEnv, "CSTRNPSR", 3, TRUE,
+                            "The %s attribute cannot be used\n"
+                            "in conjunction with the %s attribute.\n", attribute1, attribute2);
      }
 
    intBool ParseTypeAttribute(void *theEnv, const char *readSource,
@@ -302,8 +295,7 @@ namespace
    /* The tokens that can stand in an allowed- attribute as values. */
    intBool IsValueToken(int tokenType)
      {
-      return ((tokenType == FLOAT) || (tokenType == INTEGER) || (tokenType == SYMBOL) ||
-              (tokenType == STRING) || (tokenType == INSTANCE_NAME));
+      return IsAtomType(tokenType);
      }
 
    intBool TokenMatchesType(int tokenType, int expectedType)
@@ -322,10 +314,9 @@ namespace
 
    void WrongValueTypeError(void *theEnv, const char *constraintName)
      {
-      PrintErrorID(theEnv, "CSTRNPSR", 4, TRUE);
-      EnvPrintRouter(theEnv, WERROR, "Value does not match the expected type for the ");
-      EnvPrintRouter(theEnv, WERROR, constraintName);
-      EnvPrintRouter(theEnv, WERROR, " attribute\n");
+      PrintErrorIDFormatted(theEnv, "CSTRNPSR", 4, TRUE,
+                            "Value does not match the expected type for the %s attribute\n",
+                            constraintName);
      }
 
    /* Reads the values of an allowed- attribute up to its ")", appending each
@@ -442,9 +433,9 @@ namespace
       SetParseFlag(pc, attribute);
       if ((! range) && (! multipleValuesAllowed))
         {
-         PrintErrorID(theEnv, "CSTRNPSR", 5, TRUE);
-         EnvPrintRouter(theEnv, WERROR, "The cardinality attribute ");
-         EnvPrintRouter(theEnv, WERROR, "can only be used with multifield slots.\n");
+         PrintErrorIDFormatted(theEnv, "CSTRNPSR", 5, TRUE,
+                               "The cardinality attribute "
+                               "can only be used with multifield slots.\n");
          return FALSE;
         }
 
@@ -477,11 +468,10 @@ namespace
       if (CompareNumbers(theEnv, (*minList)->type, (*minList)->value,
                          (*maxList)->type, (*maxList)->value) == GREATER_THAN)
         {
-         PrintErrorID(theEnv, "CSTRNPSR", 2, TRUE);
-         EnvPrintRouter(theEnv, WERROR, range ? "Minimum range value must be less than\n"
-                                              : "Minimum cardinality value must be less than\n");
-         EnvPrintRouter(theEnv, WERROR, range ? "or equal to the maximum range value\n"
-                                              : "or equal to the maximum cardinality value\n");
+         const char *what = range ? "range" : "cardinality";
+         PrintErrorIDFormatted(theEnv, "CSTRNPSR", 2, TRUE,
+                               "Minimum %s value must be less than\n"
+                               "or equal to the maximum %s value\n", what, what);
          return FALSE;
         }
       return TRUE;

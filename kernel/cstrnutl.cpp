@@ -262,7 +262,7 @@ int CompareNumbers(void *theEnv, int type1, void *vptr1, int type2, void *vptr2)
    if ((type1 == INTEGER) && (type2 == INTEGER))
      { return Ordering(ValueToLong(vptr1), ValueToLong(vptr2)); }
 
-   if (((type1 == FLOAT) || (type1 == INTEGER)) && ((type2 == FLOAT) || (type2 == INTEGER)))
+   if (IsNumericType(type1) && IsNumericType(type2))
      { return Ordering(NumberValue(type1, vptr1), NumberValue(type2, vptr2)); }
 
    return NOT_COMPARABLE;

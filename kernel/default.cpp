@@ -278,7 +278,7 @@ void *FindDefaultValue(void *theEnv, int theType, struct constraintRecord *theCo
       if (tmp->type == theType) return tmp->value;
      }
 
-   if ((theType != INTEGER) && (theType != FLOAT)) return standardDefault;
+   if (! IsNumericType(theType)) return standardDefault;
 
    struct expr *bounds[] = { theConstraints->minValue, theConstraints->maxValue };
    for (struct expr *bound : bounds)

@@ -156,10 +156,8 @@ namespace
       struct symbolHashNode *name = (struct symbolHashNode *) problem->value;
       if (GetBoundVariable(theEnv, returnValue, name)) return;
 
-      PrintErrorID(theEnv, "EVALUATN", 1, FALSE);
-      EnvPrintRouter(theEnv, WERROR, "Variable ");
-      EnvPrintRouter(theEnv, WERROR, ValueToString(name));
-      EnvPrintRouter(theEnv, WERROR, " is unbound\n");
+      PrintErrorIDFormatted(theEnv, "EVALUATN", 1, FALSE,
+                            "Variable %s is unbound\n", ValueToString(name));
       SetResult(returnValue, SYMBOL, EnvFalseSymbol(theEnv));
       SetEvaluationError(theEnv, TRUE);
      }
@@ -457,8 +455,7 @@ void PrintDataObject(void *theEnv, const char *fileid, DATA_OBJECT_PTR argPtr)
 
 void EnvSetMultifieldErrorValue(void *theEnv, DATA_OBJECT_PTR returnValue)
   {
-   returnValue->type = MULTIFIELD;
-   returnValue->value = EnvCreateMultifield(theEnv, 0L);
+   SetResult(returnValue, MULTIFIELD, EnvCreateMultifield(theEnv, 0L));
    returnValue->begin = 1;
    returnValue->end = 0;
   }
@@ -615,10 +612,9 @@ int EnvFunctionCall(void *theEnv, const char *name, const char *args, DATA_OBJEC
 
    if (! GetFunctionReference(theEnv, name, &theReference))
      {
-      PrintErrorID(theEnv, "EVALUATN", 2, FALSE);
-      EnvPrintRouter(theEnv, WERROR, "No function, generic function or deffunction of name ");
-      EnvPrintRouter(theEnv, WERROR, name);
-      EnvPrintRouter(theEnv, WERROR, " exists for external call.\n");
+      PrintErrorIDFormatted(theEnv, "EVALUATN", 2, FALSE,
+                            "No function, generic function or deffunction of name %s "
+                            "exists for external call.\n", name);
       return TRUE;
      }
 

@@ -169,6 +169,26 @@ inline void SetResultTrue(void *theEnv, DATA_OBJECT *result)
 inline void SetResultBoolean(void *theEnv, DATA_OBJECT *result, intBool value)
   { SetResult(result, SYMBOL, value ? EnvTrueSymbol(theEnv) : EnvFalseSymbol(theEnv)); }
 
+inline void SetResultInteger(void *theEnv, DATA_OBJECT *result, vorteInteger number)
+  { SetResult(result, INTEGER, EnvAddLong(theEnv, number)); }
+
+inline void SetResultFloat(void *theEnv, DATA_OBJECT *result, double number)
+  { SetResult(result, FLOAT, EnvAddDouble(theEnv, number)); }
+
+inline void SetResultSymbol(void *theEnv, DATA_OBJECT *result, const char *text)
+  { SetResult(result, SYMBOL, EnvAddSymbol(theEnv, text)); }
+
+inline void SetResultString(void *theEnv, DATA_OBJECT *result, const char *text)
+  { SetResult(result, STRING, EnvAddSymbol(theEnv, text)); }
+
+/* A multifield result: the fields begin to end (0-based) of the segment. */
+inline void SetResultMultifield(DATA_OBJECT *result, void *theSegment, long begin, long end)
+  {
+   SetResult(result, MULTIFIELD, theSegment);
+   result->begin = begin;
+   result->end = end;
+  }
+
 /* Type tests of the atom kinds. */
 inline bool IsLexemeType(int type)
   { return (type == SYMBOL) || (type == STRING); }

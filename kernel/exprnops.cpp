@@ -116,18 +116,7 @@ intBool ConstantExpression(struct expr *testPtr)
 
 intBool ConstantType(int theType)
   {
-   switch (theType)
-     {
-      case FLOAT:
-      case INTEGER:
-      case SYMBOL:
-      case STRING:
-      case INSTANCE_ADDRESS:
-      case INSTANCE_NAME:
-        return TRUE;
-      default:
-        return FALSE;
-     }
+   return (IsAtomType(theType) || (theType == INSTANCE_ADDRESS)) ? TRUE : FALSE;
   }
 
 /* Fact addresses count as variables: a test holding one depends on the

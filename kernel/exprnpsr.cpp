@@ -31,13 +31,9 @@ static intBool ReadCount(char theChar, int starValue, int *count);
    constants and variables. */
 static intBool ArgumentToken(unsigned short type)
   {
+   if (IsAtomType(type)) return TRUE;
    switch (type)
      {
-      case FLOAT:
-      case INTEGER:
-      case SYMBOL:
-      case STRING:
-      case INSTANCE_NAME:
       case GBL_VARIABLE:
       case MULTI_GBL_VARIABLE:
       case SINGLE_VARIABLE:
@@ -95,10 +91,8 @@ struct expr *Function2Parse(void *theEnv, const char *logicalName, const char *n
    struct expr *top = FindCallTarget(theEnv, name);
    if (top == nullptr)
      {
-      PrintErrorID(theEnv, "EXPRNPSR", 3, TRUE);
-      EnvPrintRouter(theEnv, WERROR, "Missing function declaration for ");
-      EnvPrintRouter(theEnv, WERROR, name);
-      EnvPrintRouter(theEnv, WERROR, ".\n");
+      PrintErrorIDFormatted(theEnv, "EXPRNPSR", 3, TRUE,
+                            "Missing function declaration for %s.\n", name);
       return nullptr;
      }
 
@@ -422,11 +416,10 @@ static intBool ExpandArgument(void *theEnv, struct expr *theNode, struct expr *f
       if ((fcallexp->type == FUNCTION_CALL) &&
           (! ((struct FunctionDefinition *) fcallexp->value)->sequenceuseok))
         {
-         PrintErrorID(theEnv, "EXPRNPSR", 4, FALSE);
-         EnvPrintRouter(theEnv, WERROR, "$ Sequence operator not a valid argument for ");
-         EnvPrintRouter(theEnv, WERROR,
-                        ValueToString(((struct FunctionDefinition *) fcallexp->value)->callFunctionName));
-         EnvPrintRouter(theEnv, WERROR, ".\n");
+         struct FunctionDefinition *theFunction = (struct FunctionDefinition *) fcallexp->value;
+         PrintErrorIDFormatted(theEnv, "EXPRNPSR", 4, FALSE,
+                               "$ Sequence operator not a valid argument for %s.\n",
+                               ValueToString(theFunction->callFunctionName));
          return TRUE;
         }
 

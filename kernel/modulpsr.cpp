@@ -308,10 +308,7 @@ static intBool ExportCovers(struct defmodule *exporter, struct portItem *theImpo
 static void NotExportedErrorMessage(void *theEnv, const char *theModule, const char *theConstruct,
                                     const char *theName)
   {
-   PrintErrorID(theEnv, "MODULPSR", 1, TRUE);
-   EnvPrintRouter(theEnv, WERROR, "Module ");
-   EnvPrintRouter(theEnv, WERROR, theModule);
-   EnvPrintRouter(theEnv, WERROR, " does not export ");
+   PrintErrorIDFormatted(theEnv, "MODULPSR", 1, TRUE, "Module %s does not export ", theModule);
 
    if (theConstruct == nullptr) EnvPrintRouter(theEnv, WERROR, "any constructs");
    else if (theName == nullptr)

@@ -32,17 +32,9 @@ namespace
       long length = end - begin + 1;
       if (length < 0) length = 0;
       struct multifield *copy = CreateMultifield2(theEnv, length);
-      if ((copy != nullptr) && (length > 0))
+      if (length > 0)
         { std::memcpy(copy->theFields, &source->theFields[begin], sizeof(struct field) * (size_t) length); }
       return copy;
-     }
-
-   void SetMultifieldValue(DATA_OBJECT *result, struct multifield *theSegment, long length)
-     {
-      result->type = MULTIFIELD;
-      result->value = theSegment;
-      result->begin = 0;
-      result->end = length - 1;
      }
 
    long CountArguments(struct expr *argument)
@@ -89,20 +81,15 @@ namespace
    /* Tokens that are not values keep their print form as a string. */
    void TokenToField(void *theEnv, const struct token *theToken, struct field *theField)
      {
-      switch (theToken->type)
+      if (IsAtomType(theToken->type))
         {
-         case FLOAT:
-         case INTEGER:
-         case SYMBOL:
-         case STRING:
-         case INSTANCE_NAME:
-           theField->type = theToken->type;
-           theField->value = theToken->value;
-           break;
-         default:
-           theField->type = STRING;
-           theField->value = EnvAddSymbol(theEnv, theToken->printForm);
-           break;
+         theField->type = theToken->type;
+         theField->value = theToken->value;
+        }
+      else
+        {
+         theField->type = STRING;
+         theField->value = EnvAddSymbol(theEnv, theToken->printForm);
         }
      }
 
@@ -370,7 +357,7 @@ struct multifield *DOToMultifield(void *theEnv, struct dataObject *theValue)
 void DuplicateMultifield(void *theEnv, struct dataObject *dst, struct dataObject *src)
   {
    struct multifield *copy = CopyRange(theEnv, (struct multifield *) src->value, src->begin, src->end);
-   SetMultifieldValue(dst, copy, src->end - src->begin + 1);
+   SetResultMultifield(dst, copy, 0, src->end - src->begin);
   }
 
 struct multifield *CopyMultifield(void *theEnv, struct multifield *src)
@@ -386,7 +373,7 @@ void StoreInMultifield(void *theEnv, struct dataObject *returnValue, struct expr
    long argCount = CountArguments(expptr);
    if (argCount == 0)
      {
-      SetMultifieldValue(returnValue, MakeMultifield(theEnv, 0, garbageSegment), 0);
+      SetResultMultifield(returnValue, MakeMultifield(theEnv, 0, garbageSegment), 0, -1);
       return;
      }
 
@@ -400,16 +387,16 @@ void StoreInMultifield(void *theEnv, struct dataObject *returnValue, struct expr
       if (EvaluationData(theEnv)->EvaluationError)
         {
          rm3(theEnv, values, scratchSize);
-         SetMultifieldValue(returnValue, MakeMultifield(theEnv, 0, garbageSegment), 0);
+         SetResultMultifield(returnValue, MakeMultifield(theEnv, 0, garbageSegment), 0, -1);
          return;
         }
       fieldCount += FieldCount(&values[i]);
      }
 
    struct multifield *theSegment = MakeMultifield(theEnv, fieldCount, garbageSegment);
-   if (theSegment != nullptr) FillFromValues(theSegment, values, argCount);
+   FillFromValues(theSegment, values, argCount);
    rm3(theEnv, values, scratchSize);
-   SetMultifieldValue(returnValue, theSegment, (theSegment != nullptr) ? fieldCount : 0);
+   SetResultMultifield(returnValue, theSegment, 0, fieldCount - 1);
   }
 
 void *StringToMultifield(void *theEnv, const char *theString)

@@ -65,12 +65,6 @@ namespace
       FreeCapturedText(theEnv, &data->WarningString, &data->WarningPosition, &data->WarningSize);
      }
 
-   void SetSymbolAnswer(void *theEnv, DATA_OBJECT_PTR returnValue, const char *answer)
-     {
-      returnValue->type = SYMBOL;
-      returnValue->value = EnvAddSymbol(theEnv, answer);
-     }
-
    void SetCapturedField(void *theEnv, void *theMultifield, long position, const char *text)
      {
       if (text == nullptr)
@@ -95,16 +89,13 @@ namespace
       SetCapturedField(theEnv, theMultifield, 1, data->ErrorString);
       SetCapturedField(theEnv, theMultifield, 2, data->WarningString);
 
-      returnValue->type = MULTIFIELD;
-      returnValue->value = theMultifield;
-      returnValue->begin = 0;
-      returnValue->end = 1;
+      SetResultMultifield(returnValue, theMultifield, 0, 1);
      }
 
    void SetAnswerForEnding(void *theEnv, DATA_OBJECT_PTR returnValue, struct token *lastToken)
      {
-      if (lastToken->type == STOP) SetSymbolAnswer(theEnv, returnValue, "FALSE");
-      else SetSymbolAnswer(theEnv, returnValue, "EXTRANEOUS-INPUT-AFTER-LAST-PARENTHESIS");
+      if (lastToken->type == STOP) SetResultFalse(theEnv, returnValue);
+      else SetResultSymbol(theEnv, returnValue, "EXTRANEOUS-INPUT-AFTER-LAST-PARENTHESIS");
      }
 
    /* Parses the construct from the source in check-syntax mode: checked,
@@ -153,7 +144,7 @@ void CheckSyntaxFunction(void *theEnv, struct dataObject *returnValue)
   {
    DATA_OBJECT theArg;
 
-   SetSymbolAnswer(theEnv, returnValue, "TRUE");
+   SetResultTrue(theEnv, returnValue);
    if (EnvArgCountCheck(theEnv, "check-syntax", EXACTLY, 1) == -1) return;
    if (EnvArgTypeCheck(theEnv, "check-syntax", 1, STRING, &theArg) == FALSE) return;
 
@@ -170,14 +161,14 @@ int CheckSyntax(void *theEnv, const char *theString, struct dataObject *returnVa
   {
    struct token theToken;
 
-   SetSymbolAnswer(theEnv, returnValue, "TRUE");
+   SetResultTrue(theEnv, returnValue);
    if (! OpenStringSource(theEnv, CHECK_SYNTAX_SOURCE, theString, 0)) return TRUE;
 
    GetToken(theEnv, CHECK_SYNTAX_SOURCE, &theToken);
    if (theToken.type != LEFT_PAREN)
      {
       CloseStringSource(theEnv, CHECK_SYNTAX_SOURCE);
-      SetSymbolAnswer(theEnv, returnValue, "MISSING-LEFT-PARENTHESIS");
+      SetResultSymbol(theEnv, returnValue, "MISSING-LEFT-PARENTHESIS");
       return TRUE;
      }
 
@@ -185,7 +176,7 @@ int CheckSyntax(void *theEnv, const char *theString, struct dataObject *returnVa
    if (theToken.type != SYMBOL)
      {
       CloseStringSource(theEnv, CHECK_SYNTAX_SOURCE);
-      SetSymbolAnswer(theEnv, returnValue, "EXPECTED-SYMBOL-AFTER-LEFT-PARENTHESIS");
+      SetResultSymbol(theEnv, returnValue, "EXPECTED-SYMBOL-AFTER-LEFT-PARENTHESIS");
       return TRUE;
      }
 

@@ -355,115 +355,86 @@ void PrintErrorIDFormatted(void *theEnv, const char *module, int errorID, int pr
    genfree(theEnv, text, size);
   }
 
-/* Prints the texts of a null-terminated list on "werror". */
-static void PrintErrorTexts(void *theEnv, const char *const *texts)
-  {
-   for (; *texts != nullptr; texts++)
-     { EnvPrintRouter(theEnv, WERROR, *texts); }
-  }
-
 void SyntaxErrorMessage(void *theEnv, const char *location)
   {
-   PrintErrorID(theEnv, "PRNTUTIL", 2, TRUE);
-   EnvPrintRouter(theEnv, WERROR, "Syntax Error");
-   if (location != nullptr)
+   if (location == nullptr)
+     { PrintErrorIDFormatted(theEnv, "PRNTUTIL", 2, TRUE, "Syntax Error.\n"); }
+   else
      {
-      EnvPrintRouter(theEnv, WERROR, ":  Check appropriate syntax for ");
-      EnvPrintRouter(theEnv, WERROR, location);
+      PrintErrorIDFormatted(theEnv, "PRNTUTIL", 2, TRUE,
+                            "Syntax Error:  Check appropriate syntax for %s.\n", location);
      }
-   EnvPrintRouter(theEnv, WERROR, ".\n");
    SetEvaluationError(theEnv, TRUE);
   }
 
 void SystemError(void *theEnv, const char *module, int errorID)
   {
-   char buffer[NUMBER_TEXT_SIZE];
-
-   FormatInteger(buffer, errorID);
-   PrintErrorID(theEnv, "PRNTUTIL", 3, TRUE);
-   const char *const texts[] =
-     {
-      "\n*** ", PRODUCT_NAME, " SYSTEM ERROR ***\n",
-      "ID = ", module, buffer, "\n",
-      PRODUCT_NAME, " data structures are in an inconsistent or corrupted state.\n",
-      "This error may have occurred from errors in user defined code.\n",
-      "**************************\n",
-      nullptr
-     };
-   PrintErrorTexts(theEnv, texts);
+   PrintErrorIDFormatted(theEnv, "PRNTUTIL", 3, TRUE,
+                         "\n*** %s SYSTEM ERROR ***\n"
+                         "ID = %s%d\n"
+                         "%s data structures are in an inconsistent or corrupted state.\n"
+                         "This error may have occurred from errors in user defined code.\n"
+                         "**************************\n",
+                         PRODUCT_NAME, module, errorID, PRODUCT_NAME);
   }
 
 void CantFindItemErrorMessage(void *theEnv, const char *itemType, const char *itemName)
   {
-   PrintErrorID(theEnv, "PRNTUTIL", 1, FALSE);
-   const char *const texts[] = { "Unable to find ", itemType, " ", itemName, ".\n", nullptr };
-   PrintErrorTexts(theEnv, texts);
+   PrintErrorIDFormatted(theEnv, "PRNTUTIL", 1, FALSE, "Unable to find %s %s.\n", itemType,
+                         itemName);
   }
 
 void CantFindItemInFunctionErrorMessage(void *theEnv, const char *itemType, const char *itemName,
                                         const char *func)
   {
-   PrintErrorID(theEnv, "PRNTUTIL", 1, FALSE);
-   const char *const texts[] =
-     { "Unable to find ", itemType, " ", itemName, " in function ", func, ".\n", nullptr };
-   PrintErrorTexts(theEnv, texts);
+   PrintErrorIDFormatted(theEnv, "PRNTUTIL", 1, FALSE, "Unable to find %s %s in function %s.\n",
+                         itemType, itemName, func);
   }
 
 void CantDeleteItemErrorMessage(void *theEnv, const char *itemType, const char *itemName)
   {
-   PrintErrorID(theEnv, "PRNTUTIL", 4, FALSE);
-   const char *const texts[] = { "Unable to delete ", itemType, " ", itemName, ".\n", nullptr };
-   PrintErrorTexts(theEnv, texts);
+   PrintErrorIDFormatted(theEnv, "PRNTUTIL", 4, FALSE, "Unable to delete %s %s.\n", itemType,
+                         itemName);
   }
 
 /* The type and the name are printed as given, without a separator: callers
    pass "slot " with its blank, or a whole phrase and no name. */
 void AlreadyParsedErrorMessage(void *theEnv, const char *itemType, const char *itemName)
   {
-   PrintErrorID(theEnv, "PRNTUTIL", 5, TRUE);
-   EnvPrintRouter(theEnv, WERROR, "The ");
-   if (itemType != nullptr) EnvPrintRouter(theEnv, WERROR, itemType);
-   if (itemName != nullptr) EnvPrintRouter(theEnv, WERROR, itemName);
-   EnvPrintRouter(theEnv, WERROR, " has already been parsed.\n");
+   PrintErrorIDFormatted(theEnv, "PRNTUTIL", 5, TRUE, "The %s%s has already been parsed.\n",
+                         (itemType != nullptr) ? itemType : "",
+                         (itemName != nullptr) ? itemName : "");
   }
 
 void LocalVariableErrorMessage(void *theEnv, const char *byWhat)
   {
-   PrintErrorID(theEnv, "PRNTUTIL", 6, TRUE);
-   const char *const texts[] = { "Local variables can not be accessed by ", byWhat, ".\n", nullptr };
-   PrintErrorTexts(theEnv, texts);
+   PrintErrorIDFormatted(theEnv, "PRNTUTIL", 6, TRUE,
+                         "Local variables can not be accessed by %s.\n", byWhat);
   }
 
 void DivideByZeroErrorMessage(void *theEnv, const char *functionName)
   {
-   PrintErrorID(theEnv, "PRNTUTIL", 7, FALSE);
-   const char *const texts[] =
-     { "Attempt to divide by zero in ", functionName, " function.\n", nullptr };
-   PrintErrorTexts(theEnv, texts);
+   PrintErrorIDFormatted(theEnv, "PRNTUTIL", 7, FALSE,
+                         "Attempt to divide by zero in %s function.\n", functionName);
   }
 
 void SalienceInformationError(void *theEnv, const char *constructType, const char *constructName)
   {
-   PrintErrorID(theEnv, "PRNTUTIL", 8, TRUE);
-   EnvPrintRouter(theEnv, WERROR, "This error occurred while evaluating the salience");
-   if (constructName != nullptr)
+   if (constructName == nullptr)
      {
-      const char *const texts[] = { " for ", constructType, " ", constructName, nullptr };
-      PrintErrorTexts(theEnv, texts);
+      PrintErrorIDFormatted(theEnv, "PRNTUTIL", 8, TRUE,
+                            "This error occurred while evaluating the salience.\n");
+      return;
      }
-   EnvPrintRouter(theEnv, WERROR, ".\n");
+   PrintErrorIDFormatted(theEnv, "PRNTUTIL", 8, TRUE,
+                         "This error occurred while evaluating the salience for %s %s.\n",
+                         constructType, constructName);
   }
 
 void SalienceRangeError(void *theEnv, int min, int max)
   {
-   char minText[NUMBER_TEXT_SIZE], maxText[NUMBER_TEXT_SIZE];
-
-   FormatInteger(minText, min);
-   FormatInteger(maxText, max);
-   PrintErrorID(theEnv, "PRNTUTIL", 9, TRUE);
-   const char *const texts[] =
-     { "Salience value out of range ", minText, " to ", maxText, ".\n", nullptr };
-   PrintErrorTexts(theEnv, texts);
+   PrintErrorIDFormatted(theEnv, "PRNTUTIL", 9, TRUE, "Salience value out of range %d to %d.\n",
+                         min, max);
   }
 
 void SalienceNonIntegerError(void *theEnv)
@@ -474,8 +445,7 @@ void SalienceNonIntegerError(void *theEnv)
 
 void SlotExistError(void *theEnv, const char *sname, const char *func)
   {
-   PrintErrorID(theEnv, "INSFUN", 3, FALSE);
-   const char *const texts[] = { "No such slot ", sname, " in function ", func, ".\n", nullptr };
-   PrintErrorTexts(theEnv, texts);
+   PrintErrorIDFormatted(theEnv, "INSFUN", 3, FALSE, "No such slot %s in function %s.\n", sname,
+                         func);
    SetEvaluationError(theEnv, TRUE);
   }

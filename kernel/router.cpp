@@ -370,10 +370,8 @@ void FreeLogicalName(void *theEnv, const char *logicalName)
 
 void UnrecognizedRouterMessage(void *theEnv, const char *logicalName)
   {
-   PrintErrorID(theEnv, "ROUTER", 1, FALSE);
-   EnvPrintRouter(theEnv, WERROR, "Logical name ");
-   EnvPrintRouter(theEnv, WERROR, logicalName);
-   EnvPrintRouter(theEnv, WERROR, " was not recognized by any routers\n");
+   PrintErrorIDFormatted(theEnv, "ROUTER", 1, FALSE,
+                         "Logical name %s was not recognized by any routers\n", logicalName);
   }
 
 /* (exit [code]): a bad argument has already been reported, and then the

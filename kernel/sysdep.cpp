@@ -39,7 +39,7 @@ namespace
       for (int i = 1; i <= argCount; i++)
         {
          EnvRtnUnknown(theEnv, i, &argument);
-         if ((argument.type != SYMBOL) && (argument.type != STRING))
+         if (! IsLexemeType(argument.type))
            {
             if (commandLine != nullptr) rm(theEnv, commandLine, *maximum);
             SetHaltExecution(theEnv, TRUE);

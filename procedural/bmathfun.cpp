@@ -24,24 +24,12 @@ namespace
                                     : ValueToLong(value->value);
      }
 
-   void SetIntegerResult(void *theEnv, DATA_OBJECT *result, vorteInteger number)
-     {
-      result->type = INTEGER;
-      result->value = EnvAddLong(theEnv, number);
-     }
-
-   void SetFloatResult(void *theEnv, DATA_OBJECT *result, double number)
-     {
-      result->type = FLOAT;
-      result->value = EnvAddDouble(theEnv, number);
-     }
-
    void SetTotalResult(void *theEnv, DATA_OBJECT *result, const struct numericTotal *total)
      {
       if (total->isFloat)
-        { SetFloatResult(theEnv, result, total->dtotal); }
+        { SetResultFloat(theEnv, result, total->dtotal); }
       else
-        { SetIntegerResult(theEnv, result, total->ltotal); }
+        { SetResultInteger(theEnv, result, total->ltotal); }
      }
 
    /* Integer division keeps an integer total whatever its arguments. */
@@ -110,9 +98,9 @@ namespace
       SetHaltExecution(theEnv, TRUE);
       SetEvaluationError(theEnv, TRUE);
       if (op == INTEGER_DIVISION)
-        { SetIntegerResult(theEnv, result, 1); }
+        { SetResultInteger(theEnv, result, 1); }
       else
-        { SetFloatResult(theEnv, result, 1.0); }
+        { SetResultFloat(theEnv, result, 1.0); }
      }
 
    /* Folds the arguments into the total in order. With fromFirst the first
@@ -169,7 +157,7 @@ namespace
      {
       if (! EnvArgTypeCheck(theEnv, functionName, 1, NUMBER, result))
         {
-         SetIntegerResult(theEnv, result, 0);
+         SetResultInteger(theEnv, result, 0);
          return;
         }
 
@@ -290,13 +278,13 @@ void AbsFunction(void *theEnv, DATA_OBJECT_PTR_ARG returnValue)
   {
    DATA_OBJECT value;
    if (! OneArgument(theEnv, "abs", NUMBER, &value))
-     { SetIntegerResult(theEnv, returnValue, 0); }
+     { SetResultInteger(theEnv, returnValue, 0); }
    else if (value.type == INTEGER)
-     { SetIntegerResult(theEnv, returnValue, IntegerAbs(ValueToLong(value.value))); }
+     { SetResultInteger(theEnv, returnValue, IntegerAbs(ValueToLong(value.value))); }
    else
      {
       double number = ValueToDouble(value.value);
-      SetFloatResult(theEnv, returnValue, (number < 0.0) ? -number : number);
+      SetResultFloat(theEnv, returnValue, (number < 0.0) ? -number : number);
      }
   }
 

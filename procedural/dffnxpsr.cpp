@@ -52,12 +52,10 @@ namespace
          return TRUE;
         }
 
-      PrintErrorID(theEnv, "DFFNXPSR", 5, FALSE);
-      EnvPrintRouter(theEnv, WERROR, "Defgeneric ");
-      EnvPrintRouter(theEnv, WERROR, GetConstructNameString(theGeneric));
-      EnvPrintRouter(theEnv, WERROR, " imported from module ");
-      EnvPrintRouter(theEnv, WERROR, EnvGetDefmoduleName(theEnv, genericModule));
-      EnvPrintRouter(theEnv, WERROR, " conflicts with this deffunction.\n");
+      PrintErrorIDFormatted(theEnv, "DFFNXPSR", 5, FALSE,
+                            "Defgeneric %s imported from module %s conflicts with this "
+                            "deffunction.\n", GetConstructNameString(theGeneric),
+                            EnvGetDefmoduleName(theEnv, genericModule));
       return TRUE;
      }
 
@@ -82,10 +80,9 @@ namespace
       DEFFUNCTION *dptr = (DEFFUNCTION *) EnvFindDeffunction(theEnv, name);
       if ((dptr != nullptr) && (dptr->executing > 0))
         {
-         PrintErrorID(theEnv, "DFNXPSR", 4, FALSE);
-         EnvPrintRouter(theEnv, WERROR, "Deffunction ");
-         EnvPrintRouter(theEnv, WERROR, name);
-         EnvPrintRouter(theEnv, WERROR, " may not be redefined while it is executing.\n");
+         PrintErrorIDFormatted(theEnv, "DFNXPSR", 4, FALSE,
+                               "Deffunction %s may not be redefined while it is executing.\n",
+                               name);
          return FALSE;
         }
       return TRUE;

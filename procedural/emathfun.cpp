@@ -21,10 +21,8 @@ namespace
 
    double MathError(void *theEnv, int errorID, const char *text, const char *functionName)
      {
-      PrintErrorID(theEnv, "EMATHFUN", errorID, FALSE);
-      EnvPrintRouter(theEnv, WERROR, text);
-      EnvPrintRouter(theEnv, WERROR, functionName);
-      EnvPrintRouter(theEnv, WERROR, " function.\n");
+      PrintErrorIDFormatted(theEnv, "EMATHFUN", errorID, FALSE, "%s%s function.\n", text,
+                            functionName);
       SetHaltExecution(theEnv, TRUE);
       SetEvaluationError(theEnv, TRUE);
       return 0.0;
@@ -338,8 +336,7 @@ double PowFunction(void *theEnv)
 void ModFunction(void *theEnv, DATA_OBJECT_PTR_ARG result)
   {
    DATA_OBJECT dividend, divisor;
-   result->type = FLOAT;
-   result->value = EnvAddDouble(theEnv, 0.0);
+   SetResultFloat(theEnv, result, 0.0);
    if (! ArgumentCount(theEnv, "mod", 2)) return;
    if (! EnvArgTypeCheck(theEnv, "mod", 1, NUMBER, &dividend)) return;
    if (! EnvArgTypeCheck(theEnv, "mod", 2, NUMBER, &divisor)) return;
@@ -348,8 +345,7 @@ void ModFunction(void *theEnv, DATA_OBJECT_PTR_ARG result)
      {
       DivideByZeroErrorMessage(theEnv, "mod");
       SetEvaluationError(theEnv, TRUE);
-      result->type = INTEGER;
-      result->value = EnvAddLong(theEnv, 0);
+      SetResultInteger(theEnv, result, 0);
       return;
      }
 

@@ -281,8 +281,7 @@ void QSetDefglobalValue(void *theEnv, struct defglobal *theGlobal, DATA_OBJECT_P
      {
       if (EvaluateExpression(theEnv, theGlobal->initial, vPtr))
         {
-         vPtr->type = SYMBOL;
-         vPtr->value = EnvFalseSymbol(theEnv);
+         SetResultFalse(theEnv, vPtr);
         }
      }
 
@@ -313,10 +312,8 @@ intBool QGetDefglobalValue(void *theEnv, void *vTheGlobal, DATA_OBJECT_PTR vPtr)
 /* Evaluation of a ?*name* reference that was not resolved when parsed. */
 static void UnboundGlobalMessage(void *theEnv, const char *variableName)
   {
-   PrintErrorID(theEnv, "GLOBLDEF", 1, FALSE);
-   EnvPrintRouter(theEnv, WERROR, "Global variable ?*");
-   EnvPrintRouter(theEnv, WERROR, variableName);
-   EnvPrintRouter(theEnv, WERROR, "* is unbound.\n");
+   PrintErrorIDFormatted(theEnv, "GLOBLDEF", 1, FALSE,
+                         "Global variable ?*%s* is unbound.\n", variableName);
   }
 
 static intBool GetDefglobalValue2(void *theEnv, void *theValue, DATA_OBJECT_PTR vPtr)
@@ -326,8 +323,7 @@ static intBool GetDefglobalValue2(void *theEnv, void *theValue, DATA_OBJECT_PTR 
 
    if (theGlobal == nullptr)
      {
-      vPtr->type = SYMBOL;
-      vPtr->value = EnvFalseSymbol(theEnv);
+      SetResultFalse(theEnv, vPtr);
       SetEvaluationError(theEnv, TRUE);
       return FALSE;
      }

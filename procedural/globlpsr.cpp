@@ -180,8 +180,7 @@ intBool ReplaceGlobalVariable(void *theEnv, struct expr *ePtr)
 
 void GlobalReferenceErrorMessage(void *theEnv, const char *variableName)
   {
-   PrintErrorID(theEnv, "GLOBLPSR", 1, TRUE);
-   EnvPrintRouter(theEnv, WERROR, "\nGlobal variable ?*");
-   EnvPrintRouter(theEnv, WERROR, variableName);
-   EnvPrintRouter(theEnv, WERROR, "* was referenced, but is not defined.\n");
+   PrintErrorIDFormatted(theEnv, "GLOBLPSR", 1, TRUE,
+                         "\nGlobal variable ?*%s* was referenced, but is not defined.\n",
+                         variableName);
   }

@@ -53,21 +53,9 @@ namespace
       SetEvaluationError(theEnv, TRUE);
      }
 
-   void SetSymbolResult(void *theEnv, DATA_OBJECT *result, const char *text)
-     {
-      result->type = SYMBOL;
-      result->value = EnvAddSymbol(theEnv, text);
-     }
-
-   void SetStringResult(void *theEnv, DATA_OBJECT *result, const char *text)
-     {
-      result->type = STRING;
-      result->value = EnvAddSymbol(theEnv, text);
-     }
-
    void SetReadError(void *theEnv, DATA_OBJECT *result)
      {
-      SetStringResult(theEnv, result, READ_ERROR_TEXT);
+      SetResultString(theEnv, result, READ_ERROR_TEXT);
      }
 
    /* A character from a router, end of input excluded, classified as an
@@ -276,16 +264,14 @@ namespace
             scanner's integer literals do. */
          if (integerValue > VORTE_INTEGER_MAX) integerValue = VORTE_INTEGER_MAX;
          if (integerValue < VORTE_INTEGER_MIN) integerValue = VORTE_INTEGER_MIN;
-         result->type = INTEGER;
-         result->value = EnvAddLong(theEnv, (vorteInteger) integerValue);
+         SetResultInteger(theEnv, result, (vorteInteger) integerValue);
         }
       else
         {
          double floatValue = std::strtod(text, &end);
          if (ConvertedWhole(text, end))
            {
-            result->type = FLOAT;
-            result->value = EnvAddDouble(theEnv, floatValue);
+            SetResultFloat(theEnv, result, floatValue);
            }
          else SetReadError(theEnv, result);
         }
@@ -313,7 +299,7 @@ namespace
         }
 
       if (GetHaltExecution(theEnv)) SetReadError(theEnv, result);
-      else if (inchar == EOF) SetSymbolResult(theEnv, result, "EOF");
+      else if (inchar == EOF) SetResultSymbol(theEnv, result, "EOF");
       else ConvertNumber(theEnv, (number.text == nullptr) ? "" : number.text, result);
 
       ReleaseText(theEnv, &number);
@@ -738,8 +724,8 @@ void ReadlineFunction(void *theEnv, DATA_OBJECT_PTR_ARG returnValue)
    RouterData(theEnv)->CommandInputCount = -1;
 
    if (GetHaltExecution(theEnv)) SetReadError(theEnv, returnValue);
-   else if (! lineRead) SetSymbolResult(theEnv, returnValue, "EOF");
-   else SetStringResult(theEnv, returnValue, (line.text == nullptr) ? "" : line.text);
+   else if (! lineRead) SetResultSymbol(theEnv, returnValue, "EOF");
+   else SetResultString(theEnv, returnValue, (line.text == nullptr) ? "" : line.text);
    ReleaseText(theEnv, &line);
   }
 
@@ -775,10 +761,8 @@ int OpenFunction(void *theEnv)
    if (FindFile(theEnv, logicalName))
      {
       HaltWithError(theEnv);
-      PrintErrorID(theEnv, "IOFUN", 2, FALSE);
-      EnvPrintRouter(theEnv, WERROR, "Logical name ");
-      EnvPrintRouter(theEnv, WERROR, logicalName);
-      EnvPrintRouter(theEnv, WERROR, " already in use.\n");
+      PrintErrorIDFormatted(theEnv, "IOFUN", 2, FALSE,
+                            "Logical name %s already in use.\n", logicalName);
       return FALSE;
      }
 
@@ -826,27 +810,25 @@ void SetLocaleFunction(void *theEnv, DATA_OBJECT_PTR_ARG returnValue)
    int argumentCount = EnvArgCountCheck(theEnv, "set-locale", NO_MORE_THAN, 1);
    if (argumentCount == -1)
      {
-      SetSymbolResult(theEnv, returnValue, "FALSE");
+      SetResultFalse(theEnv, returnValue);
       return;
      }
 
    struct ioFunctionData *data = IOFunctionData(theEnv);
    if (argumentCount == 0)
      {
-      returnValue->type = STRING;
-      returnValue->value = data->locale;
+      SetResult(returnValue, STRING, data->locale);
       return;
      }
 
    DATA_OBJECT newLocale;
    if (! EnvArgTypeCheck(theEnv, "set-locale", 1, STRING, &newLocale))
      {
-      SetSymbolResult(theEnv, returnValue, "FALSE");
+      SetResultFalse(theEnv, returnValue);
       return;
      }
 
-   returnValue->type = STRING;
-   returnValue->value = data->locale;
+   SetResult(returnValue, STRING, data->locale);
    DecrementSymbolCount(theEnv, data->locale);
    data->locale = (struct symbolHashNode *) newLocale.value;
    IncrementSymbolCount(data->locale);

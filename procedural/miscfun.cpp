@@ -482,8 +482,7 @@ void GetFunctionListFunction(void *theEnv, DATA_OBJECT_PTR_ARG result)
       SetMFValue(theList, position, theFunction->callFunctionName);
      }
 
-   SetpType(result, MULTIFIELD);
-   SetpValue(result, theList);
+   SetResult(result, MULTIFIELD, theList);
    SetpDOBegin(result, 1);
    SetpDOEnd(result, count);
   }
@@ -564,11 +563,9 @@ void FuncallFunction(void *theEnv, DATA_OBJECT_PTR_ARG result)
    if ((theCall.type == PCALL) &&
        (! CheckDeffunctionCall(theEnv, theCall.value, CountArguments(theCall.argList))))
      {
-      PrintErrorID(theEnv, "MISCFUN", 4, FALSE);
-      EnvPrintRouter(theEnv, WERROR,
-                     "Function funcall called with the wrong number of arguments for deffunction ");
-      EnvPrintRouter(theEnv, WERROR, EnvGetDeffunctionName(theEnv, theCall.value));
-      EnvPrintRouter(theEnv, WERROR, "\n");
+      PrintErrorIDFormatted(theEnv, "MISCFUN", 4, FALSE,
+                            "Function funcall called with the wrong number of arguments for "
+                            "deffunction %s\n", EnvGetDeffunctionName(theEnv, theCall.value));
       ReleaseFuncallArguments(theEnv, &theCall);
       return;
      }

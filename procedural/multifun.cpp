@@ -31,38 +31,16 @@ namespace
    void *FieldValue(const DATA_OBJECT *value, long position)
      { return GetMFValue(value->value, value->begin + position); }
 
-   void SetSymbolResult(DATA_OBJECT *result, void *symbol)
-     {
-      result->type = SYMBOL;
-      result->value = symbol;
-     }
-
-   void SetFalse(void *theEnv, DATA_OBJECT *result)
-     { SetSymbolResult(result, EnvFalseSymbol(theEnv)); }
-
-   void SetIntegerResult(void *theEnv, DATA_OBJECT *result, long number)
-     {
-      result->type = INTEGER;
-      result->value = EnvAddLong(theEnv, (vorteInteger) number);
-     }
-
    /* The positions first..last (1-based) of the source's range, sharing
       its multifield. */
    void SetSubrange(DATA_OBJECT *result, const DATA_OBJECT *source, long first, long last)
      {
-      result->type = MULTIFIELD;
-      result->value = source->value;
-      result->begin = source->begin + first - 1;
-      result->end = source->begin + last - 1;
+      SetResultMultifield(result, source->value, source->begin + first - 1,
+                          source->begin + last - 1);
      }
 
    void SetWholeMultifield(DATA_OBJECT *result, struct multifield *theSegment)
-     {
-      result->type = MULTIFIELD;
-      result->value = theSegment;
-      result->begin = 0;
-      result->end = GetMFLength(theSegment) - 1;
-     }
+     { SetResultMultifield(result, theSegment, 0, GetMFLength(theSegment) - 1); }
 
    /* The result of a failed edit or check: the error value, with the
       evaluation error set. */
@@ -129,9 +107,6 @@ namespace
 
    /* Positions and lengths of multifields stay within the integer range
       that the language's indexes have. */
-   void PrintPosition(void *theEnv, long number)
-     { PrintLongInteger(theEnv, WERROR, (vorteInteger) number); }
-
    /*****************/
    /* The search    */
    /*****************/
@@ -469,23 +444,20 @@ intBool InsertMultiValueField(void *theEnv, DATA_OBJECT_PTR dst, DATA_OBJECT_PTR
 
 void MVRangeError(void *theEnv, long brb, long bre, long max, const char *funcName)
   {
-   PrintErrorID(theEnv, "MULTIFUN", 1, FALSE);
-   EnvPrintRouter(theEnv, WERROR, "Multifield index ");
+   const char *inFunction = (funcName != nullptr) ? " in function " : "";
+   if (funcName == nullptr) funcName = "";
    if (brb != bre)
      {
-      EnvPrintRouter(theEnv, WERROR, "range ");
-      PrintPosition(theEnv, brb);
-      EnvPrintRouter(theEnv, WERROR, "..");
+      PrintErrorIDFormatted(theEnv, "MULTIFUN", 1, FALSE,
+                            "Multifield index range %ld..%ld out of range 1..%ld%s%s.\n",
+                            brb, bre, max, inFunction, funcName);
      }
-   PrintPosition(theEnv, bre);
-   EnvPrintRouter(theEnv, WERROR, " out of range 1..");
-   PrintPosition(theEnv, max);
-   if (funcName != nullptr)
+   else
      {
-      EnvPrintRouter(theEnv, WERROR, " in function ");
-      EnvPrintRouter(theEnv, WERROR, funcName);
+      PrintErrorIDFormatted(theEnv, "MULTIFUN", 1, FALSE,
+                            "Multifield index %ld out of range 1..%ld%s%s.\n",
+                            bre, max, inFunction, funcName);
      }
-   EnvPrintRouter(theEnv, WERROR, ".\n");
   }
 
 intBool FindDOsInSegment(DATA_OBJECT_PTR searchDOs, int scnt, DATA_OBJECT_PTR value,
@@ -593,7 +565,7 @@ void NthFunction(void *theEnv, DATA_OBJECT_PTR_ARG returnValue)
        ! MultifieldArgument(theEnv, "nth$", 2, &theList) ||
        (position < 1) || (position > ValueLength(&theList)))
      {
-      SetSymbolResult(returnValue, EnvAddSymbol(theEnv, "nil"));
+      SetResultSymbol(theEnv, returnValue, "nil");
       return;
      }
    returnValue->type = FieldType(&theList, position);
@@ -761,7 +733,7 @@ void *ImplodeFunction(void *theEnv)
 void MemberFunction(void *theEnv, DATA_OBJECT_PTR_ARG returnValue)
   {
    DATA_OBJECT sought, theList;
-   SetFalse(theEnv, returnValue);
+   SetResultFalse(theEnv, returnValue);
    if (! CountIs(theEnv, "member$", EXACTLY, 2)) return;
    EnvRtnUnknown(theEnv, 1, &sought);
    if (! MultifieldArgument(theEnv, "member$", 2, &theList)) return;
@@ -770,7 +742,7 @@ void MemberFunction(void *theEnv, DATA_OBJECT_PTR_ARG returnValue)
    if (! FindDOsInSegment(&sought, 1, &theList, &si, &ei, nullptr, 0)) return;
    if (si == ei)
      {
-      SetIntegerResult(theEnv, returnValue, si);
+      SetResultInteger(theEnv, returnValue, (vorteInteger) si);
       return;
      }
    struct multifield *positions = (struct multifield *) EnvCreateMultifield(theEnv, 2);
@@ -814,7 +786,7 @@ void MultifieldPrognFunction(void *theEnv, DATA_OBJECT_PTR_ARG returnValue)
    DATA_OBJECT theList;
 
    PushFieldVar(theEnv);
-   SetFalse(theEnv, returnValue);
+   SetResultFalse(theEnv, returnValue);
    if (! MultifieldArgument(theEnv, "progn$", 1, &theList))
      {
       PopFieldVar(theEnv);
@@ -835,7 +807,7 @@ void MultifieldPrognFunction(void *theEnv, DATA_OBJECT_PTR_ARG returnValue)
    ValueDeinstall(theEnv, &theList);
 
    ProceduralFunctionData(theEnv)->BreakFlag = FALSE;
-   if (GetHaltExecution(theEnv)) SetFalse(theEnv, returnValue);
+   if (GetHaltExecution(theEnv)) SetResultFalse(theEnv, returnValue);
    PopFieldVar(theEnv);
   }
 
@@ -844,7 +816,7 @@ void GetMvPrognField(void *theEnv, DATA_OBJECT_PTR_ARG returnValue)
    struct fieldVarStack *entry = ReferencedFieldVar(theEnv);
    if (entry == nullptr)
      {
-      SetFalse(theEnv, returnValue);
+      SetResultFalse(theEnv, returnValue);
       return;
      }
    returnValue->type = entry->type;

@@ -64,13 +64,9 @@ namespace
 
    void ArgumentErrorTail(void *theEnv, const char *pname, const char *bodytype)
      {
-      PrintErrorID(theEnv, "PRCCODE", 6, FALSE);
-      EnvPrintRouter(theEnv, WERROR, "This error occurred while evaluating arguments ");
-      EnvPrintRouter(theEnv, WERROR, "for the ");
-      EnvPrintRouter(theEnv, WERROR, bodytype);
-      EnvPrintRouter(theEnv, WERROR, " ");
-      EnvPrintRouter(theEnv, WERROR, pname);
-      EnvPrintRouter(theEnv, WERROR, ".\n");
+      PrintErrorIDFormatted(theEnv, "PRCCODE", 6, FALSE,
+                            "This error occurred while evaluating arguments for the %s %s.\n",
+                            bodytype, pname);
      }
 
    /* Evaluates the arguments into a new array (none without arguments);
@@ -88,10 +84,9 @@ namespace
          intBool failed = EvaluateExpression(theEnv, parameterList, value);
          if ((! failed) && (value->type == RVOID))
            {
-            PrintErrorID(theEnv, "PRCCODE", 2, FALSE);
-            EnvPrintRouter(theEnv, WERROR, "Functions without a return value are illegal as ");
-            EnvPrintRouter(theEnv, WERROR, bodytype);
-            EnvPrintRouter(theEnv, WERROR, " arguments.\n");
+            PrintErrorIDFormatted(theEnv, "PRCCODE", 2, FALSE,
+                                  "Functions without a return value are illegal as %s arguments.\n",
+                                  bodytype);
             SetEvaluationError(theEnv, TRUE);
             failed = TRUE;
            }
@@ -108,14 +103,9 @@ namespace
 
    void DepthLimitError(void *theEnv, const char *pname, const char *bodytype)
      {
-      PrintErrorID(theEnv, "PRCCODE", 9, FALSE);
-      EnvPrintRouter(theEnv, WERROR, "Procedure calls nested deeper than ");
-      PrintLongInteger(theEnv, WERROR, MAXIMUM_PROCEDURE_DEPTH);
-      EnvPrintRouter(theEnv, WERROR, " levels; the call of ");
-      EnvPrintRouter(theEnv, WERROR, bodytype);
-      EnvPrintRouter(theEnv, WERROR, " ");
-      EnvPrintRouter(theEnv, WERROR, pname);
-      EnvPrintRouter(theEnv, WERROR, " is refused.\n");
+      PrintErrorIDFormatted(theEnv, "PRCCODE", 9, FALSE,
+                            "Procedure calls nested deeper than %d levels; the call of %s %s "
+                            "is refused.\n", MAXIMUM_PROCEDURE_DEPTH, bodytype, pname);
       SetEvaluationError(theEnv, TRUE);
      }
 
@@ -136,17 +126,15 @@ namespace
      {
       void (*unboundErrFunc)(void *) = ProceduralPrimitiveData(theEnv)->UnboundErrFunc;
 
-      PrintErrorID(theEnv, "PRCCODE", 5, FALSE);
       SetEvaluationError(theEnv, TRUE);
-      EnvPrintRouter(theEnv, WERROR, "Variable ");
-      EnvPrintRouter(theEnv, WERROR, ValueToString(nameNode->value));
-      if (unboundErrFunc != nullptr)
+      const char *name = ValueToString(nameNode->value);
+      if (unboundErrFunc == nullptr)
         {
-         EnvPrintRouter(theEnv, WERROR, " unbound in ");
-         (*unboundErrFunc)(theEnv);
+         PrintErrorIDFormatted(theEnv, "PRCCODE", 5, FALSE, "Variable %s unbound.\n", name);
+         return;
         }
-      else
-        { EnvPrintRouter(theEnv, WERROR, " unbound.\n"); }
+      PrintErrorIDFormatted(theEnv, "PRCCODE", 5, FALSE, "Variable %s unbound in ", name);
+      (*unboundErrFunc)(theEnv);
      }
 
    /* A local read: its value when bound; otherwise the fallback the parser
@@ -210,12 +198,9 @@ namespace
 
    void UndefinedVariableError(void *theEnv, const char *bodytype, SYMBOL_HN *name)
      {
-      PrintErrorID(theEnv, "PRCCODE", 3, TRUE);
-      EnvPrintRouter(theEnv, WERROR, "Undefined variable ");
-      EnvPrintRouter(theEnv, WERROR, ValueToString(name));
-      EnvPrintRouter(theEnv, WERROR, " referenced in ");
-      EnvPrintRouter(theEnv, WERROR, bodytype);
-      EnvPrintRouter(theEnv, WERROR, ".\n");
+      PrintErrorIDFormatted(theEnv, "PRCCODE", 3, TRUE,
+                            "Undefined variable %s referenced in %s.\n",
+                            ValueToString(name), bodytype);
      }
 
    /* A read of a name bound in the body becomes PROC_GET_BIND; the variable

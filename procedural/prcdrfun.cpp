@@ -288,8 +288,7 @@ void ReturnFunction(void *theEnv, DATA_OBJECT_PTR_ARG result)
   {
    if (EnvRtnArgCount(theEnv) == 0)
      {
-      result->type = RVOID;
-      result->value = EnvFalseSymbol(theEnv);
+      SetResult(result, RVOID, EnvFalseSymbol(theEnv));
      }
    else
      { EnvRtnUnknown(theEnv, 1, result); }

@@ -199,14 +199,12 @@ intBool SymbolpFunction(void *theEnv)
 
 intBool LexemepFunction(void *theEnv)
   {
-   int type = ArgumentType(theEnv, "lexemep");
-   return (type == SYMBOL) || (type == STRING);
+   return IsLexemeType(ArgumentType(theEnv, "lexemep"));
   }
 
 intBool NumberpFunction(void *theEnv)
   {
-   int type = ArgumentType(theEnv, "numberp");
-   return (type == FLOAT) || (type == INTEGER);
+   return IsNumericType(ArgumentType(theEnv, "numberp"));
   }
 
 intBool FloatpFunction(void *theEnv)

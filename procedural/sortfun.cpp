@@ -162,8 +162,7 @@ static void SortWithComparison(void *theEnv, struct expr *theComparison, DATA_OB
    after its second. */
 void SortFunction(void *theEnv, DATA_OBJECT_PTR_ARG returnValue)
   {
-   SetpType(returnValue, SYMBOL);
-   SetpValue(returnValue, EnvFalseSymbol(theEnv));
+   SetResultFalse(theEnv, returnValue);
 
    if (EnvArgCountCheck(theEnv, "sort", AT_LEAST, 1) == -1) return;
 
@@ -192,8 +191,7 @@ void SortFunction(void *theEnv, DATA_OBJECT_PTR_ARG returnValue)
      }
    genfree(theEnv, values, sizeof(DATA_OBJECT) * count);
 
-   SetpType(returnValue, MULTIFIELD);
-   SetpValue(returnValue, theMultifield);
+   SetResult(returnValue, MULTIFIELD, theMultifield);
    SetpDOBegin(returnValue, 1);
    SetpDOEnd(returnValue, (long) count);
   }

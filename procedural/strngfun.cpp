@@ -394,15 +394,14 @@ void StringToField(void *theEnv, const char *theString, DATA_OBJECT_PTR result)
 void TokenToFieldValue(void *theEnv, const struct token *theToken, const char *errorText,
                        DATA_OBJECT_PTR result)
   {
+   if (IsAtomType(theToken->type))
+     {
+      SetResult(result, theToken->type, theToken->value);
+      return;
+     }
+
    switch (theToken->type)
      {
-      case FLOAT:
-      case INTEGER:
-      case SYMBOL:
-      case STRING:
-      case INSTANCE_NAME:
-        SetResult(result, theToken->type, theToken->value);
-        break;
       case STOP:
         SetResult(result, SYMBOL, EnvAddSymbol(theEnv, "EOF"));
         break;
