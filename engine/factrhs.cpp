@@ -40,21 +40,30 @@ struct expr *BuildRHSAssert(void *theEnv, const char *logicalName, struct token 
    struct expr *assertList = nullptr, *lastOne = nullptr;
 
    *error = FALSE;
-   if (readFirstParen || (theToken->type != RIGHT_PAREN))
+
+   /* The list is over before it began: the pretty-print form stays as it
+      is. */
+   if ((! readFirstParen) && (theToken->type == RIGHT_PAREN))
      {
-      struct expr *nextOne;
-      while ((nextOne = GetRHSPattern(theEnv, logicalName, theToken, error, FALSE, readFirstParen,
-                                      TRUE, RIGHT_PAREN)) != nullptr)
+      if (atLeastOne)
         {
-         PPCRAndIndent(theEnv);
-         struct expr *stub =
-            GenConstant(theEnv, FUNCTION_CALL, FindFunction(theEnv, "assert"));
-         stub->argList = nextOne;
-         if (lastOne == nullptr) assertList = stub;
-         else lastOne->nextArg = stub;
-         lastOne = stub;
-         readFirstParen = TRUE;
+         *error = TRUE;
+         SyntaxErrorMessage(theEnv, whereParsed);
         }
+      return nullptr;
+     }
+
+   struct expr *nextOne;
+   while ((nextOne = GetRHSPattern(theEnv, logicalName, theToken, error, FALSE, readFirstParen,
+                                   TRUE, RIGHT_PAREN)) != nullptr)
+     {
+      PPCRAndIndent(theEnv);
+      struct expr *stub = GenConstant(theEnv, FUNCTION_CALL, FindFunction(theEnv, "assert"));
+      stub->argList = nextOne;
+      if (lastOne == nullptr) assertList = stub;
+      else lastOne->nextArg = stub;
+      lastOne = stub;
+      readFirstParen = TRUE;
      }
 
    if (*error)
@@ -286,10 +295,11 @@ intBool StoreFactValues(void *theEnv, struct fact *theFact, struct expr *values)
    struct field *theFields = theFact->theProposition.theFields;
    intBool stored = TRUE;
 
+   SetEvaluationError(theEnv, FALSE);
    for (long i = 0; values != nullptr; values = values->nextArg, i++)
      {
       DATA_OBJECT theValue;
-      EvaluateExpression(theEnv, values, &theValue);
+      if (EvaluateExpression(theEnv, values, &theValue)) stored = FALSE;
       if ((slotPtr != nullptr) && (! slotPtr->multislot) && (theValue.type == MULTIFIELD))
         {
          MultiIntoSingleFieldSlotError(theEnv, slotPtr, theDeftemplate);

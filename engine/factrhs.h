@@ -35,7 +35,7 @@ struct expr *GenStoreMultifield(void *theEnv);
 /* Evaluates a fact's value expressions, one per field, into its fields. A
    multifield for a single-field slot is refused ([TMPLTFUN2]): the field
    gets FALSE, the other values are still evaluated, and the answer is
-   FALSE. */
+   FALSE; so it is when an evaluation reported an error. */
 intBool StoreFactValues(void *theEnv, struct fact *theFact, struct expr *values);
 /* An unasserted fact parsed from the text, or none after an error. */
 struct fact *StringToFact(void *theEnv, const char *str);

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "commline.h"
+#include "engine.h"
 #include "evaluatn.h"
 #include "memalloc.h"
 
@@ -143,11 +144,15 @@ namespace
       return theEnvironment;
      }
 
-   /* An expression under evaluation still uses the environment's records. */
+   /* An expression under evaluation, or the actions of a firing rule, still
+      use the environment's records. */
    intBool EnvironmentBusy(struct environmentData *theEnvironment)
      {
       if ((theEnvironment->theData[EVALUATION_DATA] != nullptr) &&
           (EvaluationData(theEnvironment)->EvaluatingExpression != nullptr))
+        { return TRUE; }
+      if ((theEnvironment->theData[ENGINE_DATA] != nullptr) &&
+          (EngineData(theEnvironment)->FiringRule != nullptr))
         { return TRUE; }
       return FALSE;
      }

@@ -82,5 +82,16 @@
 #include "multifun.h"
 #include "iofun.h"
 #include "sortfun.h"
+#include "tmpltdef.h"
+#include "tmpltbsc.h"
+#include "tmpltutl.h"
+#include "tmpltfun.h"
+#include "factmngr.h"
+#include "facthsh.h"
+#include "factcom.h"
+#include "factfun.h"
+#include "factrhs.h"
+#include "dffctdef.h"
+#include "dffctbsc.h"
 
 #endif

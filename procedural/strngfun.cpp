@@ -7,6 +7,7 @@
 
 #include "argacces.h"
 #include "cstrcpsr.h"
+#include "engine.h"
 #include "exprnops.h"
 #include "exprnpsr.h"
 #include "expressn.h"
@@ -123,14 +124,10 @@ namespace
      }
 
    /* A construct cannot be added while a fact or instance change is being
-      driven through the pattern and join networks. That is the production
-      engine's EngineData(theEnv)->JoinOperationInProgress flag; a core
-      without the engine has no networks, so no change is ever in progress
-      there and this answers FALSE. */
+      driven through the pattern and join networks. */
    intBool NetworkChangeInProgress(void *theEnv)
      {
-      (void) theEnv;
-      return FALSE;
+      return EngineData(theEnv)->JoinOperationInProgress ? TRUE : FALSE;
      }
 
    /* TRUE when the source begins with "(" and a symbol, left in theToken. */

@@ -1,0 +1,239 @@
+#include "fixture.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "engine.h"
+
+namespace
+  {
+   class FactManagerTest : public EnvironmentTest
+     {
+      protected:
+         struct deftemplate *Template(const char *name)
+           { return (struct deftemplate *) EnvFindDeftemplate(theEnv, name); }
+
+         std::string SlotText(void *theFact, const char *slotName)
+           {
+            DATA_OBJECT value;
+            if (! EnvGetFactSlot(theEnv, theFact, slotName, &value)) return "<none>";
+            return DataObjectToString(theEnv, &value);
+           }
+
+         std::string PPForm(void *theFact)
+           {
+            char buffer[128];
+            EnvGetFactPPForm(theEnv, buffer, sizeof(buffer), theFact);
+            return buffer;
+           }
+     };
+  }
+
+/* The facts of the memory benchmark, (p N) and (q (a N) (b N)), spread over
+   every bucket of the fixed table, none holding more than twice its share.
+   The hash reads only the integers' contents, so the numbers are atoms
+   made here rather than entered into the table. */
+TEST_F(FactManagerTest, HashSpreadsTheBenchmarkFacts)
+  {
+   const long factCount = 1000000;
+   Run("(deftemplate q (slot a) (slot b))");
+   Run("(assert (p 0))");
+
+   std::vector<struct integerHashNode> numbers(factCount);
+   for (long n = 0; n < factCount; n++) numbers[n].contents = (vorteInteger) n;
+
+   struct
+     {
+      struct deftemplate *theTemplate;
+      long fields;
+     } kinds[] = { { Template("p"), 1 }, { Template("q"), 2 } };
+
+   for (const auto &kind : kinds)
+     {
+      ASSERT_NE(kind.theTemplate, nullptr);
+      struct fact *probe = CreateFactBySize(theEnv, kind.fields);
+      probe->whichDeftemplate = kind.theTemplate;
+      struct multifield *values = kind.theTemplate->implied ? CreateMultifield2(theEnv, 1) : nullptr;
+      if (values != nullptr)
+        {
+         probe->theProposition.theFields[0].type = MULTIFIELD;
+         probe->theProposition.theFields[0].value = values;
+        }
+
+      std::vector<long> buckets(SIZE_FACT_HASH, 0);
+      for (long n = 0; n < factCount; n++)
+        {
+         void *number = &numbers[n];
+         if (values != nullptr)
+           {
+            SetMFType(values, 1, INTEGER);
+            SetMFValue(values, 1, number);
+           }
+         else
+           {
+            for (long i = 0; i < kind.fields; i++)
+              {
+               probe->theProposition.theFields[i].type = INTEGER;
+               probe->theProposition.theFields[i].value = number;
+              }
+           }
+         unsigned long bucket = HashFact(probe);
+         ASSERT_LT(bucket, (unsigned long) SIZE_FACT_HASH);
+         buckets[bucket]++;
+        }
+      ReturnFact(theEnv, probe);
+
+      long share = factCount / SIZE_FACT_HASH;
+      EXPECT_GT(*std::min_element(buckets.begin(), buckets.end()), 0)
+         << "template " << EnvGetDeftemplateName(theEnv, kind.theTemplate);
+      EXPECT_LE(*std::max_element(buckets.begin(), buckets.end()), 2 * (share + 1))
+         << "template " << EnvGetDeftemplateName(theEnv, kind.theTemplate);
+     }
+  }
+
+/* A retracted fact that a value still holds keeps its contents; once the
+   value lets go, the next collection frees it (and the tear-down finds no
+   memory left over). */
+TEST_F(FactManagerTest, RetractedFactHeldByAValueStaysReadable)
+  {
+   Run("(deftemplate p (slot x) (multislot y))");
+   Run("(defglobal ?*f* = (assert (p (x \"kept\") (y 1 2))))");
+   Run("(retract ?*f*)");
+
+   DATA_OBJECT held;
+   ASSERT_TRUE(EnvGetDefglobalValue(theEnv, "f", &held));
+   ASSERT_EQ(held.type, FACT_ADDRESS);
+   struct fact *theFact = (struct fact *) held.value;
+   EXPECT_TRUE(theFact->garbage);
+   EXPECT_EQ(FactData(theEnv)->GarbageFacts, theFact);
+   EXPECT_EQ(SlotText(theFact, "x"), "\"kept\"");
+   EXPECT_EQ(SlotText(theFact, "y"), "(1 2)");
+   EXPECT_EQ(Run("(fact-existp ?*f*)"), "FALSE\n");
+   EXPECT_EQ(Run("(ppfact ?*f*)"), "");
+
+   Run("(bind ?*f* nil)");
+   EXPECT_EQ(FactData(theEnv)->GarbageFacts, nullptr);
+  }
+
+/* While a change is driven through the networks, facts can be neither
+   asserted nor retracted; the refused fact is freed, and retracting all
+   facts ends at the first refusal. */
+TEST_F(FactManagerTest, ChangesRefusedDuringPatternMatching)
+  {
+   Run("(assert (a 1))");
+   void *first = EnvGetNextFact(theEnv, nullptr);
+   ASSERT_NE(first, nullptr);
+
+   EngineData(theEnv)->JoinOperationInProgress = TRUE;
+   EXPECT_EQ(EnvAssertString(theEnv, "(b 2)"), nullptr);
+   EXPECT_EQ(capture->Take(),
+             "\n[FACTMNGR2] Facts may not be asserted during pattern-matching\n");
+   EXPECT_FALSE(EnvRetract(theEnv, first));
+   EXPECT_EQ(capture->Take(),
+             "\n[FACTMNGR1] Facts may not be retracted during pattern-matching\n");
+   ResetFacts(theEnv);
+   EXPECT_EQ(GetNumberOfFacts(theEnv), 1);
+   EngineData(theEnv)->JoinOperationInProgress = FALSE;
+   capture->Take();
+
+   EXPECT_TRUE(EnvRetract(theEnv, first));
+   EXPECT_EQ(GetNumberOfFacts(theEnv), 0);
+  }
+
+/* Facts made through the host interface: slots are typed by kind, an
+   unfilled slot asserts as nil and an unfilled multislot as no values. */
+TEST_F(FactManagerTest, HostMadeFacts)
+  {
+   Run("(deftemplate p (slot x (default 7)) (multislot y))");
+   Run("(deftemplate other (slot x))");
+   void *theFact = EnvCreateFact(theEnv, Template("p"));
+
+   DATA_OBJECT value;
+   value.type = SYMBOL;
+   value.value = EnvAddSymbol(theEnv, "one");
+   EXPECT_FALSE(EnvPutFactSlot(theEnv, theFact, "y", &value));
+   EXPECT_FALSE(EnvPutFactSlot(theEnv, theFact, "nosuch", &value));
+   EXPECT_FALSE(EnvPutFactSlot(theEnv, theFact, nullptr, &value));
+   EXPECT_EQ(SlotText(theFact, "x"), "<none>");
+
+   void *asserted = EnvAssert(theEnv, theFact);
+   ASSERT_EQ(asserted, theFact);
+   EXPECT_EQ(PPForm(asserted), "f-0     (p (x nil) (y))");
+
+   void *second = EnvCreateFact(theEnv, Template("p"));
+   ASSERT_TRUE(EnvPutFactSlot(theEnv, second, "x", &value));
+   EnvAssignFactSlotDefaults(theEnv, second);
+   EXPECT_TRUE(CopyFactSlotValues(theEnv, second, asserted));
+   EXPECT_EQ(SlotText(second, "x"), "nil");
+   void *stranger = EnvCreateFact(theEnv, Template("other"));
+   EXPECT_FALSE(CopyFactSlotValues(theEnv, stranger, second));
+   ReturnFact(theEnv, (struct fact *) stranger);
+   ReturnFact(theEnv, (struct fact *) second);
+
+   void *third = EnvCreateFact(theEnv, Template("p"));
+   EnvAssignFactSlotDefaults(theEnv, third);
+   EXPECT_EQ(SlotText(third, "x"), "7");
+   EXPECT_EQ(SlotText(third, "y"), "()");
+   ReturnFact(theEnv, (struct fact *) third);
+  }
+
+TEST_F(FactManagerTest, OrderedFactsTakeOnlyTheirWholeMultifield)
+  {
+   Run("(assert (a 1 2))");
+   void *theFact = EnvGetNextFact(theEnv, nullptr);
+   EXPECT_EQ(SlotText(theFact, nullptr), "(1 2)");
+   EXPECT_EQ(SlotText(theFact, "x"), "<none>");
+
+   void *fresh = EnvCreateFact(theEnv, ((struct fact *) theFact)->whichDeftemplate);
+   DATA_OBJECT value;
+   value.type = SYMBOL;
+   value.value = EnvAddSymbol(theEnv, "lone");
+   EXPECT_FALSE(EnvPutFactSlot(theEnv, fresh, nullptr, &value));
+   DATA_OBJECT values;
+   values.type = MULTIFIELD;
+   values.value = StringToMultifield(theEnv, "b c");
+   values.begin = 0;
+   values.end = 1;
+   EXPECT_TRUE(EnvPutFactSlot(theEnv, fresh, nullptr, &values));
+   EXPECT_EQ(SlotText(fresh, nullptr), "(b c)");
+   ReturnFact(theEnv, (struct fact *) fresh);
+  }
+
+TEST_F(FactManagerTest, AddressesPrintThroughTheEntityRecord)
+  {
+   Run("(assert (a))");
+   DATA_OBJECT value;
+   value.type = FACT_ADDRESS;
+   value.value = EnvGetNextFact(theEnv, nullptr);
+   EXPECT_STREQ(DataObjectToString(theEnv, &value), "<Fact-0>");
+   value.value = &FactData(theEnv)->DummyFact;
+   EXPECT_STREQ(DataObjectToString(theEnv, &value), "<Dummy Fact>");
+  }
+
+TEST_F(FactManagerTest, FactsLoadFromAText)
+  {
+   EXPECT_TRUE(EnvLoadFactsFromString(theEnv, "(a 1) (b \"x\")", -1));
+   EXPECT_EQ(GetNumberOfFacts(theEnv), 2);
+   EXPECT_TRUE(EnvLoadFactsFromString(theEnv, "(c 3) (d 4)", 5));
+   EXPECT_EQ(GetNumberOfFacts(theEnv), 3);
+   EXPECT_EQ(Run("(facts)"),
+             "f-0     (a 1)\nf-1     (b \"x\")\nf-2     (c 3)\nFor a total of 3 facts.\n");
+  }
+
+/* An environment cannot go while a rule's actions run, and no construct
+   can be built while a change is driven through the networks. */
+TEST_F(FactManagerTest, EngineStatesGuardDestructionAndBuild)
+  {
+   int firing;
+   EngineData(theEnv)->FiringRule = (struct defrule *) &firing;
+   EXPECT_FALSE(DestroyEnvironment(theEnv));
+   EngineData(theEnv)->FiringRule = nullptr;
+
+   EngineData(theEnv)->JoinOperationInProgress = TRUE;
+   EXPECT_FALSE(EnvBuild(theEnv, "(deftemplate q)"));
+   EngineData(theEnv)->JoinOperationInProgress = FALSE;
+   EXPECT_EQ(Template("q"), nullptr);
+   EXPECT_TRUE(EnvBuild(theEnv, "(deftemplate q)"));
+   EXPECT_NE(Template("q"), nullptr);
+  }
