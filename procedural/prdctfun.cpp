@@ -119,18 +119,23 @@ intBool NeqFunction(void *theEnv)
 /* Numeric comparison      */
 /***************************/
 
-/* -1, 0 or 1 as the first number is below, equal to or above the second;
-   two integers compare as integers, anything else as doubles. */
-static int CompareNumbers(DATA_OBJECT *a, DATA_OBJECT *b)
+/* How two numbers compare. A NaN is unordered with every number, itself
+   included: it is neither below, equal to nor above any of them. */
+enum numberOrder { NUMBER_BELOW, NUMBER_EQUAL, NUMBER_ABOVE, NUMBER_UNORDERED };
+
+/* Two integers compare as integers, anything else as doubles. */
+static enum numberOrder CompareNumbers(DATA_OBJECT *a, DATA_OBJECT *b)
   {
    if ((a->type == INTEGER) && (b->type == INTEGER))
      {
       vorteInteger x = ValueToLong(a->value), y = ValueToLong(b->value);
-      return (x < y) ? -1 : ((x > y) ? 1 : 0);
+      return (x < y) ? NUMBER_BELOW : ((x > y) ? NUMBER_ABOVE : NUMBER_EQUAL);
      }
 
    double x = NumberValueToDouble(a), y = NumberValueToDouble(b);
-   return (x < y) ? -1 : ((x > y) ? 1 : 0);
+   if (x < y) return NUMBER_BELOW;
+   if (x > y) return NUMBER_ABOVE;
+   return (x == y) ? NUMBER_EQUAL : NUMBER_UNORDERED;
   }
 
 /* The shared body of the six numeric comparisons: each later argument is
@@ -159,22 +164,28 @@ static intBool NumericComparison(void *theEnv, const char *functionName, intBool
   }
 
 intBool LessThanOrEqualFunction(void *theEnv)
-  { return NumericComparison(theEnv, "<=", TRUE, [](int c) { return c <= 0; }); }
+  {
+   return NumericComparison(theEnv, "<=", TRUE, [](enum numberOrder c)
+                            { return (c == NUMBER_BELOW) || (c == NUMBER_EQUAL); });
+  }
 
 intBool GreaterThanOrEqualFunction(void *theEnv)
-  { return NumericComparison(theEnv, ">=", TRUE, [](int c) { return c >= 0; }); }
+  {
+   return NumericComparison(theEnv, ">=", TRUE, [](enum numberOrder c)
+                            { return (c == NUMBER_ABOVE) || (c == NUMBER_EQUAL); });
+  }
 
 intBool LessThanFunction(void *theEnv)
-  { return NumericComparison(theEnv, "<", TRUE, [](int c) { return c < 0; }); }
+  { return NumericComparison(theEnv, "<", TRUE, [](enum numberOrder c) { return c == NUMBER_BELOW; }); }
 
 intBool GreaterThanFunction(void *theEnv)
-  { return NumericComparison(theEnv, ">", TRUE, [](int c) { return c > 0; }); }
+  { return NumericComparison(theEnv, ">", TRUE, [](enum numberOrder c) { return c == NUMBER_ABOVE; }); }
 
 intBool NumericEqualFunction(void *theEnv)
-  { return NumericComparison(theEnv, "=", FALSE, [](int c) { return c == 0; }); }
+  { return NumericComparison(theEnv, "=", FALSE, [](enum numberOrder c) { return c == NUMBER_EQUAL; }); }
 
 intBool NumericNotEqualFunction(void *theEnv)
-  { return NumericComparison(theEnv, "<>", FALSE, [](int c) { return c != 0; }); }
+  { return NumericComparison(theEnv, "<>", FALSE, [](enum numberOrder c) { return c != NUMBER_EQUAL; }); }
 
 /***************************/
 /* Type predicates         */
