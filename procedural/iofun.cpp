@@ -310,6 +310,18 @@ namespace
    /* Formatting: format. */
    /***********************/
 
+   /* Why a directive is refused. */
+   enum directiveRefusal
+     {
+      DIRECTIVE_ACCEPTED,
+      WIDTH_TOO_LARGE,
+      PRECISION_TOO_LARGE,
+      FOREIGN_CHARACTERS,
+      ALTERNATE_FLAG_MISMATCH,
+      ZERO_FLAG_MISMATCH,
+      PRECISION_MISMATCH
+     };
+
    /* One piece of a control string: either text copied to the output as it
       is, or a directive that formats the next value. */
    struct formatPiece
@@ -318,6 +330,9 @@ namespace
       size_t length;
       char conversion;
       char cFormat[FORMAT_DIRECTIVE_SIZE];
+      /* Why a directive is refused (DIRECTIVE_ACCEPTED for every other
+         piece). */
+      enum directiveRefusal refusal;
      };
 
    intBool IsConversion(int c)
@@ -339,15 +354,25 @@ namespace
       return TRUE;
      }
 
+   /* Whether the flags and the precision go with the conversion: "#" goes
+      with o, x, e, f and g; "0" not with c or s; a precision not with c. */
+   enum directiveRefusal ConversionMismatch(intBool alternate, intBool zeroPadded,
+                                            intBool hasPrecision, char conversion)
+     {
+      if (alternate && (std::strchr("oxefg", conversion) == nullptr)) return ALTERNATE_FLAG_MISMATCH;
+      if (zeroPadded && ((conversion == 'c') || (conversion == 's'))) return ZERO_FLAG_MISMATCH;
+      if (hasPrecision && (conversion == 'c')) return PRECISION_MISMATCH;
+      return DIRECTIVE_ACCEPTED;
+     }
+
    /* Checks a directive (text from "%" through the conversion character)
       and rebuilds it for the C formatter with the length modifier that
       matches the value passed: "l" for d, o, u and x (a long), none
       otherwise. Only flags, a width, a precision and one "l" just before
       the conversion are accepted, and only in combinations the C formatter
-      defines: "#" with o, x, e, f and g; "0" not with c or s; no precision
-      with c. Anything else could read an argument that was never passed
+      defines. Anything else could read an argument that was never passed
       (an asterisk), write through one (n) or ask for an unbounded text. */
-   intBool BuildDirective(const char *text, size_t length, struct formatPiece *piece)
+   enum directiveRefusal BuildDirective(const char *text, size_t length, struct formatPiece *piece)
      {
       char conversion = text[length - 1];
       intBool alternate = FALSE, zeroPadded = FALSE, hasPrecision = FALSE;
@@ -360,33 +385,32 @@ namespace
         }
 
       unsigned long width, precision;
-      if (! ScanFieldSize(text, &i, &width)) return FALSE;
+      if (! ScanFieldSize(text, &i, &width)) return WIDTH_TOO_LARGE;
       if (text[i] == '.')
         {
          hasPrecision = TRUE;
          i++;
-         if (! ScanFieldSize(text, &i, &precision)) return FALSE;
+         if (! ScanFieldSize(text, &i, &precision)) return PRECISION_TOO_LARGE;
         }
       size_t prefixLength = i;
       if (text[i] == 'l') i++;
-      if (i != length - 1) return FALSE;
+      if (i != length - 1) return FOREIGN_CHARACTERS;
 
-      if (alternate && (std::strchr("oxefg", conversion) == nullptr)) return FALSE;
-      if (zeroPadded && ((conversion == 'c') || (conversion == 's'))) return FALSE;
-      if (hasPrecision && (conversion == 'c')) return FALSE;
+      enum directiveRefusal mismatch = ConversionMismatch(alternate, zeroPadded, hasPrecision, conversion);
+      if (mismatch != DIRECTIVE_ACCEPTED) return mismatch;
 
       std::memcpy(piece->cFormat, text, prefixLength);
       if (std::strchr("doux", conversion) != nullptr) piece->cFormat[prefixLength++] = 'l';
       piece->cFormat[prefixLength++] = conversion;
       piece->cFormat[prefixLength] = '\0';
       piece->conversion = conversion;
-      return TRUE;
+      return DIRECTIVE_ACCEPTED;
      }
 
    /* The piece that starts at the "%" at control[*position]; *position moves
       past it. A "%" followed by no conversion character within the scan
-      limit, or by a directive that is refused, is dropped and the
-      characters collected after it are copied as they are. */
+      limit is dropped and the characters collected after it are copied as
+      they are. A directive that is refused says why in piece->refusal. */
    void FindFormatFlag(const char *control, size_t *position, struct formatPiece *piece)
      {
       /* Pairs of the letter after "%" and the character it stands for. */
@@ -395,6 +419,7 @@ namespace
       char next = control[start + 1];
 
       piece->conversion = '\0';
+      piece->refusal = DIRECTIVE_ACCEPTED;
       for (const char *e = escapes; (next != '\0') && (*e != '\0'); e += 2)
         {
          if (*e != next) continue;
@@ -418,8 +443,8 @@ namespace
          if (IsConversion(c))
            {
             *position = start + k + 1;
-            if (BuildDirective(control + start, k + 1, piece)) return;
             piece->length = k;
+            piece->refusal = BuildDirective(control + start, k + 1, piece);
             return;
            }
         }
@@ -427,8 +452,30 @@ namespace
       *position = start + k;
      }
 
+   /* A directive that format cannot use: the message names it (the "%"
+      before the piece's text) and says why. */
+   void RefusedDirectiveMessage(void *theEnv, const struct formatPiece *piece)
+     {
+      static const char *const reasons[] =
+        {
+         "",
+         "a width above 9999",
+         "a precision above 9999",
+         "only flags, a width, a precision and an l just before the conversion are allowed",
+         "the flag # does not apply to the conversion ",
+         "the flag 0 does not apply to the conversion ",
+         "a precision does not apply to the conversion "
+        };
+      intBool namesConversion = (piece->refusal >= ALTERNATE_FLAG_MISMATCH);
+      PrintErrorIDFormatted(theEnv, "IOFUN", 3, FALSE,
+                            "Function format refused the directive %%%.*s: %s%.*s.\n",
+                            (int) piece->length, piece->text, reasons[piece->refusal],
+                            namesConversion ? 1 : 0, piece->text + piece->length - 1);
+     }
+
    /* Argument 2 must be a string holding as many value-taking directives as
-      there are arguments after it. None after the message otherwise. */
+      there are arguments after it, and no directive that is refused. None
+      after the message otherwise. */
    const char *ControlStringCheck(void *theEnv, int argumentCount)
      {
       DATA_OBJECT control;
@@ -445,6 +492,12 @@ namespace
             continue;
            }
          FindFormatFlag(text, &position, &piece);
+         if (piece.refusal != DIRECTIVE_ACCEPTED)
+           {
+            RefusedDirectiveMessage(theEnv, &piece);
+            SetEvaluationError(theEnv, TRUE);
+            return nullptr;
+           }
          if (piece.conversion != '\0') directives++;
         }
 

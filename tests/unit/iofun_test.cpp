@@ -127,22 +127,39 @@ namespace
       EXPECT_EQ(capture->Take(), "");
      }
 
-   /* None of these reaches the C formatter, and none takes a value: the
-      call with no value after the control string succeeds. */
-   TEST_F(IOFunctionTest, RefusedDirectivesAreCopiedAsText)
+   /* None of these reaches the C formatter: the call fails with a message
+      that names the directive and says why, and prints nothing else. */
+   TEST_F(IOFunctionTest, RefusedDirectivesAreReported)
      {
-      struct { const char *args; const char *expected; } cases[] =
+      const std::string foreign = ": only flags, a width, a precision and an l just before the "
+                                  "conversion are allowed.\n";
+      struct { const char *args; std::string message; } cases[] =
         {
-         { "nil \"%2$d\"", "\"2$d\"" },
-         { "nil \"%'d\"", "\"'d\"" },
-         { "nil \"%hhn\"", "\"hhn\"" },
-         { "nil \"%zd|%Lf\"", "\"zd|Lf\"" },
-         { "nil \"%.*f\"", "\".*f\"" },
-         { "nil \"%#c|%-#5s|%#d|%#u\"", "\"#c|-#5s|#d|#u\"" },
-         { "nil \"%05c|%.3c|%l5d\"", "\"05c|.3c|l5d\"" },
-         { "nil \"%10000d|%1.10000e\"", "\"10000d|1.10000e\"" },
+         { "nil \"%2$d\" 1", "%2$d" + foreign },
+         { "nil \"%'d\" 1", "%'d" + foreign },
+         { "nil \"%zd|%Lf\" 1 2", "%zd" + foreign },
+         { "nil \"%.*f\" 1", "%.*f" + foreign },
+         { "nil \"%l5d\" 1", "%l5d" + foreign },
+         { "nil \"%#c\" a", "%#c: the flag # does not apply to the conversion c.\n" },
+         { "nil \"%d|%-#5s\" 1 a", "%-#5s: the flag # does not apply to the conversion s.\n" },
+         { "nil \"%05c\" a", "%05c: the flag 0 does not apply to the conversion c.\n" },
+         { "nil \"%.3c\" a", "%.3c: a precision does not apply to the conversion c.\n" },
+         { "nil \"%10000d\" 1", "%10000d: a width above 9999.\n" },
+         { "nil \"%1.10000e\" 1", "%1.10000e: a precision above 9999.\n" },
         };
-      for (const auto &c : cases) EXPECT_EQ(Call("format", c.args), c.expected) << c.args;
+      for (const auto &c : cases)
+        {
+         EXPECT_EQ(Call("format", c.args), "\"\"") << c.args;
+         EXPECT_EQ(capture->Take(), "[IOFUN3] Function format refused the directive " + c.message)
+            << c.args;
+        }
+     }
+
+   /* A "%" with no conversion character after it is no directive: its text
+      is copied, and it takes no value. */
+   TEST_F(IOFunctionTest, TextWithoutConversionIsCopied)
+     {
+      EXPECT_EQ(Call("format", "nil \"%hhn|%5q\""), "\"hhn|5q\"");
       EXPECT_EQ(capture->Take(), "");
      }
 
