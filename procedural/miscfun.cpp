@@ -14,6 +14,7 @@
 #include "multifld.h"
 #include "prntutil.h"
 #include "router.h"
+#include "strngfun.h"
 #include "symbol.h"
 #include "sysdep.h"
 
@@ -261,14 +262,20 @@ int LengthFunction(void *theEnv)
    if (EnvArgCountCheck(theEnv, "length$", EXACTLY, 1) == -1) return -1;
    EnvRtnUnknown(theEnv, 1, &item);
 
+   size_t length;
    if ((GetType(item) == STRING) || (GetType(item) == SYMBOL))
-     { return (int) std::strlen(DOToString(item)); }
-   if (GetType(item) == MULTIFIELD)
-     { return (int) GetDOLength(item); }
+     { length = std::strlen(DOToString(item)); }
+   else if (GetType(item) == MULTIFIELD)
+     { length = (size_t) GetDOLength(item); }
+   else
+     {
+      SetEvaluationError(theEnv, TRUE);
+      ExpectedTypeError2(theEnv, "length$", 1);
+      return -1;
+     }
 
-   SetEvaluationError(theEnv, TRUE);
-   ExpectedTypeError2(theEnv, "length$", 1);
-   return -1;
+   if (! CountWithinIntegerRange(theEnv, "length$", length)) return -1;
+   return (int) length;
   }
 
 double TimeFunction(void *theEnv)

@@ -263,11 +263,23 @@ void StrOrSymCatFunction(void *theEnv, DATA_OBJECT_PTR_ARG returnValue, unsigned
 /* Length and comparison   */
 /***************************/
 
+intBool CountWithinIntegerRange(void *theEnv, const char *functionName, size_t count)
+  {
+   if (count <= (size_t) VORTE_INTEGER_MAX) return TRUE;
+   PrintErrorIDFormatted(theEnv, "STRNGFUN", 3, FALSE,
+                         "Function %s cannot answer %zu: the result lies beyond the integer range.\n",
+                         functionName, count);
+   SetEvaluationError(theEnv, TRUE);
+   return FALSE;
+  }
+
 int StrLengthFunction(void *theEnv)
   {
    DATA_OBJECT theArg;
    if (! LexemeArguments(theEnv, "str-length", 1, &theArg)) return -1;
-   return (int) std::strlen(DOToString(theArg));
+   size_t length = std::strlen(DOToString(theArg));
+   if (! CountWithinIntegerRange(theEnv, "str-length", length)) return -1;
+   return (int) length;
   }
 
 int StrCompareFunction(void *theEnv)
@@ -350,15 +362,13 @@ void StrIndexFunction(void *theEnv, DATA_OBJECT_PTR_ARG result)
 
    const char *pattern = DOToString(arguments[0]);
    const char *text = DOToString(arguments[1]);
-   if (pattern[0] == '\0')
-     {
-      SetResult(result, INTEGER, EnvAddLong(theEnv, (vorteInteger) (std::strlen(text) + 1)));
-      return;
-     }
+   /* An empty pattern occurs just past the end of the text. */
+   const char *found = (pattern[0] == '\0') ? text + std::strlen(text) : std::strstr(text, pattern);
+   if (found == nullptr) return;
 
-   const char *found = std::strstr(text, pattern);
-   if (found != nullptr)
-     { SetResult(result, INTEGER, EnvAddLong(theEnv, (vorteInteger) (found - text + 1))); }
+   size_t position = (size_t) (found - text) + 1;
+   if (CountWithinIntegerRange(theEnv, "str-index", position))
+     { SetResult(result, INTEGER, EnvAddLong(theEnv, (vorteInteger) position)); }
   }
 
 /***************************/

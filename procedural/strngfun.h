@@ -30,6 +30,10 @@ void StringToField(void *theEnv, const char *theString, DATA_OBJECT_PTR result);
    parenthesis, a variable, a connective) as a string of its print form. */
 void TokenToFieldValue(void *theEnv, const struct token *theToken, const char *errorText,
                        DATA_OBJECT_PTR result);
+/* Whether a length or position fits the INTEGER type; otherwise
+   [STRNGFUN3] names the function and the count, the evaluation error is
+   set, and the caller answers its failure value. */
+intBool CountWithinIntegerRange(void *theEnv, const char *functionName, size_t count);
 /* The body of str-cat (returnType STRING) and sym-cat (SYMBOL). */
 void StrOrSymCatFunction(void *theEnv, DATA_OBJECT_PTR_ARG returnValue,
                          unsigned short returnType);

@@ -221,3 +221,18 @@ TEST_F(StringFunctionTest, StringToFieldTakesTheFirstToken)
      }
    EXPECT_EQ(capture->Take(), "");
   }
+
+/* A text or multifield longer than the INTEGER type can count (more than
+   two gigabytes of text) cannot be made in a test; the shared check that
+   str-length, str-index and length$ apply is shown at its bound. */
+TEST_F(StringFunctionTest, CountsBeyondTheIntegerRangeAreRefused)
+  {
+   EXPECT_TRUE(CountWithinIntegerRange(theEnv, "str-length", 2147483647u));
+   EXPECT_FALSE(GetEvaluationError(theEnv));
+   EXPECT_EQ(capture->Take(), "");
+
+   EXPECT_FALSE(CountWithinIntegerRange(theEnv, "str-length", 2147483648u));
+   EXPECT_TRUE(GetEvaluationError(theEnv));
+   EXPECT_EQ(capture->Take(), "[STRNGFUN3] Function str-length cannot answer 2147483648: "
+                              "the result lies beyond the integer range.\n");
+  }
