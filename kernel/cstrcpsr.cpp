@@ -198,6 +198,15 @@ static struct symbolHashNode *SplitQualifiedName(void *theEnv, struct symbolHash
    return constructName;
   }
 
+intBool ConstructNameHoldsSeparator(void *theEnv, const char *constructName, const char *name)
+  {
+   if (FindModuleSeparator(name) == 0) return FALSE;
+   PrintErrorIDFormatted(theEnv, "CSTRCPSR", 5, TRUE,
+                         "The %s name %s may not hold the module separator \"::\".\n",
+                         constructName, name);
+   return TRUE;
+  }
+
 static void AnnounceConstruct(void *theEnv, const char *constructName, struct symbolHashNode *name,
                               intBool redefining, const char *constructSymbol, int fullMessageCR)
   {
@@ -317,6 +326,7 @@ struct symbolHashNode *GetConstructNameAndComment(void *theEnv, const char *read
    struct symbolHashNode *name = ReadConstructName(theEnv, readSource, inputToken, constructName,
                                                    moduleNameAllowed, &theModule);
    if (name == nullptr) return nullptr;
+   if (ConstructNameHoldsSeparator(theEnv, constructName, ValueToString(name))) return nullptr;
 
    if (FindImportExportConflict(theEnv, constructName, theModule, ValueToString(name)))
      {

@@ -32,6 +32,11 @@ struct symbolHashNode *GetConstructNameAndComment(void *theEnv, const char *read
                                                   const char *constructSymbol,
                                                   int fullMessageCR, int getComment,
                                                   int moduleNameAllowed);
+/* A construct's own name, after any module part, may not hold the module
+   separator "::": such a name could be neither found nor deleted. TRUE
+   after [CSTRCPSR5] names the kind and the name; every construct parser
+   checks the name it defines through this. */
+intBool ConstructNameHoldsSeparator(void *theEnv, const char *constructName, const char *name);
 /* What a construct that failed to parse leaves on "werror": "\nERROR:\n",
    the text read so far (the pretty-print buffer) and "\n". */
 void PrintConstructErrorText(void *theEnv);

@@ -52,6 +52,11 @@ static intBool GetVariableDefinition(void *theEnv, const char *readSource, int *
      }
 
    struct symbolHashNode *variableName = (struct symbolHashNode *) theToken->value;
+   if (ConstructNameHoldsSeparator(theEnv, "defglobal", ValueToString(variableName)))
+     {
+      *error = TRUE;
+      return FALSE;
+     }
    SavePPBuffer(theEnv, " ");
    AnnounceDefinition(theEnv, variableName);
 
