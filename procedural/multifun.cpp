@@ -1,5 +1,7 @@
 #include "multifun.h"
 
+#include <cstring>
+
 #include "argacces.h"
 #include "exprnops.h"
 #include "exprnpsr.h"
@@ -111,29 +113,212 @@ namespace
    /* The search    */
    /*****************/
 
+   /* The fields of a multifield value's range, as an array. */
+   const struct field *RangeFields(const DATA_OBJECT *value)
+     { return &((const struct multifield *) value->value)->theFields[value->begin]; }
+
+   /* How many fields the sought value takes where it occurs at the head of
+      the available fields (at least one), or -1 when it does not occur
+      there. An empty sequence occurs only at the first position of the
+      list. */
+   long OccurrenceLength(const DATA_OBJECT *sought, const struct field *fields, long available,
+                         intBool atFirstPosition)
+     {
+      if (sought->type != MULTIFIELD)
+        { return ((fields[0].type == sought->type) && (fields[0].value == sought->value)) ? 1 : -1; }
+
+      long k = ValueLength(sought);
+      if (k == 0) return atFirstPosition ? 0 : -1;
+      if (k > available) return -1;
+      const struct field *soughtFields = RangeFields(sought);
+      for (long i = 0; i < k; i++)
+        {
+         if ((soughtFields[i].type != fields[i].type) || (soughtFields[i].value != fields[i].value))
+           { return -1; }
+        }
+      return k;
+     }
+
    /* Whether the sought value occurs at a position of the list, and where
       the occurrence ends. An empty sequence occurs at position 1, ending
       at 0. */
    intBool OccursAt(const DATA_OBJECT *sought, const DATA_OBJECT *list, long position, long *last)
      {
-      if (sought->type != MULTIFIELD)
+      long k = OccurrenceLength(sought, RangeFields(list) + position - 1,
+                                ValueLength(list) - position + 1, position == 1);
+      if (k < 0) return FALSE;
+      *last = position + k - 1;
+      return TRUE;
+     }
+
+   /* The length of the first of the sought values, in their order, that
+      occurs at the head of the available fields, or -1 when none does. */
+   long FirstOccurrence(const DATA_OBJECT *values, int count, const struct field *fields,
+                        long available, intBool atFirstPosition)
+     {
+      for (int which = 0; which < count; which++)
         {
-         *last = position;
-         return ((FieldType(list, position) == sought->type) &&
-                 (FieldValue(list, position) == sought->value)) ? TRUE : FALSE;
+         long k = OccurrenceLength(&values[which], fields, available, atFirstPosition);
+         if (k >= 0) return k;
+        }
+      return -1;
+     }
+
+   long LongestSoughtLength(const DATA_OBJECT *values, int count)
+     {
+      long longest = 1;
+      for (int which = 0; which < count; which++)
+        {
+         if ((values[which].type == MULTIFIELD) && (ValueLength(&values[which]) > longest))
+           { longest = ValueLength(&values[which]); }
+        }
+      return longest;
+     }
+
+   /* A new multifield of the fields. */
+   void SetNewMultifield(void *theEnv, DATA_OBJECT *result, const struct field *fields, long length)
+     {
+      struct multifield *theSegment = (struct multifield *) EnvCreateMultifield(theEnv, length);
+      for (long i = 0; i < length; i++)
+        {
+         SetMFType(theSegment, i + 1, fields[i].type);
+         SetMFValue(theSegment, i + 1, fields[i].value);
+        }
+      SetWholeMultifield(result, theSegment);
+     }
+
+   /* An empty sought sequence found at the first position would delete or
+      replace the fields 1..0 of the list of that length. */
+   void EmptyOccurrenceError(void *theEnv, DATA_OBJECT *result, long length, const char *funcName)
+     {
+      MVRangeError(theEnv, 1, 0, length, funcName);
+      FailWithErrorValue(theEnv, result);
+     }
+
+   /*
+    * delete-member$ and replace-member$ edit the list in one pass from the
+    * front, with the result of searching it again from position 1 after
+    * every edit, and with work and memory in proportion to the list.
+    */
+
+   /* The list under edit is a scratch copy: the fields kept so far
+      (scratch[0..kept)), which hold no occurrence, followed by the fields
+      still to examine (scratch[next..n)). A deletion can only make an
+      occurrence begin within the longest sought length before it, so that
+      many kept fields go back to be examined again; each deletion takes
+      at least one field away. */
+   void DeleteOccurrences(void *theEnv, DATA_OBJECT *result, const DATA_OBJECT *list,
+                          const DATA_OBJECT *values, int count)
+     {
+      *result = *list;
+      long n = ValueLength(list);
+      if (n == 0) return;
+
+      long reexamined = LongestSoughtLength(values, count) - 1;
+      size_t bytes = sizeof(struct field) * (size_t) n;
+      struct field *scratch = (struct field *) genalloc(theEnv, bytes);
+      std::memcpy(scratch, RangeFields(list), bytes);
+
+      long kept = 0, next = 0;
+      intBool deleted = FALSE;
+      while (next < n)
+        {
+         long k = FirstOccurrence(values, count, scratch + next, n - next, kept == 0);
+         if (k < 0)
+           {
+            scratch[kept++] = scratch[next++];
+            continue;
+           }
+         if (k == 0)
+           {
+            genfree(theEnv, scratch, bytes);
+            EmptyOccurrenceError(theEnv, result, n - next, "delete-member$");
+            return;
+           }
+
+         deleted = TRUE;
+         long back = (kept < reexamined) ? kept : reexamined;
+         kept -= back;
+         next += k - back;
+         std::memmove(scratch + next, scratch + kept, sizeof(struct field) * (size_t) back);
         }
 
-      long k = ValueLength(sought);
-      *last = position + k - 1;
-      if (k == 0) return (position == 1) ? TRUE : FALSE;
-      if (*last > ValueLength(list)) return FALSE;
-      for (long offset = 1; offset <= k; offset++)
+      if (deleted) SetNewMultifield(theEnv, result, scratch, kept);
+      genfree(theEnv, scratch, bytes);
+     }
+
+   /* The fields of a result being built, in a block that doubles as it
+      fills. */
+   struct fieldBuffer
+     {
+      struct field *fields;
+      long length;
+      long size;
+     };
+
+   void AppendField(void *theEnv, struct fieldBuffer *buffer, unsigned short type, void *value)
+     {
+      if (buffer->length == buffer->size)
         {
-         if ((FieldType(sought, offset) != FieldType(list, position + offset - 1)) ||
-             (FieldValue(sought, offset) != FieldValue(list, position + offset - 1)))
-           { return FALSE; }
+         long newSize = (buffer->size == 0) ? 16 : buffer->size * 2;
+         buffer->fields = (struct field *) genrealloc(theEnv, buffer->fields,
+                                                      sizeof(struct field) * (size_t) buffer->size,
+                                                      sizeof(struct field) * (size_t) newSize);
+         buffer->size = newSize;
         }
-      return TRUE;
+      buffer->fields[buffer->length].type = type;
+      buffer->fields[buffer->length].value = value;
+      buffer->length++;
+     }
+
+   void AppendValueFields(void *theEnv, struct fieldBuffer *buffer, const DATA_OBJECT *value)
+     {
+      if (value->type != MULTIFIELD)
+        {
+         AppendField(theEnv, buffer, value->type, value->value);
+         return;
+        }
+      const struct field *fields = RangeFields(value);
+      for (long i = 0; i < ValueLength(value); i++)
+        { AppendField(theEnv, buffer, fields[i].type, fields[i].value); }
+     }
+
+   /* The search resumes after each inserted replacement, which is never
+      searched again; the fields it passes are kept as they are. */
+   void ReplaceOccurrences(void *theEnv, DATA_OBJECT *result, const DATA_OBJECT *list,
+                           const DATA_OBJECT *replacement, const DATA_OBJECT *values, int count)
+     {
+      *result = *list;
+      long n = ValueLength(list);
+      if (n == 0) return;
+
+      const struct field *fields = RangeFields(list);
+      struct fieldBuffer buffer = { nullptr, 0, 0 };
+      intBool replaced = FALSE;
+      for (long next = 0; next < n;)
+        {
+         long k = FirstOccurrence(values, count, fields + next, n - next, buffer.length == 0);
+         if (k < 0)
+           {
+            AppendField(theEnv, &buffer, fields[next].type, fields[next].value);
+            next++;
+            continue;
+           }
+         if (k == 0)
+           {
+            genfree(theEnv, buffer.fields, sizeof(struct field) * (size_t) buffer.size);
+            EmptyOccurrenceError(theEnv, result, n - next, "replace-member$");
+            return;
+           }
+
+         AppendValueFields(theEnv, &buffer, replacement);
+         replaced = TRUE;
+         next += k;
+        }
+
+      if (replaced) SetNewMultifield(theEnv, result, buffer.fields, buffer.length);
+      if (buffer.fields != nullptr)
+        { genfree(theEnv, buffer.fields, sizeof(struct field) * (size_t) buffer.size); }
      }
 
    /**************************************/
@@ -637,9 +822,8 @@ void InsertFunction(void *theEnv, DATA_OBJECT_PTR_ARG returnValue)
      { FailWithErrorValue(theEnv, returnValue); }
   }
 
-/* Every occurrence of any of the values goes; the search starts again at
-   the front after each deletion, so occurrences that a deletion brings
-   together go as well. */
+/* Every occurrence of any of the values goes; occurrences that a deletion
+   brings together go as well. */
 void DeleteMemberFunction(void *theEnv, DATA_OBJECT_PTR_ARG returnValue)
   {
    DATA_OBJECT theList;
@@ -651,23 +835,12 @@ void DeleteMemberFunction(void *theEnv, DATA_OBJECT_PTR_ARG returnValue)
      }
    int count = EnvRtnArgCount(theEnv);
    DATA_OBJECT *values = SoughtValues(theEnv, 2, count);
-
-   long si, ei;
-   *returnValue = theList;
-   while (FindDOsInSegment(values, count - 1, returnValue, &si, &ei, nullptr, 0))
-     {
-      if (! DeleteMultiValueField(theEnv, returnValue, returnValue, si, ei, "delete-member$"))
-        {
-         FailWithErrorValue(theEnv, returnValue);
-         break;
-        }
-     }
+   DeleteOccurrences(theEnv, returnValue, &theList, values, count - 1);
    ReturnSoughtValues(theEnv, values, count - 1);
   }
 
-/* Occurrences are replaced from the front; the positions up to the end of
-   each inserted replacement are never searched again, so a replacement
-   that contains a sought value cannot be replaced in turn. */
+/* Occurrences are replaced from the front; a replacement that contains a
+   sought value is not replaced in turn. */
 void ReplaceMemberFunction(void *theEnv, DATA_OBJECT_PTR_ARG returnValue)
   {
    DATA_OBJECT theList, replacement;
@@ -680,22 +853,7 @@ void ReplaceMemberFunction(void *theEnv, DATA_OBJECT_PTR_ARG returnValue)
    EnvRtnUnknown(theEnv, 2, &replacement);
    int count = EnvRtnArgCount(theEnv);
    DATA_OBJECT *values = SoughtValues(theEnv, 3, count);
-
-   long excluded[2] = { 1, 0 };
-   int pairs = 0;
-   long si, ei;
-   *returnValue = theList;
-   while (FindDOsInSegment(values, count - 2, returnValue, &si, &ei, excluded, pairs))
-     {
-      if (! ReplaceMultiValueField(theEnv, returnValue, returnValue, si, ei, &replacement,
-                                   "replace-member$"))
-        {
-         FailWithErrorValue(theEnv, returnValue);
-         break;
-        }
-      excluded[1] = si + FieldCount(&replacement) - 1;
-      pairs = 1;
-     }
+   ReplaceOccurrences(theEnv, returnValue, &theList, &replacement, values, count - 2);
    ReturnSoughtValues(theEnv, values, count - 2);
   }
 

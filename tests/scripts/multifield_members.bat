@@ -1,0 +1,8 @@
+(delete-member$ (create$ a b a b c c) (create$ a b c))
+(delete-member$ (create$ x a a b b y) (create$ a b))
+(delete-member$ (create$ a b c d) (create$ b c) (create$ a b c d))
+(delete-member$ (create$ a b) a (create$))
+(replace-member$ (create$ a b a b) (create$ b a) (create$ a b))
+(replace-member$ (create$ c a b) x (create$ a b) c)
+(replace-member$ (create$ a b) (create$) a (create$))
+(exit)
