@@ -300,8 +300,13 @@ void ClearCommand(void *theEnv)
 
 intBool EnvSave(void *theEnv, const char *fileName)
   {
+   return SaveConstructsToFile(theEnv, fileName) == SAVE_WRITTEN;
+  }
+
+enum saveOutcome SaveConstructsToFile(void *theEnv, const char *fileName)
+  {
    FILE *filePtr = GenOpen(theEnv, fileName, "w");
-   if (filePtr == nullptr) return FALSE;
+   if (filePtr == nullptr) return SAVE_NOT_OPENED;
 
    /* The stream itself is the logical name the save hooks print on. */
    SetFastSave(theEnv, filePtr);
@@ -317,9 +322,8 @@ intBool EnvSave(void *theEnv, const char *fileName)
         { ((SaveFunction) PTIEF item->func)(theEnv, theModule, logicalName); }
      }
 
-   GenClose(theEnv, filePtr);
    SetFastSave(theEnv, nullptr);
-   return TRUE;
+   return GenCloseWritten(theEnv, filePtr, "file", fileName, 0) ? SAVE_WRITTEN : SAVE_NOT_WRITTEN;
   }
 
 /*******************/

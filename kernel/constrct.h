@@ -110,7 +110,12 @@ int (*SetBeforeResetFunction(void *theEnv, int (*theFunction)(void *)))(void *);
 void EnvReset(void *theEnv);
 void EnvClear(void *theEnv);
 intBool ClearReady(void *theEnv);
+/* EnvSave answers FALSE when the file cannot be opened (the caller reports
+   that) and after [SYSDEP3] when not all of it could be written;
+   SaveConstructsToFile tells the two apart. */
 intBool EnvSave(void *theEnv, const char *fileName);
+enum saveOutcome { SAVE_WRITTEN, SAVE_NOT_OPENED, SAVE_NOT_WRITTEN };
+enum saveOutcome SaveConstructsToFile(void *theEnv, const char *fileName);
 void ResetCommand(void *theEnv);
 void ClearCommand(void *theEnv);
 /* The full collection that host-level operations (reset, clear, undefining)

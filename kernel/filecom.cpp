@@ -350,7 +350,7 @@ intBool EnvDribbleOff(void *theEnv)
      {
       WriteHeldBackText(theEnv);
       EnvDeleteRouter(theEnv, "dribble");
-      if (GenClose(theEnv, theData->DribbleFile) != 0) rv = FALSE;
+      rv = GenCloseWritten(theEnv, theData->DribbleFile, "the transcript file", nullptr, 0);
      }
 
    theData->DribbleFile = nullptr;
@@ -553,12 +553,9 @@ int SaveCommand(void *theEnv)
    const char *fileName = FileCommandArgument(theEnv, "save");
    if (fileName == nullptr) return FALSE;
 
-   if (! EnvSave(theEnv, fileName))
-     {
-      OpenErrorMessage(theEnv, "save", fileName);
-      return FALSE;
-     }
-   return TRUE;
+   enum saveOutcome outcome = SaveConstructsToFile(theEnv, fileName);
+   if (outcome == SAVE_NOT_OPENED) OpenErrorMessage(theEnv, "save", fileName);
+   return outcome == SAVE_WRITTEN;
   }
 
 int LoadCommand(void *theEnv)

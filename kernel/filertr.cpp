@@ -1,5 +1,6 @@
 #include "filertr.h"
 
+#include <cerrno>
 #include <cstring>
 
 #include "memalloc.h"
@@ -12,11 +13,30 @@ namespace
    const char *const standardOutputNames[] =
      { STDOUT, WTRACE, WDIALOG, WPROMPT, WDISPLAY, WERROR, WWARNING };
 
+   /* The record of a file opened under the name, or none. */
+   struct fileRouter *FindOpenFile(void *theEnv, const char *logicalName)
+     {
+      for (struct fileRouter *theFile = FileRouterData(theEnv)->OpenFileList;
+           theFile != nullptr;
+           theFile = theFile->next)
+        { if (std::strcmp(logicalName, theFile->logicalName) == 0) return theFile; }
+      return nullptr;
+     }
+
+   /* The first failed write to an opened file keeps its reason for the
+      close; standard output has nobody to tell. */
    int PrintFile(void *theEnv, const char *logicalName, const char *str)
      {
       FILE *stream = FindFptr(theEnv, logicalName);
-      std::fputs(str, stream);
-      std::fflush(stream);
+      errno = 0;
+      int written = std::fputs(str, stream);
+      int flushed = std::fflush(stream);
+      if ((written == EOF) || (flushed != 0))
+        {
+         struct fileRouter *theFile = FindOpenFile(theEnv, logicalName);
+         if ((theFile != nullptr) && (theFile->writeError == 0))
+           { theFile->writeError = (errno != 0) ? errno : EIO; }
+        }
       return TRUE;
      }
 
@@ -42,20 +62,30 @@ namespace
      }
 
    /* Unlinks the record from the list and gives its stream, name and
-      record back. */
+      record back; FALSE after reporting output that was not all written. */
    int DropFile(void *theEnv, struct fileRouter **link)
      {
       struct fileRouter *theFile = *link;
       *link = theFile->next;
-      int rv = GenClose(theEnv, theFile->stream);
+      int rv = GenCloseWritten(theEnv, theFile->stream, "logical name", theFile->logicalName,
+                               theFile->writeError);
       FreeLogicalName(theEnv, theFile->logicalName);
       rtn_struct(theEnv, fileRouter, theFile);
       return rv;
      }
 
+   /* The environment is going away: nothing is reported any more. */
    void DeallocateFileRouterData(void *theEnv)
      {
-      CloseAllFiles(theEnv);
+      struct fileRouterData *data = FileRouterData(theEnv);
+      while (data->OpenFileList != nullptr)
+        {
+         struct fileRouter *theFile = data->OpenFileList;
+         data->OpenFileList = theFile->next;
+         GenClose(theEnv, theFile->stream);
+         FreeLogicalName(theEnv, theFile->logicalName);
+         rtn_struct(theEnv, fileRouter, theFile);
+        }
      }
   }
 
@@ -72,12 +102,8 @@ FILE *FindFptr(void *theEnv, const char *logicalName)
    for (const char *name : standardOutputNames)
      { if (std::strcmp(logicalName, name) == 0) return stdout; }
 
-   for (struct fileRouter *theFile = FileRouterData(theEnv)->OpenFileList;
-        theFile != nullptr;
-        theFile = theFile->next)
-     { if (std::strcmp(logicalName, theFile->logicalName) == 0) return theFile->stream; }
-
-   return nullptr;
+   struct fileRouter *theFile = FindOpenFile(theEnv, logicalName);
+   return (theFile != nullptr) ? theFile->stream : nullptr;
   }
 
 int OpenAFile(void *theEnv, const char *fileName, const char *accessMode, const char *logicalName)
@@ -88,6 +114,7 @@ int OpenAFile(void *theEnv, const char *fileName, const char *accessMode, const 
    struct fileRouter *newRouter = get_struct(theEnv, fileRouter);
    newRouter->logicalName = CopyLogicalName(theEnv, logicalName);
    newRouter->stream = newStream;
+   newRouter->writeError = 0;
    newRouter->next = FileRouterData(theEnv)->OpenFileList;
    FileRouterData(theEnv)->OpenFileList = newRouter;
    return TRUE;
@@ -99,11 +126,7 @@ int CloseFile(void *theEnv, const char *logicalName)
         *link != nullptr;
         link = &(*link)->next)
      {
-      if (std::strcmp((*link)->logicalName, logicalName) == 0)
-        {
-         DropFile(theEnv, link);
-         return TRUE;
-        }
+      if (std::strcmp((*link)->logicalName, logicalName) == 0) return DropFile(theEnv, link);
      }
    return FALSE;
   }
@@ -112,9 +135,10 @@ int CloseAllFiles(void *theEnv)
   {
    if (FileRouterData(theEnv)->OpenFileList == nullptr) return FALSE;
 
+   int rv = TRUE;
    while (FileRouterData(theEnv)->OpenFileList != nullptr)
-     { DropFile(theEnv, &FileRouterData(theEnv)->OpenFileList); }
-   return TRUE;
+     { if (! DropFile(theEnv, &FileRouterData(theEnv)->OpenFileList)) rv = FALSE; }
+   return rv;
   }
 
 int FindFile(void *theEnv, const char *logicalName)

@@ -1,5 +1,6 @@
 #include "sysdep.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -7,6 +8,7 @@
 #include "argacces.h"
 #include "evaluatn.h"
 #include "memalloc.h"
+#include "prntutil.h"
 #include "usrsetup.h"
 #include "utility.h"
 
@@ -79,6 +81,25 @@ int GenClose(void *theEnv, FILE *theFile)
    int result = std::fclose(theFile);
    CallOpenHook(SystemDependentData(theEnv)->AfterOpenFunction, theEnv);
    return result;
+  }
+
+/* A failed write leaves the stream's error indicator set; the flush
+   before the close tells the reason of a failure still pending. */
+intBool GenCloseWritten(void *theEnv, FILE *theFile, const char *destination, const char *name,
+                        int earlierError)
+  {
+   int error = earlierError;
+   errno = 0;
+   if ((std::fflush(theFile) != 0) && (error == 0)) error = (errno != 0) ? errno : EIO;
+   if (std::ferror(theFile) && (error == 0)) error = EIO;
+   errno = 0;
+   if ((GenClose(theEnv, theFile) != 0) && (error == 0)) error = (errno != 0) ? errno : EIO;
+   if (error == 0) return TRUE;
+
+   PrintErrorIDFormatted(theEnv, "SYSDEP", 3, FALSE, "Could not write all output to %s%s%s: %s.\n",
+                         destination, (name != nullptr) ? " " : "", (name != nullptr) ? name : "",
+                         std::strerror(error));
+   return FALSE;
   }
 
 int GenOpenReadBinary(void *theEnv, const char *functionName, const char *fileName)

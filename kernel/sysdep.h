@@ -28,6 +28,13 @@ void InitializeSystemDependentData(void *theEnv);
 void InitializeNonportableFeatures(void *theEnv);
 FILE *GenOpen(void *theEnv, const char *fileName, const char *accessType);
 int GenClose(void *theEnv, FILE *theFile);
+/* Closes a stream that output was written to. TRUE when every write and
+   the close succeeded; otherwise [SYSDEP3] says that not all output
+   reached the destination ("file" and its name, say) and why, and the
+   answer is FALSE. earlierError is the system's error number of a write
+   that failed before and whose reason the caller kept, or 0. */
+intBool GenCloseWritten(void *theEnv, FILE *theFile, const char *destination, const char *name,
+                        int earlierError);
 int GenOpenReadBinary(void *theEnv, const char *functionName, const char *fileName);
 void GenReadBinary(void *theEnv, void *dataPtr, size_t size);
 void GetSeekCurBinary(void *theEnv, long offset);
