@@ -397,6 +397,7 @@ void RerouteStdin(void *theEnv, int argc, char *argv[])
 int ExpandCommandString(void *theEnv, int inchar)
   {
    struct commandLineData *data = CommandLineData(theEnv);
+   inchar = ReadNulAsBlank(theEnv, inchar);
    size_t oldLength = CommandStringLength(theEnv);
    size_t length = oldLength;
 

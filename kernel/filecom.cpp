@@ -11,6 +11,7 @@
 #include "memalloc.h"
 #include "pprint.h"
 #include "router.h"
+#include "scanner.h"
 #include "strngrtr.h"
 #include "sysdep.h"
 #include "utility.h"
@@ -379,7 +380,7 @@ int LLGetcBatch(void *theEnv, const char *logicalName, int returnOnEOF)
    while ((theChar == -1) && (theData->BatchSource != nullptr))
      {
       if (theData->BatchType == FILE_BATCH)
-        { theChar = std::getc((FILE *) theData->BatchSource); }
+        { theChar = ReadNulAsBlank(theEnv, std::getc((FILE *) theData->BatchSource)); }
       else
         { theChar = EnvGetcRouter(theEnv, (const char *) theData->BatchSource); }
 
@@ -503,6 +504,7 @@ int EnvBatchStar(void *theEnv, const char *fileName)
       test waits for one. */
    while ((theChar = std::getc(theFile)) != EOF)
      {
+      theChar = ReadNulAsBlank(theEnv, theChar);
       theString = AppendCharToString(theEnv, theChar, theString, &position, &maximum,
                                      maximum + BATCH_STAR_STEP);
       if ((theChar != '\n') && (theChar != '\r')) continue;

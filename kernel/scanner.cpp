@@ -21,6 +21,7 @@
    alone. */
 #define MAXIMUM_EXPONENT_TEXT 1000000L
 
+static int ReadCharacter(void *theEnv, const char *logicalName);
 static void ReadToken(void *theEnv, const char *logicalName, struct token *theToken);
 static int SkipBlanksAndComments(void *theEnv, const char *logicalName);
 static void ScanSymbol(void *theEnv, const char *logicalName, struct token *theToken);
@@ -85,6 +86,19 @@ static bool IsDelimiter(int c)
    return (std::strchr(" \"&();<|~", c) != nullptr);
   }
 
+int ReadNulAsBlank(void *theEnv, int inchar)
+  {
+   if (inchar != 0) return inchar;
+   PrintErrorID(theEnv, "SCANNER", 2, FALSE);
+   EnvPrintRouter(theEnv, WERROR, "Illegal character NUL (code 0) in input; it is read as a blank.\n");
+   return ' ';
+  }
+
+static int ReadCharacter(void *theEnv, const char *logicalName)
+  {
+   return ReadNulAsBlank(theEnv, EnvGetcRouter(theEnv, logicalName));
+  }
+
 void GetToken(void *theEnv, const char *logicalName, struct token *theToken)
   {
    theToken->type = UNKNOWN_TOKEN;
@@ -129,7 +143,6 @@ static void ReadToken(void *theEnv, const char *logicalName, struct token *theTo
    switch (inchar)
      {
       case EOF:
-      case 0:
       case 3:
         theToken->type = STOP;
         theToken->value = EnvAddSymbol(theEnv, "stop");
@@ -142,7 +155,7 @@ static void ReadToken(void *theEnv, const char *logicalName, struct token *theTo
 
       case '$':
         {
-         int next = EnvGetcRouter(theEnv, logicalName);
+         int next = ReadCharacter(theEnv, logicalName);
          if (next == '?')
            {
             ScanVariable(theEnv, logicalName, theToken, "$?", MULTI_VARIABLE,
@@ -184,7 +197,7 @@ static int SkipBlanksAndComments(void *theEnv, const char *logicalName)
   {
    for (;;)
      {
-      int inchar = EnvGetcRouter(theEnv, logicalName);
+      int inchar = ReadCharacter(theEnv, logicalName);
 
       if ((inchar == ' ') || (inchar == '\t') || (inchar == '\n') ||
           (inchar == '\f') || (inchar == '\r'))
@@ -193,7 +206,7 @@ static int SkipBlanksAndComments(void *theEnv, const char *logicalName)
       if (inchar == ';')
         {
          do
-           { inchar = EnvGetcRouter(theEnv, logicalName); }
+           { inchar = ReadCharacter(theEnv, logicalName); }
          while ((inchar != '\n') && (inchar != '\r') && (inchar != EOF));
          if (inchar != EOF) continue;
         }
@@ -214,12 +227,12 @@ static void SetSymbolToken(void *theEnv, struct token *theToken, unsigned short 
    name. */
 static void ScanSymbol(void *theEnv, const char *logicalName, struct token *theToken)
   {
-   int inchar = EnvGetcRouter(theEnv, logicalName);
+   int inchar = ReadCharacter(theEnv, logicalName);
 
    while (! IsDelimiter(inchar))
      {
       AddTokenChar(theEnv, inchar);
-      inchar = EnvGetcRouter(theEnv, logicalName);
+      inchar = ReadCharacter(theEnv, logicalName);
      }
    EnvUngetcRouter(theEnv, inchar, logicalName);
 
@@ -239,17 +252,17 @@ static void ScanSymbol(void *theEnv, const char *logicalName, struct token *theT
    character into the text whatever it is. */
 static void ScanString(void *theEnv, const char *logicalName, struct token *theToken)
   {
-   int inchar = EnvGetcRouter(theEnv, logicalName);
+   int inchar = ReadCharacter(theEnv, logicalName);
 
    while ((inchar != '"') && (inchar != EOF))
      {
       if (inchar == '\\')
         {
-         inchar = EnvGetcRouter(theEnv, logicalName);
+         inchar = ReadCharacter(theEnv, logicalName);
          if (inchar == EOF) break;
         }
       AddTokenChar(theEnv, inchar);
-      inchar = EnvGetcRouter(theEnv, logicalName);
+      inchar = ReadCharacter(theEnv, logicalName);
      }
 
    if ((inchar == EOF) && (! ScannerData(theEnv)->IgnoreCompletionErrors))
@@ -266,7 +279,7 @@ static void ScanVariable(void *theEnv, const char *logicalName, struct token *th
                          const char *prefix, unsigned short variableType,
                          unsigned short globalType, unsigned short wildcardType)
   {
-   int inchar = EnvGetcRouter(theEnv, logicalName);
+   int inchar = ReadCharacter(theEnv, logicalName);
 
    if (! (IsLetter(inchar) || (inchar == '*')))
      {
@@ -381,7 +394,7 @@ static bool ReadNumberText(void *theEnv, const char *logicalName, int firstChar,
   {
    enum numberPhase phase = NUMBER_START;
 
-   for (int inchar = firstChar; ; inchar = EnvGetcRouter(theEnv, logicalName))
+   for (int inchar = firstChar; ; inchar = ReadCharacter(theEnv, logicalName))
      {
       if (IsDelimiter(inchar))
         {

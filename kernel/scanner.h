@@ -29,6 +29,11 @@ void InitializeScannerData(void *theEnv);
 /* The slot's cleanup: frees the token text. */
 void DeallocateScannerData(void *theEnv);
 void GetToken(void *theEnv, const char *logicalName, struct token *theToken);
+/* A NUL byte cannot stand in a text. Wherever input is read (by the
+   scanner, into the command buffer, from batch files), a NUL is reported
+   as an illegal character ([SCANNER2]) and read as a blank, so that what
+   follows it is read as usual; any other character is answered as it is. */
+int ReadNulAsBlank(void *theEnv, int inchar);
 void CopyToken(struct token *destination, struct token *source);
 
 #endif
