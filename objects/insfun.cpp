@@ -1,5 +1,6 @@
 #include "insfun.h"
 
+#include "classfun.h"
 #include "insmngr.h"
 #include "prntutil.h"
 #include "router.h"
@@ -118,5 +119,30 @@ void DestroyAllInstances(void *)
   }
 
 void CleanupInstances(void *)
+  {
+  }
+
+struct instanceSlot *FindInstanceSlot(void *theEnv, struct instance *ins,
+                                      struct symbolHashNode *slotName)
+  {
+   int position = FindInstanceTemplateSlot(theEnv, ins->cls, slotName);
+   return (position == -1) ? nullptr : ins->slotAddresses[position];
+  }
+
+int FindInstanceTemplateSlot(void *theEnv, struct defclass *cls, struct symbolHashNode *slotName)
+  {
+   int id = FindSlotNameID(theEnv, slotName);
+   if ((id == -1) || ((unsigned) id > cls->maxSlotNameID)) return -1;
+   return (int) cls->slotNameMap[id] - 1;
+  }
+
+intBool PutSlotValue(void *, struct instance *, struct instanceSlot *, DATA_OBJECT *, DATA_OBJECT *,
+                     const char *)
+  {
+   return FALSE;
+  }
+
+/* Instances are named in messages once the instance table prints them. */
+void PrintInstanceNameAndClass(void *, const char *, struct instance *, intBool)
   {
   }
