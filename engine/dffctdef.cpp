@@ -25,6 +25,7 @@ static void ReturnDeffacts(void *theEnv, void *vTheDeffacts)
   {
    struct deffacts *theDeffacts = (struct deffacts *) vTheDeffacts;
    if (theDeffacts == nullptr) return;
+   VORTE_ASSERT(! ConstructData(theEnv)->ResetInProgress);
 
    ExpressionDeinstall(theEnv, theDeffacts->assertList);
    ReturnPackedExpression(theEnv, theDeffacts->assertList);

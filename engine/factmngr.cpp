@@ -32,6 +32,7 @@
 #define FACT_PP_FORM_DESTINATION "FactPPForm"
 
 static void PropagateFactDepth(void *theEnv, void *vTheFact);
+static void ReleaseFactRecord(void *theEnv, struct fact *theFact);
 
 /* Facts as values: printed as f-N (short) and <Fact-N> (long), deleted by
    retraction, enumerated in assertion order, held by busy counts and, while
@@ -49,7 +50,8 @@ static const struct patternEntityRecord FactInfo =
 /* Set-up           */
 /********************/
 
-/* The facts' fields hold their own multifields. */
+/* The entries of a fact's list of alpha memories; the matches themselves
+   belong to the memories. */
 static void ReturnPatternMatches(void *theEnv, struct patternMatch *theMatch)
   {
    while (theMatch != nullptr)
@@ -66,7 +68,7 @@ static void ReturnFactChain(void *theEnv, struct fact *theFact, intBool asserted
      {
       struct fact *nextFact = theFact->nextFact;
       if (asserted) ReturnPatternMatches(theEnv, theFact->list);
-      ReturnFact(theEnv, theFact);
+      ReleaseFactRecord(theEnv, theFact);
       theFact = nextFact;
      }
   }
@@ -181,7 +183,9 @@ void *EnvCreateFact(void *theEnv, void *vTheDeftemplate)
    return newFact;
   }
 
-void ReturnFact(void *theEnv, struct fact *theFact)
+/* The record and the multifields its fields hold go back to the pools,
+   whatever refers to them (environment tear-down frees everything). */
+static void ReleaseFactRecord(void *theEnv, struct fact *theFact)
   {
    struct multifield *theSegment = &theFact->theProposition;
    for (long i = 0; i < theSegment->multifieldLength; i++)
@@ -190,6 +194,13 @@ void ReturnFact(void *theEnv, struct fact *theFact)
         { ReturnMultifield(theEnv, (struct multifield *) theSegment->theFields[i].value); }
      }
    rtn_mem(theEnv, FactRecordSize(theSegment->multifieldLength), theFact);
+  }
+
+void ReturnFact(void *theEnv, struct fact *theFact)
+  {
+   VORTE_ASSERT(theFact->factHeader.busyCount == 0);
+   VORTE_ASSERT(theFact != &FactData(theEnv)->DummyFact);
+   ReleaseFactRecord(theEnv, theFact);
   }
 
 intBool DeftemplateSlotDefault(void *theEnv, struct deftemplate *theDeftemplate,
@@ -379,6 +390,9 @@ static void LinkFact(void *theEnv, struct fact *theFact)
    struct factData *data = FactData(theEnv);
    struct deftemplate *theDeftemplate = theFact->whichDeftemplate;
 
+   VORTE_ASSERT((data->LastFact == nullptr) == (data->FactList == nullptr));
+   VORTE_ASSERT((theDeftemplate->lastFact == nullptr) == (theDeftemplate->factList == nullptr));
+
    theFact->list = nullptr;
    theFact->nextFact = nullptr;
    theFact->previousFact = data->LastFact;
@@ -532,7 +546,9 @@ intBool EnvRetract(void *theEnv, void *vTheFact)
    TraceFact(theEnv, "<== ", theFact);
    data->FactListChanged = TRUE;
    RemoveEntityDependencies(theEnv, &theFact->factHeader);
-   RemoveHashedFact(theEnv, theFact);
+   intBool wasHashed = RemoveHashedFact(theEnv, theFact);
+   VORTE_ASSERT(wasHashed);
+   (void) wasHashed;
    UnlinkFact(theEnv, theFact);
    FactDeinstall(theEnv, theFact);
 

@@ -298,6 +298,7 @@ intBool StoreFactValues(void *theEnv, struct fact *theFact, struct expr *values)
    SetEvaluationError(theEnv, FALSE);
    for (long i = 0; values != nullptr; values = values->nextArg, i++)
      {
+      VORTE_ASSERT(i < theFact->theProposition.multifieldLength);
       DATA_OBJECT theValue;
       if (EvaluateExpression(theEnv, values, &theValue)) stored = FALSE;
       if ((slotPtr != nullptr) && (! slotPtr->multislot) && (theValue.type == MULTIFIELD))

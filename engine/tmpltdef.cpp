@@ -42,6 +42,7 @@ static void ReturnDeftemplate(void *theEnv, void *vTheConstruct)
    struct deftemplate *theDeftemplate = (struct deftemplate *) vTheConstruct;
    if (theDeftemplate == nullptr) return;
 
+   VORTE_ASSERT((theDeftemplate->factList == nullptr) || ConstructData(theEnv)->ClearInProgress);
    DeftemplateData(theEnv)->RedefinedWatch = theDeftemplate->watch;
 
    struct templateSlot *slotPtr = theDeftemplate->slotList;

@@ -338,6 +338,7 @@ static intBool ApplyOverride(void *theEnv, struct fact *newFact, struct expr *th
 static struct fact *StartCopy(void *theEnv, struct fact *oldFact)
   {
    long length = oldFact->theProposition.multifieldLength;
+   VORTE_ASSERT(length == oldFact->whichDeftemplate->numberOfSlots);
    struct fact *newFact = CreateFactBySize(theEnv, length);
    newFact->whichDeftemplate = oldFact->whichDeftemplate;
 

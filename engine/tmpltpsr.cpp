@@ -327,6 +327,7 @@ int ParseDeftemplate(void *theEnv, const char *readSource)
 
 void InstallDeftemplate(void *theEnv, struct deftemplate *theDeftemplate)
   {
+   VORTE_ASSERT(theDeftemplate->numberOfSlots == CountSlots(theDeftemplate->slotList));
    AddConstructToModule(&theDeftemplate->header);
    IncrementSymbolCount(theDeftemplate->header.name);
 

@@ -42,7 +42,7 @@ namespace
          InvalidDeftemplateSlotMessage(theEnv, ValueToString(tempToken->value),
                                        ValueToString(theDeftemplate->header.name), TRUE);
          *error = TRUE;
-      }
+        }
       return slotPtr;
      }
 
