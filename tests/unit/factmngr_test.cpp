@@ -237,3 +237,17 @@ TEST_F(FactManagerTest, EngineStatesGuardDestructionAndBuild)
    EXPECT_TRUE(EnvBuild(theEnv, "(deftemplate q)"));
    EXPECT_NE(Template("q"), nullptr);
   }
+
+/* Negative numbers hash to a bucket like any other value, and the
+   duplicate check finds their facts. */
+TEST_F(FactManagerTest, FactsOfNegativeNumbersAreFoundAgain)
+  {
+   for (const char *text : { "(n -1)", "(n -2147483648)", "(n -1.5 -7)" })
+     {
+      void *theFact = EnvAssertString(theEnv, text);
+      ASSERT_NE(theFact, nullptr) << text;
+      EXPECT_LT(HashFact((struct fact *) theFact), (unsigned long) SIZE_FACT_HASH);
+      EXPECT_EQ(EnvAssertString(theEnv, text), nullptr) << text;
+     }
+   EXPECT_EQ(GetNumberOfFacts(theEnv), 3);
+  }
