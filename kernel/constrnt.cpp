@@ -345,6 +345,7 @@ void RemoveConstraint(void *theEnv, struct constraintRecord *theConstraint)
      { link = &(*link)->next; }
    if (*link == nullptr) return;
 
+   VORTE_ASSERT(theConstraint->count > 0);
    if (--theConstraint->count > 0) return;
 
    *link = theConstraint->next;

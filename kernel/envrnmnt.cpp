@@ -330,6 +330,7 @@ intBool AddEnvironmentCleanupFunction(void *vEnvironment, const char *name,
      { link = &(*link)->next; }
    newCell->next = *link;
    *link = newCell;
+   VORTE_ASSERT(PrioritiesDescend(theEnvironment->listOfCleanupEnvironmentFunctions));
    return TRUE;
   }
 

@@ -214,6 +214,7 @@ void RemoveHashedExpression(void *theEnv, struct expr *theExp)
    EXPRESSION_HN *entry = FindHashedExpression(theEnv, theExp, &hashval, &prv);
    if (entry == nullptr) return;
 
+   VORTE_ASSERT(entry->count > 0);
    if (--entry->count != 0) return;
 
    if (prv == nullptr)

@@ -8,6 +8,10 @@
 #include <sanitizer/asan_interface.h>
 #endif
 
+#ifdef VORTE_CHECKING
+#include <unordered_map>
+#endif
+
 #include "prntutil.h"
 #include "router.h"
 #include "sysdep.h"
@@ -16,6 +20,34 @@
 namespace
   {
    SystemAllocatorFunction TheSystemAllocator = nullptr;
+
+#ifdef VORTE_CHECKING
+   /* In the checking build every block handed out is noted with the size
+      it was taken with (raised to the link word as the pools raise it), so
+      that its return is checked against that size. */
+   std::unordered_map<const void *, size_t> &BlocksHandedOut()
+     {
+      static std::unordered_map<const void *, size_t> blocks;
+      return blocks;
+     }
+
+   void NoteBlockTaken(const void *block, size_t size)
+     {
+      bool fresh = BlocksHandedOut().emplace(block, PoolBlockSize(size)).second;
+      VORTE_ASSERT(fresh);
+     }
+
+   void NoteBlockReturned(const void *block, size_t size)
+     {
+      auto entry = BlocksHandedOut().find(block);
+      VORTE_ASSERT(entry != BlocksHandedOut().end());
+      VORTE_ASSERT(entry->second == PoolBlockSize(size));
+      BlocksHandedOut().erase(entry);
+     }
+#else
+   inline void NoteBlockTaken(const void *, size_t) {}
+   inline void NoteBlockReturned(const void *, size_t) {}
+#endif
 
    /* A block waiting in a free list is poisoned in the checking build, so
       that any use of a returned record is reported; it is made addressable
@@ -170,40 +202,42 @@ void InitializeMemory(void *theEnv)
 
 void *genalloc(void *theEnv, size_t size)
   {
-   return CountedAllocate(theEnv, size, FALSE);
+   void *block = CountedAllocate(theEnv, size, FALSE);
+   NoteBlockTaken(block, size);
+   return block;
   }
 
 int genfree(void *theEnv, void *block, size_t size)
   {
+   NoteBlockReturned(block, size);
    CountedFree(theEnv, block, size);
    return TRUE;
   }
 
 void *genlongalloc(void *theEnv, unsigned long size)
   {
-   return CountedAllocate(theEnv, (size_t) size, FALSE);
+   return genalloc(theEnv, (size_t) size);
   }
 
 void *TryGenlongalloc(void *theEnv, unsigned long size)
   {
-   return CountedAllocate(theEnv, (size_t) size, TRUE);
+   void *block = CountedAllocate(theEnv, (size_t) size, TRUE);
+   if (block != nullptr) NoteBlockTaken(block, (size_t) size);
+   return block;
   }
 
 int genlongfree(void *theEnv, void *block, unsigned long size)
   {
-   CountedFree(theEnv, block, (size_t) size);
-   return TRUE;
+   return genfree(theEnv, block, (size_t) size);
   }
 
 void *PoolTakeSlow(void *theEnv, size_t size)
   {
    size = PoolBlockSize(size);
-   if (size < MEM_TABLE_SIZE)
-     {
-      struct memoryPtr *block = PopPooledBlock(MemoryData(theEnv), size);
-      if (block != nullptr) return block;
-     }
-   return CountedAllocate(theEnv, size, FALSE);
+   void *block = (size < MEM_TABLE_SIZE) ? PopPooledBlock(MemoryData(theEnv), size) : nullptr;
+   if (block == nullptr) block = CountedAllocate(theEnv, size, FALSE);
+   NoteBlockTaken(block, size);
+   return block;
   }
 
 void PoolReturnSlow(void *theEnv, void *block, size_t size)
@@ -213,6 +247,7 @@ void PoolReturnSlow(void *theEnv, void *block, size_t size)
       ReportZeroSizeReturn(theEnv);
       return;
      }
+   NoteBlockReturned(block, size);
    size = PoolBlockSize(size);
    if (size < MEM_TABLE_SIZE)
      { PushPooledBlock(MemoryData(theEnv), block, size); }

@@ -113,9 +113,15 @@ inline size_t PoolBlockSize(size_t size)
 #define VORTE_POOLS_POISONED 1
 #endif
 
+/* The checking build takes the slow paths as well: they check every
+   returned block against the size it was taken with. */
+#if defined(VORTE_POOLS_POISONED) || defined(VORTE_CHECKING)
+#define VORTE_POOLS_SLOW_PATHS_ONLY 1
+#endif
+
 inline void *PoolTake(void *theEnv, size_t size)
   {
-#ifndef VORTE_POOLS_POISONED
+#ifndef VORTE_POOLS_SLOW_PATHS_ONLY
    size = PoolBlockSize(size);
    if (size < MEM_TABLE_SIZE)
      {
@@ -133,7 +139,7 @@ inline void *PoolTake(void *theEnv, size_t size)
 
 inline void PoolReturn(void *theEnv, void *block, size_t size)
   {
-#ifndef VORTE_POOLS_POISONED
+#ifndef VORTE_POOLS_SLOW_PATHS_ONLY
    if ((size > 0) && (size < MEM_TABLE_SIZE))
      {
       size = PoolBlockSize(size);

@@ -309,6 +309,7 @@ void MultifieldInstall(void *theEnv, struct multifield *theSegment)
 void MultifieldDeinstall(void *theEnv, struct multifield *theSegment)
   {
    if (theSegment == nullptr) return;
+   VORTE_ASSERT(theSegment->busyCount > 0);
    theSegment->busyCount--;
    for (long i = 0; i < theSegment->multifieldLength; i++)
      { AtomDeinstall(theEnv, theSegment->theFields[i].type, theSegment->theFields[i].value); }
@@ -334,6 +335,7 @@ void FlushMultifields(void *theEnv)
       if ((theSegment->busyCount == 0) && (theSegment->depth > currentDepth))
         {
          *link = theSegment->next;
+         VORTE_ASSERT(UtilityData(theEnv)->EphemeralCount > 0);
          UtilityData(theEnv)->EphemeralCount--;
          UtilityData(theEnv)->EphemeralBytes -= MULTIFIELD_EPHEMERAL_BYTES(theSegment->multifieldLength);
          ReturnMultifield(theEnv, theSegment);

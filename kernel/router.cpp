@@ -93,6 +93,7 @@ namespace
         { link = &(*link)->next; }
       newRouter->next = *link;
       *link = newRouter;
+      VORTE_ASSERT(PrioritiesDescend(RouterData(theEnv)->RouterList));
      }
 
    intBool AddRouterRecord(void *theEnv, const char *routerName, int priority,

@@ -70,8 +70,19 @@ inline vorteInteger DoubleToInteger(double d)
 #define VORTE_ASSERT(condition) \
   ((condition) ? (void) 0 : AssertionFailed(#condition, __FILE__, __LINE__))
 #else
-#define VORTE_ASSERT(condition) ((void) sizeof(condition))
+#define VORTE_ASSERT(condition) ((void) sizeof(!(condition)))
 #endif
+
+/* The router list, the hook lists and the environment cleanup list are kept
+   in descending priority (newest first among equals): the check of that
+   order, for VORTE_ASSERT. */
+template <typename Item>
+inline bool PrioritiesDescend(const Item *item)
+  {
+   for (; (item != nullptr) && (item->next != nullptr); item = item->next)
+     { if (item->next->priority > item->priority) return false; }
+   return true;
+  }
 
 /* Product strings. */
 #define PRODUCT_NAME "VORTE"

@@ -139,6 +139,7 @@ namespace
         {
          struct ephemeron *cell = *link;
          Node *node = (Node *) cell->associatedValue;
+         VORTE_ASSERT(node->markedEphemeral);
 
          if ((node->count > 0) || node->permanent)
            { node->markedEphemeral = FALSE; }
@@ -152,6 +153,7 @@ namespace
 
          *link = cell->next;
          rtn_struct(theEnv, ephemeron, cell);
+         VORTE_ASSERT(UtilityData(theEnv)->EphemeralCount > 0);
          UtilityData(theEnv)->EphemeralCount--;
          UtilityData(theEnv)->EphemeralBytes -= sizeof(Node) + sizeof(struct ephemeron) + averageContentsSize;
         }

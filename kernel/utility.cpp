@@ -168,6 +168,7 @@ struct callFunctionItem *AddFunctionToCallList(void *theEnv, const char *name, i
    if ((head == nullptr) || (head->priority <= priority))
      {
       newItem->next = head;
+      VORTE_ASSERT(PrioritiesDescend(newItem));
       return newItem;
      }
 
@@ -176,6 +177,7 @@ struct callFunctionItem *AddFunctionToCallList(void *theEnv, const char *name, i
      { previous = previous->next; }
    newItem->next = previous->next;
    previous->next = newItem;
+   VORTE_ASSERT(PrioritiesDescend(head));
    return head;
   }
 

@@ -315,3 +315,28 @@ TEST_F(MemoryTest, UseOfAReturnedRecordIsCaught)
      "use-after-poison");
   }
 #endif
+
+#ifdef VORTE_CHECKING
+/* The checking build holds every block to the size it was taken with: a
+   block returned with another size, or returned twice, or one the memory
+   manager never gave out, stops the program at once. */
+TEST_F(MemoryTest, ReturnsWithTheWrongSizeAreCaught)
+  {
+   GTEST_FLAG_SET(death_test_style, "threadsafe");
+   EXPECT_DEATH(rm(theEnv, gm2(theEnv, 32), 40), "invariant failed");
+   EXPECT_DEATH(genfree(theEnv, genalloc(theEnv, 600), 601), "invariant failed");
+   EXPECT_DEATH(
+     {
+      void *block = gm2(theEnv, 32);
+      rm(theEnv, block, 32);
+      rm(theEnv, block, 32);
+     },
+     "invariant failed");
+   static char foreign[32];
+   EXPECT_DEATH(rm(theEnv, foreign, 32), "invariant failed");
+
+   /* A request below the link word is the link word's block. */
+   void *small = gm2(theEnv, 2);
+   rm(theEnv, small, 3);
+  }
+#endif

@@ -162,13 +162,19 @@ namespace
          std::vector<std::string> program;
      };
 
-   /* Every failure point from 1 to beyond the last request, densely at
-      first and then sparsely, so that the sweep stays quick. */
+   /* The failure points: every request among the first and the last few
+      hundred (environment creation, and the program itself, which comes
+      last), a sample of those between, and one beyond the last request. */
    std::vector<int> FailurePoints(int requests)
      {
+      const int dense = 400;
       std::vector<int> points;
-      for (int n = 1; n <= requests; n += (n < 2000) ? 1 : 1 + (n / 500))
-        { points.push_back(n); }
+      for (int n = 1; n <= requests;)
+        {
+         points.push_back(n);
+         bool inDenseRange = (n < dense) || (n > requests - dense);
+         n += inDenseRange ? 1 : 1 + (n / 100);
+        }
       points.push_back(requests + 1);
       return points;
      }
