@@ -306,7 +306,8 @@ namespace
            }
          if (k == 0)
            {
-            genfree(theEnv, buffer.fields, sizeof(struct field) * (size_t) buffer.size);
+            if (buffer.fields != nullptr)
+              { genfree(theEnv, buffer.fields, sizeof(struct field) * (size_t) buffer.size); }
             EmptyOccurrenceError(theEnv, result, n - next, "replace-member$");
             return;
            }
