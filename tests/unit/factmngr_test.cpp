@@ -251,3 +251,22 @@ TEST_F(FactManagerTest, FactsOfNegativeNumbersAreFoundAgain)
      }
    EXPECT_EQ(GetNumberOfFacts(theEnv), 3);
   }
+
+namespace
+  {
+   int FindFactOrInstanceFunction(void *theEnv)
+     {
+      DATA_OBJECT item;
+      return (GetFactOrInstanceArgument(theEnv, 1, &item, "t-find") != nullptr) ? TRUE : FALSE;
+     }
+  }
+
+/* The kernel finds facts by index through the services the fact manager
+   registers. */
+TEST_F(FactManagerTest, KernelFindsIndexedFacts)
+  {
+   DEFINE_FUNCTION(theEnv, "t-find", 'b', FindFactOrInstanceFunction, "11");
+   Run("(assert (a))");
+   EXPECT_EQ(Run("(t-find 0)"), "TRUE\n");
+   EXPECT_EQ(Run("(t-find 5)"), "[PRNTUTIL1] Unable to find fact f-5.\nFALSE\n");
+  }
