@@ -3,6 +3,15 @@
 # directory and what vorte prints (standard output and standard error) must
 # equal NAME.out byte for byte.
 #
+#   run_transcript.sh VORTE SCRIPT_DIR NAME     compare (what CTest runs)
+#   run_transcript.sh --update NAME [VORTE]     rewrite NAME.out
+#
+# --update writes what the current program prints (masked as below) into
+# tests/scripts/NAME.out, with the optimised build's vorte unless another is
+# given. It is a review aid, never run by CI: an expected output is what the
+# language says the transcript prints, so read the difference (git diff)
+# and keep only what is right.
+#
 # Optional companions of NAME.bat in the script directory:
 #   NAME.args    command-line arguments instead of "-f NAME.bat"
 #   NAME.stdin   standard input (otherwise empty)
@@ -11,9 +20,29 @@
 #   NAME.mask    a sed script applied to the output before the comparison,
 #                for text that varies from run to run (timings)
 set -u
-vorte=$1
-dir=$2
-name=$3
+
+update=0
+if [ "${1:-}" = "--update" ]; then
+  if [ $# -lt 2 ]; then
+    echo "usage: $0 --update NAME [VORTE]" >&2
+    exit 2
+  fi
+  update=1
+  top=$(cd "$(dirname "$0")/.." && pwd)
+  name=$2
+  vorte=${3:-$top/build/release/vorte}
+  dir=$top/tests/scripts
+else
+  vorte=$1
+  dir=$2
+  name=$3
+fi
+
+if [ ! -f "$dir/$name.bat" ]; then
+  echo "no transcript $dir/$name.bat" >&2
+  exit 2
+fi
+vorte=$(cd "$(dirname "$vorte")" && pwd)/$(basename "$vorte")
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -42,6 +71,16 @@ fi
 
 expected_status=0
 [ -f "$dir/$name.status" ] && expected_status=$(cat "$dir/$name.status")
+
+if [ "$update" = 1 ]; then
+  cp actual.txt "$dir/$name.out"
+  echo "wrote $dir/$name.out"
+  if [ "$status" != "$expected_status" ]; then
+    echo "exit status $status, expected $expected_status ($name.status is left as it is)"
+  fi
+  exit 0
+fi
+
 failed=0
 if ! diff -u "$dir/$name.out" actual.txt; then
   failed=1
