@@ -1,6 +1,5 @@
 #include "miscfun.h"
 
-#include <cstdio>
 #include <cstring>
 
 #include "argacces.h"
@@ -197,10 +196,26 @@ void *CauseEvaluationError(void *theEnv)
 /* Generated symbols       */
 /***************************/
 
-/* "gen" followed by the counter. */
+/* "gen" and the counter in decimal; written by hand, since instances made
+   without a name take one each. */
 static void GensymText(void *theEnv, char *buffer, size_t size)
   {
-   std::snprintf(buffer, size, "gen%ld", MiscFunctionData(theEnv)->GensymNumber);
+   char digits[24];
+   size_t count = 0;
+   unsigned long number = (unsigned long) MiscFunctionData(theEnv)->GensymNumber;
+   do
+     {
+      digits[count++] = (char) ('0' + (number % 10));
+      number /= 10;
+     }
+   while ((number != 0) && (count < sizeof(digits)));
+
+   size_t position = 0;
+   for (const char *prefix = "gen"; (*prefix != '\0') && (position + 1 < size); prefix++)
+     { buffer[position++] = *prefix; }
+   while ((count > 0) && (position + 1 < size))
+     { buffer[position++] = digits[--count]; }
+   buffer[position] = '\0';
   }
 
 /* The symbol of the counter, which then rises. */
@@ -228,7 +243,8 @@ void *GensymStarFunction(void *theEnv)
    for (GensymText(theEnv, genstring, sizeof(genstring)); FindSymbolHN(theEnv, genstring) != nullptr;
         GensymText(theEnv, genstring, sizeof(genstring)))
      { MiscFunctionData(theEnv)->GensymNumber++; }
-   return NextGeneratedSymbol(theEnv);
+   MiscFunctionData(theEnv)->GensymNumber++;
+   return EnvAddSymbol(theEnv, genstring);
   }
 
 int SetgenFunction(void *theEnv)
