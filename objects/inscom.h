@@ -67,10 +67,6 @@ unsigned GetGlobalNumberOfInstances(void *theEnv);
 void *EnvGetNextInstance(void *theEnv, void *iptr);
 void *GetNextInstanceInScope(void *theEnv, void *iptr);
 void *EnvGetNextInstanceInClass(void *theEnv, void *cptr, void *iptr);
-/* Iteration over a class and its subclasses (each once); *cptr follows the
-   class of the instance returned; iterationInfo holds the subclasses. */
-void *EnvGetNextInstanceInClassAndSubclasses(void *theEnv, void **cptr, void *iptr,
-                                            DATA_OBJECT *iterationInfo);
 /* Writes the print form of an instance into buf, a buffer of buflen bytes:
    at most buflen - 1 characters and a terminating NUL. */
 void EnvGetInstancePPForm(void *theEnv, char *buf, unsigned buflen, void *iptr);

@@ -176,6 +176,9 @@ void PrintInstanceNameAndClass(void *theEnv, const char *logicalName, struct ins
 void PrintSlot(void *theEnv, const char *logicalName, struct slotDescriptor *sd,
                struct instance *ins, const char *theCommand);
 
+/* The receiver of the message whose handler runs now (message argument
+   0), for the bodies of system handlers. */
+struct instance *GetActiveInstance(void *theEnv);
 /* The instance that the first argument of the call now being evaluated
    names or holds; none after an error (INSFUN1, INSFUN2 or INSFUN4, with
    the evaluation error set). */

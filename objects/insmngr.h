@@ -37,6 +37,12 @@ void InactiveInitializeInstance(void *theEnv, DATA_OBJECT_PTR_ARG result);
    defaults to the slots that no override has set. */
 void InitSlotsCommand(void *theEnv, DATA_OBJECT_PTR_ARG result);
 
+/* Runs the active form of a function that creates or changes instances
+   with object pattern matching held back, so that rules see the whole
+   change at once. */
+void CallWithMatchingDelayed(void *theEnv, DATA_OBJECT *result,
+                             void (*activeForm)(void *, DATA_OBJECT_PTR_ARG));
+
 /* Makes and links in an instance of cls under iname (which may carry the
    class's own module), replacing an instance of that name in that module;
    initMessage tells that an initialisation follows. None after an error. */

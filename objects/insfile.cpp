@@ -1,0 +1,6 @@
+#include "insfile.h"
+
+/* The instance file functions are not registered yet. */
+void SetupInstanceFileCommands(void *)
+  {
+  }
