@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Object system: instances made and deleted one after another, through the
+# make-instance call and the "delete" message.
+set -eu
+source "$BENCH_LIB"
+dir=$(mktemp -d)
+trap 'rm -rf "$dir"' EXIT
+
+# The note checks that no instance is left and that the last one made was
+# the millionth.
+instances_note() {
+  if grep -q "For a total of" "$1"; then echo "instances left over"
+  else echo "last $(tail -n 1 "$1")"; fi
+}
+
+cat > "$dir/make-delete-named.bat" <<'BATCH'
+(defclass A (is-a USER) (slot a (default 1)) (slot b (default 2)) (slot c (default 3)))
+(loop-for-count 1000000 (send (make-instance i of A) delete))
+(instances)
+(printout t (make-instance i of A) crlf)
+(exit)
+BATCH
+measure "make+delete, named" 1000000 "$dir" make-delete-named.bat instances_note
+
+cat > "$dir/make-delete-gensym.bat" <<'BATCH'
+(defclass A (is-a USER) (slot a (default 1)) (slot b (default 2)) (slot c (default 3)))
+(loop-for-count 1000000 (send (make-instance of A) delete))
+(instances)
+(printout t (make-instance of A) crlf)
+(exit)
+BATCH
+measure "make+delete, generated name" 1000000 "$dir" make-delete-gensym.bat instances_note
