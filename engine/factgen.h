@@ -213,6 +213,6 @@ struct expr *FactJNVariableComparison(void *theEnv, struct lhsParseNode *selfNod
                                       struct lhsParseNode *referringNode);
 /* The length tests that pattern placement puts on multifield slots. */
 struct expr *FactGenCheckLength(void *theEnv, struct lhsParseNode *theNode);
-struct expr *FactGenCheckZeroLength(void *theEnv, unsigned theSlot);
+struct expr *FactGenCheckZeroLength(void *theEnv, unsigned slotNumber);
 
 #endif

@@ -1,7 +1,374 @@
 #include "factmch.h"
 
-/* Drives the fact through the template's pattern network to the joins. */
-void FactPatternMatch(void *, struct fact *, struct factPatternNode *, int,
-                      struct multifieldMarker *, struct multifieldMarker *)
+#include <cstdio>
+
+#include "drive.h"
+#include "engine.h"
+#include "evaluatn.h"
+#include "factbld.h"
+#include "factmngr.h"
+#include "factrete.h"
+#include "memalloc.h"
+#include "prntutil.h"
+#include "router.h"
+#include "ruledef.h"
+#include "tmpltdef.h"
+#include "tmpltutl.h"
+
+/*****************************************/
+/* Errors in node tests.                 */
+/*****************************************/
+
+/* Names the rules whose patterns end at or below the node. */
+static void TraceErrorToJoin(void *theEnv, struct factPatternNode *patternPtr, int traceRight)
   {
+   for (; patternPtr != nullptr; patternPtr = traceRight ? patternPtr->rightNode : nullptr)
+     {
+      if (! patternPtr->header.stopNode)
+        {
+         TraceErrorToJoin(theEnv, patternPtr->nextLevel, TRUE);
+         continue;
+        }
+
+      for (struct joinNode *joinPtr = patternPtr->header.entryJoin; joinPtr != nullptr; joinPtr = joinPtr->rightMatchNode)
+        {
+         char buffer[60];
+         std::snprintf(buffer, sizeof(buffer), "      Of pattern #%d in rule(s):\n",
+                       GetPatternNumberFromJoin(joinPtr));
+         EnvPrintRouter(theEnv, WERROR, buffer);
+         TraceErrorToRule(theEnv, joinPtr, "         ");
+        }
+     }
+  }
+
+/* [FACTMCH1]: a node test signalled an error for the fact being matched. */
+static void PatternNetErrorMessage(void *theEnv, struct factPatternNode *patternPtr)
+  {
+   struct fact *theFact = FactData(theEnv)->PatternFact;
+
+   PrintErrorID(theEnv, "FACTMCH", 1, TRUE);
+   EnvPrintRouter(theEnv, WERROR, "This error occurred in the fact pattern network\n");
+   EnvPrintRouter(theEnv, WERROR, "   Currently active fact: ");
+   PrintFact(theEnv, WERROR, theFact, FALSE, FALSE);
+   EnvPrintRouter(theEnv, WERROR, "\n");
+
+   char buffer[40];
+   if (theFact->whichDeftemplate->implied)
+     {
+      std::snprintf(buffer, sizeof(buffer), "   Problem resides in field #%d\n", (int) patternPtr->whichField);
+      EnvPrintRouter(theEnv, WERROR, buffer);
+     }
+   else
+     {
+      struct templateSlot *theSlot = GetNthSlot(theFact->whichDeftemplate, patternPtr->whichSlot);
+      EnvPrintRouter(theEnv, WERROR, "   Problem resides in slot ");
+      EnvPrintRouter(theEnv, WERROR, (theSlot != nullptr) ? ValueToString(theSlot->slotName) : "");
+      EnvPrintRouter(theEnv, WERROR, "\n");
+     }
+
+   TraceErrorToJoin(theEnv, patternPtr, FALSE);
+   EnvPrintRouter(theEnv, WERROR, "\n");
+  }
+
+/*****************************************/
+/* Node tests.                           */
+/*****************************************/
+
+namespace
+  {
+   bool IsCallOf(struct expr *theTest, struct FunctionDefinition *theFunction)
+     { return (theTest->type == FUNCTION_CALL) && (theTest->value == (void *) theFunction); }
+
+   /* The primitives that node tests use most are called directly, with the
+      expression made current as the evaluator would. */
+   intBool CallPrimitive(void *theEnv, struct expr *theTest,
+                         intBool (*primitive)(void *, void *, DATA_OBJECT *))
+     {
+      DATA_OBJECT theResult;
+      struct evaluationData *data = EvaluationData(theEnv);
+      struct expr *oldExpression = data->EvaluatingExpression;
+      data->EvaluatingExpression = theTest;
+      intBool rv = (*primitive)(theEnv, theTest->value, &theResult);
+      data->EvaluatingExpression = oldExpression;
+      return rv;
+     }
+  }
+
+/* TRUE when the node's test holds for the fact being matched; a test that
+   signals an error is reported and counts as FALSE. */
+static intBool EvaluatePatternExpression(void *theEnv, struct factPatternNode *patternPtr,
+                                         struct expr *theTest)
+  {
+   if (theTest == nullptr) return TRUE;
+
+   switch (theTest->type)
+     {
+      case FACT_PN_CONSTANT1: return CallPrimitive(theEnv, theTest, FactPNConstant1);
+      case FACT_PN_CONSTANT2: return CallPrimitive(theEnv, theTest, FactPNConstant2);
+      case FACT_SLOT_LENGTH: return CallPrimitive(theEnv, theTest, FactSlotLength);
+      default: break;
+     }
+
+   if (IsCallOf(theTest, ExpressionData(theEnv)->OrDefinition))
+     {
+      for (theTest = theTest->argList; theTest != nullptr; theTest = theTest->nextArg)
+        {
+         if (EvaluatePatternExpression(theEnv, patternPtr, theTest))
+           { return GetEvaluationError(theEnv) ? FALSE : TRUE; }
+         if (GetEvaluationError(theEnv)) return FALSE;
+        }
+      return FALSE;
+     }
+
+   if (IsCallOf(theTest, ExpressionData(theEnv)->AndDefinition))
+     {
+      for (theTest = theTest->argList; theTest != nullptr; theTest = theTest->nextArg)
+        {
+         if (! EvaluatePatternExpression(theEnv, patternPtr, theTest)) return FALSE;
+         if (GetEvaluationError(theEnv)) return FALSE;
+        }
+      return TRUE;
+     }
+
+   DATA_OBJECT theResult;
+   if (EvaluateExpression(theEnv, theTest, &theResult))
+     {
+      PatternNetErrorMessage(theEnv, patternPtr);
+      return FALSE;
+     }
+
+   return ((theResult.type == SYMBOL) && (theResult.value == EnvFalseSymbol(theEnv))) ? FALSE : TRUE;
+  }
+
+/*****************************************/
+/* Hand-off to the join network.         */
+/*****************************************/
+
+namespace
+  {
+   bool SameMarkers(struct multifieldMarker *markers1, struct multifieldMarker *markers2)
+     {
+      for (; (markers1 != nullptr) && (markers2 != nullptr); markers1 = markers1->next, markers2 = markers2->next)
+        {
+         if ((markers1->whichField != markers2->whichField) ||
+             (markers1->where.whichSlotNumber != markers2->where.whichSlotNumber) ||
+             (markers1->startPosition != markers2->startPosition) ||
+             (markers1->endPosition != markers2->endPosition))
+           { return false; }
+        }
+      return (markers1 == nullptr) && (markers2 == nullptr);
+     }
+
+   /* The fact's alpha match at the node for the same multifield bindings,
+      or none. */
+   struct partialMatch *ExistingAlphaMatch(struct fact *theFact, struct patternNodeHeader *theHeader,
+                                           struct multifieldMarker *markers)
+     {
+      for (struct patternMatch *theMatch = theFact->list; theMatch != nullptr; theMatch = theMatch->next)
+        {
+         if ((theMatch->matchingPattern == theHeader) &&
+             SameMarkers(AlphaMatchOf(theMatch->theMatch)->markers, markers))
+           { return theMatch->theMatch; }
+        }
+      return nullptr;
+     }
+
+   void DriveIntoJoins(void *theEnv, struct partialMatch *theMatch, struct patternNodeHeader *theHeader)
+     {
+      for (struct joinNode *listOfJoins = theHeader->entryJoin; listOfJoins != nullptr;
+           listOfJoins = listOfJoins->rightMatchNode)
+        { NetworkAssert(theEnv, theMatch, listOfJoins); }
+     }
+  }
+
+/* A fact that satisfies a terminal node becomes an alpha match in the
+   node's memory and enters every join fed by the node. While a new rule is
+   primed, a node of an older pattern already holds the fact: its existing
+   match is driven into the new joins instead of a second one being made. */
+static void ProcessFactAlphaMatch(void *theEnv, struct fact *theFact, struct multifieldMarker *theMarks,
+                                  struct factPatternNode *thePattern)
+  {
+   struct patternNodeHeader *theHeader = &thePattern->header;
+
+   if (EngineData(theEnv)->IncrementalResetInProgress)
+     {
+      struct partialMatch *existing = ExistingAlphaMatch(theFact, theHeader, theMarks);
+      if (existing != nullptr)
+        {
+         DriveIntoJoins(theEnv, existing, theHeader);
+         return;
+        }
+     }
+
+   unsigned long hashValue = DefruleData(theEnv)->JoinHashing ? ComputeRightHashValue(theEnv, theHeader) : 0;
+   struct partialMatch *theMatch = CreateAlphaMatch(theEnv, theFact, theMarks, theHeader, hashValue);
+   theMatch->owner = theHeader;
+
+   struct patternMatch *listOfMatches = get_struct(theEnv, patternMatch);
+   listOfMatches->next = theFact->list;
+   listOfMatches->theMatch = theMatch;
+   listOfMatches->matchingPattern = theHeader;
+   theFact->list = listOfMatches;
+
+   DriveIntoJoins(theEnv, theMatch, theHeader);
+  }
+
+/*****************************************/
+/* Walking the network.                  */
+/*****************************************/
+
+/* The next node to visit: below after a success, else the next sibling
+   found going up, without leaving the levels below a multifield node
+   (whose own loop tries its other bindings). */
+static struct factPatternNode *GetNextFactPatternNode(void *theEnv, int finishedMatching,
+                                                      struct factPatternNode *thePattern)
+  {
+   SetEvaluationError(theEnv, FALSE);
+
+   if ((! finishedMatching) && (thePattern->nextLevel != nullptr)) return thePattern->nextLevel;
+
+   while (thePattern->rightNode == nullptr)
+     {
+      thePattern = thePattern->lastLevel;
+      if ((thePattern == nullptr) || thePattern->header.multifieldNode) return nullptr;
+     }
+   return thePattern->rightNode;
+  }
+
+/* Binds a multifield restriction to every possible range of its slot,
+   longest first, and matches the rest of the pattern for each. */
+static void ProcessMultifieldNode(void *theEnv, struct factPatternNode *thePattern,
+                                  struct multifieldMarker *markers, struct multifieldMarker *endMark,
+                                  int offset)
+  {
+   struct factData *data = FactData(theEnv);
+   struct multifield *theSlotValue =
+     (struct multifield *) data->PatternFact->theProposition.theFields[thePattern->whichSlot].value;
+
+   struct multifieldMarker *newMark = get_struct(theEnv, multifieldMarker);
+   newMark->whichField = thePattern->whichField - 1;
+   newMark->where.whichSlotNumber = (short) thePattern->whichSlot;
+   newMark->startPosition = (thePattern->whichField - 1) + offset;
+   newMark->endPosition = newMark->startPosition - 1;
+   newMark->next = nullptr;
+
+   struct multifieldMarker *head = markers;
+   if (endMark == nullptr) head = newMark;
+   else endMark->next = newMark;
+   data->PatternMarkers = head;
+
+   long length = theSlotValue->multifieldLength;
+   if (thePattern->header.endSlot)
+     {
+      newMark->endPosition = (std::int32_t) (length - (thePattern->leaveFields + 1));
+      if (newMark->endPosition < newMark->startPosition) newMark->endPosition = newMark->startPosition - 1;
+
+      intBool success = EvaluatePatternExpression(theEnv, thePattern, thePattern->networkTest);
+      SetEvaluationError(theEnv, FALSE);
+      if (success)
+        {
+         if (thePattern->header.stopNode) ProcessFactAlphaMatch(theEnv, data->PatternFact, head, thePattern);
+         FactPatternMatch(theEnv, data->PatternFact, thePattern->nextLevel, 0, head, newMark);
+        }
+     }
+   else
+     {
+      for (long repeatCount = length - (newMark->startPosition + thePattern->leaveFields);
+           repeatCount >= 0;
+           repeatCount--)
+        {
+         newMark->endPosition = (std::int32_t) (newMark->startPosition + repeatCount - 1);
+         data->PatternMarkers = head;
+
+         intBool success = EvaluatePatternExpression(theEnv, thePattern, thePattern->networkTest);
+         SetEvaluationError(theEnv, FALSE);
+         if (success)
+           {
+            FactPatternMatch(theEnv, data->PatternFact, thePattern->nextLevel,
+                             offset + (int) repeatCount - 1, head, newMark);
+           }
+        }
+     }
+
+   rtn_struct(theEnv, multifieldMarker, newMark);
+   if (endMark != nullptr) endMark->next = nullptr;
+   data->PatternMarkers = markers;
+  }
+
+void FactPatternMatch(void *theEnv, struct fact *theFact, struct factPatternNode *patternPtr,
+                      int offset, struct multifieldMarker *markers,
+                      struct multifieldMarker *endMark)
+  {
+   if (patternPtr == nullptr) return;
+
+   struct factData *data = FactData(theEnv);
+   unsigned offsetSlot = patternPtr->whichSlot;
+   data->PatternFact = theFact;
+   data->PatternMarkers = markers;
+
+   while (patternPtr != nullptr)
+     {
+      /* Priming a new rule visits only the nodes that are new to it. */
+      if (EngineData(theEnv)->IncrementalResetInProgress && (! patternPtr->header.initialize))
+        {
+         patternPtr = GetNextFactPatternNode(theEnv, TRUE, patternPtr);
+         continue;
+        }
+
+      int slotOffset = (patternPtr->whichSlot == offsetSlot) ? offset : 0;
+
+      if (patternPtr->header.multifieldNode)
+        {
+         ProcessMultifieldNode(theEnv, patternPtr, markers, endMark, slotOffset);
+         patternPtr = GetNextFactPatternNode(theEnv, TRUE, patternPtr);
+         continue;
+        }
+
+      /* The last restriction of a multifield slot must use up the fields
+         that the multifield restrictions before it left. */
+      struct field *slotValue = &theFact->theProposition.theFields[patternPtr->whichSlot];
+      if (patternPtr->header.endSlot && (data->PatternMarkers != nullptr) &&
+          (data->PatternMarkers->where.whichSlotNumber == (short) patternPtr->whichSlot) &&
+          (slotValue->type == MULTIFIELD) &&
+          ((long) (patternPtr->leaveFields + patternPtr->whichField + slotOffset) !=
+           GetMFLength(slotValue->value)))
+        {
+         patternPtr = GetNextFactPatternNode(theEnv, TRUE, patternPtr);
+         continue;
+        }
+
+      if (EvaluatePatternExpression(theEnv, patternPtr, patternPtr->networkTest))
+        {
+         if (patternPtr->header.stopNode) ProcessFactAlphaMatch(theEnv, theFact, markers, patternPtr);
+         patternPtr = GetNextFactPatternNode(theEnv, FALSE, patternPtr);
+        }
+      else
+        { patternPtr = GetNextFactPatternNode(theEnv, TRUE, patternPtr); }
+     }
+  }
+
+/*****************************************/
+/* Incremental reset.                    */
+/*****************************************/
+
+void MarkFactPatternForIncrementalReset(void *theEnv, struct patternNodeHeader *theHeader, int value)
+  {
+   (void) theEnv;
+   struct factPatternNode *patternPtr = (struct factPatternNode *) theHeader;
+   if (! patternPtr->header.initialize) return;
+
+   for (; patternPtr != nullptr; patternPtr = patternPtr->lastLevel)
+     { patternPtr->header.initialize = value ? 1 : 0; }
+  }
+
+void FactsIncrementalReset(void *theEnv)
+  {
+   for (struct fact *factPtr = (struct fact *) EnvGetNextFact(theEnv, nullptr);
+        factPtr != nullptr;
+        factPtr = (struct fact *) EnvGetNextFact(theEnv, factPtr))
+     {
+      EngineData(theEnv)->JoinOperationInProgress = TRUE;
+      FactPatternMatch(theEnv, factPtr, factPtr->whichDeftemplate->patternNetwork, 0, nullptr, nullptr);
+      EngineData(theEnv)->JoinOperationInProgress = FALSE;
+     }
   }
