@@ -284,6 +284,9 @@ static struct lhsParseNode *ConnectedPatternParse(void *theEnv, const char *read
   {
    const char *keyword = ValueToString(theToken->value);
    unsigned short connectorValue;
+
+   /* The CEs of the group are indented under its first one. */
+   IncrementIndentDepth(theEnv, 5);
    const char *errorCE;
    int logical = FALSE;
 
@@ -327,6 +330,7 @@ static struct lhsParseNode *ConnectedPatternParse(void *theEnv, const char *read
 
    if (PatternData(theEnv)->InsideNotCE && logical)
      {
+      DecrementIndentDepth(theEnv, 5);
       PrintErrorIDFormatted(theEnv, "RULELHS", 1, TRUE,
                             "The logical CE cannot be used within a not/exists/forall CE.\n");
       *error = TRUE;
@@ -337,7 +341,6 @@ static struct lhsParseNode *ConnectedPatternParse(void *theEnv, const char *read
    if ((connectorValue == NOT_CE) || (connectorValue == EXISTS_CE) || (connectorValue == FORALL_CE))
      { PatternData(theEnv)->InsideNotCE = TRUE; }
 
-   IncrementIndentDepth(theEnv, 5);
    struct lhsParseNode *theNode = GroupPatterns(theEnv, readSource, RIGHT_PAREN, ")", error);
    DecrementIndentDepth(theEnv, 5);
 

@@ -1,0 +1,5 @@
+(load "rules.clp")
+(unwatch compilations)
+(load "rules.clp")
+(watch compilations)
+(load "rules.clp")

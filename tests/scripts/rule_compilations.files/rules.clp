@@ -1,0 +1,5 @@
+(defrule c1 (a ?x) (b ?x) =>)
+(defrule c2 (a ?x) (b ?x) (c) =>)
+(defrule c3 (a ?y) (b ?y) =>)
+(defrule c4 (a ?x) (or (b ?x) (c ?x)) =>)
+(defrule c5 (not (a ?)) =>)
