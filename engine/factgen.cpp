@@ -6,6 +6,7 @@
 #include "factmngr.h"
 #include "factprt.h"
 #include "factrete.h"
+#include "generate.h"
 #include "memalloc.h"
 #include "pattern.h"
 #include "symbol.h"
@@ -440,17 +441,6 @@ namespace
         }
      }
 
-   /* A call of "eq", or of "neq" when the node is negated. */
-   struct expr *EqualityCall(void *theEnv, struct lhsParseNode *theNode, struct expr *first,
-                             struct expr *second)
-     {
-      struct expr *top = GenConstant(theEnv, FUNCTION_CALL,
-                                     theNode->negated ? ExpressionData(theEnv)->NeqDefinition
-                                                      : ExpressionData(theEnv)->EqDefinition);
-      top->argList = first;
-      first->nextArg = second;
-      return top;
-     }
   }
 
 struct expr *FactGenGetfield(void *theEnv, struct lhsParseNode *theNode)
@@ -508,7 +498,7 @@ struct expr *FactGenPNConstant(void *theEnv, struct lhsParseNode *theField)
       theField->type = SINGLE_VARIABLE;
       struct expr *fetch = FactGenGetfield(theEnv, theField);
       theField->type = constantType;
-      return EqualityCall(theEnv, theField, fetch, GenConstant(theEnv, theField->type, theField->value));
+      return GenEqualityCall(theEnv, theField, fetch, GenConstant(theEnv, theField->type, theField->value));
      }
 
    top->argList = GenConstant(theEnv, theField->type, theField->value);
@@ -528,7 +518,7 @@ struct expr *FactPNVariableComparison(void *theEnv, struct lhsParseNode *selfNod
       return GenConstant(theEnv, FACT_PN_CMP1, PackFactCompVarsPN1(theEnv, &hack));
      }
 
-   return EqualityCall(theEnv, selfNode, FactGenGetfield(theEnv, selfNode),
+   return GenEqualityCall(theEnv, selfNode, FactGenGetfield(theEnv, selfNode),
                        FactGenGetfield(theEnv, referringNode));
   }
 
@@ -569,7 +559,7 @@ struct expr *FactJNVariableComparison(void *theEnv, struct lhsParseNode *selfNod
       return GenConstant(theEnv, FACT_JN_CMP2, PackFactCompVarsJN2(theEnv, &hack));
      }
 
-   return EqualityCall(theEnv, selfNode, FactGenGetvar(theEnv, selfNode),
+   return GenEqualityCall(theEnv, selfNode, FactGenGetvar(theEnv, selfNode),
                        FactGenGetvar(theEnv, referringNode));
   }
 

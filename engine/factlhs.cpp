@@ -59,9 +59,7 @@ int FactPatternParserFind(struct symbolHashNode *theRelation)
    return TRUE;
   }
 
-/* The node that stands for the relation: a single-field wildcard whose one
-   alternative is the relation symbol. */
-static struct lhsParseNode *RelationNode(void *theEnv, void *relationName, short index)
+struct lhsParseNode *FactRelationNode(void *theEnv, void *relationName, short index)
   {
    struct lhsParseNode *topNode = GetLHSParseNode(theEnv);
    topNode->type = SINGLE_WILDCARD;
@@ -75,7 +73,7 @@ static struct lhsParseNode *RelationNode(void *theEnv, void *relationName, short
 
 struct lhsParseNode *SequenceRestrictionParse(void *theEnv, const char *readSource, struct token *theToken)
   {
-   struct lhsParseNode *topNode = RelationNode(theEnv, theToken->value, -1);
+   struct lhsParseNode *topNode = FactRelationNode(theEnv, theToken->value, -1);
 
    SavePPBuffer(theEnv, " ");
    GetToken(theEnv, readSource, theToken);
@@ -177,5 +175,5 @@ struct lhsParseNode *CreateInitialFactPattern(void *theEnv)
       CreateImpliedDeftemplate(theEnv, (struct symbolHashNode *) initialFact, FALSE);
      }
 
-   return RelationNode(theEnv, initialFact, 0);
+   return FactRelationNode(theEnv, initialFact, 0);
   }

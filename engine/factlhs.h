@@ -21,5 +21,8 @@ struct lhsParseNode *FactPatternParse(void *theEnv, const char *readSource,
 struct lhsParseNode *SequenceRestrictionParse(void *theEnv, const char *readSource,
                                               struct token *theToken);
 struct lhsParseNode *CreateInitialFactPattern(void *theEnv);
+/* The node that stands for a pattern's relation: a single-field wildcard
+   whose one alternative is the relation symbol. */
+struct lhsParseNode *FactRelationNode(void *theEnv, void *relationName, short index);
 
 #endif

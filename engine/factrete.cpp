@@ -165,6 +165,26 @@ namespace
 
    const void *PackedArgument(void *theValue)
      { return ValueToBitMap(theValue); }
+
+   /* The two facts of a join comparison: the fact of the join's own
+      pattern and the fact of pattern2 (1-based). */
+   void ComparedFacts(void *theEnv, unsigned pattern2, struct fact **fact1, struct fact **fact2)
+     {
+      unsigned depth = EngineData(theEnv)->JoinTestJoin->depth;
+      *fact1 = JoinNetworkFact(theEnv, depth - 1).theFact;
+      *fact2 = JoinNetworkFact(theEnv, pattern2 - 1).theFact;
+     }
+
+   /* A constant test: the field against the current expression's
+      argument. */
+   intBool ConstantTest(void *theEnv, struct field *theField, unsigned testForEquality,
+                        DATA_OBJECT_PTR theResult)
+     {
+      struct expr *constant = EvaluationData(theEnv)->EvaluatingExpression->argList;
+      bool equal = (theField != nullptr) && (theField->type == constant->type) &&
+                   (theField->value == constant->value);
+      return TestResult(theEnv, theResult, (intBool) (equal ? testForEquality : ! testForEquality));
+     }
   }
 
 intBool FactPNGetVar1(void *theEnv, void *theValue, DATA_OBJECT_PTR theResult)
@@ -220,9 +240,8 @@ intBool FactPNCompVars1(void *theEnv, void *theValue, DATA_OBJECT_PTR theResult)
 intBool FactJNCompVars1(void *theEnv, void *theValue, DATA_OBJECT_PTR theResult)
   {
    struct factCompVarsJN1Call hack = UnpackFactCompVarsJN1(PackedArgument(theValue));
-   unsigned depth = EngineData(theEnv)->JoinTestJoin->depth;
-   struct fact *fact1 = JoinNetworkFact(theEnv, depth - 1).theFact;
-   struct fact *fact2 = JoinNetworkFact(theEnv, hack.pattern2 - 1).theFact;
+   struct fact *fact1, *fact2;
+   ComparedFacts(theEnv, hack.pattern2, &fact1, &fact2);
    bool equal = SameValue(SlotField(fact1, hack.slot1), SlotField(fact2, hack.slot2));
    return TestResult(theEnv, theResult, (intBool) (equal ? hack.pass : hack.fail));
   }
@@ -230,9 +249,8 @@ intBool FactJNCompVars1(void *theEnv, void *theValue, DATA_OBJECT_PTR theResult)
 intBool FactJNCompVars2(void *theEnv, void *theValue, DATA_OBJECT_PTR theResult)
   {
    struct factCompVarsJN2Call hack = UnpackFactCompVarsJN2(PackedArgument(theValue));
-   unsigned depth = EngineData(theEnv)->JoinTestJoin->depth;
-   struct fact *fact1 = JoinNetworkFact(theEnv, depth - 1).theFact;
-   struct fact *fact2 = JoinNetworkFact(theEnv, hack.pattern2 - 1).theFact;
+   struct fact *fact1, *fact2;
+   ComparedFacts(theEnv, hack.pattern2, &fact1, &fact2);
    struct field *field1 = NarrowedField(fact1, hack.slot1, hack.fromBeginning1, hack.offset1);
    struct field *field2 = NarrowedField(fact2, hack.slot2, hack.fromBeginning2, hack.offset2);
    bool equal = (field1 != nullptr) && (field2 != nullptr) && SameValue(field1, field2);
@@ -261,23 +279,17 @@ intBool FactSlotLength(void *theEnv, void *theValue, DATA_OBJECT_PTR theResult)
 intBool FactPNConstant1(void *theEnv, void *theValue, DATA_OBJECT_PTR theResult)
   {
    struct factConstantPN1Call hack = UnpackFactConstantPN1(PackedArgument(theValue));
-   struct expr *constant = EvaluationData(theEnv)->EvaluatingExpression->argList;
-   struct field *slotValue = SlotField(FactData(theEnv)->PatternFact, hack.whichSlot);
-
-   bool equal = (slotValue->type == constant->type) && (slotValue->value == constant->value);
-   return TestResult(theEnv, theResult, (intBool) (equal ? hack.testForEquality : ! hack.testForEquality));
+   return ConstantTest(theEnv, SlotField(FactData(theEnv)->PatternFact, hack.whichSlot),
+                       hack.testForEquality, theResult);
   }
 
 intBool FactPNConstant2(void *theEnv, void *theValue, DATA_OBJECT_PTR theResult)
   {
    struct factConstantPN2Call hack = UnpackFactConstantPN2(PackedArgument(theValue));
-   struct expr *constant = EvaluationData(theEnv)->EvaluatingExpression->argList;
    struct field *theField = NarrowedField(FactData(theEnv)->PatternFact, hack.whichSlot,
                                           hack.fromBeginning, hack.offset);
    if (theField == nullptr) return TestResult(theEnv, theResult, FALSE);
-
-   bool equal = (theField->type == constant->type) && (theField->value == constant->value);
-   return TestResult(theEnv, theResult, (intBool) (equal ? hack.testForEquality : ! hack.testForEquality));
+   return ConstantTest(theEnv, theField, hack.testForEquality, theResult);
   }
 
 intBool FactStoreMultifield(void *theEnv, void *theValue, DATA_OBJECT_PTR theResult)

@@ -17,18 +17,6 @@ namespace
              (theNode->type == STRING) || (theNode->type == INSTANCE_NAME);
      }
 
-   /* A call of "eq", or of "neq" for a negated term. */
-   struct expr *GenEqualityCall(void *theEnv, struct lhsParseNode *theTerm,
-                                struct expr *first, struct expr *second)
-     {
-      struct expr *top = GenConstant(theEnv, FUNCTION_CALL,
-                                     theTerm->negated ? ExpressionData(theEnv)->NeqDefinition
-                                                      : ExpressionData(theEnv)->EqDefinition);
-      top->argList = first;
-      first->nextArg = second;
-      return top;
-     }
-
    /* Every variable of an expression held as nodes is bound in the
       pattern. */
    bool AllVariablesInExpression(struct lhsParseNode *theExpression, int pattern)
@@ -54,6 +42,17 @@ namespace
         }
       return true;
      }
+  }
+
+struct expr *GenEqualityCall(void *theEnv, struct lhsParseNode *theTerm, struct expr *first,
+                             struct expr *second)
+  {
+   struct expr *top = GenConstant(theEnv, FUNCTION_CALL,
+                                  theTerm->negated ? ExpressionData(theEnv)->NeqDefinition
+                                                   : ExpressionData(theEnv)->EqDefinition);
+   top->argList = first;
+   first->nextArg = second;
+   return top;
   }
 
 /* Copies an expression held as nodes, turning each variable into a fetch

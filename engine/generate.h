@@ -23,5 +23,9 @@ struct expr *FieldConversion(void *theEnv, struct lhsParseNode *theField,
    (GetfieldReplace) and every ?*global* a direct defglobal reference. */
 struct expr *GetvarReplace(void *theEnv, struct lhsParseNode *nodeList);
 struct expr *GetfieldReplace(void *theEnv, struct lhsParseNode *nodeList);
+/* A call of "eq" on the two values, or of "neq" when the term is
+   negated. */
+struct expr *GenEqualityCall(void *theEnv, struct lhsParseNode *theTerm, struct expr *first,
+                             struct expr *second);
 
 #endif

@@ -1,5 +1,6 @@
 #include "tmpltlhs.h"
 
+#include "factlhs.h"
 #include "pattern.h"
 #include "pprint.h"
 #include "prntutil.h"
@@ -140,13 +141,7 @@ struct lhsParseNode *DeftemplateLHSParse(void *theEnv, const char *readSource,
    struct lhsParseNode *firstSlot = GetLHSSlots(theEnv, readSource, &theToken, theDeftemplate, &error);
    if (error) return nullptr;
 
-   struct lhsParseNode *head = GetLHSParseNode(theEnv);
-   head->type = SINGLE_WILDCARD;
-   head->index = 0;
-   head->slotNumber = 1;
-   head->bottom = GetLHSParseNode(theEnv);
-   head->bottom->type = SYMBOL;
-   head->bottom->value = theDeftemplate->header.name;
+   struct lhsParseNode *head = FactRelationNode(theEnv, theDeftemplate->header.name, 0);
    head->right = firstSlot;
    return head;
   }
