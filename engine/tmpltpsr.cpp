@@ -1,6 +1,8 @@
 #include "tmpltpsr.h"
 
+#include <climits>
 #include <cstring>
+#include <unordered_set>
 
 #include "bload.h"
 #include "constrct.h"
@@ -150,13 +152,6 @@ namespace
       return newSlot;
      }
 
-   intBool SlotAlreadyParsed(struct templateSlot *slotList, struct symbolHashNode *slotName)
-     {
-      for (; slotList != nullptr; slotList = slotList->next)
-        { if (slotList->slotName == slotName) return TRUE; }
-      return FALSE;
-     }
-
    /* A static default must satisfy the slot's constraints while static
       constraint checking is on. */
    intBool DefaultViolatesConstraints(void *theEnv, struct templateSlot *newSlot)
@@ -174,9 +169,9 @@ namespace
      }
 
    /* One slot declaration, its keyword in inputToken; none after an
-      error. */
+      error. slotNames holds the names of the slots parsed before it. */
    struct templateSlot *ParseSlot(void *theEnv, const char *readSource, struct token *inputToken,
-                                  struct templateSlot *slotList)
+                                  std::unordered_set<void *> &slotNames)
      {
       const char *keyword = ValueToString(inputToken->value);
       intBool multifieldSlot = (std::strcmp(keyword, "multifield") == 0) ||
@@ -197,7 +192,7 @@ namespace
         }
 
       struct symbolHashNode *slotName = (struct symbolHashNode *) inputToken->value;
-      if (SlotAlreadyParsed(slotList, slotName))
+      if (! slotNames.insert(slotName).second)
         {
          AlreadyParsedErrorMessage(theEnv, "slot ", ValueToString(slotName));
          DeftemplateData(theEnv)->ParseError = TRUE;
@@ -225,19 +220,22 @@ namespace
                                          struct token *inputToken)
      {
       struct templateSlot *slotList = nullptr, *lastSlot = nullptr;
+      std::unordered_set<void *> slotNames;
 
+      unsigned long slotCount = 0;
       while (inputToken->type != RIGHT_PAREN)
         {
+         /* The slot count of a deftemplate is 16 bits wide. */
          if (inputToken->type == LEFT_PAREN) GetToken(theEnv, readSource, inputToken);
          else inputToken->type = UNKNOWN_VALUE;
-         if (inputToken->type != SYMBOL)
+         if ((inputToken->type != SYMBOL) || (++slotCount > USHRT_MAX))
            {
             SlotSyntaxError(theEnv, "deftemplate");
             ReturnSlots(theEnv, slotList);
             return nullptr;
            }
 
-         struct templateSlot *newSlot = ParseSlot(theEnv, readSource, inputToken, slotList);
+         struct templateSlot *newSlot = ParseSlot(theEnv, readSource, inputToken, slotNames);
          if (DeftemplateData(theEnv)->ParseError)
            {
             ReturnSlots(theEnv, newSlot);

@@ -270,3 +270,21 @@ TEST_F(FactManagerTest, KernelFindsIndexedFacts)
    EXPECT_EQ(Run("(t-find 0)"), "TRUE\n");
    EXPECT_EQ(Run("(t-find 5)"), "[PRNTUTIL1] Unable to find fact f-5.\nFALSE\n");
   }
+
+/* The slot count is 16 bits wide: a deftemplate of more slots is refused
+   rather than given facts too small for it. */
+TEST_F(FactManagerTest, DeftemplatesHoldAtMost65535Slots)
+  {
+   std::string text = "(deftemplate wide";
+   for (long i = 0; i < 65535; i++) text += " (slot s" + std::to_string(i) + ")";
+   EXPECT_TRUE(EnvBuild(theEnv, (text + ")").c_str()));
+   ASSERT_NE(Template("wide"), nullptr);
+   EXPECT_EQ(Template("wide")->numberOfSlots, 65535);
+   capture->Take();
+
+   text.replace(0, std::string("(deftemplate wide").size(), "(deftemplate wider");
+   EXPECT_FALSE(EnvBuild(theEnv, (text + " (slot extra))").c_str()));
+   EXPECT_NE(capture->Take().find("[PRNTUTIL2] Syntax Error:  Check appropriate syntax for deftemplate."),
+             std::string::npos);
+   EXPECT_EQ(Template("wider"), nullptr);
+  }
