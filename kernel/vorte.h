@@ -93,5 +93,18 @@
 #include "factrhs.h"
 #include "dffctdef.h"
 #include "dffctbsc.h"
+#include "reteutil.h"
+#include "ruledef.h"
+#include "rulebld.h"
+#include "ruledlt.h"
+#include "rulebsc.h"
+#include "rulecom.h"
+#include "drive.h"
+#include "retract.h"
+#include "agenda.h"
+#include "crstrtgy.h"
+#include "engine.h"
+#include "lgcldpnd.h"
+#include "incrrset.h"
 
 #endif

@@ -13,6 +13,7 @@
 #include "memalloc.h"
 #include "msgcom.h"
 #include "router.h"
+#include "ruledef.h"
 #include "sysdep.h"
 
 /* Name, entries, self time and percentage, time with children and
@@ -348,17 +349,24 @@ static void OutputUserFunctionsInfo(void *theEnv, double elapsed)
    ForEachTimedFunction(theEnv, OutputTimedFunction, &report);
   }
 
+/* Each construct of the current module that the walk gives, by name. */
+static void OutputModuleConstructs(void *theEnv, void *(*nextFunction)(void *, void *), double elapsed,
+                                   struct profileHeading *heading)
+  {
+   for (void *theConstruct = (*nextFunction)(theEnv, nullptr); theConstruct != nullptr;
+        theConstruct = (*nextFunction)(theEnv, theConstruct))
+     {
+      struct constructHeader *theHeader = (struct constructHeader *) theConstruct;
+      OutputProfileInfo(theEnv, GetConstructNameString(theHeader),
+                        ProfileOf(theEnv, theHeader->usrData), elapsed, heading);
+     }
+  }
+
 /* The constructs of the current module, section by section. */
 static void OutputConstructsCodeInfo(void *theEnv, double elapsed)
   {
    struct profileHeading heading = { "\n*** Deffunctions ***\n\n", nullptr };
-   for (void *theDeffunction = EnvGetNextDeffunction(theEnv, nullptr); theDeffunction != nullptr;
-        theDeffunction = EnvGetNextDeffunction(theEnv, theDeffunction))
-     {
-      struct constructHeader *theHeader = (struct constructHeader *) theDeffunction;
-      OutputProfileInfo(theEnv, GetConstructNameString(theHeader),
-                        ProfileOf(theEnv, theHeader->usrData), elapsed, &heading);
-     }
+   OutputModuleConstructs(theEnv, EnvGetNextDeffunction, elapsed, &heading);
 
    heading.banner = "\n*** Defclasses ***\n";
    for (void *theDefclass = EnvGetNextDefclass(theEnv, nullptr); theDefclass != nullptr;
@@ -374,6 +382,10 @@ static void OutputConstructsCodeInfo(void *theEnv, double elapsed)
                            ProfileOf(theEnv, theHandler->usrData), elapsed, &heading);
         }
      }
+
+   heading.banner = "\n*** Defrules ***\n\n";
+   heading.owner = nullptr;
+   OutputModuleConstructs(theEnv, EnvGetNextDefrule, elapsed, &heading);
   }
 
 void ProfileInfoCommand(void *theEnv)
@@ -431,6 +443,13 @@ static void ResetProfileOf(void *theEnv, struct userData *theList)
    if (theInfo != nullptr) ResetProfileFigures(theInfo);
   }
 
+static void ResetModuleConstructs(void *theEnv, void *(*nextFunction)(void *, void *))
+  {
+   for (void *theConstruct = (*nextFunction)(theEnv, nullptr); theConstruct != nullptr;
+        theConstruct = (*nextFunction)(theEnv, theConstruct))
+     { ResetProfileOf(theEnv, ((struct constructHeader *) theConstruct)->usrData); }
+  }
+
 static void ResetTimedFunction(void *theEnv, const char *, struct userData **theList, void *)
   { ResetProfileOf(theEnv, *theList); }
 
@@ -450,9 +469,7 @@ void ProfileResetCommand(void *theEnv)
 
    ForEachTimedFunction(theEnv, ResetTimedFunction, nullptr);
 
-   for (void *theDeffunction = EnvGetNextDeffunction(theEnv, nullptr); theDeffunction != nullptr;
-        theDeffunction = EnvGetNextDeffunction(theEnv, theDeffunction))
-     { ResetProfileOf(theEnv, ((struct constructHeader *) theDeffunction)->usrData); }
+   ResetModuleConstructs(theEnv, EnvGetNextDeffunction);
 
    for (void *theDefclass = EnvGetNextDefclass(theEnv, nullptr); theDefclass != nullptr;
         theDefclass = EnvGetNextDefclass(theEnv, theDefclass))
@@ -463,6 +480,8 @@ void ProfileResetCommand(void *theEnv)
            handlerIndex = EnvGetNextDefmessageHandler(theEnv, theDefclass, handlerIndex))
         { ResetProfileOf(theEnv, GetDefmessageHandlerPointer(theDefclass, handlerIndex)->usrData); }
      }
+
+   ResetModuleConstructs(theEnv, EnvGetNextDefrule);
   }
 
 /* Removes the profile record from the list, unless an activation of its
