@@ -143,6 +143,7 @@ static void RemoveActivationFromGroup(void *theEnv, struct activation *theActiva
 static void UnlinkActivation(void *theEnv, struct activation *theActivation)
   {
    struct defruleModule *theModuleItem = RuleModuleOf(theActivation->theRule);
+   if (AgendaData(theEnv)->LastPlacement == theActivation) AgendaData(theEnv)->LastPlacement = nullptr;
 
    RemoveActivationFromGroup(theEnv, theActivation, theModuleItem);
    if (theActivation->prev == nullptr) theModuleItem->agenda = theActivation->next;
@@ -236,6 +237,7 @@ intBool MoveActivationToTop(void *theEnv, void *vTheActivation)
    theGroup->first = theActivation;
 
    AgendaData(theEnv)->AgendaChanged = TRUE;
+   AgendaData(theEnv)->UnorderedGroups = TRUE;
    return TRUE;
   }
 
@@ -252,11 +254,12 @@ void *EnvGetNextActivation(void *theEnv, void *actPtr)
 const char *EnvGetActivationName(void *, void *actPtr)
   { return GetConstructNameString(&((struct activation *) actPtr)->theRule->header); }
 
-int EnvSetActivationSalience(void *, void *actPtr, int value)
+int EnvSetActivationSalience(void *theEnv, void *actPtr, int value)
   {
    struct activation *theActivation = (struct activation *) actPtr;
    int temp = theActivation->salience;
    theActivation->salience = value;
+   AgendaData(theEnv)->UnorderedGroups = TRUE;
    return temp;
   }
 
@@ -375,6 +378,7 @@ const char *SalienceEvaluationName(int strategy)
 static void ReorderModuleAgenda(void *theEnv, struct defmodule *theModule)
   {
    struct defruleModule *theModuleItem = GetDefruleModuleItem(theEnv, theModule);
+   AgendaData(theEnv)->LastPlacement = nullptr;
 
    struct salienceGroup *theGroup = theModuleItem->salienceGroups;
    while (theGroup != nullptr)
@@ -410,6 +414,7 @@ void EnvReorderAgenda(void *theEnv, void *vTheModule)
         theModule != nullptr;
         theModule = EnvGetNextDefmodule(theEnv, theModule))
      { ReorderModuleAgenda(theEnv, theModule); }
+   AgendaData(theEnv)->UnorderedGroups = FALSE;
   }
 
 static void RefreshModuleAgenda(void *theEnv, struct defmodule *theModule)

@@ -55,6 +55,14 @@ struct agendaData
    int AgendaChanged;
    int SalienceEvaluation;
    int Strategy;
+   /* The activation placed last and its salience group. Every placement
+      keeps a group sorted by its strategy's order, so the next placement in
+      that group can start its search there; while some group may be out of
+      order (an activation moved to the top), searches start as the
+      strategies say. */
+   struct activation *LastPlacement;
+   struct salienceGroup *LastPlacementGroup;
+   int UnorderedGroups;
   };
 
 inline struct agendaData *AgendaData(void *theEnv)

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <functional>
 
 #include "argacces.h"
 #include "ruledef.h"
@@ -10,24 +9,46 @@
 /* The outcome of comparing an existing activation with a new one. */
 enum Dominance { NEW_DOMINATES, EXISTING_DOMINATES, EQUALLY_DOMINANT };
 
-/* The time tags of a basis's entities, -1 for an empty bind, largest first. */
+/* The time tags of a basis's entities, -1 for an empty bind, largest first.
+   A basis holds few binds: an insertion sort is enough. */
 static unsigned SortPartialMatch(struct partialMatch *binds, long long *sorted)
   {
-   for (unsigned i = 0; i < binds->bcount; i++)
+   unsigned count = binds->bcount;
+   for (unsigned i = 0; i < count; i++)
      {
       struct alphaMatch *theMatch = binds->binds[i].theMatch;
-      sorted[i] = ((theMatch != nullptr) && (theMatch->matchingItem != nullptr))
-                     ? (long long) theMatch->matchingItem->timeTag : -1;
+      long long tag = ((theMatch != nullptr) && (theMatch->matchingItem != nullptr))
+                         ? (long long) theMatch->matchingItem->timeTag : -1;
+      unsigned j = i;
+      for (; (j > 0) && (sorted[j - 1] < tag); j--) sorted[j] = sorted[j - 1];
+      sorted[j] = tag;
      }
-   std::sort(sorted, sorted + binds->bcount, std::greater<long long>());
-   return binds->bcount;
+   return count;
   }
 
-static enum Dominance ComparePartialMatches(struct activation *existing, struct activation *newActivation)
+/* The new activation of one placement, with its sorted time tags made at
+   the first comparison that needs them, once for the whole placement. */
+struct placement
   {
-   long long existingTags[MAXIMUM_BIND_COUNT + 1], newTags[MAXIMUM_BIND_COUNT + 1];
+   struct activation *newActivation;
+   mutable bool sorted;
+   mutable unsigned newCount;
+   mutable long long newTags[MAXIMUM_BIND_COUNT + 1];
+
+   const long long *SortedTags() const
+     {
+      if (! sorted) newCount = SortPartialMatch(newActivation->basis, newTags);
+      sorted = true;
+      return newTags;
+     }
+  };
+
+static enum Dominance ComparePartialMatches(struct activation *existing, const struct placement &thePlacement)
+  {
+   long long existingTags[MAXIMUM_BIND_COUNT + 1];
    unsigned existingCount = SortPartialMatch(existing->basis, existingTags);
-   unsigned newCount = SortPartialMatch(newActivation->basis, newTags);
+   const long long *newTags = thePlacement.SortedTags();
+   unsigned newCount = thePlacement.newCount;
 
    unsigned shorter = std::min(existingCount, newCount);
    for (unsigned i = 0; i < shorter; i++)
@@ -39,8 +60,9 @@ static enum Dominance ComparePartialMatches(struct activation *existing, struct 
    if (newCount > existingCount) return NEW_DOMINATES;
    if (newCount < existingCount) return EXISTING_DOMINATES;
 
-   if (newActivation->theRule->complexity > existing->theRule->complexity) return NEW_DOMINATES;
-   if (newActivation->theRule->complexity < existing->theRule->complexity) return EXISTING_DOMINATES;
+   unsigned newComplexity = thePlacement.newActivation->theRule->complexity;
+   if (newComplexity > existing->theRule->complexity) return NEW_DOMINATES;
+   if (newComplexity < existing->theRule->complexity) return EXISTING_DOMINATES;
    return EQUALLY_DOMINANT;
   }
 
@@ -55,136 +77,124 @@ static long long FirstBindTimeTag(struct activation *theActivation)
 
 /* The first patterns decide; an empty first bind ranks above a first
    entity with time tag 0. */
-static enum Dominance CompareMEA(struct activation *existing, struct activation *newActivation)
+static enum Dominance CompareMEA(struct activation *existing, const struct placement &thePlacement)
   {
    long long existingTag = FirstBindTimeTag(existing);
-   long long newTag = FirstBindTimeTag(newActivation);
+   long long newTag = FirstBindTimeTag(thePlacement.newActivation);
 
-   if (existingTag == newTag) return ComparePartialMatches(existing, newActivation);
+   if (existingTag == newTag) return ComparePartialMatches(existing, thePlacement);
    if ((newTag > existingTag) && (newTag > 0)) return NEW_DOMINATES;
    if ((existingTag > newTag) && (existingTag <= 0)) return NEW_DOMINATES;
    return EXISTING_DOMINATES;
   }
 
-/* Walks the group in agenda order while goOn holds for the current
-   activation, which then becomes the one to insert after; stops after the
-   group's last activation. */
-template <typename GoOn>
-static struct activation *WalkGroup(struct salienceGroup *theGroup, struct activation *lastAct, GoOn goOn)
+/* Whether an activation of the group comes before the new one: the order
+   in which each strategy keeps a salience group. */
+static bool ComesBefore(int strategy, struct activation *current, const struct placement &thePlacement)
+  {
+   struct activation *newActivation = thePlacement.newActivation;
+   bool newer = newActivation->timetag > current->timetag;
+   switch (strategy)
+     {
+      case BREADTH_STRATEGY:
+        return current->timetag <= newActivation->timetag;
+      case LEX_STRATEGY:
+      case MEA_STRATEGY:
+        {
+         enum Dominance outcome = (strategy == LEX_STRATEGY) ? ComparePartialMatches(current, thePlacement)
+                                                             : CompareMEA(current, thePlacement);
+         return (outcome == EXISTING_DOMINATES) || ((outcome == EQUALLY_DOMINANT) && newer);
+        }
+      case COMPLEXITY_STRATEGY:
+      case SIMPLICITY_STRATEGY:
+        {
+         int newComplexity = (int) newActivation->theRule->complexity;
+         int currentComplexity = (int) current->theRule->complexity;
+         if (newComplexity == currentComplexity) return newer;
+         return (strategy == COMPLEXITY_STRATEGY) ? (newComplexity < currentComplexity)
+                                                  : (newComplexity > currentComplexity);
+        }
+      case RANDOM_STRATEGY:
+        if (newActivation->randomID == current->randomID) return newer;
+        return newActivation->randomID > current->randomID;
+      case DEPTH_STRATEGY:
+      default:
+        return newActivation->timetag < current->timetag;
+     }
+  }
+
+/* The walks of the strategies, each inside the group. lastAct starts as the
+   previous group's last activation (none for the highest salience); the
+   result is the activation to insert after, none for the agenda's head.
+   Breadth walks back from the group's last activation; lex and mea first
+   try the group's last one, for activations that belong at the end; the
+   others walk from the group's first. */
+static struct activation *StrategyWalk(int strategy, const struct placement &thePlacement,
+                                       struct salienceGroup *theGroup, struct activation *lastAct)
   {
    if (theGroup->first == nullptr) return lastAct;
+
+   if (strategy == BREADTH_STRATEGY)
+     {
+      for (struct activation *current = theGroup->last; ; current = current->prev)
+        {
+         if (ComesBefore(strategy, current, thePlacement)) return current;
+         if (current == theGroup->first) return lastAct;
+        }
+     }
+
+   if (((strategy == LEX_STRATEGY) || (strategy == MEA_STRATEGY)) &&
+       ComesBefore(strategy, theGroup->last, thePlacement))
+     { return theGroup->last; }
+
    for (struct activation *current = theGroup->first; ; current = current->next)
      {
-      if (! goOn(current)) break;
+      if (! ComesBefore(strategy, current, thePlacement)) break;
       lastAct = current;
       if (current == theGroup->last) break;
      }
    return lastAct;
   }
 
-static struct activation *PlaceBreadthActivation(struct activation *newActivation,
-                                                 struct salienceGroup *theGroup,
-                                                 struct activation *lastAct)
+/* In a group kept in its strategy's order the new activation has one
+   place, whatever activation of the group the search starts from: the
+   search goes forward or back from the last placement to the neighbours
+   that come before and after it. */
+static struct activation *SearchFrom(int strategy, const struct placement &thePlacement,
+                                     struct salienceGroup *theGroup, struct activation *start,
+                                     struct activation *lastAct)
   {
-   if (theGroup->last == nullptr) return lastAct;
-   for (struct activation *current = theGroup->last; ; current = current->prev)
+   if (ComesBefore(strategy, start, thePlacement))
      {
-      if (current->timetag <= newActivation->timetag) return current;
-      if (current == theGroup->first) return lastAct;
+      while ((start != theGroup->last) && ComesBefore(strategy, start->next, thePlacement)) start = start->next;
+      return start;
      }
-  }
-
-/* Lex and mea: an activation that belongs at the end of its group is found
-   by comparing it with the group's last activation first. */
-static struct activation *PlaceDominanceActivation(struct activation *newActivation,
-                                                   struct salienceGroup *theGroup,
-                                                   struct activation *lastAct,
-                                                   enum Dominance (*compare)(struct activation *,
-                                                                             struct activation *))
-  {
-   if (theGroup->last == nullptr) return lastAct;
-
-   auto goesAfter = [&](struct activation *current)
+   while (start != theGroup->first)
      {
-      enum Dominance outcome = (*compare)(current, newActivation);
-      return (outcome == EXISTING_DOMINATES) ||
-             ((outcome == EQUALLY_DOMINANT) && (newActivation->timetag > current->timetag));
-     };
-
-   if (goesAfter(theGroup->last)) return theGroup->last;
-   return WalkGroup(theGroup, lastAct, goesAfter);
-  }
-
-/* Goes on while the key of the new activation ranks below the current
-   one's; equal keys order by creation, oldest first. */
-template <typename RanksBelow>
-static struct activation *PlaceKeyedActivation(struct activation *newActivation,
-                                               struct salienceGroup *theGroup,
-                                               struct activation *lastAct, RanksBelow ranksBelow)
-  {
-   return WalkGroup(theGroup, lastAct, [&](struct activation *current)
-     {
-      if (ranksBelow(current)) return true;
-      if (ranksBelow.equal(current)) return newActivation->timetag > current->timetag;
-      return false;
-     });
-  }
-
-struct ComplexityKey
-  {
-   struct activation *newActivation;
-   int direction;
-   bool operator()(struct activation *current) const
-     {
-      int newComplexity = (int) newActivation->theRule->complexity;
-      int currentComplexity = (int) current->theRule->complexity;
-      return (direction > 0) ? (newComplexity < currentComplexity) : (newComplexity > currentComplexity);
+      if (ComesBefore(strategy, start->prev, thePlacement)) return start->prev;
+      start = start->prev;
      }
-   bool equal(struct activation *current) const
-     { return newActivation->theRule->complexity == current->theRule->complexity; }
-  };
+   return lastAct;
+  }
 
-struct RandomKey
-  {
-   struct activation *newActivation;
-   bool operator()(struct activation *current) const
-     { return newActivation->randomID > current->randomID; }
-   bool equal(struct activation *current) const
-     { return newActivation->randomID == current->randomID; }
-  };
-
-/* The activation after which the new one goes, inside its group; none for
-   the head of the agenda. */
-static struct activation *FindPlacement(void *theEnv, struct activation *newActivation,
+static struct activation *FindPlacement(void *theEnv, const struct placement &thePlacement,
                                         struct salienceGroup *theGroup)
   {
+   struct agendaData *data = AgendaData(theEnv);
+   int strategy = data->Strategy;
    struct activation *lastAct = (theGroup->prev == nullptr) ? nullptr : theGroup->prev->last;
 
-   switch (EnvGetStrategy(theEnv))
-     {
-      case BREADTH_STRATEGY:
-        return PlaceBreadthActivation(newActivation, theGroup, lastAct);
-      case LEX_STRATEGY:
-        return PlaceDominanceActivation(newActivation, theGroup, lastAct, ComparePartialMatches);
-      case MEA_STRATEGY:
-        return PlaceDominanceActivation(newActivation, theGroup, lastAct, CompareMEA);
-      case COMPLEXITY_STRATEGY:
-        return PlaceKeyedActivation(newActivation, theGroup, lastAct, ComplexityKey{ newActivation, 1 });
-      case SIMPLICITY_STRATEGY:
-        return PlaceKeyedActivation(newActivation, theGroup, lastAct, ComplexityKey{ newActivation, -1 });
-      case RANDOM_STRATEGY:
-        return PlaceKeyedActivation(newActivation, theGroup, lastAct, RandomKey{ newActivation });
-      case DEPTH_STRATEGY:
-      default:
-        return WalkGroup(theGroup, lastAct, [&](struct activation *current)
-          { return newActivation->timetag < current->timetag; });
-     }
+   bool searchable = (data->LastPlacement != nullptr) && (data->LastPlacementGroup == theGroup) &&
+                     (! data->UnorderedGroups);
+   if (! searchable) return StrategyWalk(strategy, thePlacement, theGroup, lastAct);
+   return SearchFrom(strategy, thePlacement, theGroup, data->LastPlacement, lastAct);
   }
 
 void PlaceActivation(void *theEnv, struct activation **whichAgenda, struct activation *newActivation,
                      struct salienceGroup *theGroup)
   {
-   AgendaData(theEnv)->AgendaChanged = TRUE;
+   struct agendaData *data = AgendaData(theEnv);
+   data->AgendaChanged = TRUE;
 
    if (*whichAgenda == nullptr)
      {
@@ -192,12 +202,19 @@ void PlaceActivation(void *theEnv, struct activation **whichAgenda, struct activ
       *whichAgenda = newActivation;
       theGroup->first = newActivation;
       theGroup->last = newActivation;
+      data->LastPlacement = newActivation;
+      data->LastPlacementGroup = theGroup;
       return;
      }
 
+   struct placement thePlacement;
+   thePlacement.newActivation = newActivation;
+   thePlacement.sorted = false;
+   thePlacement.newCount = 0;
+
    struct activation *previousLast = (theGroup->prev == nullptr) ? nullptr : theGroup->prev->last;
    intBool wasEmpty = (theGroup->first == nullptr);
-   struct activation *lastAct = FindPlacement(theEnv, newActivation, theGroup);
+   struct activation *lastAct = FindPlacement(theEnv, thePlacement, theGroup);
 
    if ((lastAct == nullptr) || (lastAct == previousLast)) theGroup->first = newActivation;
    if (wasEmpty || (lastAct == theGroup->last)) theGroup->last = newActivation;
@@ -216,6 +233,8 @@ void PlaceActivation(void *theEnv, struct activation **whichAgenda, struct activ
       if (lastAct->next != nullptr) lastAct->next->prev = newActivation;
       lastAct->next = newActivation;
      }
+   data->LastPlacement = newActivation;
+   data->LastPlacementGroup = theGroup;
   }
 
 /********************/

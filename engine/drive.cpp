@@ -251,16 +251,6 @@ void EmptyDrive(void *theEnv, struct joinNode *join, struct partialMatch *rhsBin
 /* Join tests       */
 /********************/
 
-/* The packed tests of the pattern networks are called directly. */
-static bool IsNetworkPrimitive(void *theEnv, struct expr *theTest)
-  {
-   bool inRange = ((theTest->type >= FACT_PN_CMP1) && (theTest->type <= FACT_STORE_MULTIFIELD)) ||
-                  ((theTest->type >= OBJ_GET_SLOT_PNVAR1) && (theTest->type <= OBJ_JN_CMP3));
-   if (! inRange) return false;
-   struct entityRecord *theRecord = EvaluationData(theEnv)->PrimitiveTable[theTest->type];
-   return (theRecord != nullptr) && (theRecord->evaluateFunction != nullptr);
-  }
-
 static intBool EvaluateJoinArguments(void *theEnv, struct expr *theArguments, bool singleArgument,
                                      bool andLogic, struct joinNode *joinPtr);
 
@@ -272,22 +262,14 @@ static intBool EvaluateJoinArgument(void *theEnv, struct expr *theArgument, stru
    struct expressionData *expressions = ExpressionData(theEnv);
    DATA_OBJECT theResult;
 
-   if (IsNetworkPrimitive(theEnv, theArgument))
-     {
-      struct evaluationData *evaluation = EvaluationData(theEnv);
-      struct expr *oldArgument = evaluation->EvaluatingExpression;
-      evaluation->EvaluatingExpression = theArgument;
-      intBool outcome =
-         (*evaluation->PrimitiveTable[theArgument->type]->evaluateFunction)(theEnv, theArgument->value, &theResult);
-      evaluation->EvaluatingExpression = oldArgument;
-      return outcome;
-     }
+   intBool outcome;
+   if (EvaluateNetworkPrimitive(theEnv, theArgument, &theResult, &outcome)) return outcome;
 
    if ((theArgument->type == FUNCTION_CALL) &&
        ((theArgument->value == expressions->OrDefinition) || (theArgument->value == expressions->AndDefinition)))
      {
-      intBool outcome = EvaluateJoinArguments(theEnv, theArgument->argList, false,
-                                              theArgument->value == expressions->AndDefinition, joinPtr);
+      outcome = EvaluateJoinArguments(theEnv, theArgument->argList, false,
+                                      theArgument->value == expressions->AndDefinition, joinPtr);
       if (GetEvaluationError(theEnv)) *failed = true;
       return outcome;
      }

@@ -57,27 +57,20 @@ static void UnmarkNewPatterns(void *theEnv, struct defrule *tempRule)
      }
   }
 
-/* The existing matches are primed into the new joins before the pattern
-   nodes are marked: a first join entered from a pattern node that already
-   holds alpha matches is primed from them here, and the pattern networks
-   then feed existing entities only to the nodes that are new, never giving
-   an older terminal node a second match for an entity it holds. */
+/* Only the new joins accept drives meanwhile: each is primed from the
+   matches that already exist at its inputs, or, when an input is new, fed
+   by the pattern networks, which drive the existing entities through the
+   marked pattern nodes. */
 void IncrementalReset(void *theEnv, struct defrule *tempRule)
   {
    struct engineData *data = EngineData(theEnv);
    if (! data->IncrementalReset) return;
 
-   for (struct defrule *theDisjunct = tempRule; theDisjunct != nullptr; theDisjunct = theDisjunct->disjunct)
-     {
-      for (struct joinNode *theJoin = theDisjunct->lastJoin; theJoin != nullptr; theJoin = PreviousJoin(theJoin))
-        { theJoin->marked = 0; }
-     }
+   MarkNewPatterns(theEnv, tempRule);
 
    data->IncrementalResetInProgress = TRUE;
    for (struct defrule *theDisjunct = tempRule; theDisjunct != nullptr; theDisjunct = theDisjunct->disjunct)
      { CheckForPrimableJoins(theEnv, theDisjunct); }
-
-   MarkNewPatterns(theEnv, tempRule);
    for (struct patternParser *theParser = PatternData(theEnv)->PatternParserList;
         theParser != nullptr;
         theParser = theParser->next)

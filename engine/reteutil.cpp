@@ -9,6 +9,25 @@
 #include "router.h"
 #include "ruledef.h"
 
+intBool EvaluateNetworkPrimitive(void *theEnv, struct expr *theExpression, DATA_OBJECT *theResult,
+                                 intBool *outcome)
+  {
+   unsigned short type = theExpression->type;
+   bool inRange = ((type >= FACT_PN_CMP1) && (type <= FACT_STORE_MULTIFIELD)) ||
+                  ((type >= OBJ_GET_SLOT_PNVAR1) && (type <= OBJ_JN_CMP3));
+   if (! inRange) return FALSE;
+
+   struct evaluationData *evaluation = EvaluationData(theEnv);
+   struct entityRecord *theRecord = evaluation->PrimitiveTable[type];
+   if ((theRecord == nullptr) || (theRecord->evaluateFunction == nullptr)) return FALSE;
+
+   struct expr *oldArgument = evaluation->EvaluatingExpression;
+   evaluation->EvaluatingExpression = theExpression;
+   *outcome = (*theRecord->evaluateFunction)(theEnv, theExpression->value, theResult);
+   evaluation->EvaluatingExpression = oldArgument;
+   return TRUE;
+  }
+
 /********************/
 /* Alpha memory     */
 /********************/
@@ -71,7 +90,8 @@ static void UnlinkAlphaMemory(void *theEnv, struct patternNodeHeader *theHeader,
    rtn_struct(theEnv, alphaMemoryHash, theMemory);
   }
 
-/* A fresh match with no links: the flags, hash fields and links clear. */
+/* A fresh match with no links: the flags, hash fields, links and slots
+   clear; the caller fills the binds. */
 static struct partialMatch *NewPartialMatch(void *theEnv, unsigned bcount, int addActivationSlot,
                                             int addDependencySlot)
   {
@@ -79,12 +99,28 @@ static struct partialMatch *NewPartialMatch(void *theEnv, unsigned bcount, int a
    unsigned dependentsf = addDependencySlot ? 1 : 0;
    VORTE_ASSERT(bcount <= MAXIMUM_BIND_COUNT);
 
-   std::size_t size = PartialMatchSize(bcount, activationf, dependentsf);
-   struct partialMatch *theMatch = (struct partialMatch *) get_mem(theEnv, size);
-   std::memset((void *) theMatch, 0, size);
-   theMatch->bcount = bcount;
+   struct partialMatch *theMatch =
+      (struct partialMatch *) get_mem(theEnv, PartialMatchSize(bcount, activationf, dependentsf));
+   theMatch->betaMemory = 0;
+   theMatch->busy = 0;
    theMatch->activationf = activationf;
    theMatch->dependentsf = dependentsf;
+   theMatch->notOriginf = 0;
+   theMatch->blocked = 0;
+   theMatch->bcount = bcount;
+   theMatch->hashValue = 0;
+   theMatch->owner = nullptr;
+   theMatch->hashExpression = nullptr;
+   theMatch->nextInMemory = nullptr;
+   theMatch->prevInMemory = nullptr;
+   theMatch->children = nullptr;
+   theMatch->rightParent = nullptr;
+   theMatch->nextRightChild = nullptr;
+   theMatch->prevRightChild = nullptr;
+   theMatch->leftParent = nullptr;
+   theMatch->nextLeftChild = nullptr;
+   theMatch->prevLeftChild = nullptr;
+   for (unsigned i = bcount; i < bcount + activationf + dependentsf; i++) theMatch->binds[i].theValue = nullptr;
    return theMatch;
   }
 
@@ -226,12 +262,14 @@ static unsigned long HashExpressionValues(void *theEnv, struct expr *hashExpress
    std::uint32_t hashValue = 0;
    std::uint32_t multiplier = 1;
    DATA_OBJECT theResult;
+   intBool outcome;
 
    for (struct expr *theExpression = hashExpressions;
         theExpression != nullptr;
         theExpression = theExpression->nextArg, multiplier *= 509)
      {
-      EvaluateExpression(theEnv, theExpression, &theResult);
+      if (! EvaluateNetworkPrimitive(theEnv, theExpression, &theResult, &outcome))
+        { EvaluateExpression(theEnv, theExpression, &theResult); }
       if (IsAtomType(theResult.type))
         { hashValue += ((struct genericHashNode *) theResult.value)->bucket * multiplier; }
      }
@@ -287,6 +325,7 @@ struct partialMatch *AddNotMatch(void *theEnv, struct partialMatch *lhsBind, int
    linker->notOriginf = TRUE;
    linker->blocked = TRUE;
    std::memcpy(linker->binds, lhsBind->binds, lhsBind->bcount * sizeof(union genericMatch));
+   linker->binds[lhsBind->bcount].theValue = nullptr;
    return linker;
   }
 

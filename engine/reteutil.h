@@ -188,6 +188,12 @@ inline struct alphaMatch *BindAlphaMatch(struct partialMatch *pm, unsigned i)
 inline struct alphaMatch *AlphaMatchOf(struct partialMatch *alphaPM)
   { return alphaPM->binds[0].theMatch; }
 
+/* The packed tests and fetches of the pattern networks have a direct
+   evaluation operation and are called through it, not through the
+   evaluator; FALSE when the expression is no such primitive. */
+intBool EvaluateNetworkPrimitive(void *theEnv, struct expr *theExpression, DATA_OBJECT *theResult,
+                                 intBool *outcome);
+
 /* Alpha memory. */
 struct partialMatch *CreateAlphaMatch(void *theEnv, void *theEntity, struct multifieldMarker *markers,
                                       struct patternNodeHeader *theHeader, unsigned long hashOffset);

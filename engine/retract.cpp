@@ -1,7 +1,5 @@
 #include "retract.h"
 
-#include <vector>
-
 #include "agenda.h"
 #include "drive.h"
 #include "engine.h"
@@ -99,44 +97,48 @@ void NegEntryRetractAlpha(void *theEnv, struct partialMatch *alphaMatch, struct 
 void PosEntryRetractBeta(void *theEnv, struct partialMatch *parentMatch, struct partialMatch *betaMatch,
                          struct patternEntity *theEntity)
   {
+   /* The walk descends one join at a time and joins are at most
+      MAXIMUM_JOIN_DEPTH deep, so the stack cannot grow past that. */
    struct stackEntry
      {
       struct partialMatch *theMatch;
       struct joinNode *theJoin;
      };
-   std::vector<struct stackEntry> stack;
-   stack.push_back({ parentMatch, JoinOf(parentMatch) });
+   struct stackEntry stack[MAXIMUM_JOIN_DEPTH + 2];
+   int top = 0;
+   stack[top++] = { parentMatch, JoinOf(parentMatch) };
 
    struct partialMatch *current = betaMatch;
    while (true)
      {
       while (current->children != nullptr)
         {
-         stack.push_back({ current, JoinOf(current) });
+         VORTE_ASSERT(top < MAXIMUM_JOIN_DEPTH + 2);
+         stack[top++] = { current, JoinOf(current) };
          current = current->children;
         }
 
       struct joinNode *join = JoinOf(current);
-      struct stackEntry top = stack.back();
-      bool blockedByParent = join->joinFromTheRight && (join->rightSideEntryStructure == (void *) top.theJoin);
+      struct stackEntry parent = stack[top - 1];
+      bool blockedByParent = join->joinFromTheRight && (join->rightSideEntryStructure == (void *) parent.theJoin);
 
       struct partialMatch *nextMatch;
       bool popAfter = false;
       if ((current->nextLeftChild != nullptr) && (! blockedByParent)) nextMatch = current->nextLeftChild;
       else
         {
-         nextMatch = top.theMatch;
+         nextMatch = parent.theMatch;
          popAfter = true;
         }
 
-      if (blockedByParent) NegEntryRetractBeta(theEnv, join, top.theMatch, current, theEntity);
+      if (blockedByParent) NegEntryRetractBeta(theEnv, join, parent.theMatch, current, theEntity);
       else RemoveBetaMatch(theEnv, current);
 
-      if (popAfter) stack.pop_back();
+      if (popAfter) top--;
       if (nextMatch == parentMatch)
         {
          if (parentMatch->children == nullptr) return;
-         stack.push_back(top);
+         stack[top++] = parent;
          nextMatch = parentMatch->children;
         }
       current = nextMatch;
