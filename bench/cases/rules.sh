@@ -1,0 +1,76 @@
+#!/usr/bin/env bash
+# The rule engine: Miss Manners (8 to 128 guests, mea strategy) and WaltzDB
+# (data sets 4 to 16), each run from a directory of its own with its files
+# copied in; a million facts asserted by a loop, each firing one trivial
+# rule; and loading 10,000 generated rules. Notes give the rule firings
+# (from the statistics line) and the check of the answer.
+set -eu
+source "$BENCH_LIB"
+shared=${VORTE_BENCH_DATA:-/work/shared/bench}
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+fired() { grep -o '^[0-9]* rules fired' "$1" | grep -o '^[0-9]*' || echo "?"; }
+
+# Every seat from 1 to N is printed once by print_results, after the
+# "done" line.
+manners_note() {
+  local n=$1 out=$2 seats
+  seats=$(sed -n '/Yes, we are done!!/,$p' "$out" | grep -E '^n[0-9]+ [0-9]+$' | awk '{print $2}' | sort -n | uniq | wc -l)
+  if [ "$seats" -eq "$n" ] && [ "$(grep -c '^n[0-9]* [0-9]*$' "$out")" -eq "$n" ]; then
+    echo "$(fired "$out") firings, all $n guests seated"
+  else
+    echo "$(fired "$out") firings, WRONG: $seats of $n seats"
+  fi
+}
+
+# Every junction but the two boundary ones is visited once; data16 has the
+# counts its description gives.
+waltz_note() {
+  local n=$1 out=$2 v3 v2 verdict=ok
+  v3=$(grep -c '^stage visiting_3j$' "$out" || true)
+  v2=$(grep -c '^stage visiting_2j$' "$out" || true)
+  grep -q '^waltzdb finished: every junction visited and checked$' "$out" || verdict=WRONG
+  if [ "$n" = 16 ] && { [ "$v3" != 535 ] || [ "$v2" != 483 ]; }; then verdict=WRONG; fi
+  echo "$(fired "$out") firings, $v3 visiting_3j, $v2 visiting_2j: $verdict"
+}
+
+for n in 8 16 32 64 128; do
+  dir=$work/manners$n
+  mkdir -p "$dir"
+  cp "$shared/manners/manners.vtx" "$shared/manners/data$n.vtx" "$dir/"
+  printf '(unwatch compilations)\n(watch statistics)\n(set-strategy mea)\n(load* manners.vtx)\n(load* data%s.vtx)\n(reset)\n(run)\n(exit)\n' "$n" > "$dir/run.bat"
+  measure manners "$n" "$dir" run.bat "manners_note $n"
+done
+
+for n in 4 8 12 16; do
+  dir=$work/waltzdb$n
+  mkdir -p "$dir"
+  cp "$shared/waltzdb/waltzdb.vtx" "$shared/waltzdb/data$n.vtx" "$dir/"
+  printf '(unwatch compilations)\n(watch statistics)\n(load* waltzdb.vtx)\n(load* data%s.vtx)\n(reset)\n(run)\n(exit)\n' "$n" > "$dir/run.bat"
+  measure waltzdb "$n" "$dir" run.bat "waltz_note $n"
+done
+
+dir=$work/million
+mkdir -p "$dir"
+cat > "$dir/run.bat" <<'EOF'
+(unwatch compilations)
+(watch statistics)
+(deftemplate n (slot v))
+(defrule trivial (n (v ?v)) =>)
+(reset)
+(loop-for-count (?i 1 1000000) (assert (n (v ?i))))
+(run)
+(exit)
+EOF
+million_note() { echo "$(fired "$1") firings"; }
+measure million-facts 1000000 "$dir" run.bat million_note
+
+dir=$work/rules10k
+mkdir -p "$dir"
+for i in $(seq 1 10000); do
+  echo "(defrule r$i (item (kind k$((i % 97))) (size ?s&:(> ?s $i))) (order (item k$((i % 89))) (size ?s)) => (printout t r$i crlf))"
+done > "$dir/rules.vtx"
+printf '(unwatch compilations)\n(deftemplate item (slot kind) (slot size))\n(deftemplate order (slot item) (slot size))\n(load* rules.vtx)\n(printout t (length$ (get-defrule-list)) " rules" crlf)\n(exit)\n' > "$dir/run.bat"
+rules_note() { grep -o '^[0-9]* rules$' "$1" || echo "WRONG: no count"; }
+measure load-rules 10000 "$dir" run.bat rules_note
