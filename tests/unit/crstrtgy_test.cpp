@@ -1,5 +1,7 @@
 #include "network_fixture.h"
 
+#include <random>
+
 namespace
   {
    /* Five activations of three rules: r1 (a) of complexity 1, r2 (a) (b) of
@@ -155,4 +157,48 @@ TEST_F(StrategyTest, DeletingEveryActivationLeavesNoSalienceGroup)
    EXPECT_EQ(Agenda(), "");
    EXPECT_EQ(GetNumberOfActivations(theEnv), 0UL);
    EXPECT_EQ(GetDefruleModuleItem(theEnv, nullptr)->salienceGroups, nullptr);
+  }
+
+/* Each placement searches from the one before it; the order must be the
+   one the strategies' own walks give, which a reordering of the agenda
+   with those walks reproduces. */
+TEST_F(NetworkTest, SearchingFromTheLastPlacementKeepsTheStrategysOrder)
+  {
+   const int strategies[] = { DEPTH_STRATEGY, BREADTH_STRATEGY, LEX_STRATEGY, MEA_STRATEGY,
+                              COMPLEXITY_STRATEGY, SIMPLICITY_STRATEGY, RANDOM_STRATEGY };
+   std::mt19937 random(7);
+
+   for (int strategy : strategies)
+     {
+      EnvSetStrategy(theEnv, strategy);
+      struct patternNodeHeader *a = Pattern(), *b = Pattern();
+      Rule("r1", Join(nullptr, a), 0, 1);
+      Rule("r2", Join(Join(nullptr, a), b), 0, 2);
+      Rule("r3", Join(Join(nullptr, b), a), 0, 2);
+      Rule("r4", Join(nullptr, b), 0, 3);
+
+      std::vector<struct testEntity *> live;
+      for (int step = 0; step < 60; step++)
+        {
+         if (live.empty() || (random() % 3 != 0))
+           {
+            struct testEntity *entity = Entity(step);
+            Assert(entity, { (random() % 2 == 0) ? a : b });
+            live.push_back(entity);
+           }
+         else
+           {
+            size_t victim = random() % live.size();
+            Retract(live[victim]);
+            live.erase(live.begin() + (long) victim);
+           }
+
+         std::string placed = Agenda();
+         AgendaData(theEnv)->UnorderedGroups = TRUE;
+         EnvReorderAgenda(theEnv, nullptr);
+         ASSERT_EQ(Agenda(), placed) << GetStrategyName(strategy) << " step " << step;
+        }
+      for (struct testEntity *entity : live) Retract(entity);
+      EnvUndefrule(theEnv, nullptr);
+     }
   }
