@@ -14,3 +14,9 @@ measure() {
   printf '%-28s %-8s %10s %12s  %s\n' "$name" "$size" "$secs" "$kib" "$text"
   rm -f "$stats"
 }
+
+# peak_kib DIR BATCHFILE: the peak resident memory in KiB of "vorte -f2
+# BATCHFILE" run in DIR, the baseline that a case's note subtracts.
+peak_kib() {
+  (cd "$1" && /usr/bin/time -f '%M' "$VORTE" -f2 "$2" 2>&1 > /dev/null | tail -1)
+}

@@ -49,6 +49,21 @@ namespace
    /* The growth step of the command buffer. */
    const size_t COMMAND_STRING_INCREMENT = 80;
 
+   /* The command buffer's completion state is kept after every this many
+      characters, so that a backspace rescans at most this many. */
+   const size_t COMPLETION_CHECKPOINT_STEP = 256;
+
+   /* Where the scan of a command text is. */
+   enum completionPlace
+     {
+      BETWEEN_ELEMENTS,
+      IN_STRING,
+      AFTER_STRING_BACKSLASH,
+      IN_COMMENT,
+      IN_TOP_LEVEL_WORD,
+      DECIDED
+     };
+
    /* Symbols of the language that stay in the symbol table for the life of
       the environment; "field" is entered twice, as the list has it. */
    const char *const keywords[] =
@@ -72,10 +87,21 @@ namespace
 
    enum CommandLineAction { NO_ACTION, BATCH_ACTION, BATCH_STAR_ACTION, LOAD_ACTION };
 
+   void FreeCompletionCheckpoints(void *theEnv)
+     {
+      struct commandLineData *data = CommandLineData(theEnv);
+      if (data->Checkpoints != nullptr)
+        { genfree(theEnv, data->Checkpoints, sizeof(struct commandCompletion) * data->CheckpointSize); }
+      data->Checkpoints = nullptr;
+      data->CheckpointCount = 0;
+      data->CheckpointSize = 0;
+     }
+
    void DeallocateCommandLineData(void *theEnv)
      {
       struct commandLineData *data = CommandLineData(theEnv);
       if (data->CommandString != nullptr) rm(theEnv, data->CommandString, data->CommandStringSize);
+      FreeCompletionCheckpoints(theEnv);
      }
 
    /* The built-in function groups register in a fixed order: the function
@@ -128,42 +154,107 @@ namespace
       return ((c == '\n') || (c == '\r'));
      }
 
-   size_t SkipBlanks(const char *text, size_t i)
+   void Decide(struct commandCompletion *state, int answer)
      {
-      while (IsBlank((unsigned char) text[i])) i++;
-      return i;
+      state->place = DECIDED;
+      state->answer = answer;
      }
 
-   /* The position of the newline or carriage return that ends the line, or
-      of the terminator when the text ends first. */
-   size_t SkipToLineEnd(const char *text, size_t i)
+   /* The answer of a line end that completes a command. */
+   int CompletingAnswer(const struct commandCompletion *state)
      {
-      while ((text[i] != '\0') && (! IsLineEnd((unsigned char) text[i]))) i++;
-      return i;
+      return state->strayParenthesis ? -1 : 1;
      }
 
-   /* Steps over a string whose opening quote has been read; FALSE when the
-      text ends inside it. */
-   intBool SkipString(const char *text, size_t *i)
+   void AdvanceBetweenElements(struct commandCompletion *state, int c)
      {
-      while (TRUE)
+      switch (c)
         {
-         int c = (unsigned char) text[(*i)++];
-         if (c == '\0') return FALSE;
-         if (c == '"') return TRUE;
-         if (c == '\\')
-           {
-            if (text[*i] == '\0') return FALSE;
-            (*i)++;
-           }
+         case '\n':
+         case '\r':
+           if (state->strayParenthesis) Decide(state, -1);
+           else if (state->elementSeen && (state->depth == 0)) Decide(state, 1);
+           break;
+
+         case '"':
+           state->place = IN_STRING;
+           break;
+
+         case '(':
+           if (state->depth > 0) state->depth++;
+           else if (! state->elementSeen)
+             {
+              state->depth = 1;
+              state->elementSeen = TRUE;
+             }
+           break;
+
+         case ')':
+           if (state->depth > 0) state->depth--;
+           else if (! state->elementSeen) state->strayParenthesis = TRUE;
+           break;
+
+         /* A comment after a complete element at top level completes the
+            command at its line end; any other comment's line end ends
+            nothing. */
+         case ';':
+           state->commentCompletes = (state->elementSeen && (state->depth == 0));
+           state->place = IN_COMMENT;
+           break;
+
+         /* A printable character at top level starts a word that the end
+            of its line completes; anything else inside parentheses, blanks
+            and control characters change nothing. */
+         default:
+           if ((state->depth == 0) && (c >= 32) && (c <= 126) && (! IsBlank(c)))
+             { state->place = IN_TOP_LEVEL_WORD; }
+           break;
         }
      }
 
-   /* The answer at the end of a line that completes a command. */
-   int LineCompletes(const char *text, size_t lineEnd, intBool strayParenthesis)
+   /* Keeps the buffer's completion state after checkpoint `index`, when it
+      is the next one to keep. */
+   void KeepCheckpoint(void *theEnv, size_t index)
      {
-      if (text[lineEnd] == '\0') return 0;
-      return strayParenthesis ? -1 : 1;
+      struct commandLineData *data = CommandLineData(theEnv);
+      if (data->CheckpointCount != index) return;
+
+      if (data->CheckpointCount == data->CheckpointSize)
+        {
+         size_t newSize = (data->CheckpointSize == 0) ? 16 : data->CheckpointSize * 2;
+         data->Checkpoints = (struct commandCompletion *)
+            genrealloc(theEnv, data->Checkpoints, sizeof(struct commandCompletion) * data->CheckpointSize,
+                       sizeof(struct commandCompletion) * newSize);
+         data->CheckpointSize = newSize;
+        }
+      data->Checkpoints[data->CheckpointCount++] = data->Completion;
+     }
+
+   /* Brings the completion state up to the buffer's length and answers it.
+      A buffer that became shorter (a backspace took a character back)
+      resumes from the last checkpoint within it. */
+   int FollowCommandString(void *theEnv)
+     {
+      struct commandLineData *data = CommandLineData(theEnv);
+      size_t length = CommandStringLength(theEnv);
+
+      if (data->CompletionLength > length)
+        {
+         size_t index = length / COMPLETION_CHECKPOINT_STEP;
+         VORTE_ASSERT(index < data->CheckpointCount);
+         data->CheckpointCount = index + 1;
+         data->Completion = data->Checkpoints[index];
+         data->CompletionLength = index * COMPLETION_CHECKPOINT_STEP;
+        }
+
+      for (; data->CompletionLength < length; data->CompletionLength++)
+        {
+         if ((data->CompletionLength % COMPLETION_CHECKPOINT_STEP) == 0)
+           { KeepCheckpoint(theEnv, data->CompletionLength / COMPLETION_CHECKPOINT_STEP); }
+         AdvanceCommandCompletion(&data->Completion,
+                                  (unsigned char) data->CommandString[data->CompletionLength]);
+        }
+      return data->Completion.answer;
      }
 
    void RestartCommandAfterHalt(void *theEnv)
@@ -415,6 +506,9 @@ void FlushCommandString(void *theEnv)
    data->CommandString = nullptr;
    data->CommandStringSize = 0;
    SetCommandStringLength(theEnv, 0);
+   FreeCompletionCheckpoints(theEnv);
+   ResetCommandCompletion(&data->Completion);
+   data->CompletionLength = 0;
   }
 
 void SetCommandString(void *theEnv, const char *str)
@@ -453,75 +547,69 @@ char *GetCommandString(void *theEnv)
    return CommandLineData(theEnv)->CommandString;
   }
 
-/* Scans the text with the parenthesis depth, whether a whole element has
-   been seen at top level and whether a stray ")" came first: a newline
-   after a complete element at depth 0 completes the command. */
+void ResetCommandCompletion(struct commandCompletion *state)
+  {
+   state->place = BETWEEN_ELEMENTS;
+   state->depth = 0;
+   state->elementSeen = FALSE;
+   state->strayParenthesis = FALSE;
+   state->commentCompletes = FALSE;
+   state->answer = 0;
+  }
+
+/* A newline after a complete element at depth 0 completes the command;
+   once a line end has decided, nothing after it changes the answer. */
+void AdvanceCommandCompletion(struct commandCompletion *state, int c)
+  {
+   switch (state->place)
+     {
+      case BETWEEN_ELEMENTS:
+        AdvanceBetweenElements(state, c);
+        break;
+
+      /* A backslash makes the next character part of the string. */
+      case IN_STRING:
+        if (c == '\\') state->place = AFTER_STRING_BACKSLASH;
+        else if (c == '"')
+          {
+           state->place = BETWEEN_ELEMENTS;
+           if (state->depth == 0) state->elementSeen = TRUE;
+          }
+        break;
+
+      case AFTER_STRING_BACKSLASH:
+        state->place = IN_STRING;
+        break;
+
+      case IN_COMMENT:
+        if (! IsLineEnd(c)) break;
+        if (state->commentCompletes) Decide(state, CompletingAnswer(state));
+        else state->place = BETWEEN_ELEMENTS;
+        break;
+
+      case IN_TOP_LEVEL_WORD:
+        if (IsLineEnd(c)) Decide(state, CompletingAnswer(state));
+        break;
+
+      default:
+        break;
+     }
+  }
+
 int CompleteCommand(const char *mstring)
   {
    if (mstring == nullptr) return 0;
 
-   int depth = 0;
-   intBool elementSeen = FALSE;
-   intBool strayParenthesis = FALSE;
-   size_t i = 0;
-   int c;
-
-   while ((c = (unsigned char) mstring[i++]) != '\0')
-     {
-      switch (c)
-        {
-         case '\n':
-         case '\r':
-           if (strayParenthesis) return -1;
-           if (elementSeen && (depth == 0)) return 1;
-           i = SkipBlanks(mstring, i);
-           break;
-
-         case ' ':
-         case '\t':
-         case '\f':
-           i = SkipBlanks(mstring, i);
-           break;
-
-         case '"':
-           if (! SkipString(mstring, &i)) return 0;
-           if (depth == 0) elementSeen = TRUE;
-           break;
-
-         case '(':
-           if (depth > 0) depth++;
-           else if (! elementSeen)
-             {
-              depth = 1;
-              elementSeen = TRUE;
-             }
-           break;
-
-         case ')':
-           if (depth > 0) depth--;
-           else if (! elementSeen) strayParenthesis = TRUE;
-           break;
-
-         case ';':
-           i = SkipToLineEnd(mstring, i);
-           if (elementSeen && (depth == 0)) return LineCompletes(mstring, i, strayParenthesis);
-           if (mstring[i] == '\0') return 0;
-           i++;
-           break;
-
-         default:
-           if ((depth == 0) && (c >= 32) && (c <= 126))
-             { return LineCompletes(mstring, SkipToLineEnd(mstring, i), strayParenthesis); }
-           break;
-        }
-     }
-
-   return 0;
+   struct commandCompletion state;
+   ResetCommandCompletion(&state);
+   for (const char *p = mstring; (*p != '\0') && (state.place != DECIDED); p++)
+     { AdvanceCommandCompletion(&state, (unsigned char) *p); }
+   return state.answer;
   }
 
 intBool CommandCompleteAndNotEmpty(void *theEnv)
   {
-   return ((CompleteCommand(CommandLineData(theEnv)->CommandString) != 0) &&
+   return ((FollowCommandString(theEnv) != 0) &&
            (RouterData(theEnv)->CommandInputCount > 0));
   }
 
@@ -710,7 +798,7 @@ int DefaultGetNextEvent(void *theEnv)
      }
 
    ExpandCommandString(theEnv, '\n');
-   if (CompleteCommand(CommandLineData(theEnv)->CommandString) == 0)
+   if (FollowCommandString(theEnv) == 0)
      { EnvExitRouter(theEnv, EXIT_SUCCESS); }
    return 0;
   }

@@ -10,8 +10,30 @@
 #include "envrnmnt.h"
 #include "symbol.h"
 
+/* Whether a text is a complete command, known from its characters so far:
+   what the scan of the text has seen (the parenthesis depth, whether a
+   whole element was seen at top level and whether a stray ")" came first),
+   where it is (between elements, in a string, after a backslash in one, in
+   a comment, in a word at top level), and the answer once a line end has
+   decided it (1 complete, -1 complete after a stray ")"). */
+struct commandCompletion
+  {
+   int place;
+   long depth;
+   int elementSeen;
+   int strayParenthesis;
+   int commentCompletes;
+   int answer;
+  };
+
 /* The length of CommandString is kept in RouterData(theEnv)->
-   CommandInputCount: 0 after each prompt, -1 while a command executes. */
+   CommandInputCount: 0 after each prompt, -1 while a command executes.
+   The completion state follows the characters of the buffer as they are
+   added, so that the test after each character does not read the buffer
+   again: Completion holds the state after CompletionLength characters, and
+   Checkpoints the states after every COMPLETION_CHECKPOINT_STEP characters
+   (CheckpointCount of them, from the empty text on), from which a
+   backspace resumes. */
 struct commandLineData
   {
    int TopLevelCommandActive;
@@ -22,6 +44,11 @@ struct commandLineData
    const char *BannerString;
    int (*EventFunction)(void *);
    int (*AfterPromptFunction)(void *);
+   struct commandCompletion Completion;
+   size_t CompletionLength;
+   struct commandCompletion *Checkpoints;
+   size_t CheckpointCount;
+   size_t CheckpointSize;
   };
 
 inline struct commandLineData *CommandLineData(void *theEnv)
@@ -33,7 +60,12 @@ void FlushCommandString(void *theEnv);
 void SetCommandString(void *theEnv, const char *str);
 char *AppendCommandString(void *theEnv, const char *str);
 char *GetCommandString(void *theEnv);
+/* 0 while the text is no complete command, 1 when it is one, -1 when it is
+   one that began with a stray ")"; CommandCompleteAndNotEmpty asks the
+   same of the command buffer, without reading it again. */
 int CompleteCommand(const char *mstring);
+void ResetCommandCompletion(struct commandCompletion *state);
+void AdvanceCommandCompletion(struct commandCompletion *state, int c);
 void CommandLoop(void *theEnv);
 void CommandLoopBatch(void *theEnv);
 void CommandLoopBatchDriver(void *theEnv);

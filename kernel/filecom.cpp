@@ -499,19 +499,20 @@ int EnvBatchStar(void *theEnv, const char *fileName)
    size_t position = 0;
    size_t maximum = 0;
    int theChar;
+   struct commandCompletion completion;
+   ResetCommandCompletion(&completion);
 
-   /* A text becomes a complete command only at the end of a line, so the
-      test waits for one. */
    while ((theChar = std::getc(theFile)) != EOF)
      {
       theChar = ReadNulAsBlank(theEnv, theChar);
       theString = AppendCharToString(theEnv, theChar, theString, &position, &maximum,
                                      maximum + BATCH_STAR_STEP);
-      if ((theChar != '\n') && (theChar != '\r')) continue;
-      if (CompleteCommand(theString) == 0) continue;
+      AdvanceCommandCompletion(&completion, theChar);
+      if (completion.answer == 0) continue;
 
       RunSilentCommand(theEnv, theString);
       FreeGrowableText(theEnv, &theString, &position, &maximum);
+      ResetCommandCompletion(&completion);
      }
 
    FreeGrowableText(theEnv, &theString, &position, &maximum);

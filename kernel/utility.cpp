@@ -280,10 +280,13 @@ char *AppendNToString(void *theEnv, const char *appendStr, char *oldStr, size_t 
 
 /* Grows the block to newSize when one more character and the terminator
    would not fit; a newSize too small for them is raised so that the block
-   never overflows. */
+   never overflows. A block grows by at least half its size, so that a
+   text built a character at a time, however long, is copied a bounded
+   number of times per character. */
 static char *RoomForOneChar(void *theEnv, char *str, size_t *pos, size_t *max, size_t newSize)
   {
    if ((*pos + 1) < *max) return str;
+   if (newSize < (*max + (*max / 2))) newSize = *max + (*max / 2);
    if (newSize < (*pos + 2)) newSize = *pos + 2;
    return GrowString(theEnv, str, newSize, max);
   }

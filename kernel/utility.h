@@ -52,6 +52,10 @@ const char *StringPrintForm(void *theEnv, const char *str);
 char *AppendToString(void *theEnv, const char *appendStr, char *oldStr, size_t *oldPos, size_t *oldMax);
 char *AppendNToString(void *theEnv, const char *appendStr, char *oldStr, size_t length,
                       size_t *oldPos, size_t *oldMax);
+/* Adds a character to a growable text (a backspace takes the last one
+   back). A full block grows to newSize, or by half its size when that is
+   more, so that building a long text a character at a time takes time in
+   proportion to its length. */
 char *ExpandStringWithChar(void *theEnv, int inchar, char *str, size_t *pos, size_t *max, size_t newSize);
 /* As ExpandStringWithChar, but every character is kept, a backspace too:
    the form for texts whose contents must survive unchanged (strings read by

@@ -19,7 +19,7 @@ cat > "$dir/template.bat" <<BAT
 (exit)
 BAT
 
-baseline_kib=$(cd "$dir" && /usr/bin/time -f '%M' "$VORTE" -f2 empty.bat 2>&1 > /dev/null | tail -1)
+baseline_kib=$(peak_kib "$dir" empty.bat)
 
 # Called by measure, whose peak figure ($kib) it reads.
 per_fact() {

@@ -124,6 +124,41 @@ TEST_F(CommandLineTest, CompleteCommand)
      { EXPECT_EQ(CompleteCommand(c.text), c.answer) << (c.text == nullptr ? "none" : c.text); }
   }
 
+/* The command buffer follows its completion as characters arrive; after
+   every character, a backspace included, it must answer what a scan of the
+   whole buffer answers. The texts mix every character that matters with
+   backspaces, and are long enough to take backspaces across the
+   checkpoints the state is resumed from. */
+TEST_F(CommandLineTest, BufferCompletionFollowsEveryCharacter)
+  {
+   const char alphabet[] = "()\";\n\r \tab\\\b\b";
+   std::mt19937 generator(20061119);
+   std::vector<std::string> texts;
+   for (int text = 0; text < 60; text++)
+     {
+      std::string characters;
+      size_t length = (text < 30) ? 40 : 1500;
+      for (size_t i = 0; i < length; i++)
+        { characters += alphabet[generator() % (sizeof(alphabet) - 1)]; }
+      texts.push_back(characters);
+     }
+   /* A complete command taken back, character by character, to nothing. */
+   texts.push_back("(a \"" + std::string(700, 'x') + "\")\n" + std::string(710, '\b'));
+
+   for (size_t text = 0; text < texts.size(); text++)
+     {
+      FlushCommandString(theEnv);
+      for (size_t i = 0; i < texts[text].size(); i++)
+        {
+         ExpandCommandString(theEnv, texts[text][i]);
+         const char *buffer = GetCommandString(theEnv);
+         intBool expected = (CompleteCommand(buffer) != 0) && (InputCount() > 0);
+         ASSERT_EQ(CommandCompleteAndNotEmpty(theEnv), expected) << text << " at " << i;
+        }
+     }
+   FlushCommandString(theEnv);
+  }
+
 TEST_F(CommandLineTest, RoutingCommands)
   {
    Case cases[] =
