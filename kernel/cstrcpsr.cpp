@@ -10,6 +10,7 @@
 #include "modulpsr.h"
 #include "modulutl.h"
 #include "pprint.h"
+#include "prccode.h"
 #include "prcdrpsr.h"
 #include "prntutil.h"
 #include "router.h"
@@ -38,16 +39,26 @@ static void ReadCommentAndBodyStart(void *theEnv, const char *readSource, struct
 /* Loading         */
 /*******************/
 
+/* A file may load itself again while it is loaded (from a defglobal's
+   value): every load counts as a procedure call while it runs, and one
+   refused answers as a load that failed. */
 int EnvLoad(void *theEnv, const char *fileName)
   {
    FILE *theFile = GenOpen(theEnv, fileName, "r");
    if (theFile == nullptr) return 0;
+   if (! EnterProcedureCall(theEnv, "load", "function"))
+     {
+      GenClose(theEnv, theFile);
+      return -1;
+     }
 
    /* The stream itself is the logical name the parsers read from. */
+   FILE *outerFile = GetFastLoad(theEnv);
    SetFastLoad(theEnv, theFile);
    intBool noErrors = LoadConstructsFromLogicalName(theEnv, (const char *) theFile);
-   SetFastLoad(theEnv, nullptr);
+   SetFastLoad(theEnv, outerFile);
    GenClose(theEnv, theFile);
+   LeaveProcedureCall(theEnv);
 
    return noErrors ? 1 : -1;
   }

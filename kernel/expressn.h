@@ -69,6 +69,8 @@ struct expressionData
    int SequenceOperatorRecognition;
    struct callTargetLookup DeffunctionCalls;
    struct callTargetLookup GenericCalls;
+   /* Calls being parsed, each inside the one before (Function2Parse). */
+   int CallNestingDepth;
   };
 
 inline struct expressionData *ExpressionData(void *theEnv)

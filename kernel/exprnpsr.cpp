@@ -15,6 +15,7 @@
 #include "strngrtr.h"
 
 static intBool ArgumentToken(unsigned short type);
+static struct expr *ParseCall(void *theEnv, const char *logicalName, const char *name);
 static void PrintNoExpressionMessage(void *theEnv);
 static struct expr *FindCallTarget(void *theEnv, const char *name);
 static struct expr *ParseCallArguments(void *theEnv, struct expr *top, const char *logicalName,
@@ -77,10 +78,30 @@ struct expr *Function1Parse(void *theEnv, const char *logicalName)
    return Function2Parse(theEnv, logicalName, ValueToString(theToken.value));
   }
 
+/* The parser recurses once per call nested in an argument; a text nested
+   deeper than MAXIMUM_CALL_NESTING is refused before it can exhaust the
+   native stack. */
+struct expr *Function2Parse(void *theEnv, const char *logicalName, const char *name)
+  {
+   struct expressionData *data = ExpressionData(theEnv);
+   if (data->CallNestingDepth >= MAXIMUM_CALL_NESTING)
+     {
+      PrintErrorIDFormatted(theEnv, "EXPRNPSR", 8, TRUE,
+                            "Function calls nested deeper than %d levels cannot be parsed.\n",
+                            MAXIMUM_CALL_NESTING);
+      return nullptr;
+     }
+
+   data->CallNestingDepth++;
+   struct expr *top = ParseCall(theEnv, logicalName, name);
+   data->CallNestingDepth--;
+   return top;
+  }
+
 /* Parses the rest of a call whose opening parenthesis and name have been
    read: the arguments up to and including ")", sequence expansion, and the
    parse-time check of the arguments. */
-struct expr *Function2Parse(void *theEnv, const char *logicalName, const char *name)
+static struct expr *ParseCall(void *theEnv, const char *logicalName, const char *name)
   {
    if (FindModuleSeparator(name))
      {

@@ -27,6 +27,16 @@ void *LookupCallTarget(void *theEnv, unsigned short callType, const char *name);
 
 struct expr *Function0Parse(void *theEnv, const char *logicalName);
 struct expr *Function1Parse(void *theEnv, const char *logicalName);
+/*
+ * Calls nest at most this deep in one text; a deeper one is refused with
+ * [EXPRNPSR8]. Every walk over an expression (installation, evaluation,
+ * packing, release) recurses once per level too, so the limit bounds them
+ * all. A level of nested calls takes about 900 bytes of native stack in
+ * the checking build: a thousand levels fit beside the deepest procedure
+ * calls (see MAXIMUM_PROCEDURE_DEPTH).
+ */
+#define MAXIMUM_CALL_NESTING 1000
+
 struct expr *Function2Parse(void *theEnv, const char *logicalName, const char *name);
 struct expr *CollectArguments(void *theEnv, struct expr *top, const char *logicalName);
 struct expr *ArgumentParse(void *theEnv, const char *logicalName, int *errorFlag);

@@ -10,6 +10,7 @@
 #include "extnfunc.h"
 #include "memalloc.h"
 #include "pprint.h"
+#include "prccode.h"
 #include "router.h"
 #include "scanner.h"
 #include "strngrtr.h"
@@ -24,6 +25,8 @@
 
 #define DRIBBLE_PRIORITY 40
 #define BATCH_PRIORITY   20
+
+static int RunBatchStarFile(void *theEnv, const char *fileName);
 
 namespace
   {
@@ -482,8 +485,17 @@ void CloseAllBatchSources(void *theEnv)
 
 /* Runs the commands of a file at once: nothing is echoed, no result is
    printed, and the batch stack is left alone. An unfinished command at the
-   end of the file is dropped. */
+   end of the file is dropped. A file may run itself again: every batch*
+   counts as a procedure call while it runs. */
 int EnvBatchStar(void *theEnv, const char *fileName)
+  {
+   if (! EnterProcedureCall(theEnv, "batch*", "function")) return FALSE;
+   int ok = RunBatchStarFile(theEnv, fileName);
+   LeaveProcedureCall(theEnv);
+   return ok;
+  }
+
+static int RunBatchStarFile(void *theEnv, const char *fileName)
   {
    FILE *theFile = GenOpen(theEnv, fileName, "r");
    if (theFile == nullptr)

@@ -562,6 +562,24 @@ intBool IsCallOfFunction(void *theEnv, struct expr *theExp, const char *function
            (theExp->value == (void *) FindFunction(theEnv, functionName))) ? TRUE : FALSE;
   }
 
+intBool EnterProcedureCall(void *theEnv, const char *pname, const char *bodytype)
+  {
+   struct proceduralPrimitiveData *ppd = ProceduralPrimitiveData(theEnv);
+   if (ppd->ProcedureDepth >= MAXIMUM_PROCEDURE_DEPTH)
+     {
+      DepthLimitError(theEnv, pname, bodytype);
+      return FALSE;
+     }
+   ppd->ProcedureDepth++;
+   return TRUE;
+  }
+
+void LeaveProcedureCall(void *theEnv)
+  {
+   VORTE_ASSERT(ProceduralPrimitiveData(theEnv)->ProcedureDepth > 0);
+   ProceduralPrimitiveData(theEnv)->ProcedureDepth--;
+  }
+
 void PushProcParameters(void *theEnv, struct expr *parameterList, int numberOfParameters,
                         const char *pname, const char *bodytype,
                         void (*UnboundErrFunc)(void *))
@@ -570,12 +588,7 @@ void PushProcParameters(void *theEnv, struct expr *parameterList, int numberOfPa
 
    /* Counted before the arguments are evaluated: a call nested in its own
       arguments recurses without ever completing a push. */
-   if (ppd->ProcedureDepth >= MAXIMUM_PROCEDURE_DEPTH)
-     {
-      DepthLimitError(theEnv, pname, bodytype);
-      return;
-     }
-   ppd->ProcedureDepth++;
+   if (! EnterProcedureCall(theEnv, pname, bodytype)) return;
 
    PROC_PARAM_STACK *saved = get_struct(theEnv, ProcParamStack);
    saved->ParamArray = ppd->ParameterValues;
@@ -593,7 +606,7 @@ void PushProcParameters(void *theEnv, struct expr *parameterList, int numberOfPa
       ReturnParameterArray(theEnv, values, numberOfParameters);
       ppd->ParamStack = saved->nxt;
       rtn_struct(theEnv, ProcParamStack, saved);
-      ppd->ProcedureDepth--;
+      LeaveProcedureCall(theEnv);
       return;
      }
 
@@ -626,7 +639,7 @@ void PopProcParameters(void *theEnv)
    ppd->WildcardValue = saved->WildcardValue;
    ppd->UnboundErrFunc = saved->UnboundErrFunc;
    rtn_struct(theEnv, ProcParamStack, saved);
-   ppd->ProcedureDepth--;
+   LeaveProcedureCall(theEnv);
   }
 
 struct expr *GetProcParamExpressions(void *theEnv)

@@ -78,12 +78,13 @@ typedef struct ProcParamStack PROC_PARAM_STACK;
 
 /*
  * Procedure calls nest at most this deep (a call whose arguments are being
- * evaluated counts); a deeper call is refused with an error instead of
- * overflowing the native stack. One level of a body that nests while,
- * loop-for-count, switch, progn$, if and progn takes about 7.5 KB of stack
- * in the checking build (the sanitizers pad every frame) and 3 KB in the
- * optimised build: 600 such levels fill some 4.5 MB of an 8 MB stack in
- * the checking build, which leaves no room for a higher limit there.
+ * evaluated counts, and so do eval, build and batch*); a deeper call is
+ * refused with an error instead of overflowing the native stack. One level
+ * of a body that nests while, loop-for-count, switch, progn$, if and progn
+ * takes about 7.5 KB of stack in the checking build (the sanitizers pad
+ * every frame) and 3 KB in the optimised build: 600 such levels fill some
+ * 4.5 MB of an 8 MB stack in the checking build, which leaves no room for
+ * a higher limit there.
  */
 #define MAXIMUM_PROCEDURE_DEPTH 600
 
@@ -141,8 +142,15 @@ struct expr *GenProcWildcardReference(void *theEnv, int theIndex);
 /* TRUE when the node is a call of the external function of that name. */
 intBool IsCallOfFunction(void *theEnv, struct expr *theExp, const char *functionName);
 
-/* Run time. The parameter list of a push holds numberOfParameters
-   expressions. */
+/* Run time. Text handed to the interpreter at run time (eval, build,
+   batch*) may hand itself over again: each such call counts as one
+   procedure call while it runs, through EnterProcedureCall (FALSE after
+   [PRCCODE9], which names the call by its kind and name) and
+   LeaveProcedureCall, so that it meets the same limit. */
+intBool EnterProcedureCall(void *theEnv, const char *pname, const char *bodytype);
+void LeaveProcedureCall(void *theEnv);
+
+/* The parameter list of a push holds numberOfParameters expressions. */
 void PushProcParameters(void *theEnv, struct expr *parameterList, int numberOfParameters,
                         const char *pname, const char *bodytype,
                         void (*UnboundErrFunc)(void *));

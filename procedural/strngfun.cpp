@@ -14,12 +14,16 @@
 #include "extnfunc.h"
 #include "memalloc.h"
 #include "pprint.h"
+#include "prccode.h"
 #include "prcdrpsr.h"
 #include "prntutil.h"
 #include "router.h"
 #include "scanner.h"
 #include "strngrtr.h"
 #include "symbol.h"
+
+static int EvalText(void *theEnv, const char *theString, DATA_OBJECT_PTR result);
+static int BuildText(void *theEnv, const char *theString);
 
 namespace
   {
@@ -436,7 +440,21 @@ void EvalFunction(void *theEnv, DATA_OBJECT_PTR_ARG returnValue)
    EnvEval(theEnv, DOToString(theArg), returnValue);
   }
 
+/* The text of eval may eval it again: every eval counts as a procedure
+   call while it runs. */
 int EnvEval(void *theEnv, const char *theString, DATA_OBJECT_PTR result)
+  {
+   if (! EnterProcedureCall(theEnv, "eval", "function"))
+     {
+      SetResultFalse(theEnv, result);
+      return FALSE;
+     }
+   int ok = EvalText(theEnv, theString, result);
+   LeaveProcedureCall(theEnv);
+   return ok;
+  }
+
+static int EvalText(void *theEnv, const char *theString, DATA_OBJECT_PTR result)
   {
    char logicalName[32];
 
@@ -474,7 +492,17 @@ int BuildFunction(void *theEnv)
    return EnvBuild(theEnv, DOToString(theArg));
   }
 
+/* A construct built may build again while it is parsed (a defglobal's
+   value): every build counts as a procedure call while it runs. */
 int EnvBuild(void *theEnv, const char *theString)
+  {
+   if (! EnterProcedureCall(theEnv, "build", "function")) return FALSE;
+   int ok = BuildText(theEnv, theString);
+   LeaveProcedureCall(theEnv);
+   return ok;
+  }
+
+static int BuildText(void *theEnv, const char *theString)
   {
    const char *sourceName = "build";
    struct token theToken;

@@ -302,6 +302,29 @@ TEST_F(ConstructTest, LoadAnswersByOutcomeAndPrintsMarks)
    std::remove(bad.c_str());
   }
 
+/* A file that loads itself (through a defglobal's value) meets the limit
+   of nested procedure calls instead of the end of the native stack; a load
+   inside a load hands the outer file back when it ends. */
+TEST_F(ConstructTest, LoadsInsideLoadsAreCountedAndGiveTheOuterFileBack)
+  {
+   std::string self = TempFile("self.vtx");
+   WriteFile(self, ("(defglobal ?*x* = (load* \"" + self + "\"))\n").c_str());
+   EXPECT_EQ(EnvLoad(theEnv, self.c_str()), -1);
+   EXPECT_EQ(capture->Take().rfind("[PRCCODE9] Procedure calls nested deeper than 600 levels; "
+                                   "the call of function load is refused.\n", 0), 0u);
+
+   std::string inner = TempFile("inner.vtx");
+   std::string outer = TempFile("outer.vtx");
+   WriteFile(inner, "(defglobal ?*i* = 1)\n");
+   WriteFile(outer, ("(defglobal ?*o* = (load* \"" + inner + "\"))\n(defglobal ?*after* = 2)\n").c_str());
+   EXPECT_EQ(EnvLoad(theEnv, outer.c_str()), 1);
+   EXPECT_EQ(capture->Take(), "");
+   DATA_OBJECT value;
+   ASSERT_TRUE(EnvGetDefglobalValue(theEnv, "after", &value));
+   EXPECT_EQ(DataObjectToString(theEnv, &value), std::string("2"));
+   for (const std::string &file : { self, inner, outer }) std::remove(file.c_str());
+  }
+
 TEST_F(ConstructTest, LoadAnnouncesRedefinitionsWithTheWarning)
   {
    RegisterThingKind(theEnv);
