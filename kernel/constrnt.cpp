@@ -30,11 +30,6 @@ void InitializeConstraints(void *theEnv)
 
    struct constraintRecord **table = (struct constraintRecord **)
      genalloc(theEnv, sizeof(struct constraintRecord *) * SIZE_CONSTRAINT_HASH);
-   if (table == nullptr)
-     {
-      EnvExitRouter(theEnv, 1);
-      return;
-     }
    for (int i = 0; i < SIZE_CONSTRAINT_HASH; i++)
      { table[i] = nullptr; }
    ConstraintData(theEnv)->ConstraintHashtable = table;

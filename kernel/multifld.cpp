@@ -93,18 +93,14 @@ namespace
         }
      }
 
-   /* Grows the scratch array of fields; when memory runs out the fields read
-      so far are kept. */
-   intBool GrowFields(void *theEnv, struct field **fields, long *capacity)
+   /* Grows the scratch array of fields by doubling. */
+   void GrowFields(void *theEnv, struct field **fields, long *capacity)
      {
       long newCapacity = (*capacity == 0) ? 16 : *capacity * 2;
-      struct field *grown = (struct field *)
-         genrealloc(theEnv, *fields, sizeof(struct field) * (size_t) *capacity,
-                    sizeof(struct field) * (size_t) newCapacity);
-      if (grown == nullptr) return FALSE;
-      *fields = grown;
+      *fields = (struct field *) genrealloc(theEnv, *fields,
+                                            sizeof(struct field) * (size_t) *capacity,
+                                            sizeof(struct field) * (size_t) newCapacity);
       *capacity = newCapacity;
-      return TRUE;
      }
 
    /* The imploded text, a pooled block of `maximum` bytes. */
@@ -413,13 +409,13 @@ void *StringToMultifield(void *theEnv, const char *theString)
         theToken.type != STOP;
         GetToken(theEnv, "multifield-str", &theToken))
      {
-      if ((count == capacity) && (! GrowFields(theEnv, &fields, &capacity))) break;
+      if (count == capacity) GrowFields(theEnv, &fields, &capacity);
       TokenToField(theEnv, &theToken, &fields[count++]);
      }
    CloseStringSource(theEnv, "multifield-str");
 
    struct multifield *theSegment = (struct multifield *) EnvCreateMultifield(theEnv, count);
-   if ((theSegment != nullptr) && (count > 0))
+   if (count > 0)
      { std::memcpy(theSegment->theFields, fields, sizeof(struct field) * (size_t) count); }
    if (fields != nullptr) rm(theEnv, fields, sizeof(struct field) * (size_t) capacity);
    return theSegment;

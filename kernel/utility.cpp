@@ -216,8 +216,8 @@ void DeallocateCallList(void *theEnv, struct callFunctionItem *theList)
    lasts, the block goes back at once. */
 static const char *SymbolOfBlock(void *theEnv, char *block, size_t size)
   {
-   const char *result = ValueToString(EnvAddSymbol(theEnv, (block != nullptr) ? block : ""));
-   if (block != nullptr) rm(theEnv, block, size);
+   const char *result = ValueToString(EnvAddSymbol(theEnv, block));
+   rm(theEnv, block, size);
    return result;
   }
 

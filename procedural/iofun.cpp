@@ -169,14 +169,11 @@ namespace
    /* Appends a character read from the user; a backspace takes back the
       last one. The length is published in CommandInputCount so that a front
       end can erase what was typed. */
-   intBool AppendInputChar(void *theEnv, struct textBuffer *buffer, int inchar)
+   void AppendInputChar(void *theEnv, struct textBuffer *buffer, int inchar)
      {
-      char *grown = ExpandStringWithChar(theEnv, inchar, buffer->text, &buffer->length,
-                                         &buffer->size, buffer->size + INPUT_BUFFER_INCREMENT);
-      if (grown == nullptr) return FALSE;
-      buffer->text = grown;
+      buffer->text = ExpandStringWithChar(theEnv, inchar, buffer->text, &buffer->length,
+                                          &buffer->size, buffer->size + INPUT_BUFFER_INCREMENT);
       RouterData(theEnv)->CommandInputCount = (int) buffer->length;
-      return TRUE;
      }
 
    /* Collects characters until a newline, a carriage return, the end of
@@ -187,7 +184,7 @@ namespace
       while ((inchar != '\n') && (inchar != '\r') && (inchar != EOF) &&
              (! GetHaltExecution(theEnv)))
         {
-         if (! AppendInputChar(theEnv, buffer, inchar)) break;
+         AppendInputChar(theEnv, buffer, inchar);
          inchar = EnvGetcRouter(theEnv, logicalName);
         }
       return inchar;
@@ -294,7 +291,7 @@ namespace
       while ((inchar != EOF) && (! GetHaltExecution(theEnv)))
         {
          if (wholeLine ? ((inchar == '\n') || (inchar == '\r')) : IsWhiteSpace(inchar)) break;
-         if (! AppendInputChar(theEnv, &number, inchar)) break;
+         AppendInputChar(theEnv, &number, inchar);
          inchar = EnvGetcRouter(theEnv, logicalName);
         }
 
@@ -510,13 +507,10 @@ namespace
       return text;
      }
 
-   intBool AppendText(void *theEnv, struct textBuffer *buffer, const char *text, size_t length)
+   void AppendText(void *theEnv, struct textBuffer *buffer, const char *text, size_t length)
      {
-      char *grown = AppendNToString(theEnv, text, buffer->text, length, &buffer->length,
-                                    &buffer->size);
-      if (grown == nullptr) return FALSE;
-      buffer->text = grown;
-      return TRUE;
+      buffer->text = AppendNToString(theEnv, text, buffer->text, length, &buffer->length,
+                                     &buffer->size);
      }
 
    /* Formats one value under a checked directive and appends it. Most
@@ -528,14 +522,18 @@ namespace
       char local[FORMATTED_LOCAL_SIZE];
       int length = std::snprintf(local, sizeof(local), cFormat, value);
       if (length < 0) return FALSE;
-      if ((size_t) length < sizeof(local)) return AppendText(theEnv, buffer, local, (size_t) length);
+      if ((size_t) length < sizeof(local))
+        {
+         AppendText(theEnv, buffer, local, (size_t) length);
+         return TRUE;
+        }
 
       size_t size = (size_t) length + 1;
       char *formatted = (char *) genalloc(theEnv, size);
       std::snprintf(formatted, size, cFormat, value);
-      intBool appended = AppendText(theEnv, buffer, formatted, (size_t) length);
+      AppendText(theEnv, buffer, formatted, (size_t) length);
       genfree(theEnv, formatted, size);
-      return appended;
+      return TRUE;
      }
 
    template <typename T>
@@ -617,17 +615,17 @@ namespace
       struct formatPiece piece;
       for (size_t position = 0; control[position] != '\0';)
         {
-         intBool ok;
+         intBool ok = TRUE;
          if (control[position] != '%')
            {
             size_t run = std::strcspn(control + position, "%");
-            ok = AppendText(theEnv, buffer, control + position, run);
+            AppendText(theEnv, buffer, control + position, run);
             position += run;
            }
          else
            {
             FindFormatFlag(control, &position, &piece);
-            if (piece.conversion == '\0') ok = AppendText(theEnv, buffer, piece.text, piece.length);
+            if (piece.conversion == '\0') AppendText(theEnv, buffer, piece.text, piece.length);
             else ok = PrintFormatFlag(theEnv, &piece, whichArg++, buffer);
            }
 
