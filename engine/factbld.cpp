@@ -129,9 +129,15 @@ static struct lhsParseNode *RemoveUnneededSlots(void *theEnv, struct lhsParseNod
 
 /* The first node of a level that can stand for the restriction: same kind,
    position, slot, end-of-slot flag and identical tests. */
-static struct factPatternNode *FindPatternNode(struct factPatternNode *thePattern,
+static struct factPatternNode *FindPatternNode(void *theEnv, struct factPatternNode *thePattern,
                                                struct lhsParseNode *theNode, unsigned endSlot)
   {
+   /* Node tests are hashed expressions: a test that is not in the table is
+      the test of no node, and the level need not be searched for it. */
+   if (((theNode->networkTest != nullptr) && (HashedExpressionIndex(theEnv, theNode->networkTest) < 0)) ||
+       ((theNode->rightHashValues != nullptr) && (HashedExpressionIndex(theEnv, theNode->rightHashValues) < 0)))
+     { return nullptr; }
+
    for (; thePattern != nullptr; thePattern = thePattern->rightNode)
      {
       if (IsSingleFieldType(theNode->type))
@@ -204,7 +210,7 @@ static struct factPatternNode *PlaceRestriction(void *theEnv, struct lhsParseNod
                                             ? FactData(theEnv)->PlacementDeftemplate->patternNetwork
                                             : upperLevel->nextLevel;
 
-   struct factPatternNode *newNode = FindPatternNode(currentLevel, theRestriction, endSlot);
+   struct factPatternNode *newNode = FindPatternNode(theEnv, currentLevel, theRestriction, endSlot);
    if (newNode == nullptr)
      { newNode = CreateNewPatternNode(theEnv, theRestriction, currentLevel, upperLevel, endSlot); }
    if (lastOfPattern) newNode->header.stopNode = TRUE;

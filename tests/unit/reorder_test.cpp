@@ -142,3 +142,19 @@ TEST_F(ReorderTest, ATestTakesTheParserOfThePatternBeforeIt)
    ASSERT_EQ(testCE->type, TEST_CE);
    EXPECT_EQ(testCE->patternType, FindPatternParser(theEnv, "facts"));
   }
+
+TEST_F(ReorderTest, WithoutAnyInitialPatternTheParseEnds)
+  {
+   struct patternParser *facts = FindPatternParser(theEnv, "facts");
+   struct lhsParseNode *(*initialPattern)(void *) = facts->initialPatternFunction;
+   facts->initialPatternFunction = nullptr;
+
+   for (const char *condition : { "(not (a)) =>", "=>", "(test (> 1 0)) =>" })
+     {
+      EXPECT_EQ(Parse(condition), nullptr) << condition;
+      EXPECT_NE(capture->Take().find("ID = REORDER2"), std::string::npos) << condition;
+     }
+
+   facts->initialPatternFunction = initialPattern;
+   EXPECT_NE(Parse("(not (a)) =>"), nullptr);
+  }
