@@ -201,4 +201,38 @@ namespace
       EXPECT_EQ(EnvFindInstance(theEnv, nullptr, "c1", FALSE), c1);
       EXPECT_STREQ(ValueToString(GetFullInstanceName(theEnv, c1)), "c1");
      }
+
+   /* While a rule that matched an instance fires, the instance's basis
+      count is raised: a slot changed meanwhile keeps its first old value in
+      the basis, and a deletion keeps the slot values until the count falls
+      back to 0. */
+   TEST_F(InstanceHostTest, BasisKeepsValuesFromBeforeTheFirstChange)
+     {
+      struct instance *ins = Make("(a of A (x 2))");
+      ASSERT_NE(ins, nullptr);
+      struct patternEntityRecord *record = ins->header.theInfo;
+
+      (*record->incrementBasisCount)(theEnv, ins);
+      ASSERT_NE(ins->basisSlots, nullptr);
+      EXPECT_EQ(ins->basisSlots[0].value, nullptr);
+
+      DATA_OBJECT value;
+      SetResult(&value, INTEGER, EnvAddLong(theEnv, 3));
+      ASSERT_TRUE(EnvDirectPutSlot(theEnv, ins, "x", &value));
+      SetResult(&value, INTEGER, EnvAddLong(theEnv, 4));
+      ASSERT_TRUE(EnvDirectPutSlot(theEnv, ins, "x", &value));
+      EXPECT_EQ(SlotText(ins, "x"), "4");
+      PrintAtom(theEnv, STDOUT, ins->basisSlots[0].type, ins->basisSlots[0].value);
+      EXPECT_EQ(capture->Take(), "2");
+
+      EXPECT_TRUE(EnvDeleteInstance(theEnv, ins));
+      EXPECT_TRUE(ins->garbage);
+      EXPECT_NE(ins->slotAddresses, nullptr);
+
+      (*record->decrementBasisCount)(theEnv, ins);
+      EXPECT_EQ(ins->slotAddresses, nullptr);
+      EXPECT_EQ(ins->basisSlots, nullptr);
+      PeriodicCleanup(theEnv, TRUE, FALSE);
+      EXPECT_EQ(InstanceData(theEnv)->GarbageInstanceList, nullptr);
+     }
   }
