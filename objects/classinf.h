@@ -7,6 +7,7 @@
  */
 
 #include "envrnmnt.h"
+#include "evaluatn.h"
 
 struct defclass;
 
@@ -14,5 +15,10 @@ struct defclass;
    visible here, optionally followed by the symbol inherit (which sets
    *inhp); none after an error, with the evaluation error set. */
 struct defclass *ClassInfoFnxArgs(void *theEnv, const char *fnx, int *inhp);
+/* The subclasses of the class as class addresses (DEFCLASS_PTR fields):
+   the direct ones, or with inhp every subclass once, depth first, each
+   before its own subclasses. An empty multifield when no traversal id is
+   free. */
+void ClassSubclassAddresses(void *theEnv, void *theDefclass, DATA_OBJECT *result, int inhp);
 
 #endif

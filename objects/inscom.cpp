@@ -5,6 +5,7 @@
 #include "argacces.h"
 #include "classcom.h"
 #include "classfun.h"
+#include "classinf.h"
 #include "classini.h"
 #include "constrct.h"
 #include "expressn.h"
@@ -728,6 +729,32 @@ void *EnvGetNextInstanceInClass(void *, void *cptr, void *iptr)
    struct instance *ins = (struct instance *) iptr;
    if (ins == nullptr) return ((struct defclass *) cptr)->instanceList;
    return ins->garbage ? nullptr : ins->nxtClass;
+  }
+
+void *EnvGetNextInstanceInClassAndSubclasses(void *theEnv, void **cptr, void *iptr,
+                                            DATA_OBJECT *iterationInfo)
+  {
+   struct instance *ins = (struct instance *) iptr;
+   struct instance *next;
+   if (ins == nullptr)
+     {
+      ClassSubclassAddresses(theEnv, *cptr, iterationInfo, TRUE);
+      next = ((struct defclass *) *cptr)->instanceList;
+     }
+   else if (ins->garbage)
+     { return nullptr; }
+   else
+     { next = ins->nxtClass; }
+
+   while ((next == nullptr) && (iterationInfo->begin <= iterationInfo->end))
+     {
+      struct defclass *cls =
+         (struct defclass *) GetMFValue(iterationInfo->value, iterationInfo->begin + 1);
+      iterationInfo->begin++;
+      *cptr = cls;
+      next = cls->instanceList;
+     }
+   return next;
   }
 
 void EnvGetInstancePPForm(void *theEnv, char *buf, unsigned buflen, void *iptr)

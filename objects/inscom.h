@@ -67,6 +67,12 @@ unsigned GetGlobalNumberOfInstances(void *theEnv);
 void *EnvGetNextInstance(void *theEnv, void *iptr);
 void *GetNextInstanceInScope(void *theEnv, void *iptr);
 void *EnvGetNextInstanceInClass(void *theEnv, void *cptr, void *iptr);
+/* Iteration over a class and its subclasses, each class once: with none
+   the iteration starts, filling iterationInfo with the subclasses; *cptr
+   follows the class of the instance returned. None at the end or for a
+   deleted instance. */
+void *EnvGetNextInstanceInClassAndSubclasses(void *theEnv, void **cptr, void *iptr,
+                                            DATA_OBJECT *iterationInfo);
 /* Writes the print form of an instance into buf, a buffer of buflen bytes:
    at most buflen - 1 characters and a terminating NUL. */
 void EnvGetInstancePPForm(void *theEnv, char *buf, unsigned buflen, void *iptr);

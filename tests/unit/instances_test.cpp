@@ -168,6 +168,39 @@ namespace
       EXPECT_EQ(EnvGetNextInstance(theEnv, nullptr), nullptr);
      }
 
+   /* Each class is visited once, depth first, though C is reached through
+      both B and A; classes without instances are passed over. */
+   TEST_F(InstanceHostTest, IterationOverAClassAndItsSubclasses)
+     {
+      Run("(defclass B (is-a A))");
+      Run("(defclass C (is-a B A))");
+      Run("(defclass D (is-a B))");
+      struct instance *d1 = Make("(d1 of D)");
+      struct instance *a1 = Make("(a1 of A)");
+      struct instance *c1 = Make("(c1 of C)");
+      struct instance *a2 = Make("(a2 of A)");
+      ASSERT_NE(a2, nullptr);
+
+      struct
+        {
+         struct instance *ins;
+         const char *className;
+        }
+      expected[] = { { a1, "A" }, { a2, "A" }, { c1, "C" }, { d1, "D" } };
+
+      void *cls = EnvFindDefclass(theEnv, "A");
+      DATA_OBJECT iteration;
+      void *ins = nullptr;
+      for (const auto &e : expected)
+        {
+         ins = EnvGetNextInstanceInClassAndSubclasses(theEnv, &cls, ins, &iteration);
+         EXPECT_EQ(ins, e.ins) << e.className;
+         EXPECT_STREQ(ValueToString(GetConstructNamePointer((struct constructHeader *) cls)),
+                      e.className);
+        }
+      EXPECT_EQ(EnvGetNextInstanceInClassAndSubclasses(theEnv, &cls, ins, &iteration), nullptr);
+     }
+
    /* A raw instance gets no overrides and no init message: its slots keep
       their placeholders, but "create" is still sent. */
    TEST_F(InstanceHostTest, RawInstanceIsNotInitialised)
