@@ -330,7 +330,9 @@ void NewSystemHandler(void *theEnv, const char *cname, const char *mname, const 
    theHandler->maxParams = extraargs + 1;
    theHandler->localVarCount = 0;
 
-   struct expr call = { FUNCTION_CALL, FindFunction(theEnv, fname), nullptr, nullptr };
+   struct FunctionDefinition *theFunction = FindFunction(theEnv, fname);
+   VORTE_ASSERT(theFunction != nullptr);
+   struct expr call = { FUNCTION_CALL, theFunction, nullptr, nullptr };
    theHandler->actions = PackExpression(theEnv, &call);
    ExpressionInstall(theEnv, theHandler->actions);
   }

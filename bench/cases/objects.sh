@@ -30,3 +30,16 @@ cat > "$dir/make-delete-gensym.bat" <<'BATCH'
 (exit)
 BATCH
 measure "make+delete, generated name" 1000000 "$dir" make-delete-gensym.bat instances_note
+
+# A message to a handler that reads and writes a slot of its instance
+# through slot references, sent a million times to an instance address.
+cat > "$dir/send-slot.bat" <<'BATCH'
+(defclass COUNTER (is-a USER) (slot n (default 0)))
+(defmessage-handler COUNTER bump () (bind ?self:n (+ ?self:n 1)))
+(deffunction bump-times (?i ?times) (loop-for-count ?times (send ?i bump)))
+(bump-times (instance-address (make-instance c of COUNTER)) 1000000)
+(printout t "n = " (send [c] get-n) crlf)
+(exit)
+BATCH
+last_line() { tail -n 1 "$1"; }
+measure "send, slot read and write" 1000000 "$dir" send-slot.bat last_line

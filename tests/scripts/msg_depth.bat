@@ -1,0 +1,8 @@
+(defclass A (is-a USER))
+(defmessage-handler A loop () (send ?self loop))
+(make-instance a of A)
+(send [a] loop)
+(defmessage-handler A down (?n) (if (> ?n 0) then (send ?self down (- ?n 1)) else bottom))
+(send [a] down 599)
+(+ 1 2)
+(exit)
