@@ -1,0 +1,96 @@
+#include "fixture.h"
+
+#include <string>
+
+#include "pattern.h"
+#include "ruledef.h"
+#include "tmpltdef.h"
+
+namespace
+  {
+   /* Rules that fail at every stage of the parse: the nodes, expressions
+      and constraint records made before the failure must all be freed,
+      which the fixture's tear-down checks. */
+   const char *const failingRules[] =
+     {
+      "(defrule e (logical (a)) (b) (logical (c)) =>)",
+      "(defrule e (not (logical (a))) =>)",
+      "(defrule e (exists ?f <- (a)) =>)",
+      "(defrule e (not (a) (b)) =>)",
+      "(defrule e (forall (a)) =>)",
+      "(defrule e (= a) =>)",
+      "(defrule e ?x <- a =>)",
+      "(defrule e (test (> 1 2) 3) =>)",
+      "(defrule e (a ?x&:(> ?x 1)|red&~blue) (b))",
+      "(defrule e (declare (salience 1) (salience 2)) =>)",
+      "(defrule e (declare (salience (+ 1 1)) (auto-focus maybe)) =>)",
+      "(defrule e (declare (salience (div 1 0))) =>)",
+      "(defrule e ?f <- (a) ?f <- (b) =>)",
+      "(defrule e (a $?x) (b ?x) =>)",
+      "(defrule e (a ?x) (or (b ?x) (c ?y&:(> ?y ?z))) =>)",
+      "(defrule e (a $?x&abc) =>)",
+      "(defrule e (t (x ?v)) (u (y ?v)) =>)",
+      "(defrule e (t (x abc|1)) =>)",
+      "(defrule e (t (m ? ? ?)) =>)",
+      "(defrule e (u (y ?y)) (test (> ?y 1)) =>)",
+      "(defrule e (u (y ?y)) => (printout t (+ ?y 1) crlf))",
+      "(defrule e (t (x 1) (x 2)) =>)",
+      "(defrule e (t (x $?x)) =>)",
+      "(defrule e (a ?x) => (printout t ?x) (nosuchfunction))",
+      "(defrule e (a ?x) (or (b ?x) (c ?x)) => (printout t ?undefined))",
+     };
+  }
+
+class RuleParseTest : public EnvironmentTest
+  {
+   protected:
+      void SetUp() override
+        {
+         EnvironmentTest::SetUp();
+         Run("(deftemplate t (slot x (type INTEGER)) (multislot m (cardinality 1 2)))");
+         Run("(deftemplate u (slot y (type SYMBOL)))");
+        }
+  };
+
+TEST_F(RuleParseTest, AFailedRuleLeavesNothingBehind)
+  {
+   for (const char *text : failingRules)
+     {
+      EXPECT_NE(Run(text).find("ERROR:"), std::string::npos) << text;
+      EXPECT_EQ(EnvFindDefrule(theEnv, "e"), nullptr) << text;
+      EXPECT_EQ(PatternData(theEnv)->RuleSalienceExpression, nullptr) << text;
+      EXPECT_FALSE(PatternData(theEnv)->InsideNotCE) << text;
+     }
+  }
+
+TEST_F(RuleParseTest, ADisjunctThatFailsTakesTheEarlierOnesWithIt)
+  {
+   Run("(defglobal ?*s* = 5)");
+   std::string output = Run("(defrule e (declare (salience ?*s*)) (or (a ?x) (b ?y)) => (printout t ?x crlf))");
+   EXPECT_NE(output.find("[PRCCODE3]"), std::string::npos) << output;
+   EXPECT_EQ(EnvFindDefrule(theEnv, "e"), nullptr);
+  }
+
+TEST_F(RuleParseTest, CheckSyntaxInstallsNothing)
+  {
+   EXPECT_EQ(Run("(check-syntax \"(defrule cs (newrelation ?x) (declare2 1) => (printout t ?x))\")"), "FALSE\n");
+   EXPECT_EQ(EnvFindDefrule(theEnv, "cs"), nullptr);
+   EXPECT_EQ(EnvFindDeftemplate(theEnv, "newrelation"), nullptr);
+  }
+
+TEST_F(RuleParseTest, RulesAndTheirDisjunctsAreInstalledTogether)
+  {
+   Run("(defrule d (a ?x) (or (b ?x) (c ?x) (d ?x)) => (printout t ?x crlf))");
+   struct defrule *theRule = (struct defrule *) EnvFindDefrule(theEnv, "d");
+   ASSERT_NE(theRule, nullptr);
+   int disjuncts = 0;
+   for (struct defrule *disjunct = theRule; disjunct != nullptr; disjunct = disjunct->disjunct)
+     {
+      disjuncts++;
+      EXPECT_EQ(disjunct->header.whichModule, theRule->header.whichModule);
+      EXPECT_EQ(disjunct->lastJoin->ruleToActivate, disjunct);
+     }
+   EXPECT_EQ(disjuncts, 3);
+   EXPECT_NE(theRule->header.ppForm, nullptr);
+   EXPECT_EQ(theRule->disjunct->header.ppForm, nullptr);
+  }
