@@ -1,6 +1,7 @@
 #include "tmpltdef.h"
 
 #include "bload.h"
+#include "constrct.h"
 #include "constrnt.h"
 #include "cstrccom.h"
 #include "expressn.h"
@@ -115,6 +116,7 @@ void InitializeDeftemplates(void *theEnv)
                    EnvUndeftemplate, ReturnDeftemplate);
 
    InstallPrimitive(theEnv, &data->DeftemplatePtrRecord, DEFTEMPLATE_PTR);
+   AddConstructReferenceType(theEnv, DEFTEMPLATE_PTR);
   }
 
 /********************/

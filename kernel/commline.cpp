@@ -280,10 +280,11 @@ namespace
       /* A command run by a command (batch*) leaves the outer one active. */
       int wasActive = data->TopLevelCommandActive;
       DATA_OBJECT result;
+      struct heldExpression hold;
       data->TopLevelCommandActive = TRUE;
-      ExpressionInstall(theEnv, top);
+      HoldExpression(theEnv, &hold, top);
       EvaluateExpression(theEnv, top, &result);
-      ExpressionDeinstall(theEnv, top);
+      ReleaseHeldExpression(theEnv, &hold);
       data->TopLevelCommandActive = wasActive;
       ReturnExpression(theEnv, top);
 

@@ -6,6 +6,7 @@
 #include "bload.h"
 #include "commline.h"
 #include "evaluatn.h"
+#include "expressn.h"
 #include "extnfunc.h"
 #include "memalloc.h"
 #include "moduldef.h"
@@ -211,6 +212,55 @@ int (*SetBeforeResetFunction(void *theEnv, int (*theFunction)(void *)))(void *)
    return oldFunction;
   }
 
+/***************************************/
+/* Expressions held by evaluations     */
+/***************************************/
+
+void AddConstructReferenceType(void *theEnv, unsigned short type)
+  {
+   VORTE_ASSERT(type < MAXIMUM_PRIMITIVES);
+   ConstructData(theEnv)->ConstructReferenceTypes[type] = TRUE;
+  }
+
+void HoldExpression(void *theEnv, struct heldExpression *hold, struct expr *theExpression)
+  {
+   struct constructData *data = ConstructData(theEnv);
+   ExpressionInstall(theEnv, theExpression);
+   hold->expression = theExpression;
+   hold->next = data->HeldExpressions;
+   data->HeldExpressions = hold;
+  }
+
+void ReleaseHeldExpression(void *theEnv, struct heldExpression *hold)
+  {
+   struct constructData *data = ConstructData(theEnv);
+   VORTE_ASSERT(data->HeldExpressions == hold);
+   data->HeldExpressions = hold->next;
+   ExpressionDeinstall(theEnv, hold->expression);
+  }
+
+/* Whether a node of the expression, its arguments or the expressions after
+   it names a construct. */
+static intBool ExpressionNamesConstruct(struct constructData *data, struct expr *theExpression)
+  {
+   for (; theExpression != nullptr; theExpression = theExpression->nextArg)
+     {
+      if (data->ConstructReferenceTypes[theExpression->type]) return TRUE;
+      if (ExpressionNamesConstruct(data, theExpression->argList)) return TRUE;
+     }
+   return FALSE;
+  }
+
+intBool HeldExpressionsNameConstructs(void *theEnv)
+  {
+   struct constructData *data = ConstructData(theEnv);
+   for (struct heldExpression *hold = data->HeldExpressions; hold != nullptr; hold = hold->next)
+     {
+      if (ExpressionNamesConstruct(data, hold->expression)) return TRUE;
+     }
+   return FALSE;
+  }
+
 /*******************/
 /* Reset and clear */
 /*******************/
@@ -247,8 +297,11 @@ void EnvReset(void *theEnv)
    data->ResetInProgress = FALSE;
   }
 
+/* Constructs that an evaluation still holds, or that a running reset
+   walks, would be freed under it; then every clear-ready hook is asked. */
 intBool ClearReady(void *theEnv)
   {
+   if (HeldExpressionsNameConstructs(theEnv) || ConstructData(theEnv)->ResetInProgress) return FALSE;
    for (struct callFunctionItem *item = ConstructData(theEnv)->ClearReadyFunctionList;
         item != nullptr;
         item = item->next)

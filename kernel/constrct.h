@@ -15,6 +15,7 @@
 
 struct defmodule;
 struct defmoduleItemHeader;
+struct expr;
 
 /* The common head of every construct record. */
 struct constructHeader
@@ -50,6 +51,39 @@ struct construct
    struct construct *next;
   };
 
+/*
+ * Constructs held by evaluations in progress.
+ *
+ * An expression that no construct owns (a command typed at the prompt or
+ * read by batch*, the text of eval, the value of a defglobal while its
+ * construct is parsed, the comparison call of sort) may name constructs:
+ * a deffunction it calls, a defglobal, a template, a class. What it runs
+ * may try to delete them before it is done with them. Whoever evaluates
+ * such an expression holds it meanwhile:
+ * - HoldExpression installs it, so that each construct it names counts it
+ *   in its busy count (the undefine commands and redefinitions then refuse
+ *   that construct with their in-use errors, as for a construct that other
+ *   constructs use), and puts it on the environment's list of held
+ *   expressions; ReleaseHeldExpression, in the reverse order of the holds,
+ *   takes it off again and deinstalls it. The hold record belongs to the
+ *   caller (a local variable).
+ * - clear deletes every construct whatever its busy count, so it asks the
+ *   list: while a held expression names a construct, or while a reset
+ *   runs (its hooks walk the constructs), clear is refused with [CONSTRCT1]
+ *   as when a clear-ready hook refuses.
+ * Each construct kind registers at set-up the type of the expression nodes
+ * that name its constructs (AddConstructReferenceType): PCALL for
+ * deffunctions, DEFGLOBAL_PTR for defglobals, DEFTEMPLATE_PTR for
+ * templates, DEFCLASS_PTR for classes, GCALL for generic functions. The
+ * body of a construct needs no hold: the construct whose body runs is kept
+ * by its own executing count, and what the body names by its busy count.
+ */
+struct heldExpression
+  {
+   struct expr *expression;
+   struct heldExpression *next;
+  };
+
 struct constructData
   {
    int ClearInProgress;
@@ -65,6 +99,10 @@ struct constructData
    int Executing;
    int (*BeforeResetFunction)(void *);
    int CheckSyntaxMode;
+   /* The expressions held by evaluations in progress, innermost first. */
+   struct heldExpression *HeldExpressions;
+   /* TRUE for each type of expression node whose value is a construct. */
+   unsigned char ConstructReferenceTypes[MAXIMUM_PRIMITIVES];
   };
 
 inline struct constructData *ConstructData(void *theEnv)
@@ -105,6 +143,13 @@ intBool AddSaveFunction(void *theEnv, const char *name,
                         void (*functionPtr)(void *, void *, const char *), int priority);
 intBool RemoveSaveFunction(void *theEnv, const char *name);
 int (*SetBeforeResetFunction(void *theEnv, int (*theFunction)(void *)))(void *);
+
+/* Expressions held by evaluations (see above). */
+void AddConstructReferenceType(void *theEnv, unsigned short type);
+void HoldExpression(void *theEnv, struct heldExpression *hold, struct expr *theExpression);
+void ReleaseHeldExpression(void *theEnv, struct heldExpression *hold);
+/* TRUE when a held expression names a construct. */
+intBool HeldExpressionsNameConstructs(void *theEnv);
 
 /* Reset, clear and save. */
 void EnvReset(void *theEnv);

@@ -5,6 +5,7 @@
 #include "bload.h"
 #include "classcom.h"
 #include "classpsr.h"
+#include "constrct.h"
 #include "cstrccom.h"
 #include "defins.h"
 #include "extnfunc.h"
@@ -214,6 +215,7 @@ static void SetupDefclasses(void *theEnv)
   {
    struct defclassData *data = DefclassData(theEnv);
    InstallPrimitive(theEnv, &data->ClassEntityRecord, DEFCLASS_PTR);
+   AddConstructReferenceType(theEnv, DEFCLASS_PTR);
 
    data->ModuleItemIndex =
       RegisterModuleItem(theEnv, "defclass", AllocateModule, ReturnModule,

@@ -2,6 +2,7 @@
 
 #include "argacces.h"
 #include "bload.h"
+#include "constrct.h"
 #include "cstrccom.h"
 #include "cstrcpsr.h"
 #include "dffnxexe.h"
@@ -141,6 +142,7 @@ void SetupDeffunctions(void *theEnv)
    struct deffunctionData *data = DeffunctionData(theEnv);
    data->DeffunctionEntityRecord = DeffunctionEntityRecord;
    InstallPrimitive(theEnv, &data->DeffunctionEntityRecord, PCALL);
+   AddConstructReferenceType(theEnv, PCALL);
    SetCallTargetLookup(theEnv, PCALL, FindCallableDeffunction, CheckDeffunctionCall);
 
    data->DeffunctionModuleIndex =

@@ -1,6 +1,7 @@
 #include "globldef.h"
 
 #include "bload.h"
+#include "constrct.h"
 #include "cstrccom.h"
 #include "exprnops.h"
 #include "globlbsc.h"
@@ -108,6 +109,7 @@ void InitializeDefglobals(void *theEnv)
 
    InstallPrimitive(theEnv, &data->GlobalInfo, GBL_VARIABLE);
    InstallPrimitive(theEnv, &data->DefglobalPtrRecord, DEFGLOBAL_PTR);
+   AddConstructReferenceType(theEnv, DEFGLOBAL_PTR);
 
    data->DefglobalModuleIndex =
       RegisterModuleItem(theEnv, "defglobal", AllocateModule, ReturnModule, nullptr, nullptr,
@@ -277,12 +279,16 @@ static void TraceValueChange(void *theEnv, struct defglobal *theGlobal, DATA_OBJ
 void QSetDefglobalValue(void *theEnv, struct defglobal *theGlobal, DATA_OBJECT_PTR vPtr,
                         int resetVar)
   {
+   /* While its initial value is evaluated the defglobal counts as in use,
+      so that what the value runs cannot delete it under the evaluation. */
    if (resetVar)
      {
+      IncrementDefglobalBusyCount(theEnv, theGlobal);
       if (EvaluateExpression(theEnv, theGlobal->initial, vPtr))
         {
          SetResultFalse(theEnv, vPtr);
         }
+      DecrementDefglobalBusyCount(theEnv, theGlobal);
      }
 
    if (theGlobal->watch) TraceValueChange(theEnv, theGlobal, vPtr);

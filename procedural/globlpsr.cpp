@@ -97,7 +97,11 @@ static intBool GetVariableDefinition(void *theEnv, const char *readSource, int *
    else
      {
       SetEvaluationError(theEnv, FALSE);
-      if (EvaluateExpression(theEnv, assignPtr, &assignValue))
+      struct heldExpression hold;
+      HoldExpression(theEnv, &hold, assignPtr);
+      intBool failed = EvaluateExpression(theEnv, assignPtr, &assignValue);
+      ReleaseHeldExpression(theEnv, &hold);
+      if (failed)
         {
          ReturnExpression(theEnv, assignPtr);
          *error = TRUE;

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "argacces.h"
+#include "constrct.h"
 #include "dffnxfun.h"
 #include "evaluatn.h"
 #include "exprnops.h"
@@ -25,7 +26,7 @@ static void GensymText(void *theEnv, char *buffer, size_t size);
 static void *NextGeneratedSymbol(void *theEnv);
 static void AddFuncallArgument(void *theEnv, struct expr *theCall, struct expr **lastArgument,
                                DATA_OBJECT *theValue);
-static void ReleaseFuncallArguments(void *theEnv, struct expr *theCall);
+static void ReleaseFuncallArguments(void *theEnv, struct heldExpression *hold);
 static void PrintOption(void *theEnv, const char *label, const char *value);
 
 void MiscFunctionDefinitions(void *theEnv)
@@ -545,9 +546,12 @@ static void AddFuncallArgument(void *theEnv, struct expr *theCall, struct expr *
    ExpressionInstall(theEnv, newArgument);
   }
 
-static void ReleaseFuncallArguments(void *theEnv, struct expr *theCall)
+/* The call is held while its arguments are evaluated and while it runs:
+   what they run cannot delete the deffunction it calls. */
+static void ReleaseFuncallArguments(void *theEnv, struct heldExpression *hold)
   {
-   ExpressionDeinstall(theEnv, theCall);
+   struct expr *theCall = hold->expression;
+   ReleaseHeldExpression(theEnv, hold);
    ReturnExpression(theEnv, theCall->argList);
    theCall->argList = nullptr;
   }
@@ -569,7 +573,8 @@ void FuncallFunction(void *theEnv, DATA_OBJECT_PTR_ARG result)
       return;
      }
 
-   ExpressionInstall(theEnv, &theCall);
+   struct heldExpression hold;
+   HoldExpression(theEnv, &hold, &theCall);
    struct expr *lastArgument = nullptr;
    for (struct expr *argument = GetNextArgument(GetFirstArgument()); argument != nullptr;
         argument = GetNextArgument(argument))
@@ -577,7 +582,7 @@ void FuncallFunction(void *theEnv, DATA_OBJECT_PTR_ARG result)
       EvaluateExpression(theEnv, argument, &theValue);
       if (GetEvaluationError(theEnv))
         {
-         ReleaseFuncallArguments(theEnv, &theCall);
+         ReleaseFuncallArguments(theEnv, &hold);
          return;
         }
       AddFuncallArgument(theEnv, &theCall, &lastArgument, &theValue);
@@ -589,12 +594,12 @@ void FuncallFunction(void *theEnv, DATA_OBJECT_PTR_ARG result)
       PrintErrorIDFormatted(theEnv, "MISCFUN", 4, FALSE,
                             "Function funcall called with the wrong number of arguments for "
                             "deffunction %s\n", EnvGetDeffunctionName(theEnv, theCall.value));
-      ReleaseFuncallArguments(theEnv, &theCall);
+      ReleaseFuncallArguments(theEnv, &hold);
       return;
      }
 
    EvaluateExpression(theEnv, &theCall, result);
-   ReleaseFuncallArguments(theEnv, &theCall);
+   ReleaseFuncallArguments(theEnv, &hold);
   }
 
 /* The clock time that evaluating the arguments took. */

@@ -1,6 +1,7 @@
 #include "sortfun.h"
 
 #include "argacces.h"
+#include "constrct.h"
 #include "dffnxfun.h"
 #include "evaluatn.h"
 #include "exprnops.h"
@@ -137,9 +138,9 @@ static struct expr *SortComparison(void *theEnv, const char *name)
   }
 
 /* Sorts the values with the comparison call, which runs as the innermost
-   comparison meanwhile and is released afterwards. The call gets its two
-   argument nodes once; each comparison only sets them to the values it
-   compares. */
+   comparison meanwhile. The call gets its two argument nodes once; each
+   comparison only sets them to the values it compares, and they are
+   released afterwards. */
 static void SortWithComparison(void *theEnv, struct expr *theComparison, DATA_OBJECT *values,
                                unsigned long count)
   {
@@ -154,7 +155,8 @@ static void SortWithComparison(void *theEnv, struct expr *theComparison, DATA_OB
    for (unsigned long i = 0; i < count; i++) ValueDeinstall(theEnv, &values[i]);
    theData->SortComparisonFunction = theComparison->nextArg;
    theComparison->nextArg = nullptr;
-   ReturnExpression(theEnv, theComparison);
+   ReturnExpression(theEnv, theComparison->argList);
+   theComparison->argList = nullptr;
   }
 
 /* Sorts the values of the arguments after the first with the function the
@@ -171,17 +173,22 @@ void SortFunction(void *theEnv, DATA_OBJECT_PTR_ARG returnValue)
    struct expr *theComparison = SortComparison(theEnv, DOToString(theValue));
    if (theComparison == nullptr) return;
 
+   /* The comparison is held from here on: what the values to sort run
+      cannot delete the deffunction it calls. */
+   struct heldExpression hold;
+   HoldExpression(theEnv, &hold, theComparison);
    DATA_OBJECT *values;
    unsigned long count;
    intBool gathered = GatherSortValues(theEnv, &values, &count);
+   if (gathered && (count > 0)) SortWithComparison(theEnv, theComparison, values, count);
+   ReleaseHeldExpression(theEnv, &hold);
+   ReturnExpression(theEnv, theComparison);
+
    if ((! gathered) || (count == 0))
      {
       if (gathered) EnvSetMultifieldErrorValue(theEnv, returnValue);
-      ReturnExpression(theEnv, theComparison);
       return;
      }
-
-   SortWithComparison(theEnv, theComparison, values, count);
 
    void *theMultifield = EnvCreateMultifield(theEnv, (long) count);
    for (unsigned long i = 0; i < count; i++)
@@ -197,8 +204,9 @@ void SortFunction(void *theEnv, DATA_OBJECT_PTR_ARG returnValue)
   }
 
 /* Calls the comparison of the innermost sort with the two values as its
-   constant arguments. Only the call and its arguments are installed: its
-   nextArg links the comparisons of the enclosing sorts. */
+   constant arguments; the call itself is held by its sort, the arguments
+   are installed around the call. Its nextArg links the comparisons of the
+   enclosing sorts. */
 static int DefaultCompareSwapFunction(void *theEnv, DATA_OBJECT *first, DATA_OBJECT *second)
   {
    struct expr *theComparison = SortData(theEnv)->SortComparisonFunction;
@@ -210,11 +218,9 @@ static int DefaultCompareSwapFunction(void *theEnv, DATA_OBJECT *first, DATA_OBJ
    firstArgument->value = GetpValue(first);
    secondArgument->type = GetpType(second);
    secondArgument->value = GetpValue(second);
-   AtomInstall(theEnv, theComparison->type, theComparison->value);
    ExpressionInstall(theEnv, firstArgument);
    EvaluateExpression(theEnv, theComparison, &result);
    ExpressionDeinstall(theEnv, firstArgument);
-   AtomDeinstall(theEnv, theComparison->type, theComparison->value);
 
    return ! ((GetType(result) == SYMBOL) && (GetValue(result) == EnvFalseSymbol(theEnv)));
   }

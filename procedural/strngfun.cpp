@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "argacces.h"
+#include "constrct.h"
 #include "cstrcpsr.h"
 #include "engine.h"
 #include "exprnops.h"
@@ -475,9 +476,10 @@ static int EvalText(void *theEnv, const char *theString, DATA_OBJECT_PTR result)
       return AbandonEval(theEnv, logicalName, result);
      }
 
-   ExpressionInstall(theEnv, top);
+   struct heldExpression hold;
+   HoldExpression(theEnv, &hold, top);
    EvaluateExpression(theEnv, top, result);
-   ExpressionDeinstall(theEnv, top);
+   ReleaseHeldExpression(theEnv, &hold);
    depth--;
    ReturnExpression(theEnv, top);
    CloseStringSource(theEnv, logicalName);

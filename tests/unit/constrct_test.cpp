@@ -188,6 +188,44 @@ TEST_F(ConstructTest, RefusedClearPrintsTheErrorAndRemovesNothing)
    EXPECT_EQ(hookLog, (std::vector<std::string> { "a" }));
   }
 
+/* A held expression keeps every construct it names from being deleted:
+   the construct counts it as a use, and clear is refused while the hold
+   lasts; an expression that names no construct leaves clear free. */
+TEST_F(ConstructTest, HeldExpressionsKeepTheConstructsTheyName)
+  {
+   Run("(defglobal ?*g* = 1)");
+   struct defglobal *theGlobal = (struct defglobal *) EnvFindDefglobal(theEnv, "g");
+   ASSERT_NE(theGlobal, nullptr);
+   struct expr *reference = GenConstant(theEnv, DEFGLOBAL_PTR, theGlobal);
+   struct expr *plain = GenConstant(theEnv, FUNCTION_CALL, FindFunction(theEnv, "clear"));
+   plain->argList = GenConstant(theEnv, INTEGER, EnvAddLong(theEnv, 3));
+
+   struct heldExpression outer, inner;
+   HoldExpression(theEnv, &outer, plain);
+   EXPECT_FALSE(HeldExpressionsNameConstructs(theEnv));
+   EXPECT_TRUE(ClearReady(theEnv));
+
+   HoldExpression(theEnv, &inner, reference);
+   EXPECT_EQ(theGlobal->busyCount, 1);
+   EXPECT_TRUE(HeldExpressionsNameConstructs(theEnv));
+   EXPECT_FALSE(ClearReady(theEnv));
+   EXPECT_FALSE(EnvUndefglobal(theEnv, theGlobal));
+   EnvClear(theEnv);
+   EXPECT_EQ(capture->Take(), "[CONSTRCT1] Some constructs are still in use. Clear cannot continue.\n");
+   EXPECT_EQ(EnvFindDefglobal(theEnv, "g"), theGlobal);
+
+   ReleaseHeldExpression(theEnv, &inner);
+   EXPECT_EQ(theGlobal->busyCount, 0);
+   EXPECT_TRUE(ClearReady(theEnv));
+   ReleaseHeldExpression(theEnv, &outer);
+   ReturnExpression(theEnv, reference);
+   ReturnExpression(theEnv, plain);
+
+   EnvClear(theEnv);
+   EXPECT_EQ(capture->Take(), "");
+   EXPECT_EQ(EnvFindDefglobal(theEnv, "g"), nullptr);
+  }
+
 TEST_F(ConstructTest, ConstructKindsAreFoundByKeyword)
   {
    ASSERT_NE(FindConstruct(theEnv, "defmodule"), nullptr);
