@@ -141,6 +141,19 @@ namespace
       EnvPrintRouter(theEnv, WTRACE, "\n");
      }
 
+   /* The rule as the construct registry sees it: the first disjunct, which
+      holds the profile of all of them. */
+   struct defrule *FirstDisjunct(struct defrule *theDisjunct)
+     {
+      struct defmoduleItemHeader *theItem = theDisjunct->header.whichModule;
+      for (struct constructHeader *theRule = theItem->firstItem; theRule != nullptr; theRule = theRule->next)
+        {
+         for (struct defrule *thePtr = (struct defrule *) theRule; thePtr != nullptr; thePtr = thePtr->disjunct)
+           { if (thePtr == theDisjunct) return (struct defrule *) theRule; }
+        }
+      return theDisjunct;
+     }
+
    /* Runs the actions of the rule with the basis as the source of its
       pattern variables. */
    void FireRule(void *theEnv, struct defrule *theRule, struct partialMatch *basis)
@@ -160,7 +173,9 @@ namespace
       SetEvaluationError(theEnv, FALSE);
       theRule->executing = TRUE;
 
-      StartProfile(theEnv, &profileFrame, &theRule->header.usrData, ProfileData(theEnv)->ProfilingConstructs);
+      intBool profiling = ProfileData(theEnv)->ProfilingConstructs;
+      struct defrule *profiled = profiling ? FirstDisjunct(theRule) : theRule;
+      StartProfile(theEnv, &profileFrame, &profiled->header.usrData, profiling);
       EvaluateProcActions(theEnv, theRule->header.whichModule->theModule, theRule->actions,
                           theRule->localVarCnt, &result, nullptr);
       EndProfile(theEnv, &profileFrame);

@@ -706,13 +706,13 @@ static void TraceErrorToRuleDriver(void *theEnv, struct joinNode *joinPtr, const
          EnvPrintRouter(theEnv, WERROR, GetConstructNameString(&joinPtr->ruleToActivate->header));
          EnvPrintRouter(theEnv, WERROR, "\n");
         }
-      else
-        { TraceErrorToRuleDriver(theEnv, joinPtr->nextLevel, indentSpaces, TRUE); }
+      TraceErrorToRuleDriver(theEnv, joinPtr->nextLevel, indentSpaces, TRUE);
      }
   }
 
-/* The rules fed by the join: those it completes and those of the joins
-   below it. Its siblings feed other rules and are not followed. */
+/* The rules fed by the join: the one it completes and those of the joins
+   below it, a join that completes a rule and feeds others included. Its
+   siblings feed other rules and are not followed. */
 void TraceErrorToRule(void *theEnv, struct joinNode *joinPtr, const char *indentSpaces)
   {
    MarkRuleNetwork(theEnv, 0);
