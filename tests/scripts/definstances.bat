@@ -59,4 +59,7 @@
 (ppdefinstances saved)
 (reset)
 (instances)
+(defmessage-handler A init after () (build "(definstances saved (s3 of A))"))
+(reset)
+(ppdefinstances saved)
 (exit)
