@@ -642,10 +642,8 @@ static intBool CheckRuleLimits(void *theEnv, struct lhsParseNode *theLHS, const 
   }
 
 struct lhsParseNode *ParseRuleLHS(void *theEnv, const char *readSource, struct token *theToken,
-                                  const char *ruleName, int *error)
+                                  const char *ruleName)
   {
-   *error = FALSE;
-
    PatternData(theEnv)->RuleSalience = 0;
    PatternData(theEnv)->RuleAutoFocus = FALSE;
    PatternData(theEnv)->RuleSalienceExpression = nullptr;
@@ -653,17 +651,17 @@ struct lhsParseNode *ParseRuleLHS(void *theEnv, const char *readSource, struct t
 
    SetIndentDepth(theEnv, 3);
 
-   struct lhsParseNode *theLHS = RuleBodyParse(theEnv, readSource, theToken, ruleName, error);
+   int error;
+   struct lhsParseNode *theLHS = RuleBodyParse(theEnv, readSource, theToken, ruleName, &error);
    PatternData(theEnv)->InsideNotCE = FALSE;
-   if (*error) return nullptr;
+   if (error) return nullptr;
 
-   theLHS = ReorderPatterns(theEnv, theLHS, error);
-   if (*error) return nullptr;
+   theLHS = ReorderPatterns(theEnv, theLHS, &error);
+   if (error) return nullptr;
 
    if (! CheckRuleLimits(theEnv, theLHS, ruleName))
      {
       ReturnLHSParseNodes(theEnv, theLHS);
-      *error = TRUE;
       return nullptr;
      }
 

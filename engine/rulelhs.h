@@ -10,9 +10,9 @@
 
 #include "pattern.h"
 
-/* The reordered condition up to "=>", or none after an error (*error set). */
+/* The reordered condition up to "=>", or none after an error. */
 struct lhsParseNode *ParseRuleLHS(void *theEnv, const char *readSource, struct token *theToken,
-                                  const char *ruleName, int *error);
+                                  const char *ruleName);
 /* Records the pattern's parser in every node below a pattern CE. */
 void PropagatePatternType(struct lhsParseNode *theLHS, struct patternParser *theParser);
 

@@ -208,9 +208,8 @@ struct defrule *CreateNewDisjunct(void *theEnv, struct symbolHashNode *ruleName,
    return theDefrule;
   }
 
-void AddToDefruleList(void *theEnv, struct defrule *rulePtr)
+void AddToDefruleList(struct defrule *rulePtr)
   {
-   (void) theEnv;
    struct defmoduleItemHeader *theRuleModule = rulePtr->header.whichModule;
 
    if (theRuleModule->lastItem == nullptr)
@@ -363,7 +362,7 @@ static void InstallNewRule(void *theEnv, struct defrule *topDisjunct)
    for (struct defrule *tempPtr = topDisjunct; tempPtr != nullptr; tempPtr = tempPtr->disjunct)
      { tempPtr->header.whichModule = theModuleItem; }
 
-   AddToDefruleList(theEnv, topDisjunct);
+   AddToDefruleList(topDisjunct);
 
    int flags = DefruleData(theEnv)->RedefinedRuleFlags;
    if (flags & REDEFINED_BREAKPOINT) EnvSetBreak(theEnv, topDisjunct);
@@ -415,9 +414,8 @@ int ParseDefrule(void *theEnv, const char *readSource)
                                 EnvUndefrule, "*", FALSE, TRUE, TRUE);
    if (ruleName == nullptr) return TRUE;
 
-   int error;
-   struct lhsParseNode *theLHS = ParseRuleLHS(theEnv, readSource, &theToken, ValueToString(ruleName), &error);
-   if (error) return FailDefrule(theEnv);
+   struct lhsParseNode *theLHS = ParseRuleLHS(theEnv, readSource, &theToken, ValueToString(ruleName));
+   if (theLHS == nullptr) return FailDefrule(theEnv);
 
    ClearParsedBindNames(theEnv);
    ExpressionData(theEnv)->ReturnAllowed = TRUE;
@@ -428,6 +426,7 @@ int ParseDefrule(void *theEnv, const char *readSource)
       return FailDefrule(theEnv);
      }
 
+   int error;
    struct defrule *topDisjunct = ProcessRuleLHS(theEnv, theLHS, actions, ruleName, &error);
    ReleaseParsedRule(theEnv, actions, theLHS);
    if (error) return FailDefrule(theEnv);

@@ -33,6 +33,6 @@ int RuleComplexity(void *theEnv, struct lhsParseNode *theLHS);
 int ExpressionComplexity(void *theEnv, struct expr *exprPtr);
 /* The number of logical patterns, or -1 after an error. */
 int LogicalAnalysis(void *theEnv, struct lhsParseNode *patternList);
-void AddToDefruleList(void *theEnv, struct defrule *rulePtr);
+void AddToDefruleList(struct defrule *rulePtr);
 
 #endif

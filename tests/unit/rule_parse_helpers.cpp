@@ -114,10 +114,9 @@ struct lhsParseNode *ParseCondition(void *theEnv, const char *text)
    OpenStringSource(theEnv, conditionSource, text, 0);
    struct token theToken;
    GetToken(theEnv, conditionSource, &theToken);
-   int error;
-   struct lhsParseNode *theLHS = ParseRuleLHS(theEnv, conditionSource, &theToken, "r", &error);
+   struct lhsParseNode *theLHS = ParseRuleLHS(theEnv, conditionSource, &theToken, "r");
    CloseStringSource(theEnv, conditionSource);
-   return error ? nullptr : theLHS;
+   return theLHS;
   }
 
 struct lhsParseNode *Disjunct(struct lhsParseNode *theLHS, int i)
