@@ -39,8 +39,27 @@ void InitializeAgenda(void *theEnv)
    DEFINE_FUNCTION(theEnv, "set-salience-evaluation", 'w', SetSalienceEvaluationCommand, "11w");
   }
 
+/* Activation time tags start again, so no kept basis may be taken for a
+   new activation of an old one's address and time tag. */
 void AgendaClearFunction(void *theEnv)
-  { AgendaData(theEnv)->NextActivationTimetag = 0; }
+  {
+   AgendaData(theEnv)->NextActivationTimetag = 0;
+   for (struct sortedBasis &entry : AgendaData(theEnv)->SortedBases) entry.theActivation = nullptr;
+  }
+
+/* The last bind of a not-match holds its blocker, no entity. */
+intBool BasisTimeTagsChangeable(struct partialMatch *basis)
+  {
+   unsigned count = basis->notOriginf ? basis->bcount - 1 : basis->bcount;
+   for (unsigned i = 0; i < count; i++)
+     {
+      struct alphaMatch *theMatch = basis->binds[i].theMatch;
+      if ((theMatch != nullptr) && (theMatch->matchingItem != nullptr) &&
+          (theMatch->matchingItem->theInfo->synchronized != nullptr))
+        { return TRUE; }
+     }
+   return FALSE;
+  }
 
 static struct defruleModule *RuleModuleOf(struct defrule *theRule)
   { return (struct defruleModule *) theRule->header.whichModule; }
@@ -74,6 +93,7 @@ void AddActivation(void *theEnv, void *vTheRule, void *vBinds)
    newActivation->prev = nullptr;
    newActivation->next = nullptr;
    data->NumberOfActivations++;
+   if (BasisTimeTagsChangeable(binds)) data->ChangeableBases++;
    ActivationSlot(binds) = newActivation;
 
    if (theRule->watchActivation) TraceActivation(theEnv, "==> Activation ", newActivation);
@@ -170,6 +190,8 @@ void RemoveActivation(void *theEnv, void *vTheActivation, int updateAgenda, int 
 
    VORTE_ASSERT(AgendaData(theEnv)->NumberOfActivations > 0);
    AgendaData(theEnv)->NumberOfActivations--;
+   if ((theActivation->basis != nullptr) && BasisTimeTagsChangeable(theActivation->basis))
+     { AgendaData(theEnv)->ChangeableBases--; }
    rtn_struct(theEnv, activation, theActivation);
   }
 

@@ -46,6 +46,20 @@ struct salienceGroup
    struct salienceGroup *prev;
   };
 
+/* The sorted time tags of one activation's basis, kept for lex and mea,
+   which compare a new activation with the same few neighbours again and
+   again. */
+#define SORTED_BASIS_CACHE_SIZE 64
+#define SORTED_BASIS_TAGS 16
+
+struct sortedBasis
+  {
+   struct activation *theActivation;
+   std::uint32_t timetag;
+   unsigned count;
+   long long tags[SORTED_BASIS_TAGS];
+  };
+
 struct agendaData
   {
    /* The flag of the watch item "activations". */
@@ -63,6 +77,12 @@ struct agendaData
    struct activation *LastPlacement;
    struct salienceGroup *LastPlacementGroup;
    int UnorderedGroups;
+   /* Activations whose basis holds an entity that can take a new time tag
+      while it stays matched (an instance): while there are any, lex and
+      mea groups are walked as the strategies say and no sorted basis is
+      kept. */
+   unsigned long ChangeableBases;
+   struct sortedBasis SortedBases[SORTED_BASIS_CACHE_SIZE];
   };
 
 inline struct agendaData *AgendaData(void *theEnv)
@@ -71,6 +91,10 @@ inline struct agendaData *AgendaData(void *theEnv)
 #define EnvGetActivationSalience(theEnv, actPtr) (((struct activation *) (actPtr))->salience)
 
 void InitializeAgenda(void *theEnv);
+
+/* TRUE when some entity of the basis can take a new time tag while it
+   stays matched. */
+intBool BasisTimeTagsChangeable(struct partialMatch *basis);
 
 /* Adding and removing activations. */
 void AddActivation(void *theEnv, void *vTheRule, void *vBinds);

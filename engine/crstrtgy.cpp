@@ -30,6 +30,7 @@ static unsigned SortPartialMatch(struct partialMatch *binds, long long *sorted)
    the first comparison that needs them, once for the whole placement. */
 struct placement
   {
+   void *theEnv;
    struct activation *newActivation;
    mutable bool sorted;
    mutable unsigned newCount;
@@ -43,10 +44,48 @@ struct placement
      }
   };
 
+/* The sorted time tags of an activation on the agenda: kept, while every
+   time tag of every basis is fixed, for the activations compared last. */
+static const long long *ExistingTags(void *theEnv, struct activation *existing, long long *scratch, unsigned *count)
+  {
+   struct agendaData *data = AgendaData(theEnv);
+   if ((data->ChangeableBases != 0) || (existing->basis->bcount > SORTED_BASIS_TAGS))
+     {
+      *count = SortPartialMatch(existing->basis, scratch);
+      return scratch;
+     }
+
+   struct sortedBasis &entry = data->SortedBases[(existing->timetag) % SORTED_BASIS_CACHE_SIZE];
+   if ((entry.theActivation != existing) || (entry.timetag != existing->timetag))
+     {
+      entry.theActivation = existing;
+      entry.timetag = existing->timetag;
+      entry.count = SortPartialMatch(existing->basis, entry.tags);
+     }
+   *count = entry.count;
+   return entry.tags;
+  }
+
+/* The new activation's tags, sorted for this placement, serve the next
+   placements that compare with it. */
+static void KeepSortedTags(struct agendaData *data, const struct placement &thePlacement)
+  {
+   struct activation *newActivation = thePlacement.newActivation;
+   if ((! thePlacement.sorted) || (data->ChangeableBases != 0) || (thePlacement.newCount > SORTED_BASIS_TAGS))
+     { return; }
+
+   struct sortedBasis &entry = data->SortedBases[(newActivation->timetag) % SORTED_BASIS_CACHE_SIZE];
+   entry.theActivation = newActivation;
+   entry.timetag = newActivation->timetag;
+   entry.count = thePlacement.newCount;
+   std::memcpy(entry.tags, thePlacement.newTags, sizeof(long long) * thePlacement.newCount);
+  }
+
 static enum Dominance ComparePartialMatches(struct activation *existing, const struct placement &thePlacement)
   {
-   long long existingTags[MAXIMUM_BIND_COUNT + 1];
-   unsigned existingCount = SortPartialMatch(existing->basis, existingTags);
+   long long scratch[MAXIMUM_BIND_COUNT + 1];
+   unsigned existingCount;
+   const long long *existingTags = ExistingTags(thePlacement.theEnv, existing, scratch, &existingCount);
    const long long *newTags = thePlacement.SortedTags();
    unsigned newCount = thePlacement.newCount;
 
@@ -184,8 +223,9 @@ static struct activation *FindPlacement(void *theEnv, const struct placement &th
    int strategy = data->Strategy;
    struct activation *lastAct = (theGroup->prev == nullptr) ? nullptr : theGroup->prev->last;
 
+   bool tagOrder = (strategy == LEX_STRATEGY) || (strategy == MEA_STRATEGY);
    bool searchable = (data->LastPlacement != nullptr) && (data->LastPlacementGroup == theGroup) &&
-                     (! data->UnorderedGroups);
+                     (! data->UnorderedGroups) && (! (tagOrder && (data->ChangeableBases != 0)));
    if (! searchable) return StrategyWalk(strategy, thePlacement, theGroup, lastAct);
    return SearchFrom(strategy, thePlacement, theGroup, data->LastPlacement, lastAct);
   }
@@ -208,6 +248,7 @@ void PlaceActivation(void *theEnv, struct activation **whichAgenda, struct activ
      }
 
    struct placement thePlacement;
+   thePlacement.theEnv = theEnv;
    thePlacement.newActivation = newActivation;
    thePlacement.sorted = false;
    thePlacement.newCount = 0;
@@ -235,6 +276,7 @@ void PlaceActivation(void *theEnv, struct activation **whichAgenda, struct activ
      }
    data->LastPlacement = newActivation;
    data->LastPlacementGroup = theGroup;
+   KeepSortedTags(data, thePlacement);
   }
 
 /********************/

@@ -9,25 +9,6 @@
 #include "router.h"
 #include "ruledef.h"
 
-intBool EvaluateNetworkPrimitive(void *theEnv, struct expr *theExpression, DATA_OBJECT *theResult,
-                                 intBool *outcome)
-  {
-   unsigned short type = theExpression->type;
-   bool inRange = ((type >= FACT_PN_CMP1) && (type <= FACT_STORE_MULTIFIELD)) ||
-                  ((type >= OBJ_GET_SLOT_PNVAR1) && (type <= OBJ_JN_CMP3));
-   if (! inRange) return FALSE;
-
-   struct evaluationData *evaluation = EvaluationData(theEnv);
-   struct entityRecord *theRecord = evaluation->PrimitiveTable[type];
-   if ((theRecord == nullptr) || (theRecord->evaluateFunction == nullptr)) return FALSE;
-
-   struct expr *oldArgument = evaluation->EvaluatingExpression;
-   evaluation->EvaluatingExpression = theExpression;
-   *outcome = (*theRecord->evaluateFunction)(theEnv, theExpression->value, theResult);
-   evaluation->EvaluatingExpression = oldArgument;
-   return TRUE;
-  }
-
 /********************/
 /* Alpha memory     */
 /********************/

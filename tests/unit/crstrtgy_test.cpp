@@ -202,3 +202,26 @@ TEST_F(NetworkTest, SearchingFromTheLastPlacementKeepsTheStrategysOrder)
       EnvUndefrule(theEnv, nullptr);
      }
   }
+
+/* While a basis holds an entity whose time tag may change while it is
+   matched, lex and mea groups may fall out of order, and placements walk
+   them as the strategies say. */
+TEST_F(NetworkTest, BasesWithChangeableTimeTagsAreCounted)
+  {
+   struct patternNodeHeader *a = Pattern(), *b = Pattern();
+   Rule("r", Join(Join(nullptr, a), b, true));
+
+   struct testEntity *fixed = Entity(1), *changeable = ChangeableEntity(2), *blocker = Entity(3);
+   Assert(fixed, { a });
+   Assert(changeable, { a });
+   EXPECT_EQ(AgendaData(theEnv)->ChangeableBases, 1UL);
+
+   /* A not-match blocked meanwhile holds its blocker in the last bind. */
+   Assert(blocker, { b });
+   EXPECT_EQ(Agenda(), "");
+   EXPECT_EQ(AgendaData(theEnv)->ChangeableBases, 0UL);
+   Retract(blocker);
+   EXPECT_EQ(AgendaData(theEnv)->ChangeableBases, 1UL);
+   Retract(changeable);
+   EXPECT_EQ(AgendaData(theEnv)->ChangeableBases, 0UL);
+  }
