@@ -53,6 +53,7 @@
 #include "classini.h"
 #include "classcom.h"
 #include "classexm.h"
+#include "classinf.h"
 #include "classpsr.h"
 #include "clsltpsr.h"
 #include "inherpsr.h"

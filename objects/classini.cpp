@@ -4,6 +4,8 @@
 
 #include "bload.h"
 #include "classcom.h"
+#include "classexm.h"
+#include "classinf.h"
 #include "classpsr.h"
 #include "constrct.h"
 #include "cstrccom.h"
@@ -236,7 +238,33 @@ static void SetupDefclasses(void *theEnv)
    AddSaveFunction(theEnv, "defclass", SaveDefclasses, 10);
    DEFINE_FUNCTION(theEnv, "list-defclasses", 'v', ListDefclassesCommand, "01");
    DEFINE_FUNCTION(theEnv, "ppdefclass", 'v', PPDefclassCommand, "11w");
+   DEFINE_FUNCTION(theEnv, "describe-class", 'v', DescribeClassCommand, "11w");
+   DEFINE_FUNCTION(theEnv, "browse-classes", 'v', BrowseClassesCommand, "01w");
    DEFINE_FUNCTION(theEnv, "get-defclass-list", 'm', GetDefclassListFunction, "01");
+   DEFINE_FUNCTION(theEnv, "superclassp", 'b', SuperclassPCommand, "22w");
+   DEFINE_FUNCTION(theEnv, "subclassp", 'b', SubclassPCommand, "22w");
+   DEFINE_FUNCTION(theEnv, "class-existp", 'b', ClassExistPCommand, "11w");
+   DEFINE_FUNCTION(theEnv, "message-handler-existp", 'b', MessageHandlerExistPCommand, "23w");
+   DEFINE_FUNCTION(theEnv, "class-abstractp", 'b', ClassAbstractPCommand, "11w");
+   DEFINE_FUNCTION(theEnv, "class-reactivep", 'b', ClassReactivePCommand, "11w");
+   DEFINE_FUNCTION(theEnv, "class-slots", 'm', ClassSlotsCommand, "12w");
+   DEFINE_FUNCTION(theEnv, "class-superclasses", 'm', ClassSuperclassesCommand, "12w");
+   DEFINE_FUNCTION(theEnv, "class-subclasses", 'm', ClassSubclassesCommand, "12w");
+   DEFINE_FUNCTION(theEnv, "get-defmessage-handler-list", 'm', GetDefmessageHandlersListCmd, "02w");
+   DEFINE_FUNCTION(theEnv, "slot-existp", 'b', SlotExistPCommand, "23w");
+   DEFINE_FUNCTION(theEnv, "slot-facets", 'm', SlotFacetsCommand, "22w");
+   DEFINE_FUNCTION(theEnv, "slot-sources", 'm', SlotSourcesCommand, "22w");
+   DEFINE_FUNCTION(theEnv, "slot-types", 'm', SlotTypesCommand, "22w");
+   DEFINE_FUNCTION(theEnv, "slot-allowed-values", 'm', SlotAllowedValuesCommand, "22w");
+   DEFINE_FUNCTION(theEnv, "slot-allowed-classes", 'm', SlotAllowedClassesCommand, "22w");
+   DEFINE_FUNCTION(theEnv, "slot-range", 'm', SlotRangeCommand, "22w");
+   DEFINE_FUNCTION(theEnv, "slot-cardinality", 'm', SlotCardinalityCommand, "22w");
+   DEFINE_FUNCTION(theEnv, "slot-writablep", 'b', SlotWritablePCommand, "22w");
+   DEFINE_FUNCTION(theEnv, "slot-initablep", 'b', SlotInitablePCommand, "22w");
+   DEFINE_FUNCTION(theEnv, "slot-publicp", 'b', SlotPublicPCommand, "22w");
+   DEFINE_FUNCTION(theEnv, "slot-direct-accessp", 'b', SlotDirectAccessPCommand, "22w");
+   DEFINE_FUNCTION(theEnv, "slot-default-value", 'u', SlotDefaultValueCommand, "22w");
+   DEFINE_FUNCTION(theEnv, "defclass-module", 'w', GetDefclassModuleCommand, "11w");
    DEFINE_FUNCTION(theEnv, "get-class-defaults-mode", 'w', GetClassDefaultsModeCommand, "00");
    DEFINE_FUNCTION(theEnv, "set-class-defaults-mode", 'w', SetClassDefaultsModeCommand, "11w");
 
