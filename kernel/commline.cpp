@@ -17,6 +17,7 @@
 #include "exprnpsr.h"
 #include "extnfunc.h"
 #include "filecom.h"
+#include "genrccom.h"
 #include "globldef.h"
 #include "iofun.h"
 #include "memalloc.h"
@@ -431,6 +432,7 @@ void EnvInitializeEnvironment(void *theEnv, struct symbolHashNode **symbolTable,
    AllocateDefmoduleGlobals(theEnv);
    InitializeDefrules(theEnv);
    InitializeDeffacts(theEnv);
+   SetupGenericFunctions(theEnv);
    SetupDeffunctions(theEnv);
    InitializeDefglobals(theEnv);
    InitializeDeftemplates(theEnv);

@@ -10,6 +10,7 @@
 #include "dffnxfun.h"
 #include "evaluatn.h"
 #include "extnfunc.h"
+#include "genrccom.h"
 #include "memalloc.h"
 #include "msgcom.h"
 #include "router.h"
@@ -368,6 +369,21 @@ static void OutputConstructsCodeInfo(void *theEnv, double elapsed)
    struct profileHeading heading = { "\n*** Deffunctions ***\n\n", nullptr };
    OutputModuleConstructs(theEnv, EnvGetNextDeffunction, elapsed, &heading);
 
+   heading.banner = "\n*** Defgenerics ***\n";
+   for (void *theGeneric = EnvGetNextDefgeneric(theEnv, nullptr); theGeneric != nullptr;
+        theGeneric = EnvGetNextDefgeneric(theEnv, theGeneric))
+     {
+      DEFGENERIC *gfunc = (DEFGENERIC *) theGeneric;
+      heading.owner = EnvGetDefgenericName(theEnv, gfunc);
+      for (unsigned i = 0; i < gfunc->mcnt; i++)
+        {
+         char description[METHOD_PROFILE_DESCRIPTION_LENGTH + 1];
+         PrintMethod(theEnv, description, sizeof(description), &gfunc->methods[i]);
+         OutputProfileInfo(theEnv, description, ProfileOf(theEnv, gfunc->methods[i].usrData), elapsed,
+                           &heading);
+        }
+     }
+
    heading.banner = "\n*** Defclasses ***\n";
    for (void *theDefclass = EnvGetNextDefclass(theEnv, nullptr); theDefclass != nullptr;
         theDefclass = EnvGetNextDefclass(theEnv, theDefclass))
@@ -470,6 +486,14 @@ void ProfileResetCommand(void *theEnv)
    ForEachTimedFunction(theEnv, ResetTimedFunction, nullptr);
 
    ResetModuleConstructs(theEnv, EnvGetNextDeffunction);
+
+   for (void *theGeneric = EnvGetNextDefgeneric(theEnv, nullptr); theGeneric != nullptr;
+        theGeneric = EnvGetNextDefgeneric(theEnv, theGeneric))
+     {
+      DEFGENERIC *gfunc = (DEFGENERIC *) theGeneric;
+      ResetProfileOf(theEnv, gfunc->header.usrData);
+      for (unsigned i = 0; i < gfunc->mcnt; i++) ResetProfileOf(theEnv, gfunc->methods[i].usrData);
+     }
 
    for (void *theDefclass = EnvGetNextDefclass(theEnv, nullptr); theDefclass != nullptr;
         theDefclass = EnvGetNextDefclass(theEnv, theDefclass))

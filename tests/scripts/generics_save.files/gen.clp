@@ -1,0 +1,5 @@
+(defgeneric area "area of a shape")
+(defmethod area ((?r NUMBER)) (* 3 ?r ?r))
+(defmethod area 5 ((?w NUMBER) (?h NUMBER)) (* ?w ?h))
+(defmethod area ((?w NUMBER) (?h NUMBER)) "redefined")
+(defmethod perimeter ((?s INTEGER)) (* 4 ?s))
