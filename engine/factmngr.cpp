@@ -11,6 +11,7 @@
 #include "factfun.h"
 #include "facthsh.h"
 #include "factmch.h"
+#include "factqury.h"
 #include "factrhs.h"
 #include "lgcldpnd.h"
 #include "memalloc.h"
@@ -146,6 +147,7 @@ void InitializeFacts(void *theEnv)
 
    FactCommandDefinitions(theEnv);
    FactFunctionDefinitions(theEnv);
+   SetupFactQuery(theEnv);
   }
 
 /********************/

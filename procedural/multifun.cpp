@@ -516,20 +516,6 @@ namespace
       return actions;
      }
 
-   /* The names first bound in the actions go in front of those bound
-      before the call. */
-   void MergeBindNames(void *theEnv, struct BindInfo *oldBindList)
-     {
-      struct BindInfo *last = GetParsedBindNames(theEnv);
-      if (last == nullptr)
-        {
-         SetParsedBindNames(theEnv, oldBindList);
-         return;
-        }
-      while (last->next != nullptr) last = last->next;
-      last->next = oldBindList;
-     }
-
    void ReplaceFieldVars(void *theEnv, SYMBOL_HN *fieldVar, SYMBOL_HN *indexVar, struct expr *theExp,
                          int depth)
      {

@@ -62,15 +62,6 @@ namespace
       return nullptr;
      }
 
-   /* The closing text takes the place of the last two pieces saved (the
-      closing token and the blank or indentation before it). */
-   void SaveClosingText(void *theEnv, const char *text)
-     {
-      PPBackup(theEnv);
-      PPBackup(theEnv);
-      SavePPBuffer(theEnv, text);
-     }
-
    void SaveClosingToken(void *theEnv, struct token *theToken)
      { SaveClosingText(theEnv, theToken->printForm); }
 
@@ -551,6 +542,13 @@ void ProceduralFunctionParsers(void *theEnv)
    AddFunctionParser(theEnv, "switch", SwitchParse);
   }
 
+void SaveClosingText(void *theEnv, const char *text)
+  {
+   PPBackup(theEnv);
+   PPBackup(theEnv);
+   SavePPBuffer(theEnv, text);
+  }
+
 struct BindInfo *GetParsedBindNames(void *theEnv)
   {
    return ProceduralParserData(theEnv)->ListOfParsedBindNames;
@@ -575,6 +573,18 @@ void ClearParsedBindNames(void *theEnv)
 intBool ParsedBindNamesEmpty(void *theEnv)
   {
    return (GetParsedBindNames(theEnv) == nullptr) ? TRUE : FALSE;
+  }
+
+void MergeBindNames(void *theEnv, struct BindInfo *oldBindList)
+  {
+   struct BindInfo *last = GetParsedBindNames(theEnv);
+   if (last == nullptr)
+     {
+      SetParsedBindNames(theEnv, oldBindList);
+      return;
+     }
+   while (last->next != nullptr) last = last->next;
+   last->next = oldBindList;
   }
 
 int AddBindName(void *theEnv, struct symbolHashNode *variableName,

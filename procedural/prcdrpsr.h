@@ -34,9 +34,17 @@ inline struct proceduralParserData *ProceduralParserData(void *theEnv)
    functions, which must already be registered. */
 void ProceduralFunctionParsers(void *theEnv);
 
+/* The closing text of a call read by its own parser takes the place of the
+   last two pieces saved in the pretty-print buffer (the closing token and
+   the blank or indentation before it). */
+void SaveClosingText(void *theEnv, const char *text);
+
 struct BindInfo *GetParsedBindNames(void *theEnv);
 void SetParsedBindNames(void *theEnv, struct BindInfo *newValue);
 void ClearParsedBindNames(void *theEnv);
+/* The names first bound in a body parsed with a list of its own go in
+   front of those bound before it, which follow them. */
+void MergeBindNames(void *theEnv, struct BindInfo *oldBindList);
 intBool ParsedBindNamesEmpty(void *theEnv);
 int AddBindName(void *theEnv, struct symbolHashNode *variableName,
                 struct constraintRecord *theConstraint);
