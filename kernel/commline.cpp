@@ -40,6 +40,7 @@
 #include "strngfun.h"
 #include "strngrtr.h"
 #include "sysdep.h"
+#include "textpro.h"
 #include "tmpltdef.h"
 #include "userdata.h"
 #include "utility.h"
@@ -120,6 +121,7 @@ namespace
       MultifieldFunctionDefinitions(theEnv);
       StringFunctionDefinitions(theEnv);
       ExtendedMathFunctionDefinitions(theEnv);
+      HelpFunctionDefinitions(theEnv);
       ConstructProfilingFunctionDefinitions(theEnv);
       ParseFunctionDefinitions(theEnv);
      }
