@@ -424,11 +424,15 @@ namespace
      }
 
    /* TRUE when a set satisfies the query; it is then in the core's
-      solns. */
+      solns. The stop that ended the search is lifted, so that queries in
+      the action can run. */
    intBool SearchFirstSet(void *theEnv, struct queryTemplate *templates)
      {
+      struct factQueryData *data = FactQueryData(theEnv);
       SearchMember(theEnv, templates, 0, StopAtFirstSet);
-      return FactQueryData(theEnv)->AbortQuery && (! GetHaltExecution(theEnv));
+      intBool found = data->AbortQuery && (! GetHaltExecution(theEnv));
+      data->AbortQuery = FALSE;
+      return found;
      }
 
    /* Stores one fact set as fact addresses in the multifield from the

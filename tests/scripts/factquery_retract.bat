@@ -1,0 +1,23 @@
+(deftemplate a (slot x))
+(deftemplate b (slot y))
+(defglobal ?*visits* = 0)
+(assert (a (x 1)) (a (x 2)) (a (x 3)) (a (x 4)) (a (x 5)))
+(do-for-all-facts ((?f a)) TRUE (printout t "visit " (fact-slot-value ?f x) crlf) (bind ?i (fact-index ?f)) (retract ?f) (if (fact-existp (+ ?i 1)) then (retract (+ ?i 1))))
+(facts)
+(assert (a (x 1)) (a (x 2)) (a (x 3)) (a (x 4)))
+(do-for-all-facts ((?f a)) TRUE (printout t "visit " (fact-slot-value ?f x) crlf) (if (= (fact-slot-value ?f x) 1) then (retract 7)))
+(delayed-do-for-all-facts ((?f a)) TRUE (printout t (fact-index ?f) " " (fact-existp ?f) crlf) (if (fact-existp 8) then (retract 8)))
+(do-for-all-facts ((?f a) (?g a)) TRUE (printout t (fact-existp ?f) " " (fact-index ?g) crlf) (retract ?g))
+(facts)
+(loop-for-count (?i 1 300) (assert (b (y ?i))))
+(delayed-do-for-all-facts ((?g b)) TRUE (if (= ?*visits* 0) then (retract *)) (bind ?*visits* (+ ?*visits* 1)) (fact-existp ?g))
+?*visits*
+(bind ?*visits* 0)
+(loop-for-count (?i 1 300) (assert (b (y ?i))))
+(do-for-all-facts ((?g b)) TRUE (bind ?*visits* (+ ?*visits* 1)) (bind ?i (fact-index ?g)) (retract ?g) (if (fact-existp (+ ?i 1)) then (retract (+ ?i 1))))
+?*visits*
+(bind ?*visits* 0)
+(loop-for-count (?i 1 300) (assert (b (y ?i))))
+(length$ (find-all-facts ((?g b)) (progn (bind ?*visits* (+ ?*visits* 1)) (retract ?g) TRUE)))
+?*visits*
+(exit)
