@@ -697,21 +697,26 @@ void PreviewGeneric(void *theEnv)
    int oldExecuting = ExecutingConstruct(theEnv);
    SetExecutingConstruct(theEnv, TRUE);
    DEFGENERIC *previousGeneric = data->ExecutingGeneric;
-   data->ExecutingGeneric = gfunc;
+   DEFMETHOD *previousMethod = data->ExecutingMethod;
    EvaluationData(theEnv)->EvaluationDepth++;
+   gfunc->busy++;
+   data->CallsInProgress++;
 
    struct expr *arguments = GetNextArgument(GetFirstArgument());
    PushProcParameters(theEnv, arguments, CountArguments(arguments),
                       EnvGetDefgenericName(theEnv, gfunc), "generic function", UnboundMethodErr);
    if (! GetEvaluationError(theEnv))
      {
-      gfunc->busy++;
+      data->ExecutingGeneric = gfunc;
+      data->ExecutingMethod = nullptr;
       DisplayGenericCore(theEnv, gfunc);
-      gfunc->busy--;
       PopProcParameters(theEnv);
      }
 
+   data->CallsInProgress--;
+   gfunc->busy--;
    EvaluationData(theEnv)->EvaluationDepth--;
    data->ExecutingGeneric = previousGeneric;
+   data->ExecutingMethod = previousMethod;
    SetExecutingConstruct(theEnv, oldExecuting);
   }

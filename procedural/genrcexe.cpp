@@ -212,11 +212,13 @@ void GenericDispatch(void *theEnv, DEFGENERIC *gfunc, DEFMETHOD *previous, DEFME
    DEFMETHOD *previousMethod = data->ExecutingMethod;
    evaluation->EvaluationDepth++;
    gfunc->busy++;
+   data->CallsInProgress++;
 
    PushProcParameters(theEnv, params, CountArguments(params), EnvGetDefgenericName(theEnv, gfunc),
                       "generic function", UnboundMethodErr);
    if (GetEvaluationError(theEnv))
      {
+      data->CallsInProgress--;
       gfunc->busy--;
       evaluation->EvaluationDepth--;
       PeriodicCleanup(theEnv, FALSE, TRUE);
@@ -239,7 +241,8 @@ void GenericDispatch(void *theEnv, DEFGENERIC *gfunc, DEFMETHOD *previous, DEFME
       SetEvaluationError(theEnv, TRUE);
      }
 
-   VORTE_ASSERT(gfunc->busy > 0);
+   VORTE_ASSERT((gfunc->busy > 0) && (data->CallsInProgress > 0));
+   data->CallsInProgress--;
    gfunc->busy--;
    ProceduralFunctionData(theEnv)->ReturnFlag = FALSE;
    PopProcParameters(theEnv);

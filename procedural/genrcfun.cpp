@@ -364,5 +364,6 @@ intBool ClearDefgenerics(void *theEnv)
 
 int ClearDefgenericsReady(void *theEnv)
   {
-   return (DefgenericData(theEnv)->ExecutingGeneric == nullptr) ? TRUE : FALSE;
+   struct defgenericData *data = DefgenericData(theEnv);
+   return ((data->ExecutingGeneric == nullptr) && (data->CallsInProgress == 0)) ? TRUE : FALSE;
   }

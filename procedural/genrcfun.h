@@ -96,6 +96,10 @@ struct defgenericData
    DEFMETHOD *ExecutingMethod;
    /* The argument a query restriction tests now. */
    DATA_OBJECT *QueryArgument;
+   /* Calls and previews under way, counted from the evaluation of their
+      arguments on (the generic becomes the executing one only later);
+      clear waits for them. */
+   unsigned CallsInProgress;
    struct CodeGeneratorItem *GeneratorItem;
    struct token ParseToken;
   };

@@ -36,4 +36,8 @@
 (list-defmethods)
 (get-defgeneric-list)
 (defgeneric-module rank)
+(defmethod rank 4 ((?x FLOAT)) float)
+(list-defmethods rank)
+(rank 2.5)
+(rank abc)
 (exit)
