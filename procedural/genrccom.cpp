@@ -340,7 +340,9 @@ unsigned EnvGetNextDefmethod(void *, void *ptr, unsigned theIndex)
 DEFMETHOD *GetDefmethodPointer(void *ptr, unsigned theIndex)
   {
    DEFGENERIC *gfunc = (DEFGENERIC *) ptr;
-   return &gfunc->methods[FindMethodByIndex(gfunc, theIndex)];
+   int position = FindMethodByIndex(gfunc, (long) theIndex);
+   VORTE_ASSERT(position != -1);
+   return &gfunc->methods[position];
   }
 
 /********************/

@@ -103,6 +103,7 @@ namespace
       if ((cls == allowed) || HasSuperclass(cls, allowed)) return TRUE;
 
       struct defclass **classOfType = DefclassData(theEnv)->ClassOfType;
+      VORTE_ASSERT(classOfType[INSTANCE_NAME]->directSuperclasses.classCount > 0);
       if (((type == INSTANCE_ADDRESS) || (type == INSTANCE_NAME)) &&
           ((allowed == classOfType[type]) ||
            (allowed == classOfType[INSTANCE_NAME]->directSuperclasses.classArray[0])))
