@@ -1,12 +1,737 @@
 #include "objrtmch.h"
 
-/* No object pattern network exists yet: no rule matches instances, so a
-   change has nothing to drive and nothing is ever queued. */
-void ObjectNetworkAction(void *, int, struct instance *, int)
+#include <cstdint>
+#include <cstdio>
+
+#include "classfun.h"
+#include "classini.h"
+#include "drive.h"
+#include "engine.h"
+#include "exprnops.h"
+#include "insfun.h"
+#include "lgcldpnd.h"
+#include "memalloc.h"
+#include "objrtbld.h"
+#include "objrtfnx.h"
+#include "objrtgen.h"
+#include "prntutil.h"
+#include "retract.h"
+#include "router.h"
+#include "ruledef.h"
+
+/*****************************************/
+/* The anchors of the network.           */
+/*****************************************/
+
+struct objectPatternNode *ObjectNetworkPointer(void *theEnv)
+  { return ObjectReteData(theEnv)->NetworkRoot; }
+
+void SetObjectNetworkPointer(void *theEnv, struct objectPatternNode *value)
+  { ObjectReteData(theEnv)->NetworkRoot = value; }
+
+struct objectAlphaNode *ObjectNetworkTerminalPointer(void *theEnv)
+  { return ObjectReteData(theEnv)->TerminalList; }
+
+void SetObjectNetworkTerminalPointer(void *theEnv, struct objectAlphaNode *value)
+  { ObjectReteData(theEnv)->TerminalList = value; }
+
+/*****************************************/
+/* Errors in node tests.                 */
+/*****************************************/
+
+/* Names the rules whose patterns end at the node or below it (with the
+   node's siblings when asked). */
+static void TraceErrorToObjectPattern(void *theEnv, int withSiblings, struct objectPatternNode *patternPtr)
   {
+   for (; patternPtr != nullptr; patternPtr = withSiblings ? patternPtr->rightNode : nullptr)
+     {
+      for (struct objectAlphaNode *alphaPtr = patternPtr->alphaNode; alphaPtr != nullptr;
+           alphaPtr = alphaPtr->nxtInGroup)
+        {
+         for (struct joinNode *joinPtr = alphaPtr->header.entryJoin; joinPtr != nullptr;
+              joinPtr = joinPtr->rightMatchNode)
+           {
+            char buffer[60];
+            std::snprintf(buffer, sizeof(buffer), "      Of pattern #%d in rule(s):\n",
+                          GetPatternNumberFromJoin(joinPtr));
+            EnvPrintRouter(theEnv, WERROR, buffer);
+            TraceErrorToRule(theEnv, joinPtr, "         ");
+           }
+        }
+      TraceErrorToObjectPattern(theEnv, TRUE, patternPtr->nextLevel);
+     }
   }
 
-intBool SetDelayObjectPatternMatching(void *, int)
+/* The name of a slot id; is-a and name have theirs even while a binary
+   image, whose slot-name table lacks them, is loaded. */
+static struct symbolHashNode *TestedSlotName(void *theEnv, unsigned slotNameID)
   {
+   if (slotNameID == ISA_ID) return DefclassData(theEnv)->IsaSymbol;
+   if (slotNameID == NAME_ID) return DefclassData(theEnv)->NameSymbol;
+   return FindIDSlotName(theEnv, slotNameID);
+  }
+
+/* [OBJRTMCH1]: a node test signalled an error for the instance being
+   matched. */
+static void ObjectPatternNetErrorMessage(void *theEnv, struct objectPatternNode *patternPtr)
+  {
+   struct symbolHashNode *slotName = TestedSlotName(theEnv, (unsigned) patternPtr->slotNameID);
+   PrintErrorIDFormatted(theEnv, "OBJRTMCH", 1, TRUE,
+                         "This error occurred in the object pattern network\n"
+                         "   Currently active instance: [%s]\n"
+                         "   Problem resides in slot %s field #%u\n",
+                         ValueToString(ObjectReteData(theEnv)->MatchedInstance->name),
+                         (slotName != nullptr) ? ValueToString(slotName) : "",
+                         (unsigned) patternPtr->whichField);
+   TraceErrorToObjectPattern(theEnv, FALSE, patternPtr);
+   EnvPrintRouter(theEnv, WERROR, "\n");
+  }
+
+/*****************************************/
+/* Node tests.                           */
+/*****************************************/
+
+namespace
+  {
+   bool IsCallOf(struct expr *theTest, struct FunctionDefinition *theFunction)
+     { return (theTest->type == FUNCTION_CALL) && (theTest->value == (void *) theFunction); }
+
+   /* A pattern-network primitive, called directly with the expression
+      made current as the evaluator would. */
+   intBool CallPrimitive(void *theEnv, struct expr *theTest)
+     {
+      struct evaluationData *data = EvaluationData(theEnv);
+      struct entityRecord *theRecord = &ObjectReteData(theEnv)->PrimitiveRecords[theTest->type - OBJ_GET_SLOT_PNVAR1];
+      DATA_OBJECT theResult;
+      struct expr *oldExpression = data->EvaluatingExpression;
+      data->EvaluatingExpression = theTest;
+      intBool rv = (*theRecord->evaluateFunction)(theEnv, theTest->value, &theResult);
+      data->EvaluatingExpression = oldExpression;
+      return rv;
+     }
+
+   bool IsPatternNetworkTest(unsigned short type)
+     {
+      return (type == OBJ_SLOT_LENGTH) || (type == OBJ_PN_CMP1) || (type == OBJ_PN_CMP2) || (type == OBJ_PN_CMP3);
+     }
+
+   /* A constant equality test: what sets a node's blocked bit. */
+   bool IsConstantEquality(struct expr *theTest)
+     {
+      return (theTest != nullptr) && (theTest->type == OBJ_PN_CONSTANT) &&
+             UnpackObjectCmpPNConstant(ValueToBitMap(theTest->value)).pass;
+     }
+  }
+
+/* TRUE when the test holds for the instance being matched. A test that
+   signals an error is reported with the node and counts as FALSE; the
+   error flags as they were before the test are kept. */
+static intBool EvaluateObjectPatternTest(void *theEnv, struct expr *theTest, struct objectPatternNode *patternPtr)
+  {
+   if (theTest->type == OBJ_PN_CONSTANT)
+     {
+      intBool rv = CallPrimitive(theEnv, theTest);
+      if (rv && IsConstantEquality(theTest)) patternPtr->blocked = TRUE;
+      return rv;
+     }
+
+   if (IsCallOf(theTest, ExpressionData(theEnv)->OrDefinition))
+     {
+      for (struct expr *argument = theTest->argList; argument != nullptr; argument = argument->nextArg)
+        {
+         intBool rv = EvaluateObjectPatternTest(theEnv, argument, patternPtr);
+         patternPtr->blocked = FALSE;
+         if (rv) return TRUE;
+        }
+      return FALSE;
+     }
+
+   if (IsCallOf(theTest, ExpressionData(theEnv)->AndDefinition))
+     {
+      for (struct expr *argument = theTest->argList; argument != nullptr; argument = argument->nextArg)
+        {
+         intBool rv = EvaluateObjectPatternTest(theEnv, argument, patternPtr);
+         patternPtr->blocked = FALSE;
+         if (! rv) return FALSE;
+        }
+      return TRUE;
+     }
+
+   struct evaluationData *data = EvaluationData(theEnv);
+   int oldError = data->EvaluationError;
+   int oldHalt = data->HaltExecution;
+   data->EvaluationError = FALSE;
+   data->HaltExecution = FALSE;
+
+   intBool rv;
+   if (IsPatternNetworkTest(theTest->type)) rv = CallPrimitive(theEnv, theTest);
+   else
+     {
+      DATA_OBJECT theResult;
+      EvaluateExpression(theEnv, theTest, &theResult);
+      rv = ((theResult.type == SYMBOL) && (theResult.value == EnvFalseSymbol(theEnv))) ? FALSE : TRUE;
+     }
+
+   if (data->EvaluationError)
+     {
+      ObjectPatternNetErrorMessage(theEnv, patternPtr);
+      rv = FALSE;
+     }
+   data->EvaluationError = oldError;
+   data->HaltExecution = oldHalt;
+   return rv;
+  }
+
+/*****************************************/
+/* Hand-off to the join network.         */
+/*****************************************/
+
+/* Every terminal node of the group marked in this pass receives the
+   instance as an alpha match, which enters every join it feeds. */
+static void CreateObjectAlphaMatch(void *theEnv, struct objectAlphaNode *alphaPtr)
+  {
+   struct objectReteData *data = ObjectReteData(theEnv);
+   struct instance *ins = data->MatchedInstance;
+
+   for (; alphaPtr != nullptr; alphaPtr = alphaPtr->nxtInGroup)
+     {
+      if (alphaPtr->matchTimeTag != data->CurrentMatchTimeTag) continue;
+
+      struct patternNodeHeader *theHeader = &alphaPtr->header;
+      unsigned long hashValue = DefruleData(theEnv)->JoinHashing ? ComputeRightHashValue(theEnv, theHeader) : 0;
+      ins->busy++;
+      struct partialMatch *theMatch = CreateAlphaMatch(theEnv, ins, data->MatchedMarkers, theHeader, hashValue);
+      theMatch->owner = theHeader;
+
+      struct patternMatch *newMatch = get_struct(theEnv, patternMatch);
+      newMatch->next = (struct patternMatch *) ins->partialMatchList;
+      newMatch->theMatch = theMatch;
+      newMatch->matchingPattern = theHeader;
+      ins->partialMatchList = newMatch;
+
+      for (struct joinNode *listOfJoins = theHeader->entryJoin; listOfJoins != nullptr;
+           listOfJoins = listOfJoins->rightMatchNode)
+        { NetworkAssert(theEnv, theMatch, listOfJoins); }
+     }
+  }
+
+/*****************************************/
+/* Walking the network.                  */
+/*****************************************/
+
+static void ObjectPatternMatch(void *theEnv, long offset, struct objectPatternNode *patternPtr,
+                               struct multifieldMarker *endMark);
+
+/* Tries every extent of a multifield item, matching the levels below for
+   each. A last item takes the fields up to leaveFields before the end. */
+static void ProcessMultifieldNode(void *theEnv, long fieldIndex, struct objectPatternNode *patternPtr,
+                                  struct multifieldMarker *endMark)
+  {
+   struct objectReteData *data = ObjectReteData(theEnv);
+
+   struct multifieldMarker *newMark = get_struct(theEnv, multifieldMarker);
+   newMark->whichField = (std::int32_t) patternPtr->whichField;
+   newMark->where.whichSlot = (void *) data->MatchedSlot->desc->slotName->name;
+   newMark->startPosition = (std::int32_t) fieldIndex;
+   newMark->next = nullptr;
+   if (endMark == nullptr) data->MatchedMarkers = newMark;
+   else endMark->next = newMark;
+
+   long length = (long) data->MatchedSlotLength;
+   if (patternPtr->endSlot)
+     {
+      newMark->endPosition = (std::int32_t) (length - (long) patternPtr->leaveFields);
+      if ((newMark->endPosition >= newMark->startPosition - 1) &&
+          ((patternPtr->networkTest == nullptr) ||
+           EvaluateObjectPatternTest(theEnv, patternPtr->networkTest, patternPtr)))
+        {
+         if (patternPtr->alphaNode != nullptr) CreateObjectAlphaMatch(theEnv, patternPtr->alphaNode);
+         ObjectPatternMatch(theEnv, 0, patternPtr->nextLevel, newMark);
+        }
+     }
+   else
+     {
+      struct instanceSlot *savedSlot = data->MatchedSlot;
+      std::uint32_t savedLength = data->MatchedSlotLength;
+      long tries = length - fieldIndex - (long) patternPtr->leaveFields + 2;
+      newMark->endPosition = newMark->startPosition - 1;
+      for (long i = 0; i < tries; i++, newMark->endPosition++)
+        {
+         if ((patternPtr->networkTest != nullptr) &&
+             (! EvaluateObjectPatternTest(theEnv, patternPtr->networkTest, patternPtr)))
+           { continue; }
+         if (patternPtr->alphaNode != nullptr) CreateObjectAlphaMatch(theEnv, patternPtr->alphaNode);
+         ObjectPatternMatch(theEnv, newMark->endPosition - (long) patternPtr->whichField,
+                            patternPtr->nextLevel, newMark);
+         data->MatchedSlot = savedSlot;
+         data->MatchedSlotLength = savedLength;
+        }
+     }
+
+   if (endMark == nullptr) data->MatchedMarkers = nullptr;
+   else endMark->next = nullptr;
+   rtn_struct(theEnv, multifieldMarker, newMark);
+  }
+
+static void ProcessPatternNode(void *theEnv, long offset, struct objectPatternNode *patternPtr,
+                               struct multifieldMarker *endMark)
+  {
+   struct objectReteData *data = ObjectReteData(theEnv);
+   long fieldIndex = offset + (long) patternPtr->whichField;
+
+   if ((data->MatchedSlot != nullptr) && patternPtr->multifieldNode)
+     {
+      ProcessMultifieldNode(theEnv, fieldIndex, patternPtr, endMark);
+      return;
+     }
+
+   /* The last item of a multifield slot holding multifield items must be
+      the field that leaves exactly its single-field items after it. */
+   if (patternPtr->endSlot && (data->MatchedSlot != nullptr) &&
+       (fieldIndex + (long) patternPtr->leaveFields != (long) data->MatchedSlotLength))
+     { return; }
+
+   if ((patternPtr->networkTest != nullptr) &&
+       (! EvaluateObjectPatternTest(theEnv, patternPtr->networkTest, patternPtr)))
+     { return; }
+
+   if (patternPtr->alphaNode != nullptr) CreateObjectAlphaMatch(theEnv, patternPtr->alphaNode);
+   ObjectPatternMatch(theEnv, offset, patternPtr->nextLevel, endMark);
+  }
+
+namespace
+  {
+   bool SameGroup(struct objectPatternNode *first, struct objectPatternNode *second)
+     { return (first->slotNameID == second->slotNameID) && (first->whichField == second->whichField); }
+
+   /* The constant of a constant test and the fetch that reads its field
+      (none when the test reads the slot being tested directly). */
+   struct expr *TestedConstant(struct expr *theTest, bool general)
+     { return general ? theTest->argList->nextArg : theTest->argList; }
+
+   /* TRUE when the sibling's test is a constant equality test reading
+      the very field that the blocker's passing one read, against another
+      constant: it cannot pass. */
+   bool BlockedBy(struct objectPatternNode *blocker, struct objectPatternNode *sibling)
+     {
+      struct expr *passed = blocker->networkTest;
+      struct expr *theTest = sibling->networkTest;
+      if ((! IsConstantEquality(theTest)) || (theTest->value != passed->value)) return false;
+
+      bool general = UnpackObjectCmpPNConstant(ValueToBitMap(theTest->value)).general;
+      if (general && ((theTest->argList->type != passed->argList->type) ||
+                      (theTest->argList->value != passed->argList->value)))
+        { return false; }
+
+      struct expr *theConstant = TestedConstant(theTest, general);
+      struct expr *passedConstant = TestedConstant(passed, general);
+      return (theConstant->type != passedConstant->type) || (theConstant->value != passedConstant->value);
+     }
+  }
+
+/* Matches the instance against one level of the network: each node that
+   this pass marked is entered with its slot made current. */
+static void ObjectPatternMatch(void *theEnv, long offset, struct objectPatternNode *patternPtr,
+                               struct multifieldMarker *endMark)
+  {
+   struct objectReteData *data = ObjectReteData(theEnv);
+   struct objectPatternNode *blocker = nullptr;
+
+   for (; patternPtr != nullptr; patternPtr = patternPtr->rightNode)
+     {
+      if ((blocker != nullptr) && (! SameGroup(blocker, patternPtr))) blocker = nullptr;
+      if (patternPtr->matchTimeTag != data->CurrentMatchTimeTag) continue;
+      if ((blocker != nullptr) && BlockedBy(blocker, patternPtr)) continue;
+
+      long nodeOffset = offset;
+      if ((patternPtr->slotNameID == ISA_ID) || (patternPtr->slotNameID == NAME_ID))
+        {
+         data->MatchedSlotLength = 1;
+         data->MatchedSlot = nullptr;
+         nodeOffset = 0;
+        }
+      else if ((data->MatchedSlot == nullptr) ||
+               ((std::int32_t) data->MatchedSlot->desc->slotName->id != patternPtr->slotNameID))
+        {
+         data->MatchedSlot = ObjectSlotCell(data->MatchedInstance, (unsigned) patternPtr->slotNameID);
+         data->MatchedSlotLength = SlotCellLength(data->MatchedSlot);
+         nodeOffset = 0;
+        }
+
+      struct instanceSlot *savedSlot = data->MatchedSlot;
+      std::uint32_t savedLength = data->MatchedSlotLength;
+      ProcessPatternNode(theEnv, nodeOffset, patternPtr, endMark);
+      data->MatchedSlot = savedSlot;
+      data->MatchedSlotLength = savedLength;
+
+      if (patternPtr->blocked)
+        {
+         patternPtr->blocked = FALSE;
+         blocker = patternPtr;
+        }
+     }
+  }
+
+/*****************************************/
+/* Marking the patterns an action        */
+/* affects.                              */
+/*****************************************/
+
+void ResetObjectMatchTimeTags(void *theEnv)
+  {
+   struct objectReteData *data = ObjectReteData(theEnv);
+   data->CurrentMatchTimeTag = 0;
+   for (struct objectAlphaNode *alphaPtr = data->TerminalList; alphaPtr != nullptr; alphaPtr = alphaPtr->nxtTerminal)
+     {
+      alphaPtr->matchTimeTag = 0;
+      for (struct objectPatternNode *upper = alphaPtr->patternNode; (upper != nullptr) && (upper->matchTimeTag != 0);
+           upper = upper->lastLevel)
+        { upper->matchTimeTag = 0; }
+     }
+  }
+
+namespace
+  {
+   /* TRUE when the two maps share a set bit. */
+   bool CompareSlotBitMaps(const struct classBitMap *smap1, const struct classBitMap *smap2)
+     {
+      unsigned maxByte = ((smap1->maxid < smap2->maxid) ? smap1->maxid : smap2->maxid) / 8;
+      for (unsigned i = 0; i <= maxByte; i++)
+        { if (smap1->map[i] & smap2->map[i]) return true; }
+      return false;
+     }
+  }
+
+/* Starts a marking pass: every terminal node that may receive the
+   instance being matched (its class is in the node's class map and, for a
+   modify, the node's pattern restricts a changed slot) is marked, with the
+   nodes on its path. */
+static void MarkObjectPatternNetwork(void *theEnv, struct classBitMap *slotNameIDs)
+  {
+   struct objectReteData *data = ObjectReteData(theEnv);
+   if (data->CurrentMatchTimeTag == UINT32_MAX) ResetObjectMatchTimeTags(theEnv);
+   data->CurrentMatchTimeTag++;
+
+   unsigned classID = data->MatchedInstance->cls->id;
+   bool primingRule = EngineData(theEnv)->IncrementalResetInProgress;
+   for (struct objectAlphaNode *alphaPtr = data->TerminalList; alphaPtr != nullptr; alphaPtr = alphaPtr->nxtTerminal)
+     {
+      if (primingRule && (! alphaPtr->header.initialize)) continue;
+      if (! BitMapHolds(BitMapOfAtom(alphaPtr->classbmp), classID)) continue;
+      if ((slotNameIDs != nullptr) &&
+          ((alphaPtr->slotbmp == nullptr) || (! CompareSlotBitMaps(slotNameIDs, BitMapOfAtom(alphaPtr->slotbmp)))))
+        { continue; }
+
+      alphaPtr->matchTimeTag = data->CurrentMatchTimeTag;
+      for (struct objectPatternNode *upper = alphaPtr->patternNode;
+           (upper != nullptr) && (upper->matchTimeTag != data->CurrentMatchTimeTag);
+           upper = upper->lastLevel)
+        { upper->matchTimeTag = data->CurrentMatchTimeTag; }
+     }
+  }
+
+/*****************************************/
+/* Performing actions.                   */
+/*****************************************/
+
+/* Drives the instance through the patterns marked for it. */
+static void MatchMarkedPatterns(void *theEnv, struct instance *ins, struct classBitMap *slotNameIDs)
+  {
+   struct objectReteData *data = ObjectReteData(theEnv);
+   data->MatchedInstance = ins;
+   data->MatchedSlot = nullptr;
+   data->MatchedSlotLength = 1;
+   data->MatchedMarkers = nullptr;
+   MarkObjectPatternNetwork(theEnv, slotNameIDs);
+   ObjectPatternMatch(theEnv, 0, data->NetworkRoot, nullptr);
+  }
+
+static void ObjectAssertAction(void *theEnv, struct instance *ins)
+  {
+   ins->header.timeTag = ObjectReteData(theEnv)->ActionTimeTag;
+   MatchMarkedPatterns(theEnv, ins, nullptr);
+   ins->reteSynchronized = TRUE;
+  }
+
+/* Without a slot map every match of the instance goes; with one, the
+   matches of patterns that restrict a changed slot. What the instance
+   logically supports stays with a modify. */
+static void ObjectRetractAction(void *theEnv, struct instance *ins, struct classBitMap *slotNameIDs)
+  {
+   if (slotNameIDs == nullptr)
+     {
+      for (struct patternMatch *theMatch = (struct patternMatch *) ins->partialMatchList; theMatch != nullptr;
+           theMatch = theMatch->next)
+        {
+         VORTE_ASSERT(ins->busy > 0);
+         ins->busy--;
+        }
+      struct patternMatch *allMatches = (struct patternMatch *) ins->partialMatchList;
+      ins->partialMatchList = nullptr;
+      NetworkRetract(theEnv, allMatches);
+      ins->reteSynchronized = TRUE;
+      return;
+     }
+
+   struct patternMatch *affected = nullptr;
+   struct patternMatch **link = (struct patternMatch **) &ins->partialMatchList;
+   while (*link != nullptr)
+     {
+      struct patternMatch *theMatch = *link;
+      struct objectAlphaNode *alphaPtr = (struct objectAlphaNode *) theMatch->matchingPattern;
+      if ((alphaPtr->slotbmp != nullptr) && CompareSlotBitMaps(slotNameIDs, BitMapOfAtom(alphaPtr->slotbmp)))
+        {
+         *link = theMatch->next;
+         theMatch->next = affected;
+         affected = theMatch;
+         VORTE_ASSERT(ins->busy > 0);
+         ins->busy--;
+        }
+      else link = &theMatch->next;
+     }
+
+   if (affected != nullptr)
+     {
+      struct dependency *supporters = ins->header.dependents;
+      ins->header.dependents = nullptr;
+      NetworkRetract(theEnv, affected);
+      ins->header.dependents = supporters;
+     }
+   ins->reteSynchronized = TRUE;
+  }
+
+static void ObjectModifyAction(void *theEnv, struct instance *ins, struct classBitMap *slotNameIDs)
+  {
+   ins->header.timeTag = ObjectReteData(theEnv)->ActionTimeTag;
+   ObjectRetractAction(theEnv, ins, slotNameIDs);
+   MatchMarkedPatterns(theEnv, ins, slotNameIDs);
+   ins->reteSynchronized = TRUE;
+  }
+
+void IncrementalResetObject(void *theEnv, struct instance *ins)
+  {
+   EngineData(theEnv)->JoinOperationInProgress = TRUE;
+   MatchMarkedPatterns(theEnv, ins, nullptr);
+   EngineData(theEnv)->JoinOperationInProgress = FALSE;
+  }
+
+static void PerformAction(void *theEnv, int type, struct instance *ins, struct classBitMap *slotNameIDs)
+  {
+   switch (type)
+     {
+      case OBJECT_ASSERT: ObjectAssertAction(theEnv, ins); break;
+      case OBJECT_RETRACT: ObjectRetractAction(theEnv, ins, slotNameIDs); break;
+      default: ObjectModifyAction(theEnv, ins, slotNameIDs); break;
+     }
+  }
+
+/*****************************************/
+/* The queue.                            */
+/*****************************************/
+
+/* Adds the slot id to the action's slot map, which grows to twice the id
+   when it cannot hold it. */
+static void QueueModifySlotMap(void *theEnv, struct objectMatchAction *theMatchAction, int slotNameID)
+  {
+   unsigned id = (unsigned) slotNameID;
+   struct classBitMap *oldMap = theMatchAction->slotNameIDs;
+   if ((oldMap == nullptr) || (id > oldMap->maxid))
+     {
+      struct classBitMap *newMap = NewClassBitMap(theEnv, (int) (2 * id), FALSE);
+      if (oldMap != nullptr)
+        {
+         for (unsigned i = 0; i <= oldMap->maxid / 8u; i++) newMap->map[i] = oldMap->map[i];
+         DeleteIntermediateClassBitMap(theEnv, oldMap);
+        }
+      theMatchAction->slotNameIDs = newMap;
+     }
+   SetBitMap(theMatchAction->slotNameIDs->map, id);
+  }
+
+static void ReturnObjectMatchAction(void *theEnv, struct objectMatchAction *theMatchAction)
+  {
+   if (theMatchAction->slotNameIDs != nullptr) DeleteIntermediateClassBitMap(theEnv, theMatchAction->slotNameIDs);
+   rtn_struct(theEnv, objectMatchAction, theMatchAction);
+  }
+
+/* Merges the action with the one the instance already has in the queue, or
+   queues it: a retract after the last queued retract, an assert or modify
+   at the end. */
+static void QueueObjectMatchAction(void *theEnv, int type, struct instance *ins, int slotNameID)
+  {
+   struct objectReteData *data = ObjectReteData(theEnv);
+   struct objectMatchAction *previous = nullptr;
+   struct objectMatchAction *lastRetract = nullptr;
+   struct objectMatchAction *last = nullptr;
+   struct objectMatchAction *theAction = data->ActionQueue;
+
+   for (; theAction != nullptr; previous = theAction, theAction = theAction->nxt)
+     {
+      if (theAction->ins == ins) break;
+      if (theAction->type == OBJECT_RETRACT) lastRetract = theAction;
+      last = theAction;
+     }
+
+   if (theAction != nullptr)
+     {
+      /* An assert never follows a queued action of the same instance:
+         instances are asserted once, when made, and the priming of a new
+         rule skips instances with a queued assert. */
+      VORTE_ASSERT(type != OBJECT_ASSERT);
+      if (theAction->type == OBJECT_ASSERT)
+        {
+         if (type != OBJECT_RETRACT) return;
+         if (previous == nullptr) data->ActionQueue = theAction->nxt;
+         else previous->nxt = theAction->nxt;
+         ins->busy--;
+         ReturnObjectMatchAction(theEnv, theAction);
+         return;
+        }
+      if (theAction->type == OBJECT_RETRACT) return;
+      if (type == OBJECT_RETRACT)
+        {
+         theAction->type = OBJECT_RETRACT;
+         DeleteIntermediateClassBitMap(theEnv, theAction->slotNameIDs);
+         theAction->slotNameIDs = nullptr;
+         return;
+        }
+      QueueModifySlotMap(theEnv, theAction, slotNameID);
+      return;
+     }
+
+   theAction = get_struct(theEnv, objectMatchAction);
+   theAction->type = type;
+   theAction->ins = ins;
+   theAction->slotNameIDs = nullptr;
+   if (type == OBJECT_MODIFY) QueueModifySlotMap(theEnv, theAction, slotNameID);
+   ins->busy++;
+
+   if (type == OBJECT_RETRACT)
+     {
+      struct objectMatchAction **link = (lastRetract == nullptr) ? &data->ActionQueue : &lastRetract->nxt;
+      theAction->nxt = *link;
+      *link = theAction;
+     }
+   else
+     {
+      theAction->nxt = nullptr;
+      if (last == nullptr) data->ActionQueue = theAction;
+      else last->nxt = theAction;
+     }
+  }
+
+static void ProcessObjectMatchQueue(void *theEnv)
+  {
+   struct objectReteData *data = ObjectReteData(theEnv);
+   while ((data->ActionQueue != nullptr) && (! data->DelayMatching))
+     {
+      struct objectMatchAction *theAction = data->ActionQueue;
+      data->ActionQueue = theAction->nxt;
+      PerformAction(theEnv, theAction->type, theAction->ins, theAction->slotNameIDs);
+      VORTE_ASSERT(theAction->ins->busy > 0);
+      theAction->ins->busy--;
+      ReturnObjectMatchAction(theEnv, theAction);
+     }
+  }
+
+intBool ObjectAssertQueued(void *theEnv, struct instance *ins)
+  {
+   for (struct objectMatchAction *theAction = ObjectReteData(theEnv)->ActionQueue; theAction != nullptr;
+        theAction = theAction->nxt)
+     {
+      if (theAction->ins == ins) return (theAction->type == OBJECT_ASSERT) ? TRUE : FALSE;
+     }
    return FALSE;
+  }
+
+void ReturnObjectMatchQueue(void *theEnv)
+  {
+   struct objectReteData *data = ObjectReteData(theEnv);
+   while (data->ActionQueue != nullptr)
+     {
+      struct objectMatchAction *theAction = data->ActionQueue;
+      data->ActionQueue = theAction->nxt;
+      ReturnObjectMatchAction(theEnv, theAction);
+     }
+  }
+
+/*****************************************/
+/* The entry.                            */
+/*****************************************/
+
+void ObjectNetworkAction(void *theEnv, int type, struct instance *ins, int slotNameID)
+  {
+   struct objectReteData *data = ObjectReteData(theEnv);
+   struct engineData *engine = EngineData(theEnv);
+
+   /* A change that reaches the networks while another is being driven
+      through them waits in the queue, which the action driving them
+      processes when it is done. */
+   if (engine->JoinOperationInProgress)
+     {
+      if (ins == nullptr) return;
+      ins->reteSynchronized = FALSE;
+      QueueObjectMatchAction(theEnv, type, ins, slotNameID);
+      return;
+     }
+
+   engine->JoinOperationInProgress = TRUE;
+   data->ActionTimeTag = DefruleData(theEnv)->NextTimeTag++;
+
+   if (ins != nullptr)
+     {
+      ins->reteSynchronized = FALSE;
+      if (data->DelayMatching) QueueObjectMatchAction(theEnv, type, ins, slotNameID);
+      else if (type == OBJECT_MODIFY)
+        {
+         struct classBitMap *slotMap = NewClassBitMap(theEnv, slotNameID, FALSE);
+         SetBitMap(slotMap->map, (unsigned) slotNameID);
+         ObjectModifyAction(theEnv, ins, slotMap);
+         DeleteIntermediateClassBitMap(theEnv, slotMap);
+        }
+      else PerformAction(theEnv, type, ins, nullptr);
+     }
+
+   ProcessObjectMatchQueue(theEnv);
+
+   engine->JoinOperationInProgress = FALSE;
+   ForceLogicalRetractions(theEnv);
+   if (engine->FiringRule == nullptr) FlushGarbagePartialMatches(theEnv);
+  }
+
+/*****************************************/
+/* Delaying.                             */
+/*****************************************/
+
+intBool SetDelayObjectPatternMatching(void *theEnv, int value)
+  {
+   struct objectReteData *data = ObjectReteData(theEnv);
+   intBool oldValue = data->DelayMatching;
+   if (value) data->DelayMatching = TRUE;
+   else
+     {
+      data->DelayMatching = FALSE;
+      ObjectNetworkAction(theEnv, 0, nullptr, -1);
+     }
+   return oldValue;
+  }
+
+intBool GetDelayObjectPatternMatching(void *theEnv)
+  {
+   return ObjectReteData(theEnv)->DelayMatching;
+  }
+
+void ObjectMatchDelay(void *theEnv, DATA_OBJECT_PTR_ARG result)
+  {
+   intBool oldDelay = SetDelayObjectPatternMatching(theEnv, TRUE);
+   EvaluateExpression(theEnv, GetFirstArgument(), result);
+   if (GetEvaluationError(theEnv))
+     {
+      SetHaltExecution(theEnv, FALSE);
+      SetEvaluationError(theEnv, FALSE);
+      SetDelayObjectPatternMatching(theEnv, oldDelay);
+      SetEvaluationError(theEnv, TRUE);
+     }
+   else
+     { SetDelayObjectPatternMatching(theEnv, oldDelay); }
   }

@@ -4,23 +4,76 @@
 /*
  * Object pattern matching: every change of an instance of a reactive class
  * that rules can see enters the object pattern network through
- * ObjectNetworkAction, and matching can be held back while a change is
- * being made (SetDelayObjectPatternMatching).
+ * ObjectNetworkAction. An assert drives the instance through the network
+ * into the alpha memories of the patterns it satisfies and on into the
+ * joins; a retract takes all its matches out of the join network; a modify
+ * of a slot retracts and rematches only the patterns that restrict that
+ * slot. Every instance asserted or modified by one action, or by one
+ * processing of the queue, gets that action's time tag.
+ *
+ * While matching is delayed (object-pattern-match-delay, the plain forms
+ * of the instance functions, SetDelayObjectPatternMatching) actions are
+ * queued, merged per instance, and performed when the outermost delay
+ * ends, retracts first. An action that arrives while a change is being
+ * driven through the networks (from a test of a pattern or a join) is
+ * queued and performed when that change is done. Each queued action holds
+ * one busy count of its instance.
  */
 
+#include <cstdint>
+
 #include "envrnmnt.h"
+#include "evaluatn.h"
 
 struct instance;
+struct classBitMap;
+struct objectPatternNode;
+struct objectAlphaNode;
 
 /* Network actions. */
 #define OBJECT_ASSERT 1
 #define OBJECT_RETRACT 2
 #define OBJECT_MODIFY 3
 
+/* A queued action: for a modify, the working slot bit map of the changed
+   slot-name ids. */
+struct objectMatchAction
+  {
+   int type;
+   struct instance *ins;
+   struct classBitMap *slotNameIDs;
+   struct objectMatchAction *nxt;
+  };
+
+typedef struct objectMatchAction OBJECT_MATCH_ACTION;
+
 /* type OBJECT_ASSERT, OBJECT_RETRACT or OBJECT_MODIFY (with the changed
    slot's name id; -1 otherwise); 0 with no instance processes the queue. */
 void ObjectNetworkAction(void *theEnv, int type, struct instance *ins, int slotNameID);
 /* Answers the previous setting; clearing it processes the queued actions. */
 intBool SetDelayObjectPatternMatching(void *theEnv, int value);
+intBool GetDelayObjectPatternMatching(void *theEnv);
+/* object-pattern-match-delay: its actions run with matching delayed; the
+   value is the last action's. */
+void ObjectMatchDelay(void *theEnv, DATA_OBJECT_PTR_ARG result);
+
+/* TRUE when the instance's action in the queue is an assert. */
+intBool ObjectAssertQueued(void *theEnv, struct instance *ins);
+/* Drives an existing instance into the patterns of a rule being primed,
+   keeping its time tag. */
+void IncrementalResetObject(void *theEnv, struct instance *ins);
+/* Frees the queue with the environment. */
+void ReturnObjectMatchQueue(void *theEnv);
+
+/* The anchors of the network: the first top-level node and the first
+   terminal node. */
+struct objectPatternNode *ObjectNetworkPointer(void *theEnv);
+void SetObjectNetworkPointer(void *theEnv, struct objectPatternNode *value);
+struct objectAlphaNode *ObjectNetworkTerminalPointer(void *theEnv);
+void SetObjectNetworkTerminalPointer(void *theEnv, struct objectAlphaNode *value);
+
+/* The marking passes wrap after 4294967295: every tag is cleared and the
+   next pass is number 1. */
+void ResetObjectMatchTimeTags(void *theEnv);
 
 #endif

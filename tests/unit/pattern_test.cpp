@@ -81,7 +81,7 @@ TEST_F(PatternTest, ParsersAreNumberedInOrderAndListedByPriority)
    EXPECT_EQ(FindPatternParser(theEnv, "low")->positionInArray, first);
    EXPECT_EQ(FindPatternParser(theEnv, "zero")->positionInArray, first + 2);
    EXPECT_EQ(GetPatternParser(theEnv, first + 1), FindPatternParser(theEnv, "high"));
-   EXPECT_EQ(ParserNames(theEnv), (std::vector<std::string> { "high", "zero", "facts", "low" }));
+   EXPECT_EQ(ParserNames(theEnv), (std::vector<std::string> { "high", "objects", "zero", "facts", "low" }));
   }
 
 TEST_F(PatternTest, ANinthParserIsRefusedAndNotNumbered)

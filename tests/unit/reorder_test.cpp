@@ -146,8 +146,11 @@ TEST_F(ReorderTest, ATestTakesTheParserOfThePatternBeforeIt)
 TEST_F(ReorderTest, WithoutAnyInitialPatternTheParseEnds)
   {
    struct patternParser *facts = FindPatternParser(theEnv, "facts");
+   struct patternParser *objects = FindPatternParser(theEnv, "objects");
    struct lhsParseNode *(*initialPattern)(void *) = facts->initialPatternFunction;
+   struct lhsParseNode *(*initialObjectPattern)(void *) = objects->initialPatternFunction;
    facts->initialPatternFunction = nullptr;
+   objects->initialPatternFunction = nullptr;
 
    for (const char *condition : { "(not (a)) =>", "=>", "(test (> 1 0)) =>" })
      {
@@ -156,5 +159,6 @@ TEST_F(ReorderTest, WithoutAnyInitialPatternTheParseEnds)
      }
 
    facts->initialPatternFunction = initialPattern;
+   objects->initialPatternFunction = initialObjectPattern;
    EXPECT_NE(Parse("(not (a)) =>"), nullptr);
   }
