@@ -10,6 +10,47 @@
 #include "symbol.h"
 #include "tmpltdef.h"
 
+namespace
+  {
+   /* The hash under which the index keeps a fact: its template and, field
+      by field, the type and the value, nested multifields by their fields,
+      so that facts that MultifieldsEqual holds for share it. */
+   std::uint64_t FieldsIndexHash(std::uint64_t h, const struct multifield *theSegment)
+     {
+      h = ChainIndexMix(h, (std::uint64_t) theSegment->multifieldLength);
+      for (long i = 0; i < theSegment->multifieldLength; i++)
+        {
+         const struct field *theField = &theSegment->theFields[i];
+         h = ChainIndexMix(h, theField->type);
+         if (theField->type == MULTIFIELD)
+           { h = FieldsIndexHash(h, (const struct multifield *) theField->value); }
+         else
+           { h = ChainIndexMix(h, (std::uint64_t) (std::uintptr_t) theField->value); }
+        }
+      return h;
+     }
+
+   std::uint64_t FactIndexHash(const struct fact *theFact)
+     {
+      return FieldsIndexHash((std::uint64_t) (std::uintptr_t) theFact->whichDeftemplate,
+                             &theFact->theProposition);
+     }
+
+   struct entryIndexHash
+     {
+      std::uint64_t operator()(const struct factHashEntry *entry) const
+        { return FactIndexHash(entry->theFact); }
+     };
+
+   struct chainIndex<struct factHashEntry> *FactIndex(void *theEnv)
+     {
+      struct factData *data = FactData(theEnv);
+      ChainIndexEnsure(theEnv, &data->FactIndex, data->FactHashTable, SIZE_FACT_HASH, CHAIN_INDEX_PUSHES,
+                       entryIndexHash());
+      return &data->FactIndex;
+     }
+  }
+
 void InitializeFactHashTable(void *theEnv)
   {
    size_t tableSize = sizeof(struct factHashEntry *) * SIZE_FACT_HASH;
@@ -36,6 +77,7 @@ void DestroyFactHashTable(void *theEnv)
      }
    rm(theEnv, theTable, sizeof(struct factHashEntry *) * SIZE_FACT_HASH);
    FactData(theEnv)->FactHashTable = nullptr;
+   ChainIndexDrop(theEnv, &FactData(theEnv)->FactIndex);
   }
 
 /* Computed in unsigned 32 bits, so that the bucket is never negative. */
@@ -50,30 +92,38 @@ unsigned long HashFact(struct fact *theFact)
 void AddHashedFact(void *theEnv, struct fact *theFact, unsigned long hashValue)
   {
    struct factHashEntry *newEntry = get_struct(theEnv, factHashEntry);
-   struct factHashEntry **theTable = FactData(theEnv)->FactHashTable;
    newEntry->theFact = theFact;
-   newEntry->next = theTable[hashValue];
-   theTable[hashValue] = newEntry;
+   ChainIndexPush(theEnv, FactIndex(theEnv), FactData(theEnv)->FactHashTable, hashValue, newEntry,
+                  FactIndexHash(theFact));
   }
 
 intBool RemoveHashedFact(void *theEnv, struct fact *theFact)
   {
-   struct factHashEntry **theTable = FactData(theEnv)->FactHashTable;
-   unsigned long hashValue = HashFact(theFact);
-   struct factHashEntry *lastEntry = nullptr;
+   struct chainIndex<struct factHashEntry> *index = FactIndex(theEnv);
+   struct factHashEntry *entry =
+     ChainIndexFind(index, FactIndexHash(theFact),
+                    [theFact](const struct factHashEntry *candidate) { return candidate->theFact == theFact; });
+   if (entry == nullptr) return FALSE;
 
-   for (struct factHashEntry *entry = theTable[hashValue]; entry != nullptr; entry = entry->next)
-     {
-      if (entry->theFact == theFact)
-        {
-         if (lastEntry == nullptr) theTable[hashValue] = entry->next;
-         else lastEntry->next = entry->next;
-         rtn_struct(theEnv, factHashEntry, entry);
-         return TRUE;
-        }
-      lastEntry = entry;
-     }
-   return FALSE;
+   ChainIndexUnlink(theEnv, index, FactData(theEnv)->FactHashTable, HashFact(theFact), entry,
+                    entryIndexHash());
+   rtn_struct(theEnv, factHashEntry, entry);
+   return TRUE;
+  }
+
+/* Identical facts (asserted while duplication was allowed) lie in one bucket,
+   the newest first; the index yields the one it entered last, the same. */
+struct fact *FindIdenticalFact(void *theEnv, struct fact *theFact)
+  {
+   struct factHashEntry *entry =
+     ChainIndexFindLast(FactIndex(theEnv), FactIndexHash(theFact),
+                        [theFact](const struct factHashEntry *candidate)
+                          {
+                           struct fact *existing = candidate->theFact;
+                           return (existing->whichDeftemplate == theFact->whichDeftemplate) &&
+                                  MultifieldsEqual(&existing->theProposition, &theFact->theProposition);
+                          });
+   return (entry == nullptr) ? nullptr : entry->theFact;
   }
 
 long HandleFactDuplication(void *theEnv, void *vTheFact)
@@ -83,20 +133,12 @@ long HandleFactDuplication(void *theEnv, void *vTheFact)
 
    if (FactData(theEnv)->FactDuplication) return (long) hashValue;
 
-   for (struct factHashEntry *entry = FactData(theEnv)->FactHashTable[hashValue];
-        entry != nullptr;
-        entry = entry->next)
-     {
-      struct fact *existing = entry->theFact;
-      if ((existing->whichDeftemplate == theFact->whichDeftemplate) &&
-          MultifieldsEqual(&existing->theProposition, &theFact->theProposition))
-        {
-         ReturnFact(theEnv, theFact);
-         AddLogicalDependencies(theEnv, &existing->factHeader, TRUE);
-         return -1;
-        }
-     }
-   return (long) hashValue;
+   struct fact *existing = FindIdenticalFact(theEnv, theFact);
+   if (existing == nullptr) return (long) hashValue;
+
+   ReturnFact(theEnv, theFact);
+   AddLogicalDependencies(theEnv, &existing->factHeader, TRUE);
+   return -1;
   }
 
 intBool EnvGetFactDuplication(void *theEnv)
@@ -107,4 +149,10 @@ intBool EnvSetFactDuplication(void *theEnv, int value)
    int oldValue = FactData(theEnv)->FactDuplication;
    FactData(theEnv)->FactDuplication = value;
    return oldValue;
+  }
+
+intBool FactIndexAgrees(void *theEnv)
+  {
+   return ChainIndexAgrees(FactIndex(theEnv), FactData(theEnv)->FactHashTable, SIZE_FACT_HASH,
+                           entryIndexHash());
   }

@@ -4,7 +4,9 @@
 /*
  * The fact hash table: 7717 fixed buckets of asserted facts keyed by their
  * relation and values, which serve the duplicate check, and the
- * fact-duplication setting that turns the check off.
+ * fact-duplication setting that turns the check off. An index by value kept
+ * beside the buckets (chainidx.h) finds a fact's entry without walking its
+ * bucket, however many facts share it.
  */
 
 #include "envrnmnt.h"
@@ -27,9 +29,15 @@ unsigned long HashFact(struct fact *theFact);
    new fact is then freed and the existing one gains the current logical
    support. */
 long HandleFactDuplication(void *theEnv, void *theFact);
+/* The asserted fact of the same template and values that the duplicate check
+   finds (of several, the one entered last), or none. */
+struct fact *FindIdenticalFact(void *theEnv, struct fact *theFact);
 void AddHashedFact(void *theEnv, struct fact *theFact, unsigned long hashValue);
 intBool RemoveHashedFact(void *theEnv, struct fact *theFact);
 intBool EnvGetFactDuplication(void *theEnv);
 intBool EnvSetFactDuplication(void *theEnv, int value);
+/* Whether the index holds exactly the entries of the buckets, in their
+   chains; for checks. */
+intBool FactIndexAgrees(void *theEnv);
 
 #endif

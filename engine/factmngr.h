@@ -16,6 +16,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "chainidx.h"
 #include "envrnmnt.h"
 #include "evaluatn.h"
 #include "multifld.h"
@@ -64,6 +65,8 @@ struct factData
    struct fact *PatternFact;
    struct multifieldMarker *PatternMarkers;
    int ScopeChangeCount;
+   /* The fact hash table indexed by the facts' values (facthsh.h). */
+   struct chainIndex<struct factHashEntry> FactIndex;
   };
 
 inline struct factData *FactData(void *theEnv)

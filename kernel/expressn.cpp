@@ -15,8 +15,7 @@ static void DeallocateExpressionData(void *theEnv);
 static void ReturnHashedExpressions(void *theEnv);
 static struct FunctionDefinition *FindRequiredFunction(void *theEnv, const char *name);
 static unsigned HashExpression(struct expr *theExp);
-static EXPRESSION_HN *FindHashedExpression(void *theEnv, struct expr *theExp, unsigned *hashval,
-                                           EXPRESSION_HN **prv);
+static EXPRESSION_HN *FindHashedExpression(void *theEnv, struct expr *theExp);
 
 /* Sets up the expression record: the five functions the rule compiler and the
    pattern networks build tests from, and the empty table of shared
@@ -34,6 +33,38 @@ void InitExpressionData(void *theEnv)
    ExpressionData(theEnv)->ExpressionHashTable = table;
   }
 
+namespace
+  {
+   /* The hash under which the index keeps a shared expression: every node
+      of the chain and of its arguments, so that trees IdenticalExpression
+      holds for share it. */
+   std::uint64_t ExpressionIndexHash(const struct expr *theExp)
+     {
+      std::uint64_t h = 0;
+      for (; theExp != nullptr; theExp = theExp->nextArg)
+        {
+         h = ChainIndexMix(h, theExp->type);
+         h = ChainIndexMix(h, (std::uint64_t) (std::uintptr_t) theExp->value);
+         h = ChainIndexMix(h, (theExp->argList == nullptr) ? 0 : ExpressionIndexHash(theExp->argList));
+        }
+      return h;
+     }
+
+   struct entryIndexHash
+     {
+      std::uint64_t operator()(const EXPRESSION_HN *entry) const
+        { return ExpressionIndexHash(entry->exp); }
+     };
+
+   struct chainIndex<EXPRESSION_HN> *ExpressionIndex(void *theEnv)
+     {
+      struct expressionData *data = ExpressionData(theEnv);
+      ChainIndexEnsure(theEnv, &data->ExpressionIndex, data->ExpressionHashTable, EXPRESSION_HASH_SIZE,
+                       CHAIN_INDEX_PUSHES, entryIndexHash());
+      return &data->ExpressionIndex;
+     }
+  }
+
 /* While a binary image is loaded the shared expressions belong to the image,
    which releases them itself. Otherwise every entry is returned with its
    packed copy; the atoms it refers to go with the atom tables, which are torn
@@ -45,6 +76,7 @@ static void DeallocateExpressionData(void *theEnv)
    if (! Bloaded(theEnv))
      { ReturnHashedExpressions(theEnv); }
    genfree(theEnv, data->ExpressionHashTable, sizeof(EXPRESSION_HN *) * EXPRESSION_HASH_SIZE);
+   ChainIndexDrop(theEnv, &data->ExpressionIndex);
 
    if (data->LoadedExpressions != nullptr)
      {
@@ -163,20 +195,11 @@ static unsigned HashExpression(struct expr *theExp)
    return (unsigned) (h % EXPRESSION_HASH_SIZE);
   }
 
-/* The entry whose packed expression is identical to the given tree, with
-   its bucket and its predecessor in the bucket chain (none at the head). */
-static EXPRESSION_HN *FindHashedExpression(void *theEnv, struct expr *theExp, unsigned *hashval,
-                                           EXPRESSION_HN **prv)
+/* The entry whose packed expression is identical to the given tree. */
+static EXPRESSION_HN *FindHashedExpression(void *theEnv, struct expr *theExp)
   {
-   *hashval = HashExpression(theExp);
-   *prv = nullptr;
-   for (EXPRESSION_HN *entry = ExpressionData(theEnv)->ExpressionHashTable[*hashval];
-        entry != nullptr; entry = entry->next)
-     {
-      if (IdenticalExpression(entry->exp, theExp)) return entry;
-      *prv = entry;
-     }
-   return nullptr;
+   return ChainIndexFind(ExpressionIndex(theEnv), ExpressionIndexHash(theExp),
+                         [theExp](const EXPRESSION_HN *entry) { return IdenticalExpression(entry->exp, theExp); });
   }
 
 /* The caller keeps its own linked tree; what it gets back is the shared,
@@ -185,9 +208,7 @@ struct expr *AddHashedExpression(void *theEnv, struct expr *theExp)
   {
    if (theExp == nullptr) return nullptr;
 
-   unsigned hashval;
-   EXPRESSION_HN *prv;
-   EXPRESSION_HN *entry = FindHashedExpression(theEnv, theExp, &hashval, &prv);
+   EXPRESSION_HN *entry = FindHashedExpression(theEnv, theExp);
    if (entry != nullptr)
      {
       entry->count++;
@@ -195,13 +216,13 @@ struct expr *AddHashedExpression(void *theEnv, struct expr *theExp)
      }
 
    entry = get_struct(theEnv, exprHashNode);
-   entry->hashval = hashval;
+   entry->hashval = HashExpression(theExp);
    entry->count = 1;
    entry->exp = PackExpression(theEnv, theExp);
    ExpressionInstall(theEnv, entry->exp);
    entry->bsaveID = 0;
-   entry->next = ExpressionData(theEnv)->ExpressionHashTable[hashval];
-   ExpressionData(theEnv)->ExpressionHashTable[hashval] = entry;
+   ChainIndexPush(theEnv, ExpressionIndex(theEnv), ExpressionData(theEnv)->ExpressionHashTable,
+                  entry->hashval, entry, ExpressionIndexHash(entry->exp));
    return entry->exp;
   }
 
@@ -209,18 +230,14 @@ void RemoveHashedExpression(void *theEnv, struct expr *theExp)
   {
    if (theExp == nullptr) return;
 
-   unsigned hashval;
-   EXPRESSION_HN *prv;
-   EXPRESSION_HN *entry = FindHashedExpression(theEnv, theExp, &hashval, &prv);
+   EXPRESSION_HN *entry = FindHashedExpression(theEnv, theExp);
    if (entry == nullptr) return;
 
    VORTE_ASSERT(entry->count > 0);
    if (--entry->count != 0) return;
 
-   if (prv == nullptr)
-     { ExpressionData(theEnv)->ExpressionHashTable[hashval] = entry->next; }
-   else
-     { prv->next = entry->next; }
+   ChainIndexUnlink(theEnv, ExpressionIndex(theEnv), ExpressionData(theEnv)->ExpressionHashTable,
+                    entry->hashval, entry, entryIndexHash());
    ExpressionDeinstall(theEnv, entry->exp);
    ReturnPackedExpression(theEnv, entry->exp);
    rtn_struct(theEnv, exprHashNode, entry);
@@ -230,8 +247,12 @@ long HashedExpressionIndex(void *theEnv, struct expr *theExp)
   {
    if (theExp == nullptr) return -1;
 
-   unsigned hashval;
-   EXPRESSION_HN *prv;
-   EXPRESSION_HN *entry = FindHashedExpression(theEnv, theExp, &hashval, &prv);
+   EXPRESSION_HN *entry = FindHashedExpression(theEnv, theExp);
    return (entry == nullptr) ? -1 : entry->bsaveID;
+  }
+
+intBool ExpressionIndexAgrees(void *theEnv)
+  {
+   return ChainIndexAgrees(ExpressionIndex(theEnv), ExpressionData(theEnv)->ExpressionHashTable,
+                           EXPRESSION_HASH_SIZE, entryIndexHash());
   }

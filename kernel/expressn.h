@@ -5,9 +5,12 @@
  * Expression nodes in their three storage forms: linked trees built by the
  * parsers, packed arrays kept by constructs (a node, then the subtree of its
  * arguments, then its next sibling) and packed expressions shared by use
- * count through the expression hash table.
+ * count through the expression hash table. The table's 503 buckets hash only
+ * part of a tree, so an index by the whole tree kept beside them finds a
+ * shared expression without walking its bucket.
  */
 
+#include "chainidx.h"
 #include "envrnmnt.h"
 #include "evaluatn.h"
 
@@ -71,6 +74,8 @@ struct expressionData
    struct callTargetLookup GenericCalls;
    /* Calls being parsed, each inside the one before (Function2Parse). */
    int CallNestingDepth;
+   /* The shared expressions indexed by their whole trees (chainidx.h). */
+   struct chainIndex<EXPRESSION_HN> ExpressionIndex;
   };
 
 inline struct expressionData *ExpressionData(void *theEnv)
@@ -89,5 +94,8 @@ void ReturnExpression(void *theEnv, struct expr *waste);
 struct expr *AddHashedExpression(void *theEnv, struct expr *theExp);
 void RemoveHashedExpression(void *theEnv, struct expr *theExp);
 long HashedExpressionIndex(void *theEnv, struct expr *theExp);
+/* Whether the index holds exactly the entries of the expression hash table,
+   in their chains; for checks. */
+intBool ExpressionIndexAgrees(void *theEnv);
 
 #endif

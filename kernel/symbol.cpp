@@ -1,6 +1,7 @@
 #include "symbol.h"
 
 #include <climits>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 
@@ -68,22 +69,80 @@ namespace
       UtilityData(theEnv)->EphemeralBytes += sizeof(Node) + sizeof(struct ephemeron) + averageContentsSize;
      }
 
+   /* The hashes under which the indexes keep the nodes: any number that
+      equal values share. */
+   std::uint64_t TextIndexHash(const char *text)
+     {
+      std::uint64_t h = 0xCBF29CE484222325ULL;
+      for (const char *p = text; *p != '\0'; p++) h = (h ^ (unsigned char) *p) * 0x100000001B3ULL;
+      return h;
+     }
+
+   std::uint64_t FloatIndexHash(double number)
+     {
+      std::uint64_t bits;
+      std::memcpy(&bits, &number, sizeof(bits));
+      return bits;
+     }
+
+   std::uint64_t BitMapIndexHash(const char *bytes, unsigned size)
+     {
+      std::uint64_t h = 0xCBF29CE484222325ULL ^ size;
+      for (unsigned i = 0; i < size; i++) h = (h ^ (unsigned char) bytes[i]) * 0x100000001B3ULL;
+      return h;
+     }
+
+   struct nodeIndexHash
+     {
+      std::uint64_t operator()(const struct symbolHashNode *node) const
+        { return TextIndexHash(node->contents); }
+      std::uint64_t operator()(const struct floatHashNode *node) const
+        { return FloatIndexHash(node->contents); }
+      std::uint64_t operator()(const struct integerHashNode *node) const
+        { return (std::uint64_t) node->contents; }
+      std::uint64_t operator()(const struct bitMapHashNode *node) const
+        { return BitMapIndexHash(node->contents, node->size); }
+     };
+
+   /* One kind's table with its index and size. */
+   template <typename Node>
+   struct atomTable
+     {
+      Node **table;
+      struct chainIndex<Node> *index;
+      unsigned long size;
+     };
+
+   atomTable<struct symbolHashNode> TableOfKind(struct symbolData *data, const struct symbolHashNode *)
+     { return { data->SymbolTable, &data->SymbolIndex, SYMBOL_HASH_SIZE }; }
+   atomTable<struct floatHashNode> TableOfKind(struct symbolData *data, const struct floatHashNode *)
+     { return { data->FloatTable, &data->FloatIndex, FLOAT_HASH_SIZE }; }
+   atomTable<struct integerHashNode> TableOfKind(struct symbolData *data, const struct integerHashNode *)
+     { return { data->IntegerTable, &data->IntegerIndex, INTEGER_HASH_SIZE }; }
+   atomTable<struct bitMapHashNode> TableOfKind(struct symbolData *data, const struct bitMapHashNode *)
+     { return { data->BitMapTable, &data->BitMapIndex, BITMAP_HASH_SIZE }; }
+
+   /* A kind's table, its index built when it is not. */
+   template <typename Node>
+   atomTable<Node> IndexedTable(void *theEnv)
+     {
+      atomTable<Node> kind = TableOfKind(SymbolData(theEnv), (const Node *) nullptr);
+      ChainIndexEnsure(theEnv, kind.index, kind.table, kind.size, CHAIN_INDEX_APPENDS, nodeIndexHash());
+      return kind;
+     }
+
    /* New atoms go at the end of their chain: image numbering follows bucket
       and chain order. */
    template <typename Node>
-   void EnterNewAtom(void *theEnv, Node **table, unsigned long bucket, Node *node,
-                     struct ephemeron **list, size_t averageContentsSize)
+   void EnterNewAtom(void *theEnv, const atomTable<Node> &kind, unsigned long bucket, Node *node,
+                     std::uint64_t hash, struct ephemeron **list, size_t averageContentsSize)
      {
-      node->next = nullptr;
       node->bucket = (unsigned int) bucket;
       node->permanent = FALSE;
       node->markedEphemeral = FALSE;
       ClearNeededFlag(node);
       node->count = 0;
-
-      Node **link = &table[bucket];
-      while (*link != nullptr) link = &(*link)->next;
-      *link = node;
+      ChainIndexAppend(theEnv, kind.index, kind.table, bucket, node, hash, nodeIndexHash());
 
       AddEphemeralHashNode(theEnv, node, list, averageContentsSize);
       node->depth = EvaluationData(theEnv)->EvaluationDepth;
@@ -110,17 +169,14 @@ namespace
      }
 
    template <typename Node>
-   void RemoveHashNode(void *theEnv, Node *node, Node **table)
+   void RemoveHashNode(void *theEnv, Node *node)
      {
-      Node **link = &table[node->bucket];
-      while ((*link != nullptr) && (*link != node)) link = &(*link)->next;
-      if (*link == nullptr)
+      atomTable<Node> kind = IndexedTable<Node>(theEnv);
+      if (! ChainIndexUnlink(theEnv, kind.index, kind.table, node->bucket, node, nodeIndexHash()))
         {
          AtomSystemError(theEnv, 9);
          return;
         }
-
-      *link = node->next;
       ReleaseContents(theEnv, node);
       PoolReturn(theEnv, node, sizeof(Node));
      }
@@ -129,8 +185,7 @@ namespace
       made deeper than the current evaluation is freed; the others wait.
       A permanent node is never freed. */
    template <typename Node>
-   void RemoveEphemeralHashNodes(void *theEnv, struct ephemeron **list, Node **table,
-                                 size_t averageContentsSize)
+   void RemoveEphemeralHashNodes(void *theEnv, struct ephemeron **list, size_t averageContentsSize)
      {
       int currentDepth = EvaluationData(theEnv)->EvaluationDepth;
       struct ephemeron **link = list;
@@ -144,7 +199,7 @@ namespace
          if ((node->count > 0) || node->permanent)
            { node->markedEphemeral = FALSE; }
          else if (node->depth > currentDepth)
-           { RemoveHashNode(theEnv, node, table); }
+           { RemoveHashNode(theEnv, node); }
          else
            {
             link = &cell->next;
@@ -236,31 +291,42 @@ namespace
         }
      }
 
-   struct symbolHashNode *FindSymbolInBucket(struct symbolHashNode *node, const char *str)
+   /* The lookups compare the full value, as a walk of the value's bucket
+      would: +0.0 and -0.0 lie in different buckets and so are different
+      atoms, and a NaN equals no atom. */
+   struct symbolHashNode *FindSymbolNode(void *theEnv, const char *str, std::uint64_t hash)
      {
-      while ((node != nullptr) && (std::strcmp(node->contents, str) != 0)) node = node->next;
-      return node;
+      return ChainIndexFind(IndexedTable<struct symbolHashNode>(theEnv).index, hash,
+                            [str](const struct symbolHashNode *node)
+                              { return std::strcmp(node->contents, str) == 0; });
      }
 
-   struct integerHashNode *FindIntegerInBucket(struct integerHashNode *node, vorteInteger number)
+   struct integerHashNode *FindIntegerNode(void *theEnv, vorteInteger number)
      {
-      while ((node != nullptr) && (node->contents != number)) node = node->next;
-      return node;
+      return ChainIndexFind(IndexedTable<struct integerHashNode>(theEnv).index, (std::uint64_t) number,
+                            [number](const struct integerHashNode *node)
+                              { return node->contents == number; });
      }
 
-   struct floatHashNode *FindFloatInBucket(struct floatHashNode *node, double number)
+   struct floatHashNode *FindFloatNode(void *theEnv, double number)
      {
-      while ((node != nullptr) && (node->contents != number)) node = node->next;
-      return node;
+      return ChainIndexFind(IndexedTable<struct floatHashNode>(theEnv).index, FloatIndexHash(number),
+                            [number](const struct floatHashNode *node)
+                              {
+                               return (node->contents == number) &&
+                                      (std::signbit(node->contents) == std::signbit(number));
+                              });
      }
 
-   struct bitMapHashNode *FindBitMapInBucket(struct bitMapHashNode *node, const char *bytes,
-                                             unsigned size)
+   struct bitMapHashNode *FindBitMapNode(void *theEnv, const char *bytes, unsigned size,
+                                         std::uint64_t hash)
      {
-      while ((node != nullptr) &&
-             ((node->size != size) || ((size > 0) && (std::memcmp(node->contents, bytes, size) != 0))))
-        { node = node->next; }
-      return node;
+      return ChainIndexFind(IndexedTable<struct bitMapHashNode>(theEnv).index, hash,
+                            [bytes, size](const struct bitMapHashNode *node)
+                              {
+                               return (node->size == size) &&
+                                      ((size == 0) || (std::memcmp(node->contents, bytes, size) == 0));
+                              });
      }
 
    intBool IsCompletionCandidate(const struct symbolHashNode *node)
@@ -340,6 +406,11 @@ static void DeallocateSymbolData(void *theEnv)
    FreeLoadedArray(theEnv, theData->LoadedFloats, theData->NumberOfFloats);
    FreeLoadedArray(theEnv, theData->LoadedIntegers, theData->NumberOfIntegers);
    FreeLoadedArray(theEnv, theData->LoadedBitMaps, theData->NumberOfBitMaps);
+
+   ChainIndexDrop(theEnv, &theData->SymbolIndex);
+   ChainIndexDrop(theEnv, &theData->FloatIndex);
+   ChainIndexDrop(theEnv, &theData->IntegerIndex);
+   ChainIndexDrop(theEnv, &theData->BitMapIndex);
   }
 
 void *EnvAddSymbol(void *theEnv, const char *str)
@@ -350,9 +421,8 @@ void *EnvAddSymbol(void *theEnv, const char *str)
       return nullptr;
      }
 
-   struct symbolData *theData = SymbolData(theEnv);
-   unsigned long bucket = HashSymbol(str, SYMBOL_HASH_SIZE);
-   struct symbolHashNode *found = FindSymbolInBucket(theData->SymbolTable[bucket], str);
+   std::uint64_t hash = TextIndexHash(str);
+   struct symbolHashNode *found = FindSymbolNode(theEnv, str, hash);
    if (found != nullptr) return found;
 
    size_t length = std::strlen(str) + 1;
@@ -360,46 +430,44 @@ void *EnvAddSymbol(void *theEnv, const char *str)
    char *text = get_mem(theEnv, length);
    std::memcpy(text, str, length);
    node->contents = text;
-   EnterNewAtom(theEnv, theData->SymbolTable, bucket, node, &theData->EphemeralSymbolList,
-                AVERAGE_STRING_SIZE);
+   EnterNewAtom(theEnv, IndexedTable<struct symbolHashNode>(theEnv), HashSymbol(str, SYMBOL_HASH_SIZE),
+                node, hash, &SymbolData(theEnv)->EphemeralSymbolList, AVERAGE_STRING_SIZE);
    return node;
   }
 
 SYMBOL_HN *FindSymbolHN(void *theEnv, const char *str)
   {
-   return FindSymbolInBucket(SymbolData(theEnv)->SymbolTable[HashSymbol(str, SYMBOL_HASH_SIZE)], str);
+   return FindSymbolNode(theEnv, str, TextIndexHash(str));
   }
 
 void *EnvAddDouble(void *theEnv, double number)
   {
-   struct symbolData *theData = SymbolData(theEnv);
-   unsigned long bucket = HashFloat(number, FLOAT_HASH_SIZE);
-   struct floatHashNode *found = FindFloatInBucket(theData->FloatTable[bucket], number);
+   struct floatHashNode *found = FindFloatNode(theEnv, number);
    if (found != nullptr) return found;
 
    struct floatHashNode *node = get_struct(theEnv, floatHashNode);
    node->contents = number;
-   EnterNewAtom(theEnv, theData->FloatTable, bucket, node, &theData->EphemeralFloatList, 0);
+   EnterNewAtom(theEnv, IndexedTable<struct floatHashNode>(theEnv), HashFloat(number, FLOAT_HASH_SIZE),
+                node, FloatIndexHash(number), &SymbolData(theEnv)->EphemeralFloatList, 0);
    return node;
   }
 
 void *EnvAddLong(void *theEnv, vorteInteger number)
   {
-   struct symbolData *theData = SymbolData(theEnv);
-   unsigned long bucket = HashInteger(number, INTEGER_HASH_SIZE);
-   struct integerHashNode *found = FindIntegerInBucket(theData->IntegerTable[bucket], number);
+   struct integerHashNode *found = FindIntegerNode(theEnv, number);
    if (found != nullptr) return found;
 
    struct integerHashNode *node = get_struct(theEnv, integerHashNode);
    node->contents = number;
-   EnterNewAtom(theEnv, theData->IntegerTable, bucket, node, &theData->EphemeralIntegerList, 0);
+   EnterNewAtom(theEnv, IndexedTable<struct integerHashNode>(theEnv),
+                HashInteger(number, INTEGER_HASH_SIZE), node, (std::uint64_t) number,
+                &SymbolData(theEnv)->EphemeralIntegerList, 0);
    return node;
   }
 
 INTEGER_HN *FindLongHN(void *theEnv, vorteInteger number)
   {
-   return FindIntegerInBucket(SymbolData(theEnv)->IntegerTable[HashInteger(number, INTEGER_HASH_SIZE)],
-                              number);
+   return FindIntegerNode(theEnv, number);
   }
 
 /* A size beyond the node's 16-bit size field could not be given back with
@@ -413,9 +481,8 @@ void *AddBitMap(void *theEnv, const void *vTheBitMap, unsigned size)
       return nullptr;
      }
 
-   struct symbolData *theData = SymbolData(theEnv);
-   unsigned long bucket = HashBitMap(theBitMap, BITMAP_HASH_SIZE, size);
-   struct bitMapHashNode *found = FindBitMapInBucket(theData->BitMapTable[bucket], theBitMap, size);
+   std::uint64_t hash = BitMapIndexHash(theBitMap, size);
+   struct bitMapHashNode *found = FindBitMapNode(theEnv, theBitMap, size, hash);
    if (found != nullptr) return found;
 
    struct bitMapHashNode *node = get_struct(theEnv, bitMapHashNode);
@@ -427,8 +494,9 @@ void *AddBitMap(void *theEnv, const void *vTheBitMap, unsigned size)
      }
    node->contents = bytes;
    node->size = (unsigned short) size;
-   EnterNewAtom(theEnv, theData->BitMapTable, bucket, node, &theData->EphemeralBitMapList,
-                AVERAGE_BITMAP_SIZE);
+   EnterNewAtom(theEnv, IndexedTable<struct bitMapHashNode>(theEnv),
+                HashBitMap(theBitMap, BITMAP_HASH_SIZE, size), node, hash,
+                &SymbolData(theEnv)->EphemeralBitMapList, AVERAGE_BITMAP_SIZE);
    return node;
   }
 
@@ -497,37 +565,49 @@ void DecrementBitMapCount(void *theEnv, struct bitMapHashNode *theValue)
 void RemoveEphemeralAtoms(void *theEnv)
   {
    struct symbolData *theData = SymbolData(theEnv);
-   RemoveEphemeralHashNodes(theEnv, &theData->EphemeralSymbolList, theData->SymbolTable,
-                            AVERAGE_STRING_SIZE);
-   RemoveEphemeralHashNodes(theEnv, &theData->EphemeralFloatList, theData->FloatTable, 0);
-   RemoveEphemeralHashNodes(theEnv, &theData->EphemeralIntegerList, theData->IntegerTable, 0);
-   RemoveEphemeralHashNodes(theEnv, &theData->EphemeralBitMapList, theData->BitMapTable,
-                            AVERAGE_BITMAP_SIZE);
+   RemoveEphemeralHashNodes<struct symbolHashNode>(theEnv, &theData->EphemeralSymbolList,
+                                                   AVERAGE_STRING_SIZE);
+   RemoveEphemeralHashNodes<struct floatHashNode>(theEnv, &theData->EphemeralFloatList, 0);
+   RemoveEphemeralHashNodes<struct integerHashNode>(theEnv, &theData->EphemeralIntegerList, 0);
+   RemoveEphemeralHashNodes<struct bitMapHashNode>(theEnv, &theData->EphemeralBitMapList,
+                                                   AVERAGE_BITMAP_SIZE);
   }
 
 struct symbolHashNode **GetSymbolTable(void *theEnv)
   { return SymbolData(theEnv)->SymbolTable; }
 
 void SetSymbolTable(void *theEnv, struct symbolHashNode **value)
-  { SymbolData(theEnv)->SymbolTable = value; }
+  {
+   SymbolData(theEnv)->SymbolTable = value;
+   ChainIndexDrop(theEnv, &SymbolData(theEnv)->SymbolIndex);
+  }
 
 struct floatHashNode **GetFloatTable(void *theEnv)
   { return SymbolData(theEnv)->FloatTable; }
 
 void SetFloatTable(void *theEnv, struct floatHashNode **value)
-  { SymbolData(theEnv)->FloatTable = value; }
+  {
+   SymbolData(theEnv)->FloatTable = value;
+   ChainIndexDrop(theEnv, &SymbolData(theEnv)->FloatIndex);
+  }
 
 struct integerHashNode **GetIntegerTable(void *theEnv)
   { return SymbolData(theEnv)->IntegerTable; }
 
 void SetIntegerTable(void *theEnv, struct integerHashNode **value)
-  { SymbolData(theEnv)->IntegerTable = value; }
+  {
+   SymbolData(theEnv)->IntegerTable = value;
+   ChainIndexDrop(theEnv, &SymbolData(theEnv)->IntegerIndex);
+  }
 
 struct bitMapHashNode **GetBitMapTable(void *theEnv)
   { return SymbolData(theEnv)->BitMapTable; }
 
 void SetBitMapTable(void *theEnv, struct bitMapHashNode **value)
-  { SymbolData(theEnv)->BitMapTable = value; }
+  {
+   SymbolData(theEnv)->BitMapTable = value;
+   ChainIndexDrop(theEnv, &SymbolData(theEnv)->BitMapIndex);
+  }
 
 void RefreshSpecialSymbols(void *theEnv)
   {
@@ -630,4 +710,20 @@ size_t CommonPrefixLength(const char *cs, const char *ct)
 void ClearBitString(void *vTheBitMap, unsigned length)
   {
    std::memset(vTheBitMap, 0, length);
+  }
+
+namespace
+  {
+   template <typename Node>
+   bool IndexAgrees(void *theEnv)
+     {
+      atomTable<Node> kind = IndexedTable<Node>(theEnv);
+      return ChainIndexAgrees(kind.index, kind.table, kind.size, nodeIndexHash());
+     }
+  }
+
+intBool AtomIndexesAgree(void *theEnv)
+  {
+   return IndexAgrees<struct symbolHashNode>(theEnv) && IndexAgrees<struct floatHashNode>(theEnv) &&
+          IndexAgrees<struct integerHashNode>(theEnv) && IndexAgrees<struct bitMapHashNode>(theEnv);
   }

@@ -8,6 +8,7 @@
  * collection at a smaller evaluation depth removes it.
  */
 
+#include "chainidx.h"
 #include "envrnmnt.h"
 
 #define SYMBOL_HASH_SIZE  63559
@@ -129,6 +130,12 @@ struct symbolData
    struct floatHashNode **LoadedFloats;
    struct integerHashNode **LoadedIntegers;
    struct bitMapHashNode **LoadedBitMaps;
+   /* The four tables indexed by value (chainidx.h); replacing a table drops
+      its index, which is built again from the new table when next used. */
+   struct chainIndex<struct symbolHashNode> SymbolIndex;
+   struct chainIndex<struct floatHashNode> FloatIndex;
+   struct chainIndex<struct integerHashNode> IntegerIndex;
+   struct chainIndex<struct bitMapHashNode> BitMapIndex;
   };
 
 inline struct symbolData *SymbolData(void *theEnv)
@@ -190,5 +197,8 @@ void ReturnSymbolMatches(void *theEnv, struct symbolMatch *listOfMatches);
 const char *StringWithinString(const char *cs, const char *ct);
 size_t CommonPrefixLength(const char *cs, const char *ct);
 void ClearBitString(void *vTheBitMap, unsigned length);
+/* Whether the indexes by value hold exactly the nodes of the four tables,
+   in their chains; for checks. */
+intBool AtomIndexesAgree(void *theEnv);
 
 #endif

@@ -2,6 +2,7 @@
 
 #include <initializer_list>
 #include <string>
+#include <vector>
 
 namespace
   {
@@ -261,4 +262,57 @@ TEST_F(ExpressnTest, InstallAndDeinstallCountEveryAtom)
    ExpressionDeinstall(theEnv, tree);
    EXPECT_EQ(atom->count, before);
    ReturnExpression(theEnv, tree);
+  }
+
+/* Tests that differ only in a constant below the first call's arguments
+   share one bucket of the table; the index tells them apart, and each is
+   shared, counted and released on its own, the newest leading the bucket. */
+TEST_F(ExpressnTest, SharedExpressionsOfOneBucketAreFoundThroughTheIndex)
+  {
+   const int count = 2000;
+   auto test = [this](int n) { return Call("t-f", Chain({ Call("t-g", Int(1)), Call("t-g", Int(n)) })); };
+   std::vector<struct expr *> trees, shared;
+   for (int n = 0; n < count; n++)
+     {
+      trees.push_back(test(n));
+      shared.push_back(AddHashedExpression(theEnv, trees.back()));
+     }
+   ASSERT_TRUE(ExpressionIndexAgrees(theEnv));
+
+   EXPRESSION_HN *first = nullptr;
+   unsigned bucketSize = 0;
+   for (unsigned i = 0; i < EXPRESSION_HASH_SIZE; i++)
+     {
+      for (EXPRESSION_HN *entry = ExpressionData(theEnv)->ExpressionHashTable[i]; entry != nullptr;
+           entry = entry->next)
+        {
+         if (entry->exp == shared[0]) first = ExpressionData(theEnv)->ExpressionHashTable[i];
+        }
+     }
+   ASSERT_NE(first, nullptr);
+   for (EXPRESSION_HN *entry = first; entry != nullptr; entry = entry->next) bucketSize++;
+   EXPECT_EQ(bucketSize, (unsigned) count);
+   EXPECT_EQ(first->exp, shared[count - 1]);
+
+   for (int n = 0; n < count; n++)
+     {
+      struct expr *again = test(n);
+      EXPECT_EQ(AddHashedExpression(theEnv, again), shared[(std::size_t) n]);
+      ReturnExpression(theEnv, again);
+     }
+   for (int n = 0; n < count; n += 2) RemoveHashedExpression(theEnv, trees[(std::size_t) n]);
+   for (int n = 0; n < count; n++)
+     {
+      RemoveHashedExpression(theEnv, trees[(std::size_t) n]);
+      EXPECT_EQ(HashedExpressionIndex(theEnv, trees[(std::size_t) n]), (n % 2 == 0) ? -1 : 0) << n;
+     }
+   EXPECT_TRUE(ExpressionIndexAgrees(theEnv));
+
+   for (int n = 1; n < count; n += 2) RemoveHashedExpression(theEnv, trees[(std::size_t) n]);
+   for (struct expr *tree : trees)
+     {
+      EXPECT_EQ(HashedExpressionIndex(theEnv, tree), -1);
+      ReturnExpression(theEnv, tree);
+     }
+   EXPECT_TRUE(ExpressionIndexAgrees(theEnv));
   }

@@ -288,3 +288,70 @@ TEST_F(FactManagerTest, DeftemplatesHoldAtMost65535Slots)
              std::string::npos);
    EXPECT_EQ(Template("wider"), nullptr);
   }
+
+/* Thousands of facts of two templates, enough for long buckets, with every
+   third retracted and some asserted again: the index agrees with the
+   buckets at each stage, duplicates are still refused, and reset empties
+   both. */
+TEST_F(FactManagerTest, FactIndexFollowsTheBucketsThroughGrowthAndRetraction)
+  {
+   const int count = 12000;
+   Run("(deftemplate q (slot a) (multislot b))");
+   Run("(loop-for-count (?i 0 11999) (assert (p ?i)) (assert (q (a ?i) (b x ?i))))");
+   ASSERT_EQ(GetNumberOfFacts(theEnv), 2 * count);
+   ASSERT_TRUE(FactIndexAgrees(theEnv));
+
+   Run("(progn$ (?f (get-fact-list)) (if (= (mod (fact-index ?f) 3) 0) then (retract ?f)))");
+   ASSERT_EQ(GetNumberOfFacts(theEnv), 2 * count - 2 * count / 3);
+   ASSERT_TRUE(FactIndexAgrees(theEnv));
+
+   /* Fact 2 is (p 1) and fact 5 (q (a 2) (b x 2)); facts 0, (p 0), and 3,
+      (q (a 1) (b x 1)), were retracted. */
+   EXPECT_EQ(Run("(assert (p 1))"), "FALSE\n");
+   EXPECT_EQ(Run("(assert (q (a 2) (b x 2)))"), "FALSE\n");
+   EXPECT_EQ(Run("(assert (p 0))"), "<Fact-24000>\n");
+   EXPECT_EQ(Run("(assert (q (a 1) (b x 1)))"), "<Fact-24001>\n");
+   EXPECT_EQ(Run("(assert (q (a 1) (b x 1)))"), "FALSE\n");
+   EXPECT_EQ(Run("(assert (q (a 1) (b x)))"), "<Fact-24002>\n");
+   ASSERT_TRUE(FactIndexAgrees(theEnv));
+
+   Run("(reset)");
+   EXPECT_TRUE(FactIndexAgrees(theEnv));
+   EXPECT_LT(FactData(theEnv)->FactIndex.capacity, (std::size_t) 1024);
+  }
+
+/* Identical facts asserted while duplication was allowed share a bucket,
+   the newest first; the duplicate check finds that one, and the one before
+   it once it is retracted. */
+TEST_F(FactManagerTest, IdenticalFactsAreFoundNewestFirst)
+  {
+   Run("(set-fact-duplication TRUE)");
+   std::vector<struct fact *> copies;
+   for (int i = 0; i < 3; i++)
+     {
+      copies.push_back((struct fact *) EnvAssertString(theEnv, "(same 1 2)"));
+      ASSERT_NE(copies.back(), nullptr);
+      /* Others in between make the index grow and move its slots. */
+      Run("(loop-for-count (?i 1 500) (assert (other ?i)))");
+     }
+   Run("(set-fact-duplication FALSE)");
+
+   struct fact *probe = (struct fact *) EnvAssertString(theEnv, "(other 1)");
+   EXPECT_EQ(probe, nullptr);
+   unsigned long bucket = HashFact(copies[0]);
+   struct factHashEntry *entry = FactData(theEnv)->FactHashTable[bucket];
+   for (int i = 2; i >= 0; i--)
+     {
+      while ((entry != nullptr) && (entry->theFact->whichDeftemplate != copies[0]->whichDeftemplate))
+        { entry = entry->next; }
+      ASSERT_NE(entry, nullptr);
+      EXPECT_EQ(entry->theFact, copies[(std::size_t) i]);
+      entry = entry->next;
+     }
+
+   EXPECT_EQ(FindIdenticalFact(theEnv, copies[0]), copies[2]);
+   EnvRetract(theEnv, copies[2]);
+   EXPECT_EQ(FindIdenticalFact(theEnv, copies[0]), copies[1]);
+   EXPECT_EQ(EnvAssertString(theEnv, "(same 1 2)"), nullptr);
+   EXPECT_TRUE(FactIndexAgrees(theEnv));
+  }

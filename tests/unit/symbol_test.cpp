@@ -1,6 +1,7 @@
 #include <climits>
 #include <cstring>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -329,4 +330,112 @@ TEST_F(AtomTest, SymbolAndStringOfOneTextShareTheirNode)
    EXPECT_EQ(GetMFType(theSegment, 2), STRING);
    EXPECT_EQ(GetMFValue(theSegment, 1), GetMFValue(theSegment, 2));
    EXPECT_EQ(GetMFValue(theSegment, 1), FindSymbolHN(theEnv, "qx-same"));
+  }
+
+/* Many atoms of every kind, enough for chains of several nodes in every
+   bucket, then a collection that frees every third: the chains keep the
+   order the atoms were made in, the indexes agree with them, and lookups
+   find exactly the atoms that are left. */
+TEST_F(AtomTest, IndexesFollowTheChainsThroughGrowthAndRemoval)
+  {
+   const int count = 40000;
+   std::vector<void *> kept;
+   SetDepth(1);
+   for (int i = 0; i < count; i++)
+     {
+      std::string text = "qx-index-" + std::to_string(i);
+      unsigned char bytes[3] = { (unsigned char) i, (unsigned char) (i >> 8), 0x5A };
+      void *atoms[] = { EnvAddLong(theEnv, 1000000 + i), EnvAddDouble(theEnv, i + 0.25),
+                        EnvAddSymbol(theEnv, text.c_str()), AddBitMap(theEnv, bytes, 3) };
+      if (i % 3 == 0) continue;
+      IncrementIntegerCount(atoms[0]);
+      IncrementFloatCount(atoms[1]);
+      IncrementSymbolCount(atoms[2]);
+      IncrementBitMapCount(atoms[3]);
+      kept.insert(kept.end(), std::begin(atoms), std::end(atoms));
+     }
+   ASSERT_TRUE(AtomIndexesAgree(theEnv));
+   SetDepth(0);
+   PeriodicCleanup(theEnv, TRUE, FALSE);
+   ASSERT_TRUE(AtomIndexesAgree(theEnv));
+
+   for (int i = 0; i < count; i++)
+     {
+      std::string text = "qx-index-" + std::to_string(i);
+      bool left = (i % 3 != 0);
+      INTEGER_HN *number = FindLongHN(theEnv, 1000000 + i);
+      SYMBOL_HN *symbol = FindSymbolHN(theEnv, text.c_str());
+      ASSERT_EQ(number != nullptr, left) << i;
+      ASSERT_EQ(symbol != nullptr, left) << i;
+      if (left)
+        {
+         EXPECT_EQ(number->contents, 1000000 + i);
+         EXPECT_STREQ(symbol->contents, text.c_str());
+        }
+     }
+
+   /* Integers made in rising order lie in rising order along each chain. */
+   struct integerHashNode **table = GetIntegerTable(theEnv);
+   for (unsigned long b = 0; b < INTEGER_HASH_SIZE; b++)
+     {
+      for (INTEGER_HN *node = table[b]; (node != nullptr) && (node->next != nullptr); node = node->next)
+        {
+         if (node->contents >= 1000000)
+           { ASSERT_LT(node->contents, node->next->contents) << "bucket " << b; }
+        }
+     }
+
+   for (std::size_t i = 0; i < kept.size(); i += 4)
+     {
+      DecrementIntegerCount(theEnv, (INTEGER_HN *) kept[i]);
+      DecrementFloatCount(theEnv, (FLOAT_HN *) kept[i + 1]);
+      DecrementSymbolCount(theEnv, (SYMBOL_HN *) kept[i + 2]);
+      DecrementBitMapCount(theEnv, (BITMAP_HN *) kept[i + 3]);
+     }
+   PeriodicCleanup(theEnv, TRUE, FALSE);
+   EXPECT_TRUE(AtomIndexesAgree(theEnv));
+   EXPECT_EQ(FindLongHN(theEnv, 1000001), nullptr);
+   EXPECT_LT(SymbolData(theEnv)->IntegerIndex.capacity, (std::size_t) 1024);
+  }
+
+/* +0.0 and -0.0 lie in different buckets and so are different atoms. */
+TEST_F(AtomTest, SignedZerosAreTwoAtoms)
+  {
+   FLOAT_HN *plus = (FLOAT_HN *) EnvAddDouble(theEnv, 0.0);
+   FLOAT_HN *minus = (FLOAT_HN *) EnvAddDouble(theEnv, -0.0);
+   EXPECT_NE(plus, minus);
+   EXPECT_NE(plus->bucket, minus->bucket);
+   EXPECT_EQ(EnvAddDouble(theEnv, -0.0), minus);
+   EXPECT_EQ(EnvAddDouble(theEnv, 0.0), plus);
+  }
+
+/* A table put in place of the integer table (as a generated program does)
+   is looked up through an index built from it; the old table's index
+   comes back with it. */
+TEST_F(AtomTest, ReplacedTablesAreIndexedAgain)
+  {
+   INTEGER_HN *own = (INTEGER_HN *) EnvAddLong(theEnv, 77);
+   struct integerHashNode second = {};
+   second.contents = 77 + INTEGER_HASH_SIZE;
+   second.bucket = 77;
+   second.permanent = TRUE;
+   struct integerHashNode first = {};
+   first.next = &second;
+   first.contents = 77;
+   first.bucket = 77;
+   first.permanent = TRUE;
+   std::vector<struct integerHashNode *> table(INTEGER_HASH_SIZE, nullptr);
+   table[77] = &first;
+
+   struct integerHashNode **realTable = GetIntegerTable(theEnv);
+   SetIntegerTable(theEnv, table.data());
+   EXPECT_EQ(FindLongHN(theEnv, 77), &first);
+   EXPECT_EQ(FindLongHN(theEnv, 77 + INTEGER_HASH_SIZE), &second);
+   EXPECT_EQ(FindLongHN(theEnv, 0), nullptr);
+   EXPECT_TRUE(AtomIndexesAgree(theEnv));
+
+   SetIntegerTable(theEnv, realTable);
+   EXPECT_EQ(FindLongHN(theEnv, 77), own);
+   EXPECT_EQ(FindLongHN(theEnv, 0), SymbolData(theEnv)->IntegerZero);
+   EXPECT_TRUE(AtomIndexesAgree(theEnv));
   }

@@ -1,0 +1,396 @@
+#ifndef VORTE_CHAINIDX_H
+#define VORTE_CHAINIDX_H
+
+/*
+ * An index by value kept beside a chained hash table of fixed size. The
+ * table keeps its buckets, its chains and its nodes exactly as its owner
+ * defines them, so that walks over it (completion, numbering for images and
+ * generated C) and the bucket numbers other modules read do not change; the
+ * index only makes the table fast when its chains grow long.
+ *
+ * The index is an open-addressing array (linear probing, a power of two of
+ * slots, at most three quarters full) of every node of the table. A slot
+ * holds the node, a 32-bit tag of the node's hash (never 0; 0 marks an
+ * empty slot) and the tag of the node's predecessor in its chain (0 for a
+ * chain's first node). Probes compare tags and look at a node only when its
+ * tag matches; a slot's home is its tag's low bits, so slots move without
+ * hashing a value again; and a predecessor is found by its tag and by its
+ * link to the node, which must be rewritten anyway. Beside the slots, one
+ * entry per bucket of the table: the last node of each chain for a table
+ * whose new nodes go at the end of their chain, or the tag of each chain's
+ * first node for a table whose new nodes go at the head. So a node is found
+ * by its value in about one probe, and it is linked into its chain or
+ * unlinked from it without walking the chain.
+ *
+ * The owner gives the operations that enter a node or look one up a hash of
+ * the value: any 64-bit number that nodes of equal value share (the index
+ * mixes it), and to the others the function that computes it from a node
+ * (`hashOf`). An index that is not built (a zero-filled one, or one dropped
+ * because its table was replaced) is built from the table by
+ * `ChainIndexEnsure` before it is used.
+ *
+ * Its memory comes from the memory manager (genalloc), so `mem-used` counts
+ * it: 16 bytes a slot, and a pointer (or a tag) a bucket.
+ */
+
+#include <cstddef>
+#include <cstdint>
+
+#include "envrnmnt.h"
+#include "memalloc.h"
+
+template <typename Node>
+struct chainIndexSlot
+  {
+   Node *node;
+   std::uint32_t tag;
+   std::uint32_t previousTag;
+  };
+
+template <typename Node>
+struct chainIndex
+  {
+   struct chainIndexSlot<Node> *slots;
+   std::size_t capacity;
+   std::size_t count;
+   /* One of the two per-bucket arrays, as the table adds its nodes. */
+   Node **lasts;
+   std::uint32_t *firstTags;
+   std::size_t buckets;
+   bool built;
+  };
+
+/* Where a table links its new nodes. */
+enum chainIndexEnd
+  {
+   CHAIN_INDEX_APPENDS,
+   CHAIN_INDEX_PUSHES
+  };
+
+/* The smallest array an index keeps once it holds a node. */
+#define CHAIN_INDEX_MINIMUM 64
+
+/* Mixes a value into a running hash (the finaliser of splitmix64 over the
+   sum), for owners that hash several values into one. */
+inline std::uint64_t ChainIndexMix(std::uint64_t hash, std::uint64_t value)
+  {
+   std::uint64_t z = hash + value + 0x9E3779B97F4A7C15ULL;
+   z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
+   z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
+   return z ^ (z >> 31);
+  }
+
+namespace chain_index_detail
+  {
+   inline std::uint32_t Tag(std::uint64_t hash)
+     {
+      std::uint32_t tag = (std::uint32_t) ChainIndexMix(0, hash);
+      return (tag == 0) ? 1 : tag;
+     }
+
+   template <typename Node>
+   inline std::size_t SlotBytes(std::size_t capacity)
+     { return sizeof(struct chainIndexSlot<Node>) * capacity; }
+
+   /* Places a node that the index does not hold yet; room must be left. */
+   template <typename Node>
+   struct chainIndexSlot<Node> *Place(struct chainIndex<Node> *index, Node *node, std::uint32_t tag,
+                                      std::uint32_t previousTag)
+     {
+      std::size_t mask = index->capacity - 1;
+      std::size_t i = tag & mask;
+      while (index->slots[i].tag != 0) i = (i + 1) & mask;
+      index->slots[i] = { node, tag, previousTag };
+      index->count++;
+      return &index->slots[i];
+     }
+
+   /* Moves every node into an array of the new capacity. The old array is
+      read from just after an empty slot round to it, so that the nodes of
+      one probe sequence keep their order (a lookup that wants the last
+      match relies on it). */
+   template <typename Node>
+   void Resize(void *theEnv, struct chainIndex<Node> *index, std::size_t newCapacity)
+     {
+      struct chainIndexSlot<Node> *oldSlots = index->slots;
+      std::size_t oldCapacity = index->capacity;
+
+      VORTE_ASSERT(newCapacity <= ((std::size_t) 1 << 32));
+      index->slots = (struct chainIndexSlot<Node> *) genalloc(theEnv, SlotBytes<Node>(newCapacity));
+      for (std::size_t i = 0; i < newCapacity; i++) index->slots[i] = { nullptr, 0, 0 };
+      index->capacity = newCapacity;
+      index->count = 0;
+      if (oldSlots == nullptr) return;
+
+      std::size_t start = 0;
+      while (oldSlots[start].tag != 0) start++;
+      for (std::size_t n = 1; n <= oldCapacity; n++)
+        {
+         const struct chainIndexSlot<Node> &slot = oldSlots[(start + n) & (oldCapacity - 1)];
+         if (slot.tag != 0) Place(index, slot.node, slot.tag, slot.previousTag);
+        }
+      genfree(theEnv, oldSlots, SlotBytes<Node>(oldCapacity));
+     }
+
+   /* Leaves room for one node more. */
+   template <typename Node>
+   void Reserve(void *theEnv, struct chainIndex<Node> *index)
+     {
+      if (index->capacity == 0)
+        { Resize(theEnv, index, CHAIN_INDEX_MINIMUM); }
+      else if ((index->count + 1) * 4 > index->capacity * 3)
+        { Resize(theEnv, index, index->capacity * 2); }
+     }
+
+   /* An index that has shed most of its nodes gives half its array back. */
+   template <typename Node>
+   void Trim(void *theEnv, struct chainIndex<Node> *index)
+     {
+      if ((index->capacity > CHAIN_INDEX_MINIMUM) && (index->count * 8 < index->capacity))
+        { Resize(theEnv, index, index->capacity / 2); }
+     }
+
+   /* Empties a slot and closes the gap: each node that follows in the same
+      run moves back when the gap lies between its home and its place. */
+   template <typename Node>
+   void Erase(struct chainIndex<Node> *index, std::size_t gap)
+     {
+      std::size_t mask = index->capacity - 1;
+      for (std::size_t i = (gap + 1) & mask; index->slots[i].tag != 0; i = (i + 1) & mask)
+        {
+         std::size_t home = index->slots[i].tag & mask;
+         if (((i - home) & mask) >= ((i - gap) & mask))
+           {
+            index->slots[gap] = index->slots[i];
+            gap = i;
+           }
+        }
+      index->slots[gap] = { nullptr, 0, 0 };
+      index->count--;
+     }
+
+   /* Calls visit on every slot of the given tag, in probe order, until it
+      answers true; yields that slot, or none. */
+   template <typename Node, typename Visitor>
+   struct chainIndexSlot<Node> *ProbeTag(const struct chainIndex<Node> *index, std::uint32_t tag,
+                                         Visitor visit)
+     {
+      if (index->capacity == 0) return nullptr;
+      std::size_t mask = index->capacity - 1;
+      for (std::size_t i = tag & mask; index->slots[i].tag != 0; i = (i + 1) & mask)
+        {
+         if ((index->slots[i].tag == tag) && visit(index->slots[i].node)) return &index->slots[i];
+        }
+      return nullptr;
+     }
+
+   template <typename Node>
+   struct chainIndexSlot<Node> *SlotWithTag(const struct chainIndex<Node> *index, const Node *node,
+                                            std::uint32_t tag)
+     { return ProbeTag(index, tag, [node](const Node *candidate) { return candidate == node; }); }
+
+   /* The slot of the node whose link leads to the given node. */
+   template <typename Node>
+   struct chainIndexSlot<Node> *PredecessorSlot(const struct chainIndex<Node> *index, const Node *node,
+                                                std::uint32_t previousTag)
+     {
+      return ProbeTag(index, previousTag,
+                      [node](const Node *candidate) { return candidate->next == node; });
+     }
+  }
+
+/* The first node (in probe order) for which matches holds, of those that
+   may have the given hash. */
+template <typename Node, typename Matcher>
+Node *ChainIndexFind(const struct chainIndex<Node> *index, std::uint64_t hash, Matcher matches)
+  {
+   struct chainIndexSlot<Node> *slot =
+     chain_index_detail::ProbeTag(index, chain_index_detail::Tag(hash), matches);
+   return (slot == nullptr) ? nullptr : slot->node;
+  }
+
+/* The last node, in probe order, for which matches holds: of equal nodes,
+   the one entered last. */
+template <typename Node, typename Matcher>
+Node *ChainIndexFindLast(const struct chainIndex<Node> *index, std::uint64_t hash, Matcher matches)
+  {
+   Node *found = nullptr;
+   chain_index_detail::ProbeTag(index, chain_index_detail::Tag(hash), [&](Node *node)
+     {
+      if (matches(node)) found = node;
+      return false;
+     });
+   return found;
+  }
+
+/* The slot of a node the index holds, or none. */
+template <typename Node, typename Hasher>
+struct chainIndexSlot<Node> *ChainIndexSlotOf(const struct chainIndex<Node> *index, const Node *node,
+                                              Hasher hashOf)
+  { return chain_index_detail::SlotWithTag(index, node, chain_index_detail::Tag(hashOf(node))); }
+
+/* Links a node at the end of its bucket's chain and enters it in the index
+   of a table that appends. */
+template <typename Node, typename Hasher>
+void ChainIndexAppend(void *theEnv, struct chainIndex<Node> *index, Node **table, std::size_t bucket,
+                      Node *node, std::uint64_t hash, Hasher hashOf)
+  {
+   VORTE_ASSERT(index->built && (index->lasts != nullptr) && (bucket < index->buckets));
+   chain_index_detail::Reserve(theEnv, index);
+   Node *last = index->lasts[bucket];
+   std::uint32_t previousTag = 0;
+   node->next = nullptr;
+   if (last == nullptr)
+     { table[bucket] = node; }
+   else
+     {
+      last->next = node;
+      previousTag = chain_index_detail::Tag(hashOf(last));
+     }
+   index->lasts[bucket] = node;
+   chain_index_detail::Place(index, node, chain_index_detail::Tag(hash), previousTag);
+  }
+
+/* Links a node at the head of its bucket's chain and enters it in the index
+   of a table that pushes. */
+template <typename Node>
+void ChainIndexPush(void *theEnv, struct chainIndex<Node> *index, Node **table, std::size_t bucket,
+                    Node *node, std::uint64_t hash)
+  {
+   VORTE_ASSERT(index->built && (index->firstTags != nullptr) && (bucket < index->buckets));
+   chain_index_detail::Reserve(theEnv, index);
+   std::uint32_t tag = chain_index_detail::Tag(hash);
+   Node *first = table[bucket];
+   if (first != nullptr)
+     {
+      struct chainIndexSlot<Node> *firstSlot =
+        chain_index_detail::SlotWithTag(index, first, index->firstTags[bucket]);
+      VORTE_ASSERT(firstSlot != nullptr);
+      firstSlot->previousTag = tag;
+     }
+   node->next = first;
+   table[bucket] = node;
+   index->firstTags[bucket] = tag;
+   chain_index_detail::Place(index, node, tag, (std::uint32_t) 0);
+  }
+
+/* Unlinks a node from its bucket's chain and drops it from the index; FALSE,
+   with nothing changed, when the index does not hold it. */
+template <typename Node, typename Hasher>
+bool ChainIndexUnlink(void *theEnv, struct chainIndex<Node> *index, Node **table, std::size_t bucket,
+                      Node *node, Hasher hashOf)
+  {
+   VORTE_ASSERT(index->built && (bucket < index->buckets));
+   struct chainIndexSlot<Node> *own = ChainIndexSlotOf(index, node, hashOf);
+   if (own == nullptr) return false;
+
+   std::uint32_t previousTag = own->previousTag;
+   Node *previous = nullptr;
+   if (previousTag == 0)
+     {
+      VORTE_ASSERT(table[bucket] == node);
+      table[bucket] = node->next;
+     }
+   else
+     {
+      struct chainIndexSlot<Node> *previousSlot =
+        chain_index_detail::PredecessorSlot(index, node, previousTag);
+      VORTE_ASSERT(previousSlot != nullptr);
+      previous = previousSlot->node;
+      previous->next = node->next;
+     }
+
+   Node *following = node->next;
+   if (following != nullptr)
+     {
+      struct chainIndexSlot<Node> *followingSlot = ChainIndexSlotOf(index, following, hashOf);
+      VORTE_ASSERT(followingSlot != nullptr);
+      followingSlot->previousTag = previousTag;
+      if ((previous == nullptr) && (index->firstTags != nullptr))
+        { index->firstTags[bucket] = followingSlot->tag; }
+     }
+   else if (index->lasts != nullptr)
+     { index->lasts[bucket] = previous; }
+
+   chain_index_detail::Erase(index, (std::size_t) (own - index->slots));
+   chain_index_detail::Trim(theEnv, index);
+   return true;
+  }
+
+/* Gives the memory back; the index is no longer built. */
+template <typename Node>
+void ChainIndexDrop(void *theEnv, struct chainIndex<Node> *index)
+  {
+   if (index->slots != nullptr)
+     { genfree(theEnv, index->slots, chain_index_detail::SlotBytes<Node>(index->capacity)); }
+   if (index->lasts != nullptr)
+     { genfree(theEnv, index->lasts, sizeof(Node *) * index->buckets); }
+   if (index->firstTags != nullptr)
+     { genfree(theEnv, index->firstTags, sizeof(std::uint32_t) * index->buckets); }
+   *index = { nullptr, 0, 0, nullptr, nullptr, 0, false };
+  }
+
+/* Builds the index of a table of the given number of buckets when it is not
+   built: every node of every chain, in table order. */
+template <typename Node, typename Hasher>
+void ChainIndexEnsure(void *theEnv, struct chainIndex<Node> *index, Node *const *table,
+                      std::size_t buckets, enum chainIndexEnd end, Hasher hashOf)
+  {
+   if (index->built) return;
+   ChainIndexDrop(theEnv, index);
+   index->built = true;
+   index->buckets = buckets;
+   if (end == CHAIN_INDEX_APPENDS)
+     { index->lasts = (Node **) genalloc(theEnv, sizeof(Node *) * buckets); }
+   else
+     { index->firstTags = (std::uint32_t *) genalloc(theEnv, sizeof(std::uint32_t) * buckets); }
+
+   for (std::size_t b = 0; b < buckets; b++)
+     {
+      Node *last = nullptr;
+      std::uint32_t previousTag = 0;
+      if (index->firstTags != nullptr) index->firstTags[b] = 0;
+      for (Node *node = table[b]; node != nullptr; node = node->next)
+        {
+         chain_index_detail::Reserve(theEnv, index);
+         std::uint32_t tag = chain_index_detail::Tag(hashOf(node));
+         if ((last == nullptr) && (index->firstTags != nullptr)) index->firstTags[b] = tag;
+         chain_index_detail::Place(index, node, tag, previousTag);
+         previousTag = tag;
+         last = node;
+        }
+      if (index->lasts != nullptr) index->lasts[b] = last;
+     }
+  }
+
+/* Whether the index holds exactly the nodes of the table, each with the tag
+   of its predecessor in its chain, and the per-bucket array names each
+   chain's end; for checks. */
+template <typename Node, typename Hasher>
+bool ChainIndexAgrees(const struct chainIndex<Node> *index, Node *const *table, std::size_t buckets,
+                      Hasher hashOf)
+  {
+   if ((! index->built) || (index->buckets != buckets)) return false;
+
+   std::size_t nodes = 0;
+   for (std::size_t b = 0; b < buckets; b++)
+     {
+      Node *last = nullptr;
+      std::uint32_t previousTag = 0;
+      for (Node *node = table[b]; node != nullptr; node = node->next)
+        {
+         const struct chainIndexSlot<Node> *slot = ChainIndexSlotOf(index, node, hashOf);
+         if ((slot == nullptr) || (slot->previousTag != previousTag)) return false;
+         if ((last == nullptr) && (index->firstTags != nullptr) && (index->firstTags[b] != slot->tag))
+           { return false; }
+         previousTag = slot->tag;
+         last = node;
+         nodes++;
+        }
+      if ((index->lasts != nullptr) && (index->lasts[b] != last)) return false;
+     }
+   if (nodes != index->count) return false;
+   return (index->capacity == 0) || (index->count * 4 <= index->capacity * 3);
+  }
+
+#endif
