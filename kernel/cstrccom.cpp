@@ -366,6 +366,25 @@ void *LookupConstruct(void *theEnv, struct construct *constructClass, const char
    return nullptr;
   }
 
+/* The construct of the kind in the current module whose name is the given
+   symbol, or none. */
+static void *FindConstructOfName(void *theEnv, struct symbolHashNode *findValue,
+                                 struct construct *constructClass)
+  {
+   for (void *theConstruct = (*constructClass->getNextItemFunction)(theEnv, nullptr);
+        theConstruct != nullptr;
+        theConstruct = (*constructClass->getNextItemFunction)(theEnv, theConstruct))
+     {
+      if ((*constructClass->getConstructNameFunction)((struct constructHeader *) theConstruct) == findValue)
+        { return theConstruct; }
+     }
+   return nullptr;
+  }
+
+/* Every construct holds a reference to its name, so a name that nobody
+   holds (the name of a construct being defined, as a rule of a loaded file
+   usually is) names none, and the walk over the module's constructs is
+   spared. */
 void *FindNamedConstruct(void *theEnv, const char *constructName, struct construct *constructClass)
   {
    void *found = nullptr;
@@ -374,19 +393,10 @@ void *FindNamedConstruct(void *theEnv, const char *constructName, struct constru
    const char *shortName = ExtractModuleAndConstructName(theEnv, constructName);
    struct symbolHashNode *findValue = (shortName == nullptr) ? nullptr : FindSymbolHN(theEnv, shortName);
 
-   if (findValue != nullptr)
-     {
-      for (void *theConstruct = (*constructClass->getNextItemFunction)(theEnv, nullptr);
-           theConstruct != nullptr;
-           theConstruct = (*constructClass->getNextItemFunction)(theEnv, theConstruct))
-        {
-         if ((*constructClass->getConstructNameFunction)((struct constructHeader *) theConstruct) == findValue)
-           {
-            found = theConstruct;
-            break;
-           }
-        }
-     }
+   if ((findValue != nullptr) && (findValue->count > 0))
+     { found = FindConstructOfName(theEnv, findValue, constructClass); }
+   VORTE_ASSERT((found != nullptr) || (findValue == nullptr) ||
+                (FindConstructOfName(theEnv, findValue, constructClass) == nullptr));
 
    RestoreCurrentModule(theEnv);
    return found;
