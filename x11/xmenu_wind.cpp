@@ -40,7 +40,7 @@ namespace
 
    struct statusWindow
      {
-      const char *firstTitle;
+      const char *firstTitle;       /* followed by the module, but for the focus stack */
       const char *refreshTitle;     /* NULL: the title stays as created */
       const char *formName;
       const char *textName;
@@ -202,7 +202,8 @@ namespace
       Dimension dialogWidth, dialogHeight;
       XtVaGetValues(dialog, XtNwidth, &dialogWidth, XtNheight, &dialogHeight, nullptr);
 
-      std::string title = Title(window.firstTitle);
+      std::string title = (window.refreshTitle != nullptr) ? Title(window.firstTitle) :
+                          window.firstTitle;
       switch (window.size)
         {
          case HEIGHT_THIRD_PLUS:
@@ -376,6 +377,7 @@ void PeriodicUpdate()
    periodicChecking = 1;
    DispatchPending();
    periodicChecking = 0;
+   FlushDialogOutput();
 
    if (now - lastRefresh < REFRESH_MS) return;
    lastRefresh = now;

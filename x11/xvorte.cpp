@@ -365,7 +365,11 @@ int XvorteGetc(const char *logicalName)
          int ch = ReadKey(&event.xkey);
          if (ch >= 0) return ch;
         }
-      else XtDispatchEvent(&event);
+      else
+        {
+         XtDispatchEvent(&event);
+         FlushDialogOutput();
+        }
      }
   }
 
@@ -436,6 +440,8 @@ int GetEvent(void *)
          XtDispatchEvent(&event);
          set_vorte_command(1);
         }
+      /* What a callback printed (an echo, a completion) shows at once. */
+      FlushDialogOutput();
      }
 
    SetItemsSensitive(FileItemWidgets, FILE_ITEM_COUNT, False);
