@@ -174,6 +174,19 @@ std::string XvorteDriver::ReadFile(const std::string &name) const
    return text.str();
   }
 
+std::string XvorteDriver::WaitFile(const std::string &name, const std::string &text,
+                                   double seconds) const
+  {
+   auto deadline = Deadline(seconds);
+   std::string held = ReadFile(name);
+   while ((held != text) && (Clock::now() < deadline))
+     {
+      std::this_thread::sleep_for(POLL);
+      held = ReadFile(name);
+     }
+   return held;
+  }
+
 void XvorteDriver::AddStub(const std::string &name) const
   {
    std::string file = stubs + "/" + name;

@@ -37,6 +37,9 @@ class XvorteDriver
    const std::string &Directory() const { return directory; }
    void WriteFile(const std::string &name, const std::string &contents) const;
    std::string ReadFile(const std::string &name) const;
+   /* Reads the file until it holds the text or the time is up; answers
+      what it last held (programs started in the background write late). */
+   std::string WaitFile(const std::string &name, const std::string &text, double seconds = 10) const;
    /* A directory of stub programs put in front of PATH: each records its
       arguments, one line per run, in the file stub-NAME.log. */
    void AddStub(const std::string &name) const;

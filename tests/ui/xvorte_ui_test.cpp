@@ -514,8 +514,9 @@ TEST_F(XvorteUi, OutsideProgramsQuitConfirmationAndRestart)
    Command("(+ 1 1)", "2\n");
    std::string vorte = std::string(XVORTE_PROGRAM);
    vorte = vorte.substr(0, vorte.rfind('/') + 1) + "vorte";
-   EXPECT_EQ(x.ReadFile("stub-color.log"), "\n");
-   EXPECT_EQ(x.ReadFile("stub-xterm.log"), "-e " + vorte + "\n-e " + vorte + "\n");
+   EXPECT_EQ(x.WaitFile("stub-color.log", "\n"), "\n");
+   const std::string twice = "-e " + vorte + "\n-e " + vorte + "\n";
+   EXPECT_EQ(x.WaitFile("stub-xterm.log", twice), twice);
 
    /* The window manager's close of the main window asks as Quit does. */
    x.RequestClose(x.MainWindow());
