@@ -141,6 +141,17 @@ void GenTellBinary(void *theEnv, long *offset)
    *offset = std::ftell(SystemDependentData(theEnv)->BinaryFile);
   }
 
+long GenBinaryBytesLeft(void *theEnv)
+  {
+   FILE *theFile = SystemDependentData(theEnv)->BinaryFile;
+   if (theFile == nullptr) return 0;
+   long position = std::ftell(theFile);
+   if ((position < 0) || (std::fseek(theFile, 0, SEEK_END) != 0)) return 0;
+   long end = std::ftell(theFile);
+   std::fseek(theFile, position, SEEK_SET);
+   return (end > position) ? end - position : 0;
+  }
+
 /* Closing when no image is open does nothing. */
 void GenCloseBinary(void *theEnv)
   {

@@ -40,6 +40,10 @@ void GenReadBinary(void *theEnv, void *dataPtr, size_t size);
 void GetSeekCurBinary(void *theEnv, long offset);
 void GetSeekSetBinary(void *theEnv, long offset);
 void GenTellBinary(void *theEnv, long *offset);
+/* The bytes of the binary input file from the current position to its end;
+   0 when no file is open or its length cannot be told. Readers of binary
+   files check the counts they read against it before trusting them. */
+long GenBinaryBytesLeft(void *theEnv);
 void GenCloseBinary(void *theEnv);
 void GenWrite(const void *dataPtr, size_t size, FILE *fp);
 int genremove(const char *fileName);
