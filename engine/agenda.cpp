@@ -93,7 +93,8 @@ void AddActivation(void *theEnv, void *vTheRule, void *vBinds)
    newActivation->prev = nullptr;
    newActivation->next = nullptr;
    data->NumberOfActivations++;
-   if (BasisTimeTagsChangeable(binds)) data->ChangeableBases++;
+   if ((EngineData(theEnv)->ChangeableAlphaMatches != 0) && BasisTimeTagsChangeable(binds))
+     { data->ChangeableBases++; }
    ActivationSlot(binds) = newActivation;
 
    if (theRule->watchActivation) TraceActivation(theEnv, "==> Activation ", newActivation);
@@ -190,7 +191,9 @@ void RemoveActivation(void *theEnv, void *vTheActivation, int updateAgenda, int 
 
    VORTE_ASSERT(AgendaData(theEnv)->NumberOfActivations > 0);
    AgendaData(theEnv)->NumberOfActivations--;
-   if ((theActivation->basis != nullptr) && BasisTimeTagsChangeable(theActivation->basis))
+   /* With no counted basis there is none to uncount. */
+   if ((AgendaData(theEnv)->ChangeableBases != 0) && (theActivation->basis != nullptr) &&
+       BasisTimeTagsChangeable(theActivation->basis))
      { AgendaData(theEnv)->ChangeableBases--; }
    rtn_struct(theEnv, activation, theActivation);
   }

@@ -26,7 +26,7 @@ static intBool TestOutcome(void *theEnv, struct joinNode *join, struct partialMa
    if (join->networkTest == nullptr) return TRUE;
 
    intBool outcome = EvaluateJoinExpression(theEnv, join->networkTest, lhsBinds, rhsBinds, join);
-   if (GetEvaluationError(theEnv))
+   if (EvaluationData(theEnv)->EvaluationError)
      {
       outcome = join->patternIsNegated ? TRUE : FALSE;
       SetEvaluationError(theEnv, FALSE);
@@ -254,28 +254,26 @@ void EmptyDrive(void *theEnv, struct joinNode *join, struct partialMatch *rhsBin
 static intBool EvaluateJoinArguments(void *theEnv, struct expr *theArguments, bool singleArgument,
                                      bool andLogic, struct joinNode *joinPtr);
 
-/* The outcome of one argument; *failed is set when an evaluation error
-   makes the whole test FALSE. */
-static intBool EvaluateJoinArgument(void *theEnv, struct expr *theArgument, struct joinNode *joinPtr,
-                                    bool *failed)
+/* The outcome of an argument that is no network primitive; *failed is set
+   when an evaluation error makes the whole test FALSE. Kept out of line:
+   the tests of most joins are primitives only. */
+[[gnu::noinline]] static intBool EvaluateGeneralJoinArgument(void *theEnv, struct expr *theArgument,
+                                                             struct joinNode *joinPtr, bool *failed)
   {
    struct expressionData *expressions = ExpressionData(theEnv);
-   DATA_OBJECT theResult;
-
-   intBool outcome;
-   if (EvaluateNetworkPrimitive(theEnv, theArgument, &theResult, &outcome)) return outcome;
 
    if ((theArgument->type == FUNCTION_CALL) &&
        ((theArgument->value == expressions->OrDefinition) || (theArgument->value == expressions->AndDefinition)))
      {
-      outcome = EvaluateJoinArguments(theEnv, theArgument->argList, false,
-                                      theArgument->value == expressions->AndDefinition, joinPtr);
-      if (GetEvaluationError(theEnv)) *failed = true;
+      intBool outcome = EvaluateJoinArguments(theEnv, theArgument->argList, false,
+                                              theArgument->value == expressions->AndDefinition, joinPtr);
+      if (EvaluationData(theEnv)->EvaluationError) *failed = true;
       return outcome;
      }
 
+   DATA_OBJECT theResult;
    EvaluateExpression(theEnv, theArgument, &theResult);
-   if (GetEvaluationError(theEnv))
+   if (EvaluationData(theEnv)->EvaluationError)
      {
       JoinNetErrorMessage(theEnv, joinPtr);
       *failed = true;
@@ -292,9 +290,13 @@ static intBool EvaluateJoinArguments(void *theEnv, struct expr *theArguments, bo
         theArgument != nullptr;
         theArgument = singleArgument ? nullptr : theArgument->nextArg)
      {
-      bool failed = false;
-      outcome = EvaluateJoinArgument(theEnv, theArgument, joinPtr, &failed);
-      if (failed) return FALSE;
+      DATA_OBJECT theResult;
+      if (! EvaluateNetworkPrimitive(theEnv, theArgument, &theResult, &outcome))
+        {
+         bool failed = false;
+         outcome = EvaluateGeneralJoinArgument(theEnv, theArgument, joinPtr, &failed);
+         if (failed) return FALSE;
+        }
       if (andLogic && (! outcome)) return FALSE;
       if ((! andLogic) && outcome) return TRUE;
      }
@@ -307,11 +309,14 @@ intBool EvaluateJoinExpression(void *theEnv, struct expr *joinExpr, struct parti
    if (joinExpr == nullptr) return TRUE;
 
    JoinTestScope context(theEnv, lbinds, rbinds, joinPtr);
-   struct expressionData *expressions = ExpressionData(theEnv);
-   if ((joinExpr->type == FUNCTION_CALL) && (joinExpr->value == expressions->AndDefinition))
-     { return EvaluateJoinArguments(theEnv, joinExpr->argList, false, true, joinPtr); }
-   if ((joinExpr->type == FUNCTION_CALL) && (joinExpr->value == expressions->OrDefinition))
-     { return EvaluateJoinArguments(theEnv, joinExpr->argList, false, false, joinPtr); }
+   if (joinExpr->type == FUNCTION_CALL)
+     {
+      struct expressionData *expressions = ExpressionData(theEnv);
+      if (joinExpr->value == expressions->AndDefinition)
+        { return EvaluateJoinArguments(theEnv, joinExpr->argList, false, true, joinPtr); }
+      if (joinExpr->value == expressions->OrDefinition)
+        { return EvaluateJoinArguments(theEnv, joinExpr->argList, false, false, joinPtr); }
+     }
    return EvaluateJoinArguments(theEnv, joinExpr, true, true, joinPtr);
   }
 

@@ -43,19 +43,6 @@ namespace
       void *Intern(void *theEnv) const
         { return AddBitMap(theEnv, bytes, size); }
      };
-
-   /* Reads size bytes (at most 8) from byte offset as a little-endian
-      number. */
-   std::uint64_t LoadLE(const void *theBitMap, unsigned offset, unsigned size)
-     {
-      const unsigned char *bytes = (const unsigned char *) theBitMap + offset;
-      std::uint64_t word = 0;
-      for (unsigned i = 0; i < size; i++) word |= (std::uint64_t) bytes[i] << (8 * i);
-      return word;
-     }
-
-   unsigned Bits(std::uint64_t word, unsigned offset, unsigned width)
-     { return (unsigned) ((word >> offset) & ((1u << width) - 1u)); }
   }
 
 void *PackFactCompVarsPN1(void *theEnv, const struct factCompVarsPN1Call *hack)
@@ -68,12 +55,6 @@ void *PackFactCompVarsPN1(void *theEnv, const struct factCompVarsPN1Call *hack)
    return packed.Intern(theEnv);
   }
 
-struct factCompVarsPN1Call UnpackFactCompVarsPN1(const void *theBitMap)
-  {
-   std::uint64_t word = LoadLE(theBitMap, 0, 4);
-   return { Bits(word, 0, 1), Bits(word, 1, 1), Bits(word, 2, 7), Bits(word, 9, 7) };
-  }
-
 void *PackFactCompVarsJN1(void *theEnv, const struct factCompVarsJN1Call *hack)
   {
    packedBytes packed(4);
@@ -83,12 +64,6 @@ void *PackFactCompVarsJN1(void *theEnv, const struct factCompVarsJN1Call *hack)
    packed.Put(9, 8, hack->pattern2);
    packed.Put(17, 7, hack->slot2);
    return packed.Intern(theEnv);
-  }
-
-struct factCompVarsJN1Call UnpackFactCompVarsJN1(const void *theBitMap)
-  {
-   std::uint64_t word = LoadLE(theBitMap, 0, 4);
-   return { Bits(word, 0, 1), Bits(word, 1, 1), Bits(word, 2, 7), Bits(word, 9, 8), Bits(word, 17, 7) };
   }
 
 void *PackFactCompVarsJN2(void *theEnv, const struct factCompVarsJN2Call *hack)
@@ -106,13 +81,6 @@ void *PackFactCompVarsJN2(void *theEnv, const struct factCompVarsJN2Call *hack)
    return packed.Intern(theEnv);
   }
 
-struct factCompVarsJN2Call UnpackFactCompVarsJN2(const void *theBitMap)
-  {
-   std::uint64_t word = LoadLE(theBitMap, 0, 8);
-   return { Bits(word, 0, 1), Bits(word, 1, 1), Bits(word, 2, 7), Bits(word, 9, 1), Bits(word, 10, 7),
-            Bits(word, 17, 8), Bits(word, 25, 7), Bits(word, 32, 1), Bits(word, 33, 7) };
-  }
-
 void *PackFactCheckLengthPN(void *theEnv, const struct factCheckLengthPNCall *hack)
   {
    packedBytes packed(8);
@@ -120,12 +88,6 @@ void *PackFactCheckLengthPN(void *theEnv, const struct factCheckLengthPNCall *ha
    packed.Put(16, 16, hack->minLength);
    packed.Put(32, 16, hack->whichSlot);
    return packed.Intern(theEnv);
-  }
-
-struct factCheckLengthPNCall UnpackFactCheckLengthPN(const void *theBitMap)
-  {
-   std::uint64_t word = LoadLE(theBitMap, 0, 8);
-   return { Bits(word, 0, 1), Bits(word, 16, 16), Bits(word, 32, 16) };
   }
 
 void *PackFactGetVarPN1(void *theEnv, const struct factGetVarPN1Call *hack)
@@ -138,21 +100,12 @@ void *PackFactGetVarPN1(void *theEnv, const struct factGetVarPN1Call *hack)
    return packed.Intern(theEnv);
   }
 
-struct factGetVarPN1Call UnpackFactGetVarPN1(const void *theBitMap)
-  {
-   std::uint64_t word = LoadLE(theBitMap, 0, 8);
-   return { Bits(word, 0, 1), Bits(word, 1, 1), Bits(word, 16, 16), Bits(word, 32, 16) };
-  }
-
 void *PackFactGetVarPN2(void *theEnv, const struct factGetVarPN2Call *hack)
   {
    packedBytes packed(2);
    packed.Put(0, 16, hack->whichSlot);
    return packed.Intern(theEnv);
   }
-
-struct factGetVarPN2Call UnpackFactGetVarPN2(const void *theBitMap)
-  { return { (unsigned) LoadLE(theBitMap, 0, 2) }; }
 
 void *PackFactGetVarPN3(void *theEnv, const struct factGetVarPN3Call *hack)
   {
@@ -163,12 +116,6 @@ void *PackFactGetVarPN3(void *theEnv, const struct factGetVarPN3Call *hack)
    packed.Put(32, 16, hack->endOffset);
    packed.Put(48, 16, hack->whichSlot);
    return packed.Intern(theEnv);
-  }
-
-struct factGetVarPN3Call UnpackFactGetVarPN3(const void *theBitMap)
-  {
-   std::uint64_t word = LoadLE(theBitMap, 0, 8);
-   return { Bits(word, 0, 1), Bits(word, 1, 1), Bits(word, 16, 16), Bits(word, 32, 16), Bits(word, 48, 16) };
   }
 
 void *PackFactGetVarJN1(void *theEnv, const struct factGetVarJN1Call *hack)
@@ -182,24 +129,12 @@ void *PackFactGetVarJN1(void *theEnv, const struct factGetVarJN1Call *hack)
    return packed.Intern(theEnv);
   }
 
-struct factGetVarJN1Call UnpackFactGetVarJN1(const void *theBitMap)
-  {
-   std::uint64_t word = LoadLE(theBitMap, 0, 8);
-   return { Bits(word, 0, 1), Bits(word, 1, 1), Bits(word, 16, 16), Bits(word, 32, 16), Bits(word, 48, 16) };
-  }
-
 void *PackFactGetVarJN2(void *theEnv, const struct factGetVarJN2Call *hack)
   {
    packedBytes packed(4);
    packed.Put(0, 16, hack->whichPattern);
    packed.Put(16, 16, hack->whichSlot);
    return packed.Intern(theEnv);
-  }
-
-struct factGetVarJN2Call UnpackFactGetVarJN2(const void *theBitMap)
-  {
-   std::uint64_t word = LoadLE(theBitMap, 0, 4);
-   return { Bits(word, 0, 16), Bits(word, 16, 16) };
   }
 
 void *PackFactGetVarJN3(void *theEnv, const struct factGetVarJN3Call *hack)
@@ -214,25 +149,12 @@ void *PackFactGetVarJN3(void *theEnv, const struct factGetVarJN3Call *hack)
    return packed.Intern(theEnv);
   }
 
-struct factGetVarJN3Call UnpackFactGetVarJN3(const void *theBitMap)
-  {
-   std::uint64_t word = LoadLE(theBitMap, 0, 8);
-   return { Bits(word, 0, 1), Bits(word, 1, 1), Bits(word, 16, 16), Bits(word, 32, 16), Bits(word, 48, 16),
-            (unsigned) LoadLE(theBitMap, 8, 2) };
-  }
-
 void *PackFactConstantPN1(void *theEnv, const struct factConstantPN1Call *hack)
   {
    packedBytes packed(4);
    packed.Put(0, 1, hack->testForEquality);
    packed.Put(1, 8, hack->whichSlot);
    return packed.Intern(theEnv);
-  }
-
-struct factConstantPN1Call UnpackFactConstantPN1(const void *theBitMap)
-  {
-   std::uint64_t word = LoadLE(theBitMap, 0, 4);
-   return { Bits(word, 0, 1), Bits(word, 1, 8) };
   }
 
 void *PackFactConstantPN2(void *theEnv, const struct factConstantPN2Call *hack)
@@ -243,12 +165,6 @@ void *PackFactConstantPN2(void *theEnv, const struct factConstantPN2Call *hack)
    packed.Put(2, 8, hack->offset);
    packed.Put(10, 8, hack->whichSlot);
    return packed.Intern(theEnv);
-  }
-
-struct factConstantPN2Call UnpackFactConstantPN2(const void *theBitMap)
-  {
-   std::uint64_t word = LoadLE(theBitMap, 0, 4);
-   return { Bits(word, 0, 1), Bits(word, 1, 1), Bits(word, 2, 8), Bits(word, 10, 8) };
   }
 
 /*****************************************/

@@ -20,7 +20,9 @@
  * them.
  */
 
+#include <bit>
 #include <cstdint>
+#include <cstring>
 
 #include "envrnmnt.h"
 #include "evaluatn.h"
@@ -163,18 +165,108 @@ void *PackFactGetVarJN3(void *theEnv, const struct factGetVarJN3Call *hack);
 void *PackFactConstantPN1(void *theEnv, const struct factConstantPN1Call *hack);
 void *PackFactConstantPN2(void *theEnv, const struct factConstantPN2Call *hack);
 
-struct factCompVarsPN1Call UnpackFactCompVarsPN1(const void *theBitMap);
-struct factCompVarsJN1Call UnpackFactCompVarsJN1(const void *theBitMap);
-struct factCompVarsJN2Call UnpackFactCompVarsJN2(const void *theBitMap);
-struct factCheckLengthPNCall UnpackFactCheckLengthPN(const void *theBitMap);
-struct factGetVarPN1Call UnpackFactGetVarPN1(const void *theBitMap);
-struct factGetVarPN2Call UnpackFactGetVarPN2(const void *theBitMap);
-struct factGetVarPN3Call UnpackFactGetVarPN3(const void *theBitMap);
-struct factGetVarJN1Call UnpackFactGetVarJN1(const void *theBitMap);
-struct factGetVarJN2Call UnpackFactGetVarJN2(const void *theBitMap);
-struct factGetVarJN3Call UnpackFactGetVarJN3(const void *theBitMap);
-struct factConstantPN1Call UnpackFactConstantPN1(const void *theBitMap);
-struct factConstantPN2Call UnpackFactConstantPN2(const void *theBitMap);
+/* The network evaluates these for every test and fetch, so they are in
+   line: one load of the packed word, then shifts and masks. */
+namespace factPacking
+  {
+   /* size bytes (at most 8) from byte offset, read as a little-endian
+      number. */
+   inline std::uint64_t LoadLE(const void *theBitMap, unsigned offset, unsigned size)
+     {
+      const unsigned char *bytes = (const unsigned char *) theBitMap + offset;
+      std::uint64_t word = 0;
+      if constexpr (std::endian::native == std::endian::little)
+        { std::memcpy(&word, bytes, size); }
+      else
+        { for (unsigned i = 0; i < size; i++) word |= (std::uint64_t) bytes[i] << (8 * i); }
+      return word;
+     }
+
+   inline unsigned Bits(std::uint64_t word, unsigned offset, unsigned width)
+     { return (unsigned) ((word >> offset) & ((1u << width) - 1u)); }
+  }
+
+inline struct factCompVarsPN1Call UnpackFactCompVarsPN1(const void *theBitMap)
+  {
+   using namespace factPacking;
+   std::uint64_t word = LoadLE(theBitMap, 0, 4);
+   return { Bits(word, 0, 1), Bits(word, 1, 1), Bits(word, 2, 7), Bits(word, 9, 7) };
+  }
+
+inline struct factCompVarsJN1Call UnpackFactCompVarsJN1(const void *theBitMap)
+  {
+   using namespace factPacking;
+   std::uint64_t word = LoadLE(theBitMap, 0, 4);
+   return { Bits(word, 0, 1), Bits(word, 1, 1), Bits(word, 2, 7), Bits(word, 9, 8), Bits(word, 17, 7) };
+  }
+
+inline struct factCompVarsJN2Call UnpackFactCompVarsJN2(const void *theBitMap)
+  {
+   using namespace factPacking;
+   std::uint64_t word = LoadLE(theBitMap, 0, 8);
+   return { Bits(word, 0, 1), Bits(word, 1, 1), Bits(word, 2, 7), Bits(word, 9, 1), Bits(word, 10, 7),
+            Bits(word, 17, 8), Bits(word, 25, 7), Bits(word, 32, 1), Bits(word, 33, 7) };
+  }
+
+inline struct factCheckLengthPNCall UnpackFactCheckLengthPN(const void *theBitMap)
+  {
+   using namespace factPacking;
+   std::uint64_t word = LoadLE(theBitMap, 0, 8);
+   return { Bits(word, 0, 1), Bits(word, 16, 16), Bits(word, 32, 16) };
+  }
+
+inline struct factGetVarPN1Call UnpackFactGetVarPN1(const void *theBitMap)
+  {
+   using namespace factPacking;
+   std::uint64_t word = LoadLE(theBitMap, 0, 8);
+   return { Bits(word, 0, 1), Bits(word, 1, 1), Bits(word, 16, 16), Bits(word, 32, 16) };
+  }
+
+inline struct factGetVarPN2Call UnpackFactGetVarPN2(const void *theBitMap)
+  { return { (unsigned) factPacking::LoadLE(theBitMap, 0, 2) }; }
+
+inline struct factGetVarPN3Call UnpackFactGetVarPN3(const void *theBitMap)
+  {
+   using namespace factPacking;
+   std::uint64_t word = LoadLE(theBitMap, 0, 8);
+   return { Bits(word, 0, 1), Bits(word, 1, 1), Bits(word, 16, 16), Bits(word, 32, 16), Bits(word, 48, 16) };
+  }
+
+inline struct factGetVarJN1Call UnpackFactGetVarJN1(const void *theBitMap)
+  {
+   using namespace factPacking;
+   std::uint64_t word = LoadLE(theBitMap, 0, 8);
+   return { Bits(word, 0, 1), Bits(word, 1, 1), Bits(word, 16, 16), Bits(word, 32, 16), Bits(word, 48, 16) };
+  }
+
+inline struct factGetVarJN2Call UnpackFactGetVarJN2(const void *theBitMap)
+  {
+   using namespace factPacking;
+   std::uint64_t word = LoadLE(theBitMap, 0, 4);
+   return { Bits(word, 0, 16), Bits(word, 16, 16) };
+  }
+
+inline struct factGetVarJN3Call UnpackFactGetVarJN3(const void *theBitMap)
+  {
+   using namespace factPacking;
+   std::uint64_t word = LoadLE(theBitMap, 0, 8);
+   return { Bits(word, 0, 1), Bits(word, 1, 1), Bits(word, 16, 16), Bits(word, 32, 16), Bits(word, 48, 16),
+            (unsigned) LoadLE(theBitMap, 8, 2) };
+  }
+
+inline struct factConstantPN1Call UnpackFactConstantPN1(const void *theBitMap)
+  {
+   using namespace factPacking;
+   std::uint64_t word = LoadLE(theBitMap, 0, 4);
+   return { Bits(word, 0, 1), Bits(word, 1, 8) };
+  }
+
+inline struct factConstantPN2Call UnpackFactConstantPN2(const void *theBitMap)
+  {
+   using namespace factPacking;
+   std::uint64_t word = LoadLE(theBitMap, 0, 4);
+   return { Bits(word, 0, 1), Bits(word, 1, 1), Bits(word, 2, 8), Bits(word, 10, 8) };
+  }
 
 /* The thirteen primitives' entity records, in the order JN_VAR1, JN_VAR2,
    JN_VAR3, PN_VAR1, PN_VAR2, PN_VAR3, JN_CMP1, JN_CMP2, PN_CMP1,

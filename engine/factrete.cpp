@@ -19,18 +19,24 @@ namespace
    struct factUnderTest PatternNetworkFact(void *theEnv)
      { return { FactData(theEnv)->PatternFact, FactData(theEnv)->PatternMarkers }; }
 
-   /* The fact of pattern p (0-based) at the join under test: the
+   /* The alpha match of pattern p (0-based) at the join under test: the
       right-hand match's when the join is that pattern's, else bind p of
-      the left-hand match. */
+      the left-hand match. Every join test and hash fetch comes here, so it
+      reads the context once and stays in line. */
+   inline struct alphaMatch *JoinNetworkMatch(const struct engineData *data, unsigned p)
+     {
+      struct partialMatch *right = data->JoinTestRightMatch;
+      if ((right != nullptr) && (data->JoinTestJoin != nullptr) && (data->JoinTestJoin->depth == p + 1))
+        { return AlphaMatchOf(right); }
+      return BindAlphaMatch(data->JoinTestLeftMatch, p);
+     }
+
+   inline struct fact *JoinNetworkFactOnly(void *theEnv, unsigned p)
+     { return (struct fact *) JoinNetworkMatch(EngineData(theEnv), p)->matchingItem; }
+
    struct factUnderTest JoinNetworkFact(void *theEnv, unsigned p)
      {
-      struct engineData *data = EngineData(theEnv);
-      struct alphaMatch *theMatch;
-      if ((data->JoinTestRightMatch != nullptr) && (data->JoinTestJoin != nullptr) &&
-          (data->JoinTestJoin->depth == p + 1))
-        { theMatch = AlphaMatchOf(data->JoinTestRightMatch); }
-      else
-        { theMatch = BindAlphaMatch(data->JoinTestLeftMatch, p); }
+      struct alphaMatch *theMatch = JoinNetworkMatch(EngineData(theEnv), p);
       return { (struct fact *) theMatch->matchingItem, theMatch->markers };
      }
 
@@ -168,11 +174,11 @@ namespace
 
    /* The two facts of a join comparison: the fact of the join's own
       pattern and the fact of pattern2 (1-based). */
-   void ComparedFacts(void *theEnv, unsigned pattern2, struct fact **fact1, struct fact **fact2)
+   inline void ComparedFacts(void *theEnv, unsigned pattern2, struct fact **fact1, struct fact **fact2)
      {
-      unsigned depth = EngineData(theEnv)->JoinTestJoin->depth;
-      *fact1 = JoinNetworkFact(theEnv, depth - 1).theFact;
-      *fact2 = JoinNetworkFact(theEnv, pattern2 - 1).theFact;
+      const struct engineData *data = EngineData(theEnv);
+      *fact1 = (struct fact *) JoinNetworkMatch(data, data->JoinTestJoin->depth - 1)->matchingItem;
+      *fact2 = (struct fact *) JoinNetworkMatch(data, pattern2 - 1)->matchingItem;
      }
 
    /* A constant test: the field against the current expression's
@@ -218,14 +224,14 @@ intBool FactJNGetVar1(void *theEnv, void *theValue, DATA_OBJECT_PTR theResult)
 intBool FactJNGetVar2(void *theEnv, void *theValue, DATA_OBJECT_PTR theResult)
   {
    struct factGetVarJN2Call hack = UnpackFactGetVarJN2(PackedArgument(theValue));
-   SetWholeField(theResult, SlotField(JoinNetworkFact(theEnv, hack.whichPattern).theFact, hack.whichSlot));
+   SetWholeField(theResult, SlotField(JoinNetworkFactOnly(theEnv, hack.whichPattern), hack.whichSlot));
    return TRUE;
   }
 
 intBool FactJNGetVar3(void *theEnv, void *theValue, DATA_OBJECT_PTR theResult)
   {
    struct factGetVarJN3Call hack = UnpackFactGetVarJN3(PackedArgument(theValue));
-   return RangeFetch(theEnv, JoinNetworkFact(theEnv, hack.whichPattern).theFact, hack.fromBeginning,
+   return RangeFetch(theEnv, JoinNetworkFactOnly(theEnv, hack.whichPattern), hack.fromBeginning,
                      hack.fromEnd, hack.beginOffset, hack.endOffset, hack.whichSlot, theResult);
   }
 

@@ -1,5 +1,6 @@
 #include "reteutil.h"
 
+#include <cstddef>
 #include <cstring>
 
 #include "engine.h"
@@ -71,10 +72,14 @@ static void UnlinkAlphaMemory(void *theEnv, struct patternNodeHeader *theHeader,
    rtn_struct(theEnv, alphaMemoryHash, theMemory);
   }
 
-/* A fresh match with no links: the flags, hash fields, links and slots
-   clear; the caller fills the binds. */
-static struct partialMatch *NewPartialMatch(void *theEnv, unsigned bcount, int addActivationSlot,
-                                            int addDependencySlot)
+/* The kinds of match that NewPartialMatch makes. */
+enum matchKind { ALPHA_MATCH, BETA_MATCH, NOT_MATCH, PSEUDO_MATCH };
+
+/* A fresh match with no links: the flags of its kind, clear hash fields,
+   links and slots; the caller fills the binds. Written field by field, so
+   that the compiler sets the flag word in one store. */
+static inline struct partialMatch *NewPartialMatch(void *theEnv, enum matchKind kind, unsigned bcount,
+                                                   int addActivationSlot, int addDependencySlot)
   {
    unsigned activationf = addActivationSlot ? 1 : 0;
    unsigned dependentsf = addDependencySlot ? 1 : 0;
@@ -82,12 +87,12 @@ static struct partialMatch *NewPartialMatch(void *theEnv, unsigned bcount, int a
 
    struct partialMatch *theMatch =
       (struct partialMatch *) get_mem(theEnv, PartialMatchSize(bcount, activationf, dependentsf));
-   theMatch->betaMemory = 0;
+   theMatch->betaMemory = (kind != ALPHA_MATCH) ? 1 : 0;
    theMatch->busy = 0;
    theMatch->activationf = activationf;
    theMatch->dependentsf = dependentsf;
-   theMatch->notOriginf = 0;
-   theMatch->blocked = 0;
+   theMatch->notOriginf = ((kind == NOT_MATCH) || (kind == PSEUDO_MATCH)) ? 1 : 0;
+   theMatch->blocked = (kind == NOT_MATCH) ? 1 : 0;
    theMatch->bcount = bcount;
    theMatch->hashValue = 0;
    theMatch->owner = nullptr;
@@ -101,14 +106,25 @@ static struct partialMatch *NewPartialMatch(void *theEnv, unsigned bcount, int a
    theMatch->leftParent = nullptr;
    theMatch->nextLeftChild = nullptr;
    theMatch->prevLeftChild = nullptr;
-   for (unsigned i = bcount; i < bcount + activationf + dependentsf; i++) theMatch->binds[i].theValue = nullptr;
+   if (activationf) theMatch->binds[bcount].theValue = nullptr;
+   if (dependentsf) theMatch->binds[bcount + activationf].theValue = nullptr;
    return theMatch;
   }
+
+/* Copies binds one by one: a basis holds few, fewer than a block copy
+   needs to pay for itself. */
+static inline void CopyBinds(union genericMatch *target, const union genericMatch *source, unsigned count)
+  {
+   for (unsigned i = 0; i < count; i++) target[i] = source[i];
+  }
+
+static bool TimeTagChangeable(struct patternEntity *theEntity)
+  { return (theEntity != nullptr) && (theEntity->theInfo->synchronized != nullptr); }
 
 struct partialMatch *CreateAlphaMatch(void *theEnv, void *theEntity, struct multifieldMarker *markers,
                                       struct patternNodeHeader *theHeader, unsigned long hashOffset)
   {
-   struct partialMatch *theMatch = NewPartialMatch(theEnv, 1, FALSE, FALSE);
+   struct partialMatch *theMatch = NewPartialMatch(theEnv, ALPHA_MATCH, 1, FALSE, FALSE);
    theMatch->hashValue = hashOffset & ((1U << PARTIAL_MATCH_HASH_BITS) - 1);
    theMatch->hashExpression = theHeader->rightHash;
    theMatch->owner = theHeader;
@@ -116,6 +132,7 @@ struct partialMatch *CreateAlphaMatch(void *theEnv, void *theEntity, struct mult
    unsigned long bucket = AlphaMemoryHashValue(theHeader, hashOffset);
    struct alphaMatch *afPtr = get_struct(theEnv, alphaMatch);
    afPtr->matchingItem = (struct patternEntity *) theEntity;
+   if (TimeTagChangeable(afPtr->matchingItem)) EngineData(theEnv)->ChangeableAlphaMatches++;
    afPtr->markers = CopyMultifieldMarkers(theEnv, markers);
    afPtr->next = nullptr;
    afPtr->bucket = (std::uint32_t) bucket;
@@ -136,6 +153,18 @@ static void PushOnGarbage(void *theEnv, struct partialMatch *theMatch)
   {
    theMatch->nextInMemory = EngineData(theEnv)->GarbagePartialMatches;
    EngineData(theEnv)->GarbagePartialMatches = theMatch;
+  }
+
+/* An alpha match leaves its memory while its entity still exists. */
+static void LeaveAlphaMemory(void *theEnv, struct partialMatch *theMatch)
+  {
+   if (TimeTagChangeable(AlphaMatchOf(theMatch)->matchingItem))
+     {
+      VORTE_ASSERT(EngineData(theEnv)->ChangeableAlphaMatches > 0);
+      EngineData(theEnv)->ChangeableAlphaMatches--;
+     }
+   theMatch->prevInMemory = nullptr;
+   PushOnGarbage(theEnv, theMatch);
   }
 
 /* The memory is looked up only when the match is at one of its ends. */
@@ -162,8 +191,7 @@ void RemoveAlphaMemoryMatches(void *theEnv, struct patternNodeHeader *theHeader,
       theMemory->endOfQueue = theMatch->prevInMemory;
      }
 
-   theMatch->prevInMemory = nullptr;
-   PushOnGarbage(theEnv, theMatch);
+   LeaveAlphaMemory(theEnv, theMatch);
 
    if ((theMemory != nullptr) && (theMemory->alphaMemory == nullptr))
      { UnlinkAlphaMemory(theEnv, theHeader, theMemory); }
@@ -193,8 +221,7 @@ void FlushAlphaMemory(void *theEnv, struct patternNodeHeader *theHeader)
         {
          struct partialMatch *nextMatch = theMatch->nextInMemory;
          UnlinkBetaPartialMatchfromAlphaAndBetaLineage(theMatch);
-         theMatch->prevInMemory = nullptr;
-         PushOnGarbage(theEnv, theMatch);
+         LeaveAlphaMemory(theEnv, theMatch);
          theMatch = nextMatch;
         }
       theMemory->alphaMemory = nullptr;
@@ -277,12 +304,11 @@ struct partialMatch *MergePartialMatches(void *theEnv, struct partialMatch *lhsB
                                          struct partialMatch *rhsBind, int addActivationSlot,
                                          int addDependencySlot)
   {
-   unsigned bcount = lhsBind->bcount + rhsBind->bcount;
-   struct partialMatch *linker = NewPartialMatch(theEnv, bcount, addActivationSlot, addDependencySlot);
-   linker->betaMemory = TRUE;
-
-   std::memcpy(linker->binds, lhsBind->binds, lhsBind->bcount * sizeof(union genericMatch));
-   std::memcpy(linker->binds + lhsBind->bcount, rhsBind->binds, rhsBind->bcount * sizeof(union genericMatch));
+   unsigned lcount = lhsBind->bcount;
+   struct partialMatch *linker =
+      NewPartialMatch(theEnv, BETA_MATCH, lcount + rhsBind->bcount, addActivationSlot, addDependencySlot);
+   CopyBinds(linker->binds, lhsBind->binds, lcount);
+   CopyBinds(linker->binds + lcount, rhsBind->binds, rhsBind->bcount);
    return linker;
   }
 
@@ -290,9 +316,8 @@ struct partialMatch *CopyPartialMatch(void *theEnv, struct partialMatch *list, i
                                       int addDependencySlot)
   {
    struct partialMatch *linker =
-      NewPartialMatch(theEnv, list->bcount, addActivationSlot, addDependencySlot);
-   linker->betaMemory = TRUE;
-   std::memcpy(linker->binds, list->binds, list->bcount * sizeof(union genericMatch));
+      NewPartialMatch(theEnv, BETA_MATCH, list->bcount, addActivationSlot, addDependencySlot);
+   CopyBinds(linker->binds, list->binds, list->bcount);
    return linker;
   }
 
@@ -300,13 +325,11 @@ struct partialMatch *CopyPartialMatch(void *theEnv, struct partialMatch *list, i
 struct partialMatch *AddNotMatch(void *theEnv, struct partialMatch *lhsBind, int addActivationSlot,
                                  int addDependencySlot)
   {
+   unsigned lcount = lhsBind->bcount;
    struct partialMatch *linker =
-      NewPartialMatch(theEnv, lhsBind->bcount + 1, addActivationSlot, addDependencySlot);
-   linker->betaMemory = TRUE;
-   linker->notOriginf = TRUE;
-   linker->blocked = TRUE;
-   std::memcpy(linker->binds, lhsBind->binds, lhsBind->bcount * sizeof(union genericMatch));
-   linker->binds[lhsBind->bcount].theValue = nullptr;
+      NewPartialMatch(theEnv, NOT_MATCH, lcount + 1, addActivationSlot, addDependencySlot);
+   CopyBinds(linker->binds, lhsBind->binds, lcount);
+   linker->binds[lcount].theValue = nullptr;
    return linker;
   }
 
@@ -314,9 +337,8 @@ struct partialMatch *AddSingleMatch(void *theEnv, struct partialMatch *list, str
                                     int addActivationSlot, int addDependencySlot)
   {
    struct partialMatch *linker =
-      NewPartialMatch(theEnv, list->bcount + 1, addActivationSlot, addDependencySlot);
-   linker->betaMemory = TRUE;
-   std::memcpy(linker->binds, list->binds, list->bcount * sizeof(union genericMatch));
+      NewPartialMatch(theEnv, BETA_MATCH, list->bcount + 1, addActivationSlot, addDependencySlot);
+   CopyBinds(linker->binds, list->binds, list->bcount);
    linker->binds[list->bcount].theMatch = value;
    return linker;
   }
@@ -325,9 +347,7 @@ struct partialMatch *AddSingleMatch(void *theEnv, struct partialMatch *list, str
    entity; its owner frees that alpha match. */
 struct partialMatch *NewPseudoFactPartialMatch(void *theEnv)
   {
-   struct partialMatch *linker = NewPartialMatch(theEnv, 0, FALSE, FALSE);
-   linker->betaMemory = TRUE;
-   linker->notOriginf = TRUE;
+   struct partialMatch *linker = NewPartialMatch(theEnv, PSEUDO_MATCH, 0, FALSE, FALSE);
 
    struct alphaMatch *tempAlpha = get_struct(theEnv, alphaMatch);
    tempAlpha->matchingItem = nullptr;
@@ -355,122 +375,6 @@ struct multifieldMarker *CopyMultifieldMarkers(void *theEnv, struct multifieldMa
       last = newMark;
      }
    return head;
-  }
-
-/********************/
-/* Links            */
-/********************/
-
-void LinkBetaPMToNode(struct joinNode *join, struct partialMatch *thePM, intBool toBlockedList)
-  {
-   struct partialMatch **theList = toBlockedList ? &join->blockedList : &join->beta;
-   thePM->prevInMemory = nullptr;
-   thePM->nextInMemory = *theList;
-   if (*theList != nullptr) (*theList)->prevInMemory = thePM;
-   *theList = thePM;
-  }
-
-void UnlinkBetaPMFromNode(struct joinNode *join, struct partialMatch *thePM, intBool fromBlockedList)
-  {
-   if (thePM->prevInMemory == nullptr)
-     {
-      struct partialMatch **theList = fromBlockedList ? &join->blockedList : &join->beta;
-      VORTE_ASSERT(*theList == thePM);
-      *theList = thePM->nextInMemory;
-     }
-   else thePM->prevInMemory->nextInMemory = thePM->nextInMemory;
-
-   if (thePM->nextInMemory != nullptr) thePM->nextInMemory->prevInMemory = thePM->prevInMemory;
-
-   thePM->nextInMemory = nullptr;
-   thePM->prevInMemory = nullptr;
-  }
-
-void UpdatePMAlphaLinks(struct partialMatch *thePM, struct partialMatch *parent)
-  {
-   thePM->rightParent = parent;
-   thePM->prevRightChild = nullptr;
-   thePM->nextRightChild = parent->children;
-   if (parent->children != nullptr) parent->children->prevRightChild = thePM;
-   parent->children = thePM;
-  }
-
-static void UpdatePMLeftLinks(struct partialMatch *thePM, struct partialMatch *parent)
-  {
-   thePM->leftParent = parent;
-   thePM->prevLeftChild = nullptr;
-   thePM->nextLeftChild = parent->children;
-   if (parent->children != nullptr) parent->children->prevLeftChild = thePM;
-   parent->children = thePM;
-  }
-
-void UpdatePMLinks(struct partialMatch *thePM, struct partialMatch *lhsBinds,
-                   struct partialMatch *rhsBinds, struct joinNode *join, intBool toBlockedList)
-  {
-   LinkBetaPMToNode(join, thePM, toBlockedList);
-   thePM->owner = join;
-   if (rhsBinds != nullptr) UpdatePMAlphaLinks(thePM, rhsBinds);
-   if (lhsBinds != nullptr) UpdatePMLeftLinks(thePM, lhsBinds);
-  }
-
-void UnlinkBetaPMFromRight(struct partialMatch *thePM)
-  {
-   if (thePM->rightParent == nullptr) return;
-
-   if (thePM->prevRightChild == nullptr) thePM->rightParent->children = thePM->nextRightChild;
-   else thePM->prevRightChild->nextRightChild = thePM->nextRightChild;
-   if (thePM->nextRightChild != nullptr) thePM->nextRightChild->prevRightChild = thePM->prevRightChild;
-
-   thePM->rightParent = nullptr;
-   thePM->nextRightChild = nullptr;
-   thePM->prevRightChild = nullptr;
-  }
-
-static void UnlinkBetaPMFromLeft(struct partialMatch *thePM)
-  {
-   if (thePM->leftParent == nullptr) return;
-
-   if (thePM->prevLeftChild == nullptr) thePM->leftParent->children = thePM->nextLeftChild;
-   else thePM->prevLeftChild->nextLeftChild = thePM->nextLeftChild;
-   if (thePM->nextLeftChild != nullptr) thePM->nextLeftChild->prevLeftChild = thePM->prevLeftChild;
-
-   thePM->leftParent = nullptr;
-   thePM->nextLeftChild = nullptr;
-   thePM->prevLeftChild = nullptr;
-  }
-
-/* The children keep their sibling links; each loses only its link to this
-   parent, through whichever side points here (the children of a beta match
-   are left children, except those a blocker holds from the right). */
-void UnlinkBetaPartialMatchfromAlphaAndBetaLineage(struct partialMatch *thePM)
-  {
-   UnlinkBetaPMFromRight(thePM);
-   UnlinkBetaPMFromLeft(thePM);
-
-   struct partialMatch *theChild = thePM->children;
-   while (theChild != nullptr)
-     {
-      struct partialMatch *nextChild;
-      if (theChild->leftParent == thePM)
-        {
-         nextChild = theChild->nextLeftChild;
-         theChild->leftParent = nullptr;
-        }
-      else
-        {
-         nextChild = theChild->nextRightChild;
-         theChild->rightParent = nullptr;
-        }
-      theChild = nextChild;
-     }
-   thePM->children = nullptr;
-  }
-
-void UnlinkBetaPMFromNodeAndLineage(struct joinNode *join, struct partialMatch *thePM,
-                                    intBool fromBlockedList)
-  {
-   UnlinkBetaPMFromNode(join, thePM, fromBlockedList);
-   UnlinkBetaPartialMatchfromAlphaAndBetaLineage(thePM);
   }
 
 /********************/

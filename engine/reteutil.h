@@ -24,6 +24,7 @@
 #include "envrnmnt.h"
 #include "evaluatn.h"
 #include "expressn.h"
+#include "setup.h"
 
 struct defrule;
 struct joinNode;
@@ -244,16 +245,119 @@ struct partialMatch *AddSingleMatch(void *theEnv, struct partialMatch *list, str
 struct partialMatch *NewPseudoFactPartialMatch(void *theEnv);
 struct multifieldMarker *CopyMultifieldMarkers(void *theEnv, struct multifieldMarker *theMarkers);
 
-/* Links of partial matches to their memories, parents and children. */
-void UpdatePMLinks(struct partialMatch *thePM, struct partialMatch *lhsBinds,
-                   struct partialMatch *rhsBinds, struct joinNode *join, intBool toBlockedList);
-void LinkBetaPMToNode(struct joinNode *join, struct partialMatch *thePM, intBool toBlockedList);
-void UnlinkBetaPMFromNode(struct joinNode *join, struct partialMatch *thePM, intBool fromBlockedList);
-void UpdatePMAlphaLinks(struct partialMatch *thePM, struct partialMatch *parent);
-void UnlinkBetaPMFromRight(struct partialMatch *thePM);
-void UnlinkBetaPartialMatchfromAlphaAndBetaLineage(struct partialMatch *thePM);
-void UnlinkBetaPMFromNodeAndLineage(struct joinNode *join, struct partialMatch *thePM,
-                                    intBool fromBlockedList);
+/* Links of partial matches to their memories, parents and children. Every
+   match made or removed passes through these, so they are in line. */
+inline void LinkBetaPMToNode(struct joinNode *join, struct partialMatch *thePM, intBool toBlockedList)
+  {
+   struct partialMatch **theList = toBlockedList ? &join->blockedList : &join->beta;
+   thePM->prevInMemory = nullptr;
+   thePM->nextInMemory = *theList;
+   if (*theList != nullptr) (*theList)->prevInMemory = thePM;
+   *theList = thePM;
+  }
+
+inline void UnlinkBetaPMFromNode(struct joinNode *join, struct partialMatch *thePM, intBool fromBlockedList)
+  {
+   if (thePM->prevInMemory == nullptr)
+     {
+      struct partialMatch **theList = fromBlockedList ? &join->blockedList : &join->beta;
+      VORTE_ASSERT(*theList == thePM);
+      *theList = thePM->nextInMemory;
+     }
+   else thePM->prevInMemory->nextInMemory = thePM->nextInMemory;
+
+   if (thePM->nextInMemory != nullptr) thePM->nextInMemory->prevInMemory = thePM->prevInMemory;
+
+   thePM->nextInMemory = nullptr;
+   thePM->prevInMemory = nullptr;
+  }
+
+inline void UpdatePMAlphaLinks(struct partialMatch *thePM, struct partialMatch *parent)
+  {
+   thePM->rightParent = parent;
+   thePM->prevRightChild = nullptr;
+   thePM->nextRightChild = parent->children;
+   if (parent->children != nullptr) parent->children->prevRightChild = thePM;
+   parent->children = thePM;
+  }
+
+inline void UpdatePMLeftLinks(struct partialMatch *thePM, struct partialMatch *parent)
+  {
+   thePM->leftParent = parent;
+   thePM->prevLeftChild = nullptr;
+   thePM->nextLeftChild = parent->children;
+   if (parent->children != nullptr) parent->children->prevLeftChild = thePM;
+   parent->children = thePM;
+  }
+
+inline void UpdatePMLinks(struct partialMatch *thePM, struct partialMatch *lhsBinds,
+                          struct partialMatch *rhsBinds, struct joinNode *join, intBool toBlockedList)
+  {
+   LinkBetaPMToNode(join, thePM, toBlockedList);
+   thePM->owner = join;
+   if (rhsBinds != nullptr) UpdatePMAlphaLinks(thePM, rhsBinds);
+   if (lhsBinds != nullptr) UpdatePMLeftLinks(thePM, lhsBinds);
+  }
+
+inline void UnlinkBetaPMFromRight(struct partialMatch *thePM)
+  {
+   if (thePM->rightParent == nullptr) return;
+
+   if (thePM->prevRightChild == nullptr) thePM->rightParent->children = thePM->nextRightChild;
+   else thePM->prevRightChild->nextRightChild = thePM->nextRightChild;
+   if (thePM->nextRightChild != nullptr) thePM->nextRightChild->prevRightChild = thePM->prevRightChild;
+
+   thePM->rightParent = nullptr;
+   thePM->nextRightChild = nullptr;
+   thePM->prevRightChild = nullptr;
+  }
+
+inline void UnlinkBetaPMFromLeft(struct partialMatch *thePM)
+  {
+   if (thePM->leftParent == nullptr) return;
+
+   if (thePM->prevLeftChild == nullptr) thePM->leftParent->children = thePM->nextLeftChild;
+   else thePM->prevLeftChild->nextLeftChild = thePM->nextLeftChild;
+   if (thePM->nextLeftChild != nullptr) thePM->nextLeftChild->prevLeftChild = thePM->prevLeftChild;
+
+   thePM->leftParent = nullptr;
+   thePM->nextLeftChild = nullptr;
+   thePM->prevLeftChild = nullptr;
+  }
+
+/* The children keep their sibling links; each loses only its link to this
+   parent, through whichever side points here (the children of a beta match
+   are left children, except those a blocker holds from the right). */
+inline void UnlinkBetaPartialMatchfromAlphaAndBetaLineage(struct partialMatch *thePM)
+  {
+   UnlinkBetaPMFromRight(thePM);
+   UnlinkBetaPMFromLeft(thePM);
+
+   struct partialMatch *theChild = thePM->children;
+   while (theChild != nullptr)
+     {
+      struct partialMatch *nextChild;
+      if (theChild->leftParent == thePM)
+        {
+         nextChild = theChild->nextLeftChild;
+         theChild->leftParent = nullptr;
+        }
+      else
+        {
+         nextChild = theChild->nextRightChild;
+         theChild->rightParent = nullptr;
+        }
+      theChild = nextChild;
+     }
+   thePM->children = nullptr;
+  }
+
+inline void UnlinkBetaPMFromNodeAndLineage(struct joinNode *join, struct partialMatch *thePM,
+                                           intBool fromBlockedList)
+  {
+   UnlinkBetaPMFromNode(join, thePM, fromBlockedList);
+   UnlinkBetaPartialMatchfromAlphaAndBetaLineage(thePM);
+  }
 
 /* Freeing partial matches. */
 void FlushAlphaBetaMemory(void *theEnv, struct partialMatch *pfl);
