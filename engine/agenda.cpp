@@ -22,9 +22,21 @@
 /* Set-up           */
 /********************/
 
+/* Pending activations are on no agenda; the module items free the others. */
+static void DeallocateAgendaData(void *theEnv)
+  {
+   struct activation *theActivation = AgendaData(theEnv)->PendingFirst;
+   while (theActivation != nullptr)
+     {
+      struct activation *nextActivation = theActivation->next;
+      rtn_struct(theEnv, activation, theActivation);
+      theActivation = nextActivation;
+     }
+  }
+
 void InitializeAgenda(void *theEnv)
   {
-   AllocateEnvironmentData(theEnv, AGENDA_DATA, sizeof(struct agendaData), nullptr);
+   AllocateEnvironmentData(theEnv, AGENDA_DATA, sizeof(struct agendaData), DeallocateAgendaData);
    AgendaData(theEnv)->SalienceEvaluation = WHEN_DEFINED;
    AgendaData(theEnv)->Strategy = DEFAULT_STRATEGY;
 
@@ -43,7 +55,9 @@ void InitializeAgenda(void *theEnv)
    new activation of an old one's address and time tag. */
 void AgendaClearFunction(void *theEnv)
   {
+   PlacePendingActivations(theEnv);
    AgendaData(theEnv)->NextActivationTimetag = 0;
+   AgendaData(theEnv)->PendingFrom = 0;
    for (struct sortedBasis &entry : AgendaData(theEnv)->SortedBases) entry.theActivation = nullptr;
   }
 
@@ -75,6 +89,58 @@ static void TraceActivation(void *theEnv, const char *prefix, struct activation 
    EnvPrintRouter(theEnv, WTRACE, "\n");
   }
 
+/* Placing can wait while every group keeps its strategy's order: not after
+   an activation was moved or given another salience, nor for lex and mea
+   while some basis holds an entity whose time tag can change. */
+static bool PlacementCanWait(struct agendaData *data)
+  {
+   if (data->UnorderedGroups) return false;
+   bool tagOrder = (data->Strategy == LEX_STRATEGY) || (data->Strategy == MEA_STRATEGY);
+   return ! (tagOrder && (data->ChangeableBases != 0));
+  }
+
+static void PlaceInGroup(void *theEnv, struct activation *theActivation)
+  {
+   struct defruleModule *theModuleItem = RuleModuleOf(theActivation->theRule);
+   struct salienceGroup *theGroup =
+      ReuseOrCreateSalienceGroup(theEnv, theModuleItem, theActivation->salience);
+   PlaceActivation(theEnv, &theModuleItem->agenda, theActivation, theGroup);
+  }
+
+/* In the order they were made, each placement searching from the one
+   before it, as they would have been placed one by one. */
+void PlacePendingActivations(void *theEnv)
+  {
+   struct agendaData *data = AgendaData(theEnv);
+   while (data->PendingFirst != nullptr)
+     {
+      struct activation *theActivation = data->PendingFirst;
+      data->PendingFirst = theActivation->next;
+      theActivation->prev = nullptr;
+      theActivation->next = nullptr;
+      PlaceInGroup(theEnv, theActivation);
+     }
+   data->PendingLast = nullptr;
+   data->PendingFrom = data->NextActivationTimetag;
+  }
+
+static bool PlacementPending(struct agendaData *data, struct activation *theActivation)
+  {
+   return (std::uint32_t) (theActivation->timetag - data->PendingFrom) <
+          (std::uint32_t) (data->NextActivationTimetag - data->PendingFrom);
+  }
+
+static void UnlinkPendingActivation(struct agendaData *data, struct activation *theActivation)
+  {
+   if (theActivation->prev == nullptr) data->PendingFirst = theActivation->next;
+   else theActivation->prev->next = theActivation->next;
+   if (theActivation->next == nullptr) data->PendingLast = theActivation->prev;
+   else theActivation->next->prev = theActivation->prev;
+   theActivation->prev = nullptr;
+   theActivation->next = nullptr;
+   data->AgendaChanged = TRUE;
+  }
+
 void AddActivation(void *theEnv, void *vTheRule, void *vBinds)
   {
    struct defrule *theRule = (struct defrule *) vTheRule;
@@ -99,10 +165,18 @@ void AddActivation(void *theEnv, void *vTheRule, void *vBinds)
 
    if (theRule->watchActivation) TraceActivation(theEnv, "==> Activation ", newActivation);
 
-   struct defruleModule *theModuleItem = RuleModuleOf(theRule);
-   struct salienceGroup *theGroup =
-      ReuseOrCreateSalienceGroup(theEnv, theModuleItem, newActivation->salience);
-   PlaceActivation(theEnv, &theModuleItem->agenda, newActivation, theGroup);
+   data->AgendaChanged = TRUE;
+   if (PlacementCanWait(data))
+     {
+      newActivation->prev = data->PendingLast;
+      if (data->PendingLast == nullptr) data->PendingFirst = newActivation;
+      else data->PendingLast->next = newActivation;
+      data->PendingLast = newActivation;
+      return;
+     }
+
+   PlacePendingActivations(theEnv);
+   PlaceInGroup(theEnv, newActivation);
   }
 
 struct salienceGroup *ReuseOrCreateSalienceGroup(void *theEnv, struct defruleModule *theRuleModule,
@@ -181,7 +255,9 @@ void RemoveActivation(void *theEnv, void *vTheActivation, int updateAgenda, int 
 
    if (updateAgenda)
      {
-      UnlinkActivation(theEnv, theActivation);
+      struct agendaData *data = AgendaData(theEnv);
+      if (PlacementPending(data, theActivation)) UnlinkPendingActivation(data, theActivation);
+      else UnlinkActivation(theEnv, theActivation);
       if (theActivation->theRule->watchActivation)
         { TraceActivation(theEnv, "<== Activation ", theActivation); }
      }
@@ -205,6 +281,7 @@ intBool DetachActivation(void *theEnv, void *vTheActivation)
       SystemError(theEnv, "AGENDA", 1);
       return FALSE;
      }
+   PlacePendingActivations(theEnv);
    UnlinkActivation(theEnv, (struct activation *) vTheActivation);
    return TRUE;
   }
@@ -212,6 +289,7 @@ intBool DetachActivation(void *theEnv, void *vTheActivation)
 void ClearRuleFromAgenda(void *theEnv, void *vTheRule)
   {
    struct defrule *theRule = (struct defrule *) vTheRule;
+   PlacePendingActivations(theEnv);
    struct activation *agendaPtr = RuleModuleOf(theRule)->agenda;
 
    while (agendaPtr != nullptr)
@@ -224,6 +302,7 @@ void ClearRuleFromAgenda(void *theEnv, void *vTheRule)
 
 void RemoveAllActivations(void *theEnv)
   {
+   PlacePendingActivations(theEnv);
    struct defruleModule *theModuleItem = GetDefruleModuleItem(theEnv, nullptr);
    while (theModuleItem->agenda != nullptr)
      { RemoveActivation(theEnv, theModuleItem->agenda, TRUE, TRUE); }
@@ -242,6 +321,7 @@ intBool EnvDeleteActivation(void *theEnv, void *activationPtr)
 intBool MoveActivationToTop(void *theEnv, void *vTheActivation)
   {
    struct activation *theActivation = (struct activation *) vTheActivation;
+   PlacePendingActivations(theEnv);
    struct defruleModule *theModuleItem = RuleModuleOf(theActivation->theRule);
    struct salienceGroup *theGroup = FindSalienceGroup(theModuleItem, theActivation->salience);
 
@@ -272,6 +352,7 @@ intBool MoveActivationToTop(void *theEnv, void *vTheActivation)
 
 void *EnvGetNextActivation(void *theEnv, void *actPtr)
   {
+   PlacePendingActivations(theEnv);
    if (actPtr == nullptr) return GetDefruleModuleItem(theEnv, nullptr)->agenda;
    return ((struct activation *) actPtr)->next;
   }
@@ -282,6 +363,7 @@ const char *EnvGetActivationName(void *, void *actPtr)
 int EnvSetActivationSalience(void *theEnv, void *actPtr, int value)
   {
    struct activation *theActivation = (struct activation *) actPtr;
+   PlacePendingActivations(theEnv);
    int temp = theActivation->salience;
    theActivation->salience = value;
    AgendaData(theEnv)->UnorderedGroups = TRUE;
@@ -430,6 +512,7 @@ static void ReorderModuleAgenda(void *theEnv, struct defmodule *theModule)
 
 void EnvReorderAgenda(void *theEnv, void *vTheModule)
   {
+   PlacePendingActivations(theEnv);
    if (vTheModule != nullptr)
      {
       ReorderModuleAgenda(theEnv, (struct defmodule *) vTheModule);
@@ -445,6 +528,7 @@ void EnvReorderAgenda(void *theEnv, void *vTheModule)
 static void RefreshModuleAgenda(void *theEnv, struct defmodule *theModule)
   {
    EnvSetCurrentModule(theEnv, theModule);
+   PlacePendingActivations(theEnv);
    for (struct activation *theActivation = GetDefruleModuleItem(theEnv, theModule)->agenda;
         theActivation != nullptr;
         theActivation = theActivation->next)

@@ -83,6 +83,15 @@ struct agendaData
       kept. */
    unsigned long ChangeableBases;
    struct sortedBasis SortedBases[SORTED_BASIS_CACHE_SIZE];
+   /* Activations made since the agendas were last read, in the order they
+      were made, linked through prev and next, not yet placed. While every
+      group keeps its strategy's order, an activation's place does not
+      depend on when it is placed, so placing waits until something reads
+      an agenda and activations removed before that are never placed. The
+      pending ones are those whose time tag is at least PendingFrom. */
+   struct activation *PendingFirst;
+   struct activation *PendingLast;
+   std::uint32_t PendingFrom;
   };
 
 inline struct agendaData *AgendaData(void *theEnv)
@@ -95,6 +104,10 @@ void InitializeAgenda(void *theEnv);
 /* TRUE when some entity of the basis can take a new time tag while it
    stays matched. */
 intBool BasisTimeTagsChangeable(struct partialMatch *basis);
+
+/* Places the activations made since the agendas were last read; every
+   operation that reads an agenda or its salience groups does this first. */
+void PlacePendingActivations(void *theEnv);
 
 /* Adding and removing activations. */
 void AddActivation(void *theEnv, void *vTheRule, void *vBinds);

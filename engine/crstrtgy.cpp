@@ -10,17 +10,30 @@
 enum Dominance { NEW_DOMINATES, EXISTING_DOMINATES, EQUALLY_DOMINANT };
 
 /* The time tags of a basis's entities, -1 for an empty bind, largest first.
-   A basis holds few binds: an insertion sort is enough. */
+   A basis holds few binds, mostly in descending order already: the tags are
+   gathered first, then put in order by insertion. */
 static unsigned SortPartialMatch(struct partialMatch *binds, long long *sorted)
   {
    unsigned count = binds->bcount;
+   const union genericMatch *theBinds = binds->binds;
    for (unsigned i = 0; i < count; i++)
      {
-      struct alphaMatch *theMatch = binds->binds[i].theMatch;
-      long long tag = ((theMatch != nullptr) && (theMatch->matchingItem != nullptr))
-                         ? (long long) theMatch->matchingItem->timeTag : -1;
+      const struct alphaMatch *theMatch = theBinds[i].theMatch;
+      const struct patternEntity *theEntity = (theMatch != nullptr) ? theMatch->matchingItem : nullptr;
+      sorted[i] = (theEntity != nullptr) ? (long long) theEntity->timeTag : -1;
+     }
+
+   for (unsigned i = 1; i < count; i++)
+     {
+      long long tag = sorted[i];
+      if (sorted[i - 1] >= tag) continue;
       unsigned j = i;
-      for (; (j > 0) && (sorted[j - 1] < tag); j--) sorted[j] = sorted[j - 1];
+      do
+        {
+         sorted[j] = sorted[j - 1];
+         j--;
+        }
+      while ((j > 0) && (sorted[j - 1] < tag));
       sorted[j] = tag;
      }
    return count;
@@ -285,6 +298,7 @@ void PlaceActivation(void *theEnv, struct activation **whichAgenda, struct activ
 
 int EnvSetStrategy(void *theEnv, int value)
   {
+   PlacePendingActivations(theEnv);
    int oldStrategy = AgendaData(theEnv)->Strategy;
    AgendaData(theEnv)->Strategy = value;
    if (oldStrategy != value) EnvReorderAgenda(theEnv, nullptr);

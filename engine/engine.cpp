@@ -272,6 +272,7 @@ struct activation *NextActivationToFire(void *theEnv)
   {
    struct engineData *data = EngineData(theEnv);
 
+   PlacePendingActivations(theEnv);
    if (data->FocusStack == nullptr) EnvFocus(theEnv, EnvFindDefmodule(theEnv, "MAIN"));
    while (data->FocusStack != nullptr)
      {

@@ -203,6 +203,56 @@ TEST_F(NetworkTest, SearchingFromTheLastPlacementKeepsTheStrategysOrder)
      }
   }
 
+/* Placing waits until an agenda is read: however the activations made and
+   removed in between mix, the agenda read is the one the strategies' own
+   walks give. */
+TEST_F(NetworkTest, PlacementsThatWaitKeepTheStrategysOrder)
+  {
+   const int strategies[] = { DEPTH_STRATEGY, BREADTH_STRATEGY, LEX_STRATEGY, MEA_STRATEGY,
+                              COMPLEXITY_STRATEGY, SIMPLICITY_STRATEGY, RANDOM_STRATEGY };
+   std::mt19937 random(11);
+
+   for (int strategy : strategies)
+     {
+      EnvSetStrategy(theEnv, strategy);
+      struct patternNodeHeader *a = Pattern(), *b = Pattern();
+      Rule("r1", Join(nullptr, a), 0, 1);
+      Rule("r2", Join(Join(nullptr, a), b), 5, 2);
+      Rule("r3", Join(Join(nullptr, b), a), 0, 2);
+      Rule("r4", Join(Join(nullptr, a), b, true), 5, 3);
+
+      std::vector<struct testEntity *> live;
+      int waited = 0;
+      for (int batch = 0; batch < 40; batch++)
+        {
+         for (int step = (int) (random() % 6); step >= 0; step--)
+           {
+            if (live.empty() || (random() % 3 != 0))
+              {
+               struct testEntity *entity = Entity(batch * 10 + step);
+               Assert(entity, { (random() % 2 == 0) ? a : b });
+               live.push_back(entity);
+              }
+            else
+              {
+               size_t victim = random() % live.size();
+               Retract(live[victim]);
+               live.erase(live.begin() + (long) victim);
+              }
+           }
+         if (AgendaData(theEnv)->PendingFirst != nullptr) waited++;
+
+         std::string placed = Agenda();
+         AgendaData(theEnv)->UnorderedGroups = TRUE;
+         EnvReorderAgenda(theEnv, nullptr);
+         ASSERT_EQ(Agenda(), placed) << GetStrategyName(strategy) << " batch " << batch;
+        }
+      EXPECT_GT(waited, 0) << GetStrategyName(strategy);
+      for (struct testEntity *entity : live) Retract(entity);
+      EnvUndefrule(theEnv, nullptr);
+     }
+  }
+
 /* While a basis holds an entity whose time tag may change while it is
    matched, lex and mea groups may fall out of order, and placements walk
    them as the strategies say. */
