@@ -6,7 +6,8 @@
 # (from the statistics line) and the check of the answer.
 set -eu
 source "$BENCH_LIB"
-shared=${VORTE_BENCH_DATA:-/work/shared/bench}
+top=$(cd "$(dirname "$0")/../.." && pwd)
+shared=${VORTE_BENCH_DATA:-$top/../shared/bench}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
