@@ -161,3 +161,19 @@ namespace
       EXPECT_GT(partlyLoaded, 300);
      }
   }
+
+namespace
+  {
+   /* Texts are read as files are; a limit cuts the text at that position. */
+   TEST_F(EnvironmentTest, InstancesRestoredAndLoadedFromTexts)
+     {
+      Run("(defclass CRATE (is-a USER) (slot size (default 1)))");
+      Run("(defmessage-handler CRATE init after () (printout t \"init \" (instance-name ?self) crlf))");
+      const char *text = "([a] of CRATE (size 2)) ([b] of CRATE)";
+      EXPECT_EQ(EnvRestoreInstancesFromString(theEnv, text, -1), 2);
+      EXPECT_EQ(capture->Take(), "");
+      EXPECT_EQ(EnvLoadInstancesFromString(theEnv, text, 24), 1);
+      EXPECT_EQ(capture->Take(), "init [a]\n");
+      EXPECT_EQ(Run("(send [a] get-size)"), "2\n");
+     }
+  }
