@@ -68,7 +68,11 @@ static void ReturnFactChain(void *theEnv, struct fact *theFact, intBool asserted
    while (theFact != nullptr)
      {
       struct fact *nextFact = theFact->nextFact;
-      if (asserted) ReturnPatternMatches(theEnv, theFact->list);
+      if (asserted)
+        {
+         ReturnPatternMatches(theEnv, theFact->list);
+         ReturnEntityDependencies(theEnv, &theFact->factHeader);
+        }
       ReleaseFactRecord(theEnv, theFact);
       theFact = nextFact;
      }

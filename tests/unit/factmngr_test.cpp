@@ -116,6 +116,17 @@ TEST_F(FactManagerTest, RetractedFactHeldByAValueStaysReadable)
    EXPECT_EQ(FactData(theEnv)->GarbageFacts, nullptr);
   }
 
+/* A fact made under logical support keeps its link to the supporting
+   match until the environment goes: the tear-down returns the link with
+   the fact (the fixture fails on anything left). */
+TEST_F(FactManagerTest, LogicalSupportGoesWithTheEnvironment)
+  {
+   Run("(defrule derive (logical (a ?x)) => (assert (b ?x)))");
+   Run("(assert (a 1))");
+   Run("(run)");
+   EXPECT_EQ(Run("(dependencies 1)"), "f-0\n");
+  }
+
 /* While a change is driven through the networks, facts can be neither
    asserted nor retracted; the refused fact is freed, and retracting all
    facts ends at the first refusal. */
