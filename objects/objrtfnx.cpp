@@ -51,7 +51,7 @@ namespace
    intBool StaleFieldError(void *theEnv, struct instance *ins, struct instanceSlot *theSlot,
                            DATA_OBJECT *theResult)
      {
-      PrintErrorIDFormatted(theEnv, "OBJRTFNX", 1, FALSE,
+      PrintErrorIDFormatted(theEnv, "OBJRTFNX", 1, TRUE,
                             "Slot %s of instance [%s] no longer holds the fields its pattern matched.\n",
                             ValueToString(theSlot->desc->slotName->name), ValueToString(ins->name));
       SetEvaluationError(theEnv, TRUE);
