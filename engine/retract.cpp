@@ -76,16 +76,22 @@ void PosEntryRetractAlpha(void *theEnv, struct partialMatch *alphaMatch, struct 
      }
   }
 
+/* Each not-match leaves the alpha match's children when it is handled, and
+   the drive into a join from the right that an unblocked not-match starts
+   at once may remove other children: the walk always takes the first one
+   left. */
 void NegEntryRetractAlpha(void *theEnv, struct partialMatch *alphaMatch, struct patternEntity *theEntity)
   {
-   struct partialMatch *notMatch = alphaMatch->children;
-   while (notMatch != nullptr)
+   struct partialMatch *notMatch;
+   while ((notMatch = alphaMatch->children) != nullptr)
      {
-      struct partialMatch *nextMatch = notMatch->nextRightChild;
       struct joinNode *join = JoinOf(notMatch);
-      if (join->patternIsNegated) NegEntryRetractBeta(theEnv, join, alphaMatch, notMatch, theEntity);
-      else SystemError(theEnv, "RETRACT", 117);
-      notMatch = nextMatch;
+      if (! join->patternIsNegated)
+        {
+         SystemError(theEnv, "RETRACT", 117);
+         return;
+        }
+      NegEntryRetractBeta(theEnv, join, alphaMatch, notMatch, theEntity);
      }
   }
 
