@@ -2,6 +2,8 @@
 
 #include "constrct.h"
 #include "cstrccom.h"
+#include "dffctbin.h"
+#include "dffctcmp.h"
 #include "dffctdef.h"
 #include "expressn.h"
 #include "exprnops.h"
@@ -63,6 +65,9 @@ void DeffactsBasicCommands(void *theEnv)
    DEFINE_FUNCTION(theEnv, "deffacts-module", 'w', DeffactsModuleFunction, "11w");
    DEFINE_FUNCTION(theEnv, "list-deffacts", 'v', ListDeffactsCommand, "01w");
    DEFINE_FUNCTION(theEnv, "ppdeffacts", 'v', PPDeffactsCommand, "11w");
+
+   DeffactsBinarySetup(theEnv);
+   DeffactsCompilerSetup(theEnv);
   }
 
 void UndeffactsCommand(void *theEnv)

@@ -2,6 +2,8 @@
 
 #include "bload.h"
 #include "cstrccom.h"
+#include "dffctbin.h"
+#include "dffctcmp.h"
 #include "dffctbsc.h"
 #include "dffctpsr.h"
 #include "expressn.h"
@@ -62,7 +64,8 @@ void InitializeDeffacts(void *theEnv)
    struct deffactsData *data = DeffactsData(theEnv);
 
    data->DeffactsModuleIndex =
-      RegisterModuleItem(theEnv, "deffacts", AllocateModule, ReturnModule, nullptr, nullptr,
+      RegisterModuleItem(theEnv, "deffacts", AllocateModule, ReturnModule,
+                         BloadDeffactsModuleReference, DeffactsCModuleReference,
                          EnvFindDeffacts);
 
    DeffactsBasicCommands(theEnv);

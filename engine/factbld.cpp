@@ -1,6 +1,7 @@
 #include "factbld.h"
 
 #include "exprnops.h"
+#include "factcmp.h"
 #include "factgen.h"
 #include "factlhs.h"
 #include "factmch.h"
@@ -41,7 +42,7 @@ void InitializeFactPatterns(void *theEnv)
    newPtr->markIRPatternFunction = MarkFactPatternForIncrementalReset;
    newPtr->incrementalResetFunction = FactsIncrementalReset;
    newPtr->initialPatternFunction = CreateInitialFactPattern;
-   newPtr->codeReferenceFunction = nullptr;
+   newPtr->codeReferenceFunction = FactPatternNodeReference;
    newPtr->priority = 0;
    newPtr->next = nullptr;
 

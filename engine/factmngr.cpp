@@ -6,7 +6,9 @@
 #include "constrct.h"
 #include "default.h"
 #include "engine.h"
+#include "factbin.h"
 #include "factbld.h"
+#include "factcmp.h"
 #include "factcom.h"
 #include "factfun.h"
 #include "facthsh.h"
@@ -145,6 +147,8 @@ void InitializeFacts(void *theEnv)
    AddCleanupFunction(theEnv, "facts", RemoveGarbageFacts, 0);
 
    InitializeFactPatterns(theEnv);
+   FactBinarySetup(theEnv);
+   FactPatternsCompilerSetup(theEnv);
 
    AddWatchItem(theEnv, "facts", 0, &data->WatchFacts, 80, DeftemplateWatchAccess,
                 DeftemplateWatchPrint);

@@ -4,6 +4,8 @@
 #include "cstrccom.h"
 #include "engine.h"
 #include "extnfunc.h"
+#include "rulebin.h"
+#include "rulecmp.h"
 #include "ruledef.h"
 #include "watch.h"
 
@@ -55,6 +57,9 @@ void DefruleBasicCommands(void *theEnv)
    DEFINE_FUNCTION(theEnv, "rules", 'v', ListDefrulesCommand, "01w");
    DEFINE_FUNCTION(theEnv, "list-defrules", 'v', ListDefrulesCommand, "01w");
    DEFINE_FUNCTION(theEnv, "ppdefrule", 'v', PPDefruleCommand, "11w");
+
+   DefruleBinarySetup(theEnv);
+   DefruleCompilerSetup(theEnv);
   }
 
 /********************/

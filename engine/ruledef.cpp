@@ -10,6 +10,8 @@
 #include "memalloc.h"
 #include "pattern.h"
 #include "prntutil.h"
+#include "rulebin.h"
+#include "rulecmp.h"
 #include "rulebsc.h"
 #include "rulecom.h"
 #include "ruledlt.h"
@@ -48,7 +50,7 @@ static void DestroyDefruleAction(void *theEnv, struct constructHeader *theConstr
   { DestroyDefrule(theEnv, theConstruct); }
 
 /* The agendas and module items go back to the pools without bookkeeping. */
-static void ReturnModuleAgenda(void *theEnv, struct defruleModule *theItem)
+void ReturnModuleAgenda(void *theEnv, struct defruleModule *theItem)
   {
    struct activation *theActivation = theItem->agenda;
    while (theActivation != nullptr)
@@ -69,16 +71,19 @@ static void ReturnModuleAgenda(void *theEnv, struct defruleModule *theItem)
 static void DeallocateDefruleData(void *theEnv)
   {
    struct defruleData *data = DefruleData(theEnv);
-   if (Bloaded(theEnv)) return;
 
-   DoForAllConstructs(theEnv, DestroyDefruleAction, data->DefruleModuleIndex, FALSE, nullptr);
-   for (struct defmodule *theModule = EnvGetNextDefmodule(theEnv, nullptr);
-        theModule != nullptr;
-        theModule = EnvGetNextDefmodule(theEnv, theModule))
+   /* The rules of a loaded image are the image's to free. */
+   if (! Bloaded(theEnv))
      {
-      struct defruleModule *theItem = GetDefruleModuleItem(theEnv, theModule);
-      ReturnModuleAgenda(theEnv, theItem);
-      rtn_struct(theEnv, defruleModule, theItem);
+      DoForAllConstructs(theEnv, DestroyDefruleAction, data->DefruleModuleIndex, FALSE, nullptr);
+      for (struct defmodule *theModule = EnvGetNextDefmodule(theEnv, nullptr);
+           theModule != nullptr;
+           theModule = EnvGetNextDefmodule(theEnv, theModule))
+        {
+         struct defruleModule *theItem = GetDefruleModuleItem(theEnv, theModule);
+         ReturnModuleAgenda(theEnv, theItem);
+         rtn_struct(theEnv, defruleModule, theItem);
+        }
      }
 
    rm(theEnv, data->AlphaMemoryTable, sizeof(struct alphaMemoryHash *) * ALPHA_MEMORY_HASH_SIZE);
@@ -97,7 +102,8 @@ void InitializeDefrules(void *theEnv)
    InitializePatterns(theEnv);
 
    DefruleData(theEnv)->DefruleModuleIndex =
-      RegisterModuleItem(theEnv, "defrule", AllocateModule, ReturnModule, nullptr, nullptr, EnvFindDefrule);
+      RegisterModuleItem(theEnv, "defrule", AllocateModule, ReturnModule, BloadDefruleModuleReference,
+                         DefruleCModuleReference, EnvFindDefrule);
 
    for (const char *keyword : { "and", "not", "or", "test", "logical", "exists", "forall" })
      { AddReservedPatternSymbol(theEnv, keyword, nullptr); }

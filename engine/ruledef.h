@@ -80,6 +80,9 @@ void InitializeDefrules(void *theEnv);
 void *EnvFindDefrule(void *theEnv, const char *defruleName);
 void *EnvGetNextDefrule(void *theEnv, void *defrulePtr);
 struct defruleModule *GetDefruleModuleItem(void *theEnv, struct defmodule *theModule);
+/* Returns a module item's activations and salience groups to the pools
+   without bookkeeping (environment teardown). */
+void ReturnModuleAgenda(void *theEnv, struct defruleModule *theItem);
 intBool EnvIsDefruleDeletable(void *theEnv, void *vTheDefrule);
 /* The rule named by the one argument of the function being called; none
    after reporting a wrong argument or an unknown rule. */

@@ -4,6 +4,8 @@
 #include "cstrccom.h"
 #include "extnfunc.h"
 #include "symbol.h"
+#include "tmpltbin.h"
+#include "tmpltcmp.h"
 #include "tmpltdef.h"
 #include "tmpltutl.h"
 
@@ -32,6 +34,9 @@ void DeftemplateBasicCommands(void *theEnv)
    DEFINE_FUNCTION(theEnv, "deftemplate-module", 'w', DeftemplateModuleFunction, "11w");
    DEFINE_FUNCTION(theEnv, "list-deftemplates", 'v', ListDeftemplatesCommand, "01w");
    DEFINE_FUNCTION(theEnv, "ppdeftemplate", 'v', PPDeftemplateCommand, "11w");
+
+   DeftemplateBinarySetup(theEnv);
+   DeftemplateCompilerSetup(theEnv);
   }
 
 void UndeftemplateCommand(void *theEnv)

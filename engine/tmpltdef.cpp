@@ -9,7 +9,9 @@
 #include "factmngr.h"
 #include "memalloc.h"
 #include "modulutl.h"
+#include "tmpltbin.h"
 #include "tmpltbsc.h"
+#include "tmpltcmp.h"
 #include "tmpltfun.h"
 #include "tmpltpsr.h"
 
@@ -102,7 +104,8 @@ void InitializeDeftemplates(void *theEnv)
    InitializeFacts(theEnv);
 
    data->DeftemplateModuleIndex =
-      RegisterModuleItem(theEnv, "deftemplate", AllocateModule, ReturnModule, nullptr, nullptr,
+      RegisterModuleItem(theEnv, "deftemplate", AllocateModule, ReturnModule,
+                         BloadDeftemplateModuleReference, DeftemplateCModuleReference,
                          EnvFindDeftemplate);
    AddPortConstructItem(theEnv, "deftemplate", SYMBOL);
 

@@ -1,20 +1,441 @@
 #include "bload.h"
 
 #include <cstring>
+#include <vector>
 
+#include "argacces.h"
+#include "bsave.h"
+#include "constrct.h"
+#include "cstrnbin.h"
+#include "exprnbin.h"
+#include "extnfunc.h"
+#include "memalloc.h"
+#include "moduldef.h"
 #include "prntutil.h"
 #include "router.h"
+#include "symblbin.h"
+#include "sysdep.h"
+#include "utility.h"
 
-/* This build has no binary image loader, so no image is ever in effect. */
-intBool Bloaded(void *)
+namespace
   {
-   return FALSE;
+   const char BINARY_PREFIX_ID[] = "\1\2\3\4" PRODUCT_NAME;
+   const char BINARY_VERSION_ID[] = "V6.20";
+
+   enum functionTableOutcome { FUNCTIONS_FOUND, FUNCTIONS_MISSING, FUNCTIONS_DAMAGED };
+
+   void DeallocateBloadData(void *theEnv)
+     {
+      struct bloadData *data = BloadData(theEnv);
+      DeallocateCallList(theEnv, data->BeforeBloadFunctions);
+      DeallocateCallList(theEnv, data->AfterBloadFunctions);
+      DeallocateCallList(theEnv, data->ClearBloadReadyFunctions);
+      DeallocateCallList(theEnv, data->AbortBloadFunctions);
+     }
+
+   void ClearBloadHook(void *theEnv)
+     { ClearBload(theEnv); }
+
+   /* The next bytes must be the text with its terminating NUL. */
+   intBool TextFollows(void *theEnv, const char *text)
+     {
+      std::size_t size = std::strlen(text) + 1;
+      char buffer[32];
+      return (size <= sizeof(buffer)) && BloadReadBytes(theEnv, buffer, size) &&
+             (std::memcmp(buffer, text, size) == 0);
+     }
+
+   void FreeFunctionArray(void *theEnv)
+     {
+      struct bloadData *data = BloadData(theEnv);
+      if (data->FunctionArray != nullptr)
+        {
+         genlongfree(theEnv, data->FunctionArray,
+                     sizeof(struct FunctionDefinition *) * (unsigned long) data->FunctionCount);
+        }
+      data->FunctionArray = nullptr;
+      data->FunctionCount = 0;
+     }
+
+   /* Looks a name up from the function after the one found last, wrapping
+      round, since an image lists its functions in the order of the
+      function list; after a miss the search starts at the head. */
+   struct FunctionDefinition *FastFindFunction(void *theEnv, const char *functionName,
+                                               struct FunctionDefinition *lastFunction)
+     {
+      struct FunctionDefinition *head = GetFunctionList(theEnv);
+      if (head == nullptr) return nullptr;
+
+      struct FunctionDefinition *start = (lastFunction == nullptr) ? head : lastFunction->next;
+      if (start == nullptr) start = head;
+      struct FunctionDefinition *theFunction = start;
+      do
+        {
+         if (std::strcmp(functionName, ValueToString(theFunction->callFunctionName)) == 0)
+           { return theFunction; }
+         theFunction = (theFunction->next == nullptr) ? head : theFunction->next;
+        }
+      while (theFunction != start);
+      return nullptr;
+     }
+
+   enum functionTableOutcome ReadNeededFunctions(void *theEnv)
+     {
+      struct bloadData *data = BloadData(theEnv);
+      long count, size;
+      if (! BloadReadLong(theEnv, &count) || ! BloadReadLong(theEnv, &size) ||
+          ! BloadTextsFit(theEnv, count, size))
+        { return FUNCTIONS_DAMAGED; }
+
+      if (count > 0)
+        {
+         data->FunctionArray = (struct FunctionDefinition **)
+            genlongalloc(theEnv, sizeof(struct FunctionDefinition *) * (unsigned long) count);
+         data->FunctionCount = count;
+        }
+
+      struct FunctionDefinition *lastFound = nullptr;
+      intBool missing = FALSE;
+      intBool read = BloadTexts(theEnv, count, size, FALSE, [&](long i, const char *name, unsigned)
+        {
+         struct FunctionDefinition *found = FastFindFunction(theEnv, name, lastFound);
+         data->FunctionArray[i] = found;
+         if (found != nullptr)
+           {
+            lastFound = found;
+            return;
+           }
+         if (! missing)
+           {
+            PrintErrorID(theEnv, "BLOAD", 6, FALSE);
+            EnvPrintRouter(theEnv, WERROR, "The following undefined functions are ");
+            EnvPrintRouter(theEnv, WERROR, "referenced by this binary image:\n");
+            missing = TRUE;
+           }
+         EnvPrintRouter(theEnv, WERROR, "   ");
+         EnvPrintRouter(theEnv, WERROR, name);
+         EnvPrintRouter(theEnv, WERROR, "\n");
+         lastFound = nullptr;
+        });
+
+      if (! read) return FUNCTIONS_DAMAGED;
+      return missing ? FUNCTIONS_MISSING : FUNCTIONS_FOUND;
+     }
+
+   /* A 20-byte name field holds the text NUL-padded. */
+   bool NameFieldHolds(const char *field, const char *text)
+     {
+      char expected[BINARY_ITEM_NAME_SIZE] = { 0 };
+      std::size_t length = std::strlen(text);
+      std::memcpy(expected, text, (length < sizeof(expected)) ? length : sizeof(expected));
+      return std::memcmp(field, expected, sizeof(expected)) == 0;
+     }
+
+   struct BinaryItem *FindBinaryItem(void *theEnv, const char *field)
+     {
+      for (struct BinaryItem *item = GetBinaryItemList(theEnv); item != nullptr; item = item->next)
+        { if (NameFieldHolds(field, item->name)) return item; }
+      return nullptr;
+     }
+
+   /* The section of an item this program does not have is skipped by its
+      byte count. */
+   intBool SkipSection(void *theEnv, const char *field, bool storage)
+     {
+      struct bloadData *data = BloadData(theEnv);
+      long size;
+      if (! BloadReadLong(theEnv, &size)) return FALSE;
+      if ((size < 0) || (size > data->ReadLimit - data->Position)) return FALSE;
+      GetSeekCurBinary(theEnv, size);
+      data->Position += size;
+
+      if (storage && (size != 0))
+        {
+         char name[BINARY_ITEM_NAME_SIZE + 1] = { 0 };
+         std::memcpy(name, field, BINARY_ITEM_NAME_SIZE);
+         EnvPrintRouter(theEnv, WDIALOG, "\nSkipping ");
+         EnvPrintRouter(theEnv, WDIALOG, name);
+         EnvPrintRouter(theEnv, WDIALOG, " constructs because of unavailibility\n");
+        }
+      return TRUE;
+     }
+
+   /* One item's section: the item must read all of it, and no more. */
+   intBool ReadItemSection(void *theEnv, intBool (*reader)(void *))
+     {
+      struct bloadData *data = BloadData(theEnv);
+      if (! (*reader)(theEnv)) return FALSE;
+      if ((data->ReadLimit == data->FileSize) || (data->Position != data->ReadLimit)) return FALSE;
+      data->ReadLimit = data->FileSize;
+      return TRUE;
+     }
+
+   /* The storage or data sections up to the footer. Each item may appear
+      once; the items read are collected in itemsRead. */
+   intBool ReadSections(void *theEnv, bool storage, std::vector<struct BinaryItem *> &itemsRead)
+     {
+      for (;;)
+        {
+         char field[BINARY_ITEM_NAME_SIZE];
+         if (! BloadReadBytes(theEnv, field, sizeof(field))) return FALSE;
+         if (NameFieldHolds(field, BloadData(theEnv)->BinaryPrefixID)) return TRUE;
+
+         struct BinaryItem *item = FindBinaryItem(theEnv, field);
+         intBool (*reader)(void *) = nullptr;
+         if (item != nullptr) reader = storage ? item->bloadStorageFunction : item->bloadFunction;
+         if (reader == nullptr)
+           {
+            if (! SkipSection(theEnv, field, storage)) return FALSE;
+            continue;
+           }
+
+         for (struct BinaryItem *seen : itemsRead)
+           { if (seen == item) return FALSE; }
+         itemsRead.push_back(item);
+         if (! ReadItemSection(theEnv, reader)) return FALSE;
+        }
+     }
+
+   /* Every item read must have both its sections, and the image at least
+      one module. */
+   intBool ImageComplete(void *theEnv, std::vector<struct BinaryItem *> &storageRead,
+                         std::vector<struct BinaryItem *> &dataRead)
+     {
+      if (storageRead.size() != dataRead.size()) return FALSE;
+      for (struct BinaryItem *item : storageRead)
+        {
+         bool found = false;
+         for (struct BinaryItem *other : dataRead)
+           { if (other == item) found = true; }
+         if (! found) return FALSE;
+        }
+      return EnvGetNextDefmodule(theEnv, nullptr) != nullptr;
+     }
+
+   /* Reads everything after the function table. */
+   intBool ReadImage(void *theEnv)
+     {
+      std::vector<struct BinaryItem *> storageRead;
+      std::vector<struct BinaryItem *> dataRead;
+      return ReadNeededAtomicValues(theEnv) && AllocateExpressions(theEnv) &&
+             ReadSections(theEnv, true, storageRead) && RefreshExpressions(theEnv) &&
+             ReadNeededConstraints(theEnv) && ReadSections(theEnv, false, dataRead) &&
+             ImageComplete(theEnv, storageRead, dataRead);
+     }
+
+   void ReleaseImage(void *theEnv)
+     {
+      for (struct BinaryItem *item = GetBinaryItemList(theEnv); item != nullptr; item = item->next)
+        { if (item->clearFunction != nullptr) (*item->clearFunction)(theEnv); }
+      ClearBloadedExpressions(theEnv);
+      ClearBloadedConstraints(theEnv);
+     }
+
+   /* A damaged image: what its reading made is released and the
+      environment is cleared, so that it is as clear leaves it. */
+   void AbandonBload(void *theEnv, const char *fileName)
+     {
+      PrintErrorIDFormatted(theEnv, "BLOAD", 4, FALSE,
+                            "File %s is a damaged binary construct file.\n", fileName);
+      GenCloseBinary(theEnv);
+      FreeFunctionArray(theEnv);
+      FreeAtomicValueStorage(theEnv);
+      ReleaseImage(theEnv);
+      EnvClear(theEnv);
+     }
+
+   intBool RefuseFile(void *theEnv, int errorID, const char *fileName, const char *what)
+     {
+      PrintErrorIDFormatted(theEnv, "BLOAD", errorID, FALSE, "File %s is %s binary construct file.\n",
+                            fileName, what);
+      GenCloseBinary(theEnv);
+      return FALSE;
+     }
+  }
+
+void InitializeBloadData(void *theEnv)
+  {
+   AllocateEnvironmentData(theEnv, BLOAD_DATA, sizeof(struct bloadData), nullptr);
+   AddEnvironmentCleanupFunction(theEnv, "bload", DeallocateBloadData, -1500);
+   BloadData(theEnv)->BinaryPrefixID = BINARY_PREFIX_ID;
+   BloadData(theEnv)->BinaryVersionID = BINARY_VERSION_ID;
+  }
+
+int BloadCommand(void *theEnv)
+  {
+   if (EnvArgCountCheck(theEnv, "bload", EXACTLY, 1) == -1) return FALSE;
+   const char *fileName = GetFileName(theEnv, "bload", 1);
+   if (fileName == nullptr) return FALSE;
+   return EnvBload(theEnv, fileName);
+  }
+
+intBool EnvBload(void *theEnv, const char *fileName)
+  {
+   struct bloadData *data = BloadData(theEnv);
+
+   if (! GenOpenReadBinary(theEnv, "bload", fileName)) return FALSE;
+   StartBloadReading(theEnv);
+   if (! TextFollows(theEnv, data->BinaryPrefixID))
+     { return RefuseFile(theEnv, 2, fileName, "not a"); }
+   if (! TextFollows(theEnv, data->BinaryVersionID))
+     { return RefuseFile(theEnv, 3, fileName, "an incompatible"); }
+
+   if (data->BloadActive && ! ClearBload(theEnv))
+     {
+      GenCloseBinary(theEnv);
+      return FALSE;
+     }
+
+   if (! ClearReady(theEnv))
+     {
+      GenCloseBinary(theEnv);
+      EnvPrintRouter(theEnv, WERROR, "The " PRODUCT_NAME " environment could not be cleared.\n");
+      EnvPrintRouter(theEnv, WERROR, "Binary load cannot continue.\n");
+      return FALSE;
+     }
+
+   /* The hooks free every construct at once, as clear does. */
+   ConstructData(theEnv)->ClearInProgress = TRUE;
+   CallFunctionList(theEnv, data->BeforeBloadFunctions, FALSE);
+   ConstructData(theEnv)->ClearInProgress = FALSE;
+
+   switch (ReadNeededFunctions(theEnv))
+     {
+      case FUNCTIONS_MISSING:
+        FreeFunctionArray(theEnv);
+        GenCloseBinary(theEnv);
+        CallFunctionList(theEnv, data->AbortBloadFunctions, FALSE);
+        return FALSE;
+      case FUNCTIONS_DAMAGED:
+        AbandonBload(theEnv, fileName);
+        return FALSE;
+      case FUNCTIONS_FOUND:
+        break;
+     }
+
+   if (! ReadImage(theEnv))
+     {
+      AbandonBload(theEnv, fileName);
+      return FALSE;
+     }
+
+   GenCloseBinary(theEnv);
+   FreeFunctionArray(theEnv);
+   FreeAtomicValueStorage(theEnv);
+   CallFunctionList(theEnv, data->AfterBloadFunctions, FALSE);
+   data->BloadActive = TRUE;
+   EnvAddClearFunction(theEnv, "bload", ClearBloadHook, 10000);
+   return TRUE;
+  }
+
+intBool ClearBload(void *theEnv)
+  {
+   struct bloadData *data = BloadData(theEnv);
+
+   intBool ready = TRUE;
+   for (struct callFunctionItem *hook = data->ClearBloadReadyFunctions; hook != nullptr; hook = hook->next)
+     {
+      if ((*(int (*)(void *)) PTIEF hook->func)(theEnv)) continue;
+      if (ready)
+        {
+         PrintErrorID(theEnv, "BLOAD", 5, FALSE);
+         EnvPrintRouter(theEnv, WERROR, "Some constructs are still in use by the current binary image:\n");
+         ready = FALSE;
+        }
+      EnvPrintRouter(theEnv, WERROR, "   ");
+      EnvPrintRouter(theEnv, WERROR, hook->name);
+      EnvPrintRouter(theEnv, WERROR, "\n");
+     }
+   if (! ready)
+     {
+      EnvPrintRouter(theEnv, WERROR, "Binary clear cannot continue.\n");
+      return FALSE;
+     }
+
+   ReleaseImage(theEnv);
+   data->BloadActive = FALSE;
+   EnvRemoveClearFunction(theEnv, "bload");
+   return TRUE;
+  }
+
+intBool Bloaded(void *theEnv)
+  {
+   return BloadData(theEnv)->BloadActive;
   }
 
 void CannotLoadWithBloadMessage(void *theEnv, const char *constructName)
   {
    PrintErrorIDFormatted(theEnv, "BLOAD", 1, TRUE,
                          "Cannot load %s construct with binary load in effect.\n", constructName);
+  }
+
+intBool AddBeforeBloadFunction(void *theEnv, const char *name, void (*func)(void *), int priority)
+  {
+   struct bloadData *data = BloadData(theEnv);
+   data->BeforeBloadFunctions =
+      AddFunctionToCallList(theEnv, name, priority, func, data->BeforeBloadFunctions, TRUE);
+   return TRUE;
+  }
+
+intBool AddAfterBloadFunction(void *theEnv, const char *name, void (*func)(void *), int priority)
+  {
+   struct bloadData *data = BloadData(theEnv);
+   data->AfterBloadFunctions =
+      AddFunctionToCallList(theEnv, name, priority, func, data->AfterBloadFunctions, TRUE);
+   return TRUE;
+  }
+
+intBool AddClearBloadReadyFunction(void *theEnv, const char *name, int (*func)(void *), int priority)
+  {
+   struct bloadData *data = BloadData(theEnv);
+   data->ClearBloadReadyFunctions =
+      AddFunctionToCallList(theEnv, name, priority, (void (*)(void *)) PTIEF func,
+                            data->ClearBloadReadyFunctions, TRUE);
+   return TRUE;
+  }
+
+intBool AddAbortBloadFunction(void *theEnv, const char *name, void (*func)(void *), int priority)
+  {
+   struct bloadData *data = BloadData(theEnv);
+   data->AbortBloadFunctions =
+      AddFunctionToCallList(theEnv, name, priority, func, data->AbortBloadFunctions, TRUE);
+   return TRUE;
+  }
+
+void SetBloadReferenceType(void *theEnv, unsigned short type, BloadReferenceFunction resolve)
+  {
+   VORTE_ASSERT(type < MAXIMUM_PRIMITIVES);
+   BloadData(theEnv)->ReferenceTypes[type] = resolve;
+  }
+
+intBool BloadReference(void *theEnv, unsigned short type, long index, void **value)
+  {
+   *value = nullptr;
+   BloadReferenceFunction resolve = (type < MAXIMUM_PRIMITIVES) ? BloadData(theEnv)->ReferenceTypes[type] : nullptr;
+   if (resolve == nullptr) return (index == -1);
+   return (*resolve)(theEnv, index, value);
+  }
+
+/*******************/
+/* Checked reading */
+/*******************/
+
+void StartBloadReading(void *theEnv)
+  {
+   struct bloadData *data = BloadData(theEnv);
+   GenTellBinary(theEnv, &data->Position);
+   if (data->Position < 0) data->Position = 0;
+   data->FileSize = data->Position + GenBinaryBytesLeft(theEnv);
+   data->ReadLimit = data->FileSize;
+  }
+
+intBool BloadReadBytes(void *theEnv, void *buffer, std::size_t size)
+  {
+   struct bloadData *data = BloadData(theEnv);
+   if (size > (std::size_t) (data->ReadLimit - data->Position)) return FALSE;
+   std::size_t got = GenReadBinary(theEnv, buffer, size);
+   data->Position += (long) got;
+   return got == size;
   }
 
 namespace
@@ -49,4 +470,102 @@ double BloadDouble(const void *bytes)
    double value;
    std::memcpy(&value, &bits, sizeof(value));
    return value;
+  }
+
+intBool BloadReadLong(void *theEnv, long *value)
+  {
+   unsigned char bytes[4];
+   if (! BloadReadBytes(theEnv, bytes, sizeof(bytes))) return FALSE;
+   *value = BloadInteger32(bytes);
+   return TRUE;
+  }
+
+intBool BloadSectionSize(void *theEnv, long *size)
+  {
+   struct bloadData *data = BloadData(theEnv);
+   if (! BloadReadLong(theEnv, size)) return FALSE;
+   if ((*size < 0) || (*size > data->ReadLimit - data->Position)) return FALSE;
+   data->ReadLimit = data->Position + *size;
+   return TRUE;
+  }
+
+intBool BloadRecordsFit(void *theEnv, long count, std::size_t recordSize)
+  {
+   struct bloadData *data = BloadData(theEnv);
+   if (count < 0) return FALSE;
+   return (unsigned long) count <= (unsigned long) (data->ReadLimit - data->Position) / recordSize;
+  }
+
+intBool BloadAllocateRecords(void *theEnv, long count, std::size_t fileSize,
+                             std::size_t memorySize, void **array)
+  {
+   struct bloadData *data = BloadData(theEnv);
+   *array = nullptr;
+   if ((count < 0) ||
+       ((unsigned long) count > (unsigned long) (data->FileSize - data->Position) / fileSize))
+     { return FALSE; }
+   if (count > 0) *array = gm1(theEnv, memorySize * (std::size_t) count);
+   return TRUE;
+  }
+
+void BloadFreeRecords(void *theEnv, void *array, long count, std::size_t memorySize)
+  {
+   if (array != nullptr) rm(theEnv, array, memorySize * (std::size_t) count);
+  }
+
+namespace
+  {
+   int BloadOutOfMemoryFunction(void *, size_t)
+     { return TRUE; }
+  }
+
+intBool BloadandRefresh(void *theEnv, long objcnt, std::size_t objsz,
+                        intBool (*objupdate)(void *, const unsigned char *, long))
+  {
+   if (objcnt == 0) return TRUE;
+   if (! BloadRecordsFit(theEnv, objcnt, objsz)) return FALSE;
+
+   /* The buffer halves until it fits; when not even one record fits, the
+      previous out-of-memory function decides whether to go on trying. */
+   int (*previous)(void *, size_t) = EnvSetOutOfMemoryFunction(theEnv, BloadOutOfMemoryFunction);
+   unsigned long perBuffer = (unsigned long) objcnt;
+   unsigned char *buffer;
+   while ((buffer = (unsigned char *) TryGenlongalloc(theEnv, objsz * perBuffer)) == nullptr)
+     {
+      if (perBuffer > 1)
+        {
+         perBuffer /= 2;
+         continue;
+        }
+      if ((*previous)(theEnv, objsz))
+        {
+         EnvSetOutOfMemoryFunction(theEnv, previous);
+         return FALSE;
+        }
+     }
+   EnvSetOutOfMemoryFunction(theEnv, previous);
+
+   intBool ok = TRUE;
+   for (long first = 0; ok && (first < objcnt); first += (long) perBuffer)
+     {
+      long chunk = ((unsigned long) (objcnt - first) < perBuffer) ? objcnt - first : (long) perBuffer;
+      if (! BloadReadBytes(theEnv, buffer, objsz * (std::size_t) chunk))
+        {
+         ok = FALSE;
+         break;
+        }
+      for (long i = 0; ok && (i < chunk); i++)
+        { ok = (*objupdate)(theEnv, buffer + objsz * (std::size_t) i, first + i); }
+     }
+   genlongfree(theEnv, buffer, objsz * perBuffer);
+   return ok;
+  }
+
+intBool BloadFunction(void *theEnv, long index, struct FunctionDefinition **result)
+  {
+   struct bloadData *data = BloadData(theEnv);
+   if ((index < 0) || (index >= data->FunctionCount) || (data->FunctionArray[index] == nullptr))
+     { return FALSE; }
+   *result = data->FunctionArray[index];
+   return TRUE;
   }

@@ -5,6 +5,7 @@
 
 #include "bmathfun.h"
 #include "classini.h"
+#include "conscomp.h"
 #include "constrct.h"
 #include "constrnt.h"
 #include "cstrcpsr.h"
@@ -122,6 +123,7 @@ namespace
       StringFunctionDefinitions(theEnv);
       ExtendedMathFunctionDefinitions(theEnv);
       HelpFunctionDefinitions(theEnv);
+      ConstructsToCCommandDefinition(theEnv);
       ConstructProfilingFunctionDefinitions(theEnv);
       ParseFunctionDefinitions(theEnv);
      }
@@ -409,6 +411,7 @@ void EnvInitializeEnvironment(void *theEnv, struct symbolHashNode **symbolTable,
 
    InitializeMemory(theEnv);
    InitializeCommandLineData(theEnv);
+   InitializeConstructCompilerData(theEnv);
    InitializeConstructData(theEnv);
    InitializeEvaluationData(theEnv);
    InitializeExternalFunctionData(theEnv);

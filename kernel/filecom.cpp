@@ -3,6 +3,8 @@
 #include <cstring>
 
 #include "argacces.h"
+#include "bload.h"
+#include "bsave.h"
 #include "commline.h"
 #include "constrct.h"
 #include "cstrcpsr.h"
@@ -310,6 +312,11 @@ void FileCommandDefinitions(void *theEnv)
    DEFINE_FUNCTION(theEnv, "save", 'b', SaveCommand, "11k");
    DEFINE_FUNCTION(theEnv, "load", 'b', LoadCommand, "11k");
    DEFINE_FUNCTION(theEnv, "load*", 'b', LoadStarCommand, "11k");
+
+   InitializeBsaveData(theEnv);
+   DEFINE_FUNCTION(theEnv, "bsave", 'b', BsaveCommand, "11k");
+   InitializeBloadData(theEnv);
+   DEFINE_FUNCTION(theEnv, "bload", 'b', BloadCommand, "11k");
   }
 
 /* ----------------------------------------------------------------------

@@ -5,6 +5,8 @@
 #include "constrct.h"
 #include "cstrccom.h"
 #include "extnfunc.h"
+#include "modulbin.h"
+#include "modulcmp.h"
 #include "moduldef.h"
 #include "prntutil.h"
 #include "router.h"
@@ -21,6 +23,9 @@ void DefmoduleBasicCommands(void *theEnv)
    DEFINE_FUNCTION(theEnv, "get-defmodule-list", 'm', EnvGetDefmoduleList, "00");
    DEFINE_FUNCTION(theEnv, "list-defmodules", 'v', ListDefmodulesCommand, "00");
    DEFINE_FUNCTION(theEnv, "ppdefmodule", 'v', PPDefmoduleCommand, "11w");
+
+   DefmoduleBinarySetup(theEnv);
+   DefmoduleCompilerSetup(theEnv);
   }
 
 /* Every module goes with its constructs; a fresh MAIN may be redefined

@@ -3,10 +3,12 @@
 #include <cstring>
 
 #include "argacces.h"
+#include "bload.h"
 #include "constrct.h"
 #include "evaluatn.h"
 #include "extnfunc.h"
 #include "memalloc.h"
+#include "modulbin.h"
 #include "modulbsc.h"
 #include "modulpsr.h"
 #include "prntutil.h"
@@ -30,11 +32,13 @@ void AllocateDefmoduleGlobals(void *theEnv)
 
 /* Runs after the slot cleanups, when the atom tables and the construct
    kinds' own records are gone: the modules are freed without touching
-   symbols or constructs. */
+   symbols or constructs. The modules of a loaded image are the image's
+   arrays. */
 static void DeallocateDefmoduleData(void *theEnv)
   {
    struct defmoduleData *data = DefmoduleData(theEnv);
 
+   if (Bloaded(theEnv)) DeallocateBloadedDefmodules(theEnv);
    struct defmodule *theModule = data->ModuleList;
    while (theModule != nullptr)
      {

@@ -97,11 +97,14 @@ struct defmoduleData
    struct portConstructItem *PortConstructItems;
    long ModuleCount;
    struct callFunctionItem *AfterDefinedFunctions;
-   /* The modules and port items of a loaded binary image. */
+   /* The modules and port items of a loaded binary image, and for each
+      loaded module and module item whether the load made that list itself
+      (a kind the image does not hold). */
    struct defmodule *LoadedModules;
    struct portItem *LoadedPortItems;
    long LoadedModuleCount;
    long LoadedPortItemCount;
+   unsigned char *LoadedOwnItems;
    /* The code generator item of the modules in generated C. */
    struct CodeGeneratorItem *DefmoduleCodeItem;
   };

@@ -5,231 +5,226 @@
 #include "bload.h"
 #include "bsave.h"
 #include "memalloc.h"
-#include "symbol.h"
+#include "prntutil.h"
 #include "sysdep.h"
 
 namespace
   {
-   /* The needed flag of each kind of node. */
-   unsigned NeededFlag(struct symbolHashNode *node) { return node->neededSymbol; }
-   unsigned NeededFlag(struct floatHashNode *node) { return node->neededFloat; }
-   unsigned NeededFlag(struct integerHashNode *node) { return node->neededInteger; }
-   unsigned NeededFlag(struct bitMapHashNode *node) { return node->neededBitMap; }
-   void ClearFlag(struct symbolHashNode *node) { node->neededSymbol = FALSE; }
-   void ClearFlag(struct floatHashNode *node) { node->neededFloat = FALSE; }
-   void ClearFlag(struct integerHashNode *node) { node->neededInteger = FALSE; }
-   void ClearFlag(struct bitMapHashNode *node) { node->neededBitMap = FALSE; }
+   /* A bit map's length travels in one byte. */
+   const unsigned MAXIMUM_BSAVE_BITMAP_SIZE = 255;
 
-   template <typename Node, typename Visit>
-   void ForEachNeeded(Node **table, unsigned long size, Visit visit)
+   template <typename Node>
+   void ClearNeededFlags(Node **table, unsigned long size)
      {
       for (unsigned long i = 0; i < size; i++)
         {
          for (Node *node = table[i]; node != nullptr; node = node->next)
-           { if (NeededFlag(node)) visit(node); }
+           { ((struct genericHashNode *) node)->needed = 0; }
         }
      }
 
    template <typename Node>
-   void ClearTableFlags(Node **table, unsigned long size)
+   bool IsNeeded(const Node *node)
+     { return ((const struct genericHashNode *) node)->needed; }
+
+   /* Walks the needed atoms of one table in bucket and chain order. */
+   template <typename Node, typename Action>
+   void ForEachNeeded(Node **table, unsigned long size, Action action)
      {
       for (unsigned long i = 0; i < size; i++)
-        { for (Node *node = table[i]; node != nullptr; node = node->next) ClearFlag(node); }
+        {
+         for (Node *node = table[i]; node != nullptr; node = node->next)
+           { if (IsNeeded(node)) action(node); }
+        }
      }
 
-   /* The loaded-atom array of count entries, none for 0. */
+   void WriteNeededSymbols(void *theEnv, FILE *fp)
+     {
+      long count = 0;
+      long size = 0;
+      ForEachNeeded(SymbolData(theEnv)->SymbolTable, SYMBOL_HASH_SIZE,
+                    [&](struct symbolHashNode *node)
+        {
+         count++;
+         size += (long) std::strlen(node->contents) + 1;
+        });
+
+      BsaveInteger32(fp, count);
+      BsaveInteger32(fp, size);
+      ForEachNeeded(SymbolData(theEnv)->SymbolTable, SYMBOL_HASH_SIZE,
+                    [&](struct symbolHashNode *node)
+        { GenWrite(node->contents, std::strlen(node->contents) + 1, fp); });
+     }
+
+   void WriteNeededFloats(void *theEnv, FILE *fp)
+     {
+      long count = 0;
+      ForEachNeeded(SymbolData(theEnv)->FloatTable, FLOAT_HASH_SIZE,
+                    [&](struct floatHashNode *) { count++; });
+      BsaveInteger32(fp, count);
+      ForEachNeeded(SymbolData(theEnv)->FloatTable, FLOAT_HASH_SIZE,
+                    [&](struct floatHashNode *node) { BsaveDouble(fp, node->contents); });
+     }
+
+   void WriteNeededIntegers(void *theEnv, FILE *fp)
+     {
+      long count = 0;
+      ForEachNeeded(SymbolData(theEnv)->IntegerTable, INTEGER_HASH_SIZE,
+                    [&](struct integerHashNode *) { count++; });
+      BsaveInteger32(fp, count);
+      ForEachNeeded(SymbolData(theEnv)->IntegerTable, INTEGER_HASH_SIZE,
+                    [&](struct integerHashNode *node) { BsaveInteger32(fp, node->contents); });
+     }
+
+   /* A bit map too long for its length byte refuses the image instead of
+      being cut short. */
+   void WriteNeededBitMaps(void *theEnv, FILE *fp)
+     {
+      long count = 0;
+      long size = 0;
+      intBool tooLong = FALSE;
+      ForEachNeeded(SymbolData(theEnv)->BitMapTable, BITMAP_HASH_SIZE,
+                    [&](struct bitMapHashNode *node)
+        {
+         count++;
+         size += (long) node->size + 1;
+         if (node->size > MAXIMUM_BSAVE_BITMAP_SIZE) tooLong = TRUE;
+        });
+
+      if (tooLong)
+        {
+         PrintErrorIDFormatted(theEnv, "BSAVE", 2, FALSE,
+                               "A bit map longer than %u bytes cannot be saved in a binary image.\n",
+                               MAXIMUM_BSAVE_BITMAP_SIZE);
+         RefuseBsave(theEnv);
+        }
+
+      BsaveInteger32(fp, count);
+      BsaveInteger32(fp, size);
+      ForEachNeeded(SymbolData(theEnv)->BitMapTable, BITMAP_HASH_SIZE,
+                    [&](struct bitMapHashNode *node)
+        {
+         BsaveByte(fp, node->size & 0xFF);
+         GenWrite(node->contents, node->size, fp);
+        });
+     }
+
+   /* The loaded-atom arrays are pool blocks of count pointers. */
    template <typename Node>
-   Node **NewLoadedArray(void *theEnv, std::uint32_t count)
+   Node **AllocateLoadedArray(void *theEnv, long count)
      {
       if (count == 0) return nullptr;
-      return (Node **) gm3(theEnv, (long) (sizeof(Node *) * count));
+      return (Node **) gm3(theEnv, (long) sizeof(Node *) * count);
      }
 
    template <typename Node>
    void FreeLoadedArray(void *theEnv, Node **&array, long &count)
      {
-      if ((array != nullptr) && (count > 0)) rm3(theEnv, array, (long) sizeof(Node *) * count);
+      if (array != nullptr) rm3(theEnv, array, (long) sizeof(Node *) * count);
       array = nullptr;
       count = 0;
      }
 
-   /* Reads a block of the file when the bytes left hold it; the block is
-      taken from the pools and must be given back with its size. */
-   char *ReadBlock(void *theEnv, std::uint32_t size, long *bytesLeft)
+   intBool ReadNeededSymbols(void *theEnv)
      {
-      if ((long) size > *bytesLeft) return nullptr;
-      *bytesLeft -= (long) size;
-      char *block = (char *) gm3(theEnv, (long) size);
-      GenReadBinary(theEnv, block, size);
-      return block;
+      struct symbolData *data = SymbolData(theEnv);
+      long count, size;
+      if (! BloadReadLong(theEnv, &count) || ! BloadReadLong(theEnv, &size)) return FALSE;
+      if (! BloadTextsFit(theEnv, count, size)) return FALSE;
+
+      data->LoadedSymbols = AllocateLoadedArray<struct symbolHashNode>(theEnv, count);
+      data->NumberOfSymbols = count;
+      for (long i = 0; i < count; i++) data->LoadedSymbols[i] = nullptr;
+      return BloadTexts(theEnv, count, size, FALSE, [&](long i, const char *text, unsigned)
+        { data->LoadedSymbols[i] = (struct symbolHashNode *) EnvAddSymbol(theEnv, text); });
      }
 
-   intBool ReadCount(void *theEnv, std::uint32_t *count, long *bytesLeft)
+   intBool ReadNeededBitMaps(void *theEnv)
      {
-      if (*bytesLeft < 4) return FALSE;
-      char bytes[4];
-      GenReadBinary(theEnv, bytes, 4);
-      *bytesLeft -= 4;
-      *count = BloadUnsigned32(bytes);
+      struct symbolData *data = SymbolData(theEnv);
+      long count, size;
+      if (! BloadReadLong(theEnv, &count) || ! BloadReadLong(theEnv, &size)) return FALSE;
+      if (! BloadTextsFit(theEnv, count, size)) return FALSE;
+
+      data->LoadedBitMaps = AllocateLoadedArray<struct bitMapHashNode>(theEnv, count);
+      data->NumberOfBitMaps = count;
+      for (long i = 0; i < count; i++) data->LoadedBitMaps[i] = nullptr;
+      return BloadTexts(theEnv, count, size, TRUE, [&](long i, const char *contents, unsigned length)
+        { data->LoadedBitMaps[i] = (struct bitMapHashNode *) AddBitMap(theEnv, contents, length); });
+     }
+
+   intBool ReadNeededFloats(void *theEnv)
+     {
+      struct symbolData *data = SymbolData(theEnv);
+      long count;
+      if (! BloadReadLong(theEnv, &count)) return FALSE;
+      if ((count < 0) || ! BloadRecordsFit(theEnv, count, 8)) return FALSE;
+
+      data->LoadedFloats = AllocateLoadedArray<struct floatHashNode>(theEnv, count);
+      data->NumberOfFloats = count;
+      for (long i = 0; i < count; i++) data->LoadedFloats[i] = nullptr;
+      for (long i = 0; i < count; i++)
+        {
+         unsigned char bytes[8];
+         if (! BloadReadBytes(theEnv, bytes, sizeof(bytes))) return FALSE;
+         std::uint64_t bits = 0;
+         for (int b = 7; b >= 0; b--) bits = (bits << 8) | bytes[b];
+         double number;
+         std::memcpy(&number, &bits, sizeof(number));
+         data->LoadedFloats[i] = (struct floatHashNode *) EnvAddDouble(theEnv, number);
+        }
       return TRUE;
      }
 
-   /* A section of a count of items in a total size of bytes, each item at
-      least one byte: the counts and the bytes, none for an empty section.
-      FALSE when the counts do not agree or do not fit the file. */
-   intBool ReadSizedSection(void *theEnv, long *bytesLeft, std::uint32_t *count,
-                            std::uint32_t *size, char **block)
-     {
-      *block = nullptr;
-      if (! ReadCount(theEnv, count, bytesLeft) || ! ReadCount(theEnv, size, bytesLeft))
-        { return FALSE; }
-      if ((*count > *size) || ((*count == 0) != (*size == 0))) return FALSE;
-      if (*count == 0) return TRUE;
-      *block = ReadBlock(theEnv, *size, bytesLeft);
-      return (*block != nullptr) ? TRUE : FALSE;
-     }
-
-   /* The texts: exactly count NUL-terminated texts filling size bytes. */
-   intBool ReadSymbols(void *theEnv, long *bytesLeft)
+   intBool ReadNeededIntegers(void *theEnv)
      {
       struct symbolData *data = SymbolData(theEnv);
-      std::uint32_t count, size;
-      char *texts;
-      if (! ReadSizedSection(theEnv, bytesLeft, &count, &size, &texts)) return FALSE;
-      if (count == 0) return TRUE;
+      long count;
+      if (! BloadReadLong(theEnv, &count)) return FALSE;
+      if ((count < 0) || ! BloadRecordsFit(theEnv, count, 4)) return FALSE;
 
-      std::uint32_t terminators = 0;
-      for (std::uint32_t i = 0; i < size; i++) { if (texts[i] == '\0') terminators++; }
-      intBool valid = (terminators == count) && (texts[size - 1] == '\0');
-      if (valid)
+      data->LoadedIntegers = AllocateLoadedArray<struct integerHashNode>(theEnv, count);
+      data->NumberOfIntegers = count;
+      for (long i = 0; i < count; i++) data->LoadedIntegers[i] = nullptr;
+      for (long i = 0; i < count; i++)
         {
-         data->LoadedSymbols = NewLoadedArray<struct symbolHashNode>(theEnv, count);
-         data->NumberOfSymbols = (long) count;
-         const char *text = texts;
-         for (std::uint32_t i = 0; i < count; i++)
-           {
-            data->LoadedSymbols[i] = (struct symbolHashNode *) EnvAddSymbol(theEnv, text);
-            text += std::strlen(text) + 1;
-           }
+         long number;
+         if (! BloadReadLong(theEnv, &number)) return FALSE;
+         data->LoadedIntegers[i] = (struct integerHashNode *) EnvAddLong(theEnv, (vorteInteger) number);
         }
-      rm3(theEnv, texts, (long) size);
-      return valid;
-     }
-
-   /* Fixed-size numbers: count records of width bytes each. */
-   template <typename Node, typename Decode>
-   intBool ReadNumbers(void *theEnv, long *bytesLeft, unsigned width, Node **&array, long &number,
-                       Decode decode)
-     {
-      std::uint32_t count;
-      if (! ReadCount(theEnv, &count, bytesLeft)) return FALSE;
-      if (count == 0) return TRUE;
-      if ((long) count > *bytesLeft / (long) width) return FALSE;
-
-      std::uint32_t size = count * width;
-      char *bytes = ReadBlock(theEnv, size, bytesLeft);
-      array = NewLoadedArray<Node>(theEnv, count);
-      number = (long) count;
-      for (std::uint32_t i = 0; i < count; i++) array[i] = (Node *) decode(bytes + (i * width));
-      rm3(theEnv, bytes, (long) size);
       return TRUE;
      }
 
-   /* The bit maps: count length bytes, each followed by its bytes, filling
-      size bytes exactly. */
-   intBool ReadBitMaps(void *theEnv, long *bytesLeft)
+   template <typename Node>
+   intBool LoadedAtom(Node **array, long count, long index, Node **result)
      {
-      struct symbolData *data = SymbolData(theEnv);
-      std::uint32_t count, size;
-      char *maps;
-      if (! ReadSizedSection(theEnv, bytesLeft, &count, &size, &maps)) return FALSE;
-      if (count == 0) return TRUE;
-
-      std::uint32_t position = 0;
-      std::uint32_t found = 0;
-      while ((position < size) && (found < count))
-        {
-         position += 1 + (unsigned char) maps[position];
-         found++;
-        }
-      intBool valid = (position == size) && (found == count);
-      if (valid)
-        {
-         data->LoadedBitMaps = NewLoadedArray<struct bitMapHashNode>(theEnv, count);
-         data->NumberOfBitMaps = (long) count;
-         position = 0;
-         for (std::uint32_t i = 0; i < count; i++)
-           {
-            unsigned length = (unsigned char) maps[position];
-            data->LoadedBitMaps[i] =
-               (struct bitMapHashNode *) AddBitMap(theEnv, maps + position + 1, length);
-            position += 1 + length;
-           }
-        }
-      rm3(theEnv, maps, (long) size);
-      return valid;
+      if ((index < 0) || (index >= count) || (array[index] == nullptr)) return FALSE;
+      *result = array[index];
+      return TRUE;
      }
   }
 
 void InitAtomicValueNeededFlags(void *theEnv)
   {
    struct symbolData *data = SymbolData(theEnv);
-   ClearTableFlags(data->SymbolTable, SYMBOL_HASH_SIZE);
-   ClearTableFlags(data->FloatTable, FLOAT_HASH_SIZE);
-   ClearTableFlags(data->IntegerTable, INTEGER_HASH_SIZE);
-   ClearTableFlags(data->BitMapTable, BITMAP_HASH_SIZE);
+   ClearNeededFlags(data->SymbolTable, SYMBOL_HASH_SIZE);
+   ClearNeededFlags(data->FloatTable, FLOAT_HASH_SIZE);
+   ClearNeededFlags(data->IntegerTable, INTEGER_HASH_SIZE);
+   ClearNeededFlags(data->BitMapTable, BITMAP_HASH_SIZE);
   }
 
 void WriteNeededAtomicValues(void *theEnv, FILE *fp)
   {
-   struct symbolData *data = SymbolData(theEnv);
-
-   std::uint32_t count = 0;
-   std::uint32_t size = 0;
-   ForEachNeeded(data->SymbolTable, SYMBOL_HASH_SIZE, [&](struct symbolHashNode *node)
-     { count++; size += (std::uint32_t) std::strlen(node->contents) + 1; });
-   BsaveUnsigned32(fp, count);
-   BsaveUnsigned32(fp, size);
-   ForEachNeeded(data->SymbolTable, SYMBOL_HASH_SIZE, [&](struct symbolHashNode *node)
-     { std::fwrite(node->contents, 1, std::strlen(node->contents) + 1, fp); });
-
-   count = 0;
-   ForEachNeeded(data->FloatTable, FLOAT_HASH_SIZE, [&](struct floatHashNode *) { count++; });
-   BsaveUnsigned32(fp, count);
-   ForEachNeeded(data->FloatTable, FLOAT_HASH_SIZE, [&](struct floatHashNode *node)
-     { BsaveDouble(fp, node->contents); });
-
-   count = 0;
-   ForEachNeeded(data->IntegerTable, INTEGER_HASH_SIZE, [&](struct integerHashNode *) { count++; });
-   BsaveUnsigned32(fp, count);
-   ForEachNeeded(data->IntegerTable, INTEGER_HASH_SIZE, [&](struct integerHashNode *node)
-     { BsaveInteger32(fp, node->contents); });
-
-   count = 0;
-   size = 0;
-   ForEachNeeded(data->BitMapTable, BITMAP_HASH_SIZE, [&](struct bitMapHashNode *node)
-     { count++; size += (std::uint32_t) node->size + 1; });
-   BsaveUnsigned32(fp, count);
-   BsaveUnsigned32(fp, size);
-   ForEachNeeded(data->BitMapTable, BITMAP_HASH_SIZE, [&](struct bitMapHashNode *node)
-     {
-      VORTE_ASSERT(node->size <= 255);
-      std::fputc((unsigned char) node->size, fp);
-      std::fwrite(node->contents, 1, node->size, fp);
-     });
+   WriteNeededSymbols(theEnv, fp);
+   WriteNeededFloats(theEnv, fp);
+   WriteNeededIntegers(theEnv, fp);
+   WriteNeededBitMaps(theEnv, fp);
   }
 
 intBool ReadNeededAtomicValues(void *theEnv)
   {
-   struct symbolData *data = SymbolData(theEnv);
-   long bytesLeft = GenBinaryBytesLeft(theEnv);
-   intBool valid =
-      ReadSymbols(theEnv, &bytesLeft) &&
-      ReadNumbers(theEnv, &bytesLeft, 8, data->LoadedFloats, data->NumberOfFloats,
-                  [&](const char *bytes) { return EnvAddDouble(theEnv, BloadDouble(bytes)); }) &&
-      ReadNumbers(theEnv, &bytesLeft, 4, data->LoadedIntegers, data->NumberOfIntegers,
-                  [&](const char *bytes) { return EnvAddLong(theEnv, BloadInteger32(bytes)); }) &&
-      ReadBitMaps(theEnv, &bytesLeft);
+   intBool valid = ReadNeededSymbols(theEnv) && ReadNeededFloats(theEnv) &&
+                   ReadNeededIntegers(theEnv) && ReadNeededBitMaps(theEnv);
    if (! valid) FreeAtomicValueStorage(theEnv);
    return valid;
   }
@@ -241,4 +236,35 @@ void FreeAtomicValueStorage(void *theEnv)
    FreeLoadedArray(theEnv, data->LoadedFloats, data->NumberOfFloats);
    FreeLoadedArray(theEnv, data->LoadedIntegers, data->NumberOfIntegers);
    FreeLoadedArray(theEnv, data->LoadedBitMaps, data->NumberOfBitMaps);
+  }
+
+intBool BloadSymbol(void *theEnv, long index, struct symbolHashNode **result)
+  {
+   struct symbolData *data = SymbolData(theEnv);
+   return LoadedAtom(data->LoadedSymbols, data->NumberOfSymbols, index, result);
+  }
+
+intBool BloadOptionalSymbol(void *theEnv, long index, struct symbolHashNode **result)
+  {
+   if (index != -1) return BloadSymbol(theEnv, index, result);
+   *result = nullptr;
+   return TRUE;
+  }
+
+intBool BloadFloat(void *theEnv, long index, struct floatHashNode **result)
+  {
+   struct symbolData *data = SymbolData(theEnv);
+   return LoadedAtom(data->LoadedFloats, data->NumberOfFloats, index, result);
+  }
+
+intBool BloadInteger(void *theEnv, long index, struct integerHashNode **result)
+  {
+   struct symbolData *data = SymbolData(theEnv);
+   return LoadedAtom(data->LoadedIntegers, data->NumberOfIntegers, index, result);
+  }
+
+intBool BloadBitMap(void *theEnv, long index, struct bitMapHashNode **result)
+  {
+   struct symbolData *data = SymbolData(theEnv);
+   return LoadedAtom(data->LoadedBitMaps, data->NumberOfBitMaps, index, result);
   }

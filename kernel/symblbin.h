@@ -2,36 +2,41 @@
 #define VORTE_SYMBLBIN_H
 
 /*
- * The atom section of binary files: the symbols (strings and instance
- * names among them), floats, integers and bit maps that a file's records
- * refer to, written once each and referred to by their number in the
- * section. A writer clears every atom's needed flag, sets the flags of the
- * atoms it will name, writes the section and numbers the needed atoms
- * (SetAtomicValueIndices with FALSE, in the order the section lists them);
- * a reader reads the section into SymbolData's loaded-atom arrays, indexed
- * by those numbers, and frees them when done.
- *
- * Layout, every number unsigned 32-bit least significant byte first:
- * symbol count, total bytes, the texts each with its NUL; float count, the
- * 8-byte doubles; integer count, the signed 32-bit integers; bit-map count,
- * total bytes, each bit map as a length byte and its bytes. Each kind comes
- * in the order of its hash table (bucket by bucket, chain order).
+ * The atom section of binary images: the symbols (with strings and
+ * instance names), floats, integers and bit maps that the image needs,
+ * each kind in hash-table order, and the arrays of loaded atoms that the
+ * rest of a load indexes.
  */
 
 #include <cstdio>
 
 #include "envrnmnt.h"
+#include "symbol.h"
 
+/* Clears the needed flag of every atom. */
 void InitAtomicValueNeededFlags(void *theEnv);
-/* The needed atoms; a needed bit map is at most 255 bytes long. */
+/* Writes the needed atoms, numbered beforehand by SetAtomicValueIndices.
+   A bit map longer than its one-byte length allows refuses the image. */
 void WriteNeededAtomicValues(void *theEnv, FILE *fp);
-/* Reads the section from the binary input file. Every count is checked
-   against the bytes left in the file and the texts and bit maps against
-   their declared sizes: FALSE for a damaged section, with nothing loaded.
-   The atoms entered are not counted: the caller holds garbage collection
-   until it is done with them. */
+/* Reads the atoms into the loaded-atom arrays (checked reading, see
+   bload.h); FALSE, with nothing loaded, for an unsound part. The atoms
+   entered are not counted: the caller keeps them from collection until it
+   is done with them. */
 intBool ReadNeededAtomicValues(void *theEnv);
 /* Frees the loaded-atom arrays; their counts become 0. */
 void FreeAtomicValueStorage(void *theEnv);
+
+/* The loaded atoms of an index read from the image; FALSE for one that
+   the image does not hold. */
+intBool BloadSymbol(void *theEnv, long index, struct symbolHashNode **result);
+intBool BloadFloat(void *theEnv, long index, struct floatHashNode **result);
+intBool BloadInteger(void *theEnv, long index, struct integerHashNode **result);
+intBool BloadBitMap(void *theEnv, long index, struct bitMapHashNode **result);
+/* As BloadSymbol, with -1 for none. */
+intBool BloadOptionalSymbol(void *theEnv, long index, struct symbolHashNode **result);
+
+/* The index an atom has in the image being written (its running number). */
+inline long BsaveAtomIndex(const void *theAtom)
+  { return (theAtom == nullptr) ? -1L : (long) ((const struct genericHashNode *) theAtom)->bucket; }
 
 #endif

@@ -118,12 +118,13 @@ int GenOpenReadBinary(void *theEnv, const char *functionName, const char *fileNa
   }
 
 /* A file that ends early leaves the rest of the buffer cleared, never with
-   stale bytes. */
-void GenReadBinary(void *theEnv, void *dataPtr, size_t size)
+   stale bytes; the answer tells how many bytes the file gave. */
+size_t GenReadBinary(void *theEnv, void *dataPtr, size_t size)
   {
-   if (size == 0) return;
+   if (size == 0) return 0;
    size_t got = std::fread(dataPtr, 1, size, SystemDependentData(theEnv)->BinaryFile);
    if (got < size) std::memset((char *) dataPtr + got, 0, size - got);
+   return got;
   }
 
 void GetSeekCurBinary(void *theEnv, long offset)

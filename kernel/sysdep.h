@@ -36,7 +36,9 @@ int GenClose(void *theEnv, FILE *theFile);
 intBool GenCloseWritten(void *theEnv, FILE *theFile, const char *destination, const char *name,
                         int earlierError);
 int GenOpenReadBinary(void *theEnv, const char *functionName, const char *fileName);
-void GenReadBinary(void *theEnv, void *dataPtr, size_t size);
+/* Reads size bytes of the binary image; the answer is the number the file
+   gave (fewer at its end). */
+size_t GenReadBinary(void *theEnv, void *dataPtr, size_t size);
 void GetSeekCurBinary(void *theEnv, long offset);
 void GetSeekSetBinary(void *theEnv, long offset);
 void GenTellBinary(void *theEnv, long *offset);

@@ -93,11 +93,15 @@ static void CollectGarbage(void *theEnv, intBool cleanupAllDepths)
 
 /* A hook that is not environment-aware was registered as a function
    without arguments and is called back through that type. */
+/* A hook may remove itself from the list while it runs (the clear function
+   of a binary image does), so the next entry is taken first. */
 void CallFunctionList(void *theEnv, struct callFunctionItem *theList, intBool stopAtHalt)
   {
-   for (struct callFunctionItem *item = theList; item != nullptr; item = item->next)
+   struct callFunctionItem *next;
+   for (struct callFunctionItem *item = theList; item != nullptr; item = next)
      {
       if (stopAtHalt && GetHaltExecution(theEnv)) return;
+      next = item->next;
       if (item->environmentAware)
         { item->func(theEnv); }
       else

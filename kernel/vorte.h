@@ -46,6 +46,8 @@
 #include "modulutl.h"
 #include "modulbsc.h"
 #include "bload.h"
+#include "bsave.h"
+#include "conscomp.h"
 #include "prccode.h"
 #include "prcdrpsr.h"
 #include "prcdrfun.h"

@@ -180,7 +180,7 @@ static void DeallocateDefclassData(void *theEnv)
   {
    struct defclassData *data = DefclassData(theEnv);
 
-   if (! Bloaded(theEnv))
+   if (! DefclassesBloaded(theEnv))
      {
       DoForAllConstructs(theEnv, DestroyDefclassAction, data->ModuleItemIndex, FALSE, nullptr);
       for (struct defmodule *theModule = EnvGetNextDefmodule(theEnv, nullptr);
@@ -193,7 +193,7 @@ static void DeallocateDefclassData(void *theEnv)
 
    rm(theEnv, data->ClassHashTable, sizeof(DEFCLASS *) * CLASS_TABLE_HASH_SIZE);
 
-   if (! Bloaded(theEnv))
+   if (! DefclassesBloaded(theEnv))
      {
       for (unsigned i = 0; i < SLOT_NAME_TABLE_HASH_SIZE; i++)
         {

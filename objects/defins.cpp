@@ -58,7 +58,7 @@ namespace
 
    void DeallocateDefinstancesData(void *theEnv)
      {
-      if (Bloaded(theEnv)) return;
+      if (DefinstancesBloaded(theEnv)) return;
 
       int moduleIndex = DefinstancesData(theEnv)->ModuleItemIndex;
       DoForAllConstructs(theEnv, DestroyDefinstancesAction, moduleIndex, FALSE, nullptr);

@@ -4,3 +4,10 @@
 void SetupDefinstancesBload(void *)
   {
   }
+
+/* No image holds definstances yet: the lists of a loaded image's modules
+   are made by the load and freed with the definstances data. */
+intBool DefinstancesBloaded(void *)
+  {
+   return FALSE;
+  }

@@ -8,5 +8,8 @@
 #include "envrnmnt.h"
 
 void SetupDefinstancesBload(void *theEnv);
+/* TRUE while the definstances are those of a loaded image, which frees
+   them. */
+intBool DefinstancesBloaded(void *theEnv);
 
 #endif

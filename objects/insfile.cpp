@@ -882,6 +882,7 @@ long EnvBinaryLoadInstances(void *theEnv, const char *file)
 
    EnvIncrementGCLocks(theEnv);
    long loaded = 0;
+   StartBloadReading(theEnv);
    if (ReadNeededAtomicValues(theEnv))
      {
       loaded = LoadBinaryInstances(theEnv);

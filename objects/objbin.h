@@ -40,7 +40,10 @@ inline struct objectBinaryData *ObjectBinaryData(void *theEnv)
   { return (struct objectBinaryData *) GetEnvironmentData(theEnv, OBJECT_BLOAD_DATA); }
 
 void SetupObjectsBload(void *theEnv);
-/* The defclass module item of the loaded module of that image index. */
+/* The defclass module item of the loaded module of that image index; none
+   when the image holds no classes. */
 void *BloadDefclassModuleReference(void *theEnv, int theIndex);
+/* TRUE while the classes are those of a loaded image, which frees them. */
+intBool DefclassesBloaded(void *theEnv);
 
 #endif

@@ -4,6 +4,8 @@
 #include "bload.h"
 #include "constrct.h"
 #include "cstrccom.h"
+#include "dffnxbin.h"
+#include "dffnxcmp.h"
 #include "cstrcpsr.h"
 #include "dffnxexe.h"
 #include "dffnxpsr.h"
@@ -146,7 +148,8 @@ void SetupDeffunctions(void *theEnv)
    SetCallTargetLookup(theEnv, PCALL, FindCallableDeffunction, CheckDeffunctionCall);
 
    data->DeffunctionModuleIndex =
-      RegisterModuleItem(theEnv, "deffunction", AllocateModule, ReturnModule, nullptr, nullptr,
+      RegisterModuleItem(theEnv, "deffunction", AllocateModule, ReturnModule,
+                         BloadDeffunctionModuleReference, DeffunctionCModuleReference,
                          EnvFindDeffunction);
    data->DeffunctionConstruct =
       AddConstruct(theEnv, "deffunction", "deffunctions", ParseDeffunction, EnvFindDeffunction,
@@ -157,6 +160,8 @@ void SetupDeffunctions(void *theEnv)
    AddSaveFunction(theEnv, "deffunction-headers", SaveDeffunctionHeaders, 1000);
    AddSaveFunction(theEnv, "deffunctions", SaveDeffunctions, 0);
    AddPortConstructItem(theEnv, "deffunction", SYMBOL);
+   SetupDeffunctionsBload(theEnv);
+   SetupDeffunctionCompiler(theEnv);
 
    DEFINE_FUNCTION(theEnv, "undeffunction", 'v', UndeffunctionCommand, "11w");
    DEFINE_FUNCTION(theEnv, "list-deffunctions", 'v', ListDeffunctionsCommand, "01");

@@ -44,6 +44,8 @@ struct deffunctionModule
    struct defmoduleItemHeader header;
   };
 
+typedef struct deffunctionModule DEFFUNCTION_MODULE;
+
 struct deffunctionData
   {
    struct construct *DeffunctionConstruct;

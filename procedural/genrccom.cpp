@@ -7,6 +7,8 @@
 #include "classfun.h"
 #include "cstrccom.h"
 #include "cstrcpsr.h"
+#include "genrcbin.h"
+#include "genrccmp.h"
 #include "exprnops.h"
 #include "exprnpsr.h"
 #include "extnfunc.h"
@@ -267,7 +269,7 @@ void SetupGenericFunctions(void *theEnv)
 
    data->ModuleItemIndex =
       RegisterModuleItem(theEnv, "defgeneric", AllocateDefgenericModule, FreeDefgenericModule,
-                         nullptr, nullptr, EnvFindDefgeneric);
+                         BloadDefgenericModuleReference, DefgenericCModuleReference, EnvFindDefgeneric);
    data->ConstructEntry =
       AddConstruct(theEnv, "defgeneric", "defgenerics", ParseDefgeneric, EnvFindDefgeneric,
                    GetConstructNamePointer, GetConstructPPForm, GetConstructModuleItem,
@@ -279,6 +281,8 @@ void SetupGenericFunctions(void *theEnv)
                 nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
    AddSaveFunction(theEnv, "defgeneric", SaveDefgenerics, 1000);
    AddSaveFunction(theEnv, "defmethod", SaveDefmethods, -1000);
+   SetupGenericsBload(theEnv);
+   SetupGenericsCompiler(theEnv);
 
    RegisterGenericFunctions(theEnv);
 

@@ -83,6 +83,8 @@ struct defgenericModule
    struct defmoduleItemHeader header;
   };
 
+typedef struct defgenericModule DEFGENERIC_MODULE;
+
 struct defgenericData
   {
    struct construct *ConstructEntry;

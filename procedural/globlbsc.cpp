@@ -2,6 +2,8 @@
 
 #include "cstrccom.h"
 #include "extnfunc.h"
+#include "globlbin.h"
+#include "globlcmp.h"
 #include "globldef.h"
 #include "watch.h"
 
@@ -32,6 +34,8 @@ void DefglobalBasicCommands(void *theEnv)
    DEFINE_FUNCTION(theEnv, "ppdefglobal", 'v', PPDefglobalCommand, "11w");
 
    AddWatchItem(theEnv, "globals", 0, &WatchGlobals, 0, DefglobalWatchAccess, DefglobalWatchPrint);
+   DefglobalBinarySetup(theEnv);
+   DefglobalCompilerSetup(theEnv);
   }
 
 /* Gives every defglobal of every module its initial value again, while the

@@ -2,6 +2,8 @@
 
 #include "bload.h"
 #include "constrct.h"
+#include "globlbin.h"
+#include "globlcmp.h"
 #include "cstrccom.h"
 #include "exprnops.h"
 #include "globlbsc.h"
@@ -112,7 +114,8 @@ void InitializeDefglobals(void *theEnv)
    AddConstructReferenceType(theEnv, DEFGLOBAL_PTR);
 
    data->DefglobalModuleIndex =
-      RegisterModuleItem(theEnv, "defglobal", AllocateModule, ReturnModule, nullptr, nullptr,
+      RegisterModuleItem(theEnv, "defglobal", AllocateModule, ReturnModule,
+                         BloadDefglobalModuleReference, DefglobalCModuleReference,
                          EnvFindDefglobal);
    AddPortConstructItem(theEnv, "defglobal", SYMBOL);
 

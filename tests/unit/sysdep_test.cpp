@@ -116,8 +116,9 @@ TEST_F(SystemLayerTest, BinaryReadingSeekingAndTelling)
    /* Reading past the end leaves no stale bytes behind. */
    GetSeekSetBinary(theEnv, 6);
    std::fill(buffer, buffer + 8, 'x');
-   GenReadBinary(theEnv, buffer, 4);
+   EXPECT_EQ(GenReadBinary(theEnv, buffer, 4), 2u);
    EXPECT_EQ(std::string(buffer, 4), std::string("GH\0\0", 4));
+
    GenCloseBinary(theEnv);
    EXPECT_EQ(BeforeCalls, 2);
    EnvSetBeforeOpenFunction(theEnv, nullptr);

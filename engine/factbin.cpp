@@ -1,0 +1,195 @@
+#include "factbin.h"
+
+#include "bload.h"
+#include "bsave.h"
+#include "cstrccom.h"
+#include "exprnbin.h"
+#include "memalloc.h"
+#include "rulebin.h"
+#include "tmpltbin.h"
+#include "tmpltdef.h"
+
+namespace
+  {
+   const std::size_t BSAVE_FACT_PATTERN_SIZE = 40;
+
+   /* The node after this one in preorder within one network. */
+   struct factPatternNode *NextInPreorder(struct factPatternNode *theNode)
+     {
+      if (theNode->nextLevel != nullptr) return theNode->nextLevel;
+      while ((theNode != nullptr) && (theNode->rightNode == nullptr)) theNode = theNode->lastLevel;
+      return (theNode == nullptr) ? nullptr : theNode->rightNode;
+     }
+
+   template <typename Action>
+   void ForEveryFactPatternNode(void *theEnv, Action action)
+     {
+      for (struct defmodule *theModule = EnvGetNextDefmodule(theEnv, nullptr);
+           theModule != nullptr;
+           theModule = EnvGetNextDefmodule(theEnv, theModule))
+        {
+         struct defmoduleItemHeader *theItem =
+            GetModuleItem(theEnv, theModule, DeftemplateData(theEnv)->DeftemplateModuleIndex);
+         for (struct constructHeader *theConstruct = theItem->firstItem; theConstruct != nullptr;
+              theConstruct = theConstruct->next)
+           {
+            for (struct factPatternNode *theNode = ((struct deftemplate *) theConstruct)->patternNetwork;
+                 theNode != nullptr;
+                 theNode = NextInPreorder(theNode))
+              { action(theNode); }
+           }
+        }
+     }
+
+   long NodeIndex(struct factPatternNode *theNode)
+     { return (theNode == nullptr) ? -1L : theNode->bsaveID; }
+
+   void BsaveFind(void *theEnv)
+     {
+      struct factBinaryData *data = FactBinaryData(theEnv);
+      SaveBloadCount(theEnv, data->NumberOfPatterns);
+      data->NumberOfPatterns = NumberFactPatternNodes(theEnv);
+     }
+
+   void BsaveStorage(void *theEnv, FILE *fp)
+     {
+      BsaveInteger32(fp, 4);
+      BsaveInteger32(fp, FactBinaryData(theEnv)->NumberOfPatterns);
+     }
+
+   void BsaveFactPattern(void *theEnv, FILE *fp, struct factPatternNode *theNode)
+     {
+      AssignBsavePatternHeaderValues(theEnv, fp, &theNode->header);
+      BsaveUnsigned16(fp, theNode->whichSlot);
+      BsaveUnsigned16(fp, theNode->whichField);
+      BsaveUnsigned16(fp, theNode->leaveFields);
+      BsaveUnsigned16(fp, 0);
+      BsaveInteger32(fp, HashedExpressionIndex(theEnv, theNode->networkTest));
+      BsaveInteger32(fp, NodeIndex(theNode->nextLevel));
+      BsaveInteger32(fp, NodeIndex(theNode->lastLevel));
+      BsaveInteger32(fp, NodeIndex(theNode->leftNode));
+      BsaveInteger32(fp, NodeIndex(theNode->rightNode));
+     }
+
+   void BsaveBinaryItem(void *theEnv, FILE *fp)
+     {
+      struct factBinaryData *data = FactBinaryData(theEnv);
+      BsaveInteger32(fp, (long) BSAVE_FACT_PATTERN_SIZE * data->NumberOfPatterns);
+      ForEveryFactPatternNode(theEnv, [theEnv, fp](struct factPatternNode *theNode)
+        { BsaveFactPattern(theEnv, fp, theNode); });
+      RestoreBloadCount(theEnv, &data->NumberOfPatterns);
+     }
+
+   intBool BloadStorage(void *theEnv)
+     {
+      struct factBinaryData *data = FactBinaryData(theEnv);
+      long size, count;
+      if (! BloadSectionSize(theEnv, &size) || (size != 4) || ! BloadReadLong(theEnv, &count) ||
+          ! BloadAllocateArray(theEnv, count, BSAVE_FACT_PATTERN_SIZE, &data->FactPatternArray))
+        { return FALSE; }
+      data->NumberOfPatterns = count;
+      return TRUE;
+     }
+
+   /* Links point the way preorder allows: the level below right after the
+      node, later siblings further on, the earlier sibling and the level
+      above before it. */
+   intBool UpdateFactPatterns(void *theEnv, const unsigned char *record, long index)
+     {
+      struct factBinaryData *data = FactBinaryData(theEnv);
+      struct factPatternNode *theNode = &data->FactPatternArray[index];
+      long nextLevel = BloadInteger32(record + 24);
+      long lastLevel = BloadInteger32(record + 28);
+      long leftNode = BloadInteger32(record + 32);
+      long rightNode = BloadInteger32(record + 36);
+      if (((nextLevel != -1) && (nextLevel != index + 1)) || (lastLevel >= index) ||
+          (leftNode >= index) || ((rightNode != -1) && (rightNode <= index)))
+        { return FALSE; }
+
+      theNode->whichSlot = (unsigned short) BloadUnsigned16(record + 12);
+      theNode->whichField = (unsigned short) BloadUnsigned16(record + 14);
+      theNode->leaveFields = (unsigned short) BloadUnsigned16(record + 16);
+      theNode->bsaveID = 0;
+      return UpdatePatternNodeHeader(theEnv, record, &theNode->header) &&
+             BloadExpression(theEnv, BloadInteger32(record + 20), &theNode->networkTest) &&
+             BloadFactPatternNode(theEnv, nextLevel, &theNode->nextLevel) &&
+             BloadFactPatternNode(theEnv, lastLevel, &theNode->lastLevel) &&
+             BloadFactPatternNode(theEnv, leftNode, &theNode->leftNode) &&
+             BloadFactPatternNode(theEnv, rightNode, &theNode->rightNode);
+     }
+
+   /* The nodes form trees: every link has its counterpart, and every
+      template's network starts at a first node of the top level. */
+   intBool NetworksAreTrees(void *theEnv)
+     {
+      struct factBinaryData *data = FactBinaryData(theEnv);
+      for (long i = 0; i < data->NumberOfPatterns; i++)
+        {
+         struct factPatternNode *theNode = &data->FactPatternArray[i];
+         if ((theNode->nextLevel != nullptr) &&
+             ((theNode->nextLevel->lastLevel != theNode) || (theNode->nextLevel->leftNode != nullptr)))
+           { return FALSE; }
+         if ((theNode->rightNode != nullptr) &&
+             ((theNode->rightNode->leftNode != theNode) || (theNode->rightNode->lastLevel != theNode->lastLevel)))
+           { return FALSE; }
+         if ((theNode->leftNode != nullptr) && (theNode->leftNode->rightNode != theNode)) return FALSE;
+        }
+
+      struct deftemplateBinaryData *templates = DeftemplateBinaryData(theEnv);
+      for (long i = 0; i < templates->NumberOfDeftemplates; i++)
+        {
+         struct factPatternNode *theRoot = templates->LoadedDeftemplates[i].patternNetwork;
+         if ((theRoot != nullptr) && ((theRoot->lastLevel != nullptr) || (theRoot->leftNode != nullptr)))
+           { return FALSE; }
+        }
+      return TRUE;
+     }
+
+   /* The last pattern network of an image: every join must then have what
+      it is entered from. */
+   intBool BloadBinaryItem(void *theEnv)
+     {
+      struct factBinaryData *data = FactBinaryData(theEnv);
+      long size;
+      return BloadSectionSize(theEnv, &size) &&
+             (size == (long) BSAVE_FACT_PATTERN_SIZE * data->NumberOfPatterns) &&
+             BloadandRefresh(theEnv, data->NumberOfPatterns, BSAVE_FACT_PATTERN_SIZE, UpdateFactPatterns) &&
+             NetworksAreTrees(theEnv) && EveryJoinHasItsRightSide(theEnv);
+     }
+
+   void ClearBload(void *theEnv)
+     {
+      struct factBinaryData *data = FactBinaryData(theEnv);
+      BloadFreeArray(theEnv, data->FactPatternArray, data->NumberOfPatterns);
+     }
+
+   /* Environment teardown: the alpha memory table is already gone, so the
+      memories are not unlinked from it. */
+   void DeallocateFactBloadData(void *theEnv)
+     {
+      struct factBinaryData *data = FactBinaryData(theEnv);
+      for (long i = 0; i < data->NumberOfPatterns; i++)
+        { DestroyAlphaMemory(theEnv, &data->FactPatternArray[i].header, FALSE); }
+      BloadFreeArray(theEnv, data->FactPatternArray, data->NumberOfPatterns);
+     }
+  }
+
+void FactBinarySetup(void *theEnv)
+  {
+   AllocateEnvironmentData(theEnv, FACTBIN_DATA, sizeof(struct factBinaryData), DeallocateFactBloadData);
+   AddBinaryItem(theEnv, "facts", 0, BsaveFind, nullptr, BsaveStorage, BsaveBinaryItem,
+                 BloadStorage, BloadBinaryItem, ClearBload);
+  }
+
+intBool BloadFactPatternNode(void *theEnv, long index, struct factPatternNode **result)
+  {
+   struct factBinaryData *data = FactBinaryData(theEnv);
+   return BloadElement(data->FactPatternArray, data->NumberOfPatterns, index, result);
+  }
+
+long NumberFactPatternNodes(void *theEnv)
+  {
+   long count = 0;
+   ForEveryFactPatternNode(theEnv, [&count](struct factPatternNode *theNode) { theNode->bsaveID = count++; });
+   return count;
+  }

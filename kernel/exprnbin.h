@@ -1,0 +1,48 @@
+#ifndef VORTE_EXPRNBIN_H
+#define VORTE_EXPRNBIN_H
+
+/*
+ * The expression section of binary images. Expressions are written as
+ * 16-byte records in preorder (a node, the subtree of its arguments, its
+ * next sibling): first every shared expression of the expression hash
+ * table, then the expressions of each item. While an image is written,
+ * ExpressionData.ExpressionCount is the running index of the next record;
+ * a loaded image keeps its nodes in ExpressionData.LoadedExpressions.
+ */
+
+#include <cstdio>
+#include <vector>
+
+#include "envrnmnt.h"
+#include "expressn.h"
+
+/* The size of one expression record. */
+#define BSAVE_EXPRESSION_SIZE 16
+
+/* The shared expressions in the order images hold them: sorted by what
+   they say (types, atom texts and numbers, function and construct names),
+   not by where they lie in memory, so that the same constructs give the
+   same image in every process. */
+std::vector<EXPRESSION_HN *> HashedExpressionsInImageOrder(void *theEnv);
+/* Numbers the shared expressions and marks what they need. */
+void FindHashedExpressions(void *theEnv);
+void BsaveHashedExpressions(void *theEnv, FILE *fp);
+/* Writes the records of an expression tree, advancing the running index. */
+void BsaveExpression(void *theEnv, struct expr *testPtr, FILE *fp);
+/* For find functions: counts an item's expression in the running index and
+   marks what it needs. */
+void BsaveFindExpression(void *theEnv, struct expr *theExpression);
+/* For data writers: the index an item's expression was written at (the
+   running index, which then advances past it), or -1 for none. */
+long BsaveExpressionIndex(void *theEnv, struct expr *theExpression);
+
+/* Loading: the expression count and the array; the records; the release
+   of what the loaded nodes hold. */
+intBool AllocateExpressions(void *theEnv);
+intBool RefreshExpressions(void *theEnv);
+void ClearBloadedExpressions(void *theEnv);
+/* The loaded node of an index read from the image, or none for -1; FALSE
+   for an index the image does not hold. */
+intBool BloadExpression(void *theEnv, long index, struct expr **result);
+
+#endif

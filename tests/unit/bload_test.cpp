@@ -1,0 +1,314 @@
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "fixture.h"
+#include "scratch_dir.h"
+#include "symblbin.h"
+
+namespace
+  {
+   /* A program with every construct kind of the production engine and the
+      procedural language, across two modules. */
+   const char *const Program =
+      "(defmodule MAIN (export ?ALL))\n"
+      "(deftemplate point (slot x (type INTEGER) (default 0)) (slot y (allowed-values a b c))\n"
+      "   (multislot tags))\n"
+      "(deffacts start (point (x 1) (y a) (tags t1 t2)) (point (x 2) (y b)) (count 0)\n"
+      "   (seen \"str\" 2.5))\n"
+      "(defglobal ?*total* = 0 ?*names* = (create$ one two))\n"
+      "(deffunction double (?n) (* 2 ?n))\n"
+      "(deffunction sum ($?v) (bind ?s 0) (progn$ (?e ?v) (bind ?s (+ ?s ?e))) ?s)\n"
+      "(defrule count-points (declare (salience 10)) (point (x ?x&:(> ?x 0)) (tags $?t))\n"
+      "   ?c <- (count ?n&:(< ?n 2)) =>\n"
+      "   (retract ?c) (assert (count (+ ?n 1))) (bind ?*total* (+ ?*total* (double ?x)))\n"
+      "   (printout t \"point \" ?x \" tags \" ?t crlf))\n"
+      "(defrule none-c (not (point (y c))) (test (> 3 1)) => (printout t \"no c point\" crlf))\n"
+      "(defrule either (or (seen ?s ?) (point (y ?s&b))) => (printout t \"either \" ?s crlf))\n"
+      "(defrule support (logical (count 2)) => (assert (done)))\n"
+      "(defmodule OTHER (import MAIN ?ALL))\n"
+      "(defrule OTHER::report (count ?n&:(= ?n 2)) =>\n"
+      "   (printout t \"total \" ?*total* \" sum \" (sum 1 2 3) \" \" ?*names* crlf))\n";
+
+   const char *const Run1 = "(progn (reset) (focus MAIN OTHER) (agenda) (run) (facts) (agenda))";
+
+   class BloadTest : public EnvironmentTest
+     {
+      protected:
+         ScratchDirectory scratch;
+
+         void LoadProgram(void *env, const char *program)
+           {
+            scratch.Write("program.vtx", program);
+            SetPrintWhileLoading(env, FALSE);
+            ASSERT_EQ(EnvLoad(env, scratch.Path("program.vtx").c_str()), 1);
+           }
+
+         std::string ImageOf(const char *program)
+           {
+            LoadProgram(theEnv, program);
+            EXPECT_TRUE(EnvBsave(theEnv, scratch.Path("image.bin").c_str()));
+            Run("(clear)");
+            return scratch.Read("image.bin");
+           }
+
+         intBool Bload(const std::string &image)
+           {
+            scratch.Write("load.bin", image);
+            return EnvBload(theEnv, scratch.Path("load.bin").c_str());
+           }
+
+         /* What clear leaves: MAIN alone, the initial-fact template and
+            deffacts, and an image no longer in effect. */
+         void ExpectClearedEnvironment()
+           {
+            EXPECT_FALSE(Bloaded(theEnv));
+            EXPECT_EQ(Run("(get-defmodule-list)"), "(MAIN)\n");
+            EXPECT_EQ(Run("(get-deftemplate-list)"), "(initial-fact)\n");
+            EXPECT_EQ(Run("(get-deffacts-list)"), "(initial-fact)\n");
+            EXPECT_EQ(Run("(get-defrule-list)"), "()\n");
+            EXPECT_EQ(Run("(progn (reset) (facts))"), "f-0     (initial-fact)\nFor a total of 1 fact.\n");
+           }
+     };
+
+   /* A function of a host program, which another program lacks. */
+   int HostOnlyFunction(void *)
+     { return 1; }
+
+   /* An image item that refuses every image it is asked to help write. */
+   void RefusingFind(void *theEnv)
+     { RefuseBsave(theEnv); }
+
+   /* An image item that writes a section of 6 bytes. */
+   void ExtraStorage(void *, FILE *fp)
+     {
+      BsaveInteger32(fp, 2);
+      BsaveUnsigned16(fp, 7);
+     }
+  }
+
+TEST_F(BloadTest, ImageBeginsWithItsSixteenByteHeader)
+  {
+   std::string image = ImageOf("");
+   ASSERT_GE(image.size(), 16u);
+   EXPECT_EQ(image.substr(0, 16), std::string("\1\2\3\4VORTE\0V6.20\0", 16));
+  }
+
+TEST_F(BloadTest, RoundTripGivesTheSameAgendaFactsAndOutputAsTheSource)
+  {
+   LoadProgram(theEnv, Program);
+   ASSERT_TRUE(EnvBsave(theEnv, scratch.Path("image.bin").c_str()));
+   capture->Take();
+   std::string fromSource = Run(Run1);
+   EXPECT_NE(fromSource.find("total 4 sum 6 (one two)"), std::string::npos) << fromSource;
+
+   Run("(clear)");
+   ASSERT_EQ(EnvBload(theEnv, scratch.Path("image.bin").c_str()), TRUE);
+   EXPECT_TRUE(Bloaded(theEnv));
+   EXPECT_EQ(Run(Run1), fromSource);
+
+   /* A second run of the same image, then its removal. */
+   EXPECT_EQ(Run(Run1), fromSource);
+   Run("(clear)");
+   ExpectClearedEnvironment();
+  }
+
+TEST_F(BloadTest, ImageStateRulesOutDefiningDeletingAndSaving)
+  {
+   std::string image = ImageOf(Program);
+   ASSERT_TRUE(Bload(image));
+   EXPECT_EQ(Run("(deftemplate late (slot a))"),
+             "\n[BLOAD1] Cannot load deftemplate construct with binary load in effect.\n\nERROR:\n(deftemplate \n");
+   EXPECT_EQ(Run("(undeffunction double)"), "[PRNTUTIL4] Unable to delete deffunction double.\n");
+   EXPECT_EQ(Run("(get-deffunction-list)"), "(double sum)\n");
+   EXPECT_EQ(Run("(bsave again.bin)"),
+             "[BSAVE1] Cannot perform a binary save while a binary load is in effect.\nFALSE\n");
+
+   /* A load over a loaded image replaces it. */
+   ASSERT_TRUE(Bload(image));
+   EXPECT_EQ(Run("(get-defrule-list *)"),
+             "(MAIN::count-points MAIN::none-c MAIN::either MAIN::support OTHER::report)\n");
+   Run("(clear)");
+   EXPECT_EQ(Run("(deftemplate late (slot a))"), "");
+  }
+
+TEST_F(BloadTest, FilesThatAreNoImagesOfThisVersionAreRefused)
+  {
+   scratch.Write("text.vtx", "(defrule r => (printout t hi crlf))\n");
+   std::string image = ImageOf("");
+   std::string otherVersion = image;
+   otherVersion[14] = '1';
+   scratch.Write("other.bin", otherVersion);
+
+   EXPECT_FALSE(EnvBload(theEnv, scratch.Path("text.vtx").c_str()));
+   EXPECT_EQ(capture->Take(), "[BLOAD2] File " + scratch.Path("text.vtx") + " is not a binary construct file.\n");
+   EXPECT_FALSE(EnvBload(theEnv, scratch.Path("other.bin").c_str()));
+   EXPECT_EQ(capture->Take(),
+             "[BLOAD3] File " + scratch.Path("other.bin") + " is an incompatible binary construct file.\n");
+  }
+
+TEST_F(BloadTest, FunctionsTheProgramLacksAreListedAndNothingIsLoaded)
+  {
+   void *writer = CreateEnvironment();
+   ASSERT_NE(writer, nullptr);
+   EnvDefineFunction2(writer, "host-only-a", 'i', PTIF HostOnlyFunction, "HostOnlyFunction", "00");
+   EnvDefineFunction2(writer, "host-only-b", 'i', PTIF HostOnlyFunction, "HostOnlyFunction", "00");
+   LoadProgram(writer, "(deffunction calls () (+ (host-only-a) (host-only-b)))\n"
+                       "(deftemplate kept (slot a))\n");
+   ASSERT_TRUE(EnvBsave(writer, scratch.Path("image.bin").c_str()));
+   SetCurrentEnvironment(theEnv);
+   DestroyEnvironment(writer);
+
+   Run("(deffunction before () 1)");
+   EXPECT_FALSE(EnvBload(theEnv, scratch.Path("image.bin").c_str()));
+   EXPECT_EQ(capture->Take(),
+             "[BLOAD6] The following undefined functions are referenced by this binary image:\n"
+             "   host-only-b\n   host-only-a\n");
+   EXPECT_FALSE(Bloaded(theEnv));
+   EXPECT_EQ(Run("(get-defmodule-list)"), "(MAIN)\n");
+   EXPECT_EQ(Run("(get-deffunction-list)"), "()\n");
+  }
+
+TEST_F(BloadTest, SectionOfAnItemThisProgramLacksIsSkipped)
+  {
+   void *writer = CreateEnvironment();
+   ASSERT_NE(writer, nullptr);
+   AddBinaryItem(writer, "extra", 0, nullptr, nullptr, ExtraStorage, ExtraStorage, nullptr, nullptr, nullptr);
+   LoadProgram(writer, "(deffunction kept () 1)\n");
+   ASSERT_TRUE(EnvBsave(writer, scratch.Path("image.bin").c_str()));
+   SetCurrentEnvironment(theEnv);
+   DestroyEnvironment(writer);
+
+   EXPECT_EQ(EnvBload(theEnv, scratch.Path("image.bin").c_str()), TRUE);
+   EXPECT_EQ(capture->Take(), "\nSkipping extra constructs because of unavailibility\n");
+   EXPECT_EQ(Run("(kept)"), "1\n");
+  }
+
+TEST_F(BloadTest, TheSameProgramSavedInTwoProcessesGivesTheSameBytes)
+  {
+   scratch.Write("program.vtx", Program);
+   for (const char *name : { "first.bin", "second.bin" })
+     {
+      pid_t child = fork();
+      ASSERT_GE(child, 0);
+      if (child == 0)
+        {
+         void *env = CreateEnvironment();
+         SetPrintWhileLoading(env, FALSE);
+         int ok = (EnvLoad(env, scratch.Path("program.vtx").c_str()) == 1) &&
+                  EnvBsave(env, scratch.Path(name).c_str());
+         _exit(ok ? 0 : 1);
+        }
+      int status = 0;
+      ASSERT_EQ(waitpid(child, &status, 0), child);
+      ASSERT_TRUE(WIFEXITED(status) && (WEXITSTATUS(status) == 0));
+     }
+   std::string first = scratch.Read("first.bin");
+   EXPECT_GT(first.size(), 1000u);
+   EXPECT_EQ(first, scratch.Read("second.bin"));
+
+   /* A loaded image saves nothing, but the program loaded again does. */
+   LoadProgram(theEnv, Program);
+   ASSERT_TRUE(EnvBsave(theEnv, scratch.Path("third.bin").c_str()));
+   EXPECT_EQ(first, scratch.Read("third.bin"));
+  }
+
+TEST_F(BloadTest, FailedWritesLeaveNoAcceptableImage)
+  {
+   LoadProgram(theEnv, Program);
+   EXPECT_FALSE(EnvBsave(theEnv, "/dev/full"));
+   EXPECT_NE(capture->Take().find("[SYSDEP3] Could not write all output to file /dev/full"), std::string::npos);
+
+   /* A refused image is written without its header. */
+   AddBinaryItem(theEnv, "refuser", 0, RefusingFind, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+   EXPECT_FALSE(EnvBsave(theEnv, scratch.Path("refused.bin").c_str()));
+   EXPECT_FALSE(EnvBload(theEnv, scratch.Path("refused.bin").c_str()));
+   EXPECT_NE(capture->Take().find("[BLOAD2]"), std::string::npos);
+  }
+
+TEST_F(BloadTest, BitMapsTooLongForTheirLengthByteAreRefused)
+  {
+   std::string contents(300, 'b');
+   struct bitMapHashNode *longMap = (struct bitMapHashNode *) AddBitMap(theEnv, contents.data(), 300);
+   IncrementBitMapCount(longMap);
+   FILE *fp = std::tmpfile();
+   ASSERT_NE(fp, nullptr);
+
+   BsaveData(theEnv)->SaveRefused = FALSE;
+   InitAtomicValueNeededFlags(theEnv);
+   longMap->neededBitMap = TRUE;
+   ASSERT_TRUE(SetAtomicValueIndices(theEnv, FALSE));
+   WriteNeededAtomicValues(theEnv, fp);
+   RestoreAtomicValueBuckets(theEnv);
+   std::fclose(fp);
+
+   EXPECT_TRUE(BsaveData(theEnv)->SaveRefused);
+   EXPECT_EQ(capture->Take(), "[BSAVE2] A bit map longer than 255 bytes cannot be saved in a binary image.\n");
+   DecrementBitMapCount(theEnv, longMap);
+  }
+
+TEST_F(BloadTest, ConstraintsTravelOnlyWithDynamicCheckingOn)
+  {
+   const char *program = "(deftemplate t (slot a (type SYMBOL) (allowed-symbols x y)))\n";
+   LoadProgram(theEnv, program);
+   ASSERT_TRUE(EnvBsave(theEnv, scratch.Path("unchecked.bin").c_str()));
+   EXPECT_EQ(capture->Take(), "[CSTRNBIN1] WARNING: Constraints are not saved with a binary image\n"
+                              "  when dynamic constraint checking is disabled.\n");
+   std::string unchecked = scratch.Read("unchecked.bin");
+   ASSERT_TRUE(Bload(unchecked));
+   EXPECT_EQ(Run("(assert (t (a 3)))"), "<Fact-0>\n");
+   Run("(clear)");
+
+   EnvSetDynamicConstraintChecking(theEnv, TRUE);
+   std::string checked = ImageOf(program);
+   EXPECT_GT(checked.size(), unchecked.size());
+   ASSERT_TRUE(Bload(checked));
+   EXPECT_NE(Run("(assert (t (a 3)))").find("[CSTRNCHK1]"), std::string::npos);
+  }
+
+/* Truncated and corrupted images are refused or loaded whole: never a
+   crash, a wild pointer, a leak or a half-loaded set. */
+TEST_F(BloadTest, DamagedImagesAreRefusedOrLoadedWhole)
+  {
+   std::string image = ImageOf(Program);
+   ASSERT_GT(image.size(), 1000u);
+   /* A load evaluates nothing then: the defglobals keep no value. */
+   EnvSetResetGlobals(theEnv, FALSE);
+
+   std::mt19937 random(20240601);
+   int refused = 0;
+   int trials = 0;
+   auto tryImage = [&](const std::string &damaged)
+     {
+      trials++;
+      if (! Bload(damaged))
+        {
+         refused++;
+         EXPECT_FALSE(Bloaded(theEnv));
+         EXPECT_NE(EnvGetNextDefmodule(theEnv, nullptr), nullptr);
+        }
+      capture->Take();
+      EnvClear(theEnv);
+     };
+
+   /* Cut after every byte of the image but the last footer. */
+   for (std::size_t length = 0; length + 20 < image.size(); length += 1 + length / 400)
+     { tryImage(image.substr(0, length)); }
+   /* Random bytes changed, one to four at a time. */
+   for (int i = 0; i < 3000; i++)
+     {
+      std::string damaged = image;
+      int changes = 1 + (int) (random() % 4);
+      for (int c = 0; c < changes; c++)
+        { damaged[16 + random() % (damaged.size() - 16)] = (char) (random() % 256); }
+      tryImage(damaged);
+     }
+
+   EXPECT_GT(trials, 3000);
+   EXPECT_GT(refused, trials / 4);
+   ExpectClearedEnvironment();
+  }
