@@ -94,18 +94,19 @@ void AddHashedFact(void *theEnv, struct fact *theFact, unsigned long hashValue)
    struct factHashEntry *newEntry = get_struct(theEnv, factHashEntry);
    newEntry->theFact = theFact;
    ChainIndexPush(theEnv, FactIndex(theEnv), FactData(theEnv)->FactHashTable, hashValue, newEntry,
-                  FactIndexHash(theFact));
+                  FactIndexHash(theFact), entryIndexHash());
   }
 
 intBool RemoveHashedFact(void *theEnv, struct fact *theFact)
   {
    struct chainIndex<struct factHashEntry> *index = FactIndex(theEnv);
+   std::uint64_t hash = FactIndexHash(theFact);
    struct factHashEntry *entry =
-     ChainIndexFind(index, FactIndexHash(theFact),
+     ChainIndexFind(index, hash,
                     [theFact](const struct factHashEntry *candidate) { return candidate->theFact == theFact; });
    if (entry == nullptr) return FALSE;
 
-   ChainIndexUnlink(theEnv, index, FactData(theEnv)->FactHashTable, HashFact(theFact), entry,
+   ChainIndexUnlink(theEnv, index, FactData(theEnv)->FactHashTable, HashFact(theFact), entry, hash,
                     entryIndexHash());
    rtn_struct(theEnv, factHashEntry, entry);
    return TRUE;

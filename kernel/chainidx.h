@@ -15,12 +15,12 @@
  * chain's first node). Probes compare tags and look at a node only when its
  * tag matches; a slot's home is its tag's low bits, so slots move without
  * hashing a value again; and a predecessor is found by its tag and by its
- * link to the node, which must be rewritten anyway. Beside the slots, one
- * entry per bucket of the table: the last node of each chain for a table
- * whose new nodes go at the end of their chain, or the tag of each chain's
- * first node for a table whose new nodes go at the head. So a node is found
- * by its value in about one probe, and it is linked into its chain or
- * unlinked from it without walking the chain.
+ * link to the node, which must be rewritten anyway. Once the table holds as
+ * many nodes as it has buckets, one entry per bucket as well: the last node
+ * of each chain for a table whose new nodes go at the end of their chain,
+ * or the tag of each chain's first node for a table whose new nodes go at
+ * the head. So a node is found by its value in about one probe, and it is
+ * linked into its chain or unlinked from it without walking the chain.
  *
  * The owner gives the operations that enter a node or look one up a hash of
  * the value: any 64-bit number that nodes of equal value share (the index
@@ -30,7 +30,7 @@
  * `ChainIndexEnsure` before it is used.
  *
  * Its memory comes from the memory manager (genalloc), so `mem-used` counts
- * it: 16 bytes a slot, and a pointer (or a tag) a bucket.
+ * it: 16 bytes a slot, and then a pointer (or a tag) a bucket.
  */
 
 #include <cstddef>
@@ -47,24 +47,26 @@ struct chainIndexSlot
    std::uint32_t previousTag;
   };
 
+/* Where a table links its new nodes. */
+enum chainIndexEnd
+  {
+   CHAIN_INDEX_APPENDS,
+   CHAIN_INDEX_PUSHES
+  };
+
 template <typename Node>
 struct chainIndex
   {
    struct chainIndexSlot<Node> *slots;
    std::size_t capacity;
    std::size_t count;
-   /* One of the two per-bucket arrays, as the table adds its nodes. */
+   /* One of the two per-bucket arrays, as the table adds its nodes, once
+      the table holds as many nodes as it has buckets. */
    Node **lasts;
    std::uint32_t *firstTags;
    std::size_t buckets;
+   enum chainIndexEnd end;
    bool built;
-  };
-
-/* Where a table links its new nodes. */
-enum chainIndexEnd
-  {
-   CHAIN_INDEX_APPENDS,
-   CHAIN_INDEX_PUSHES
   };
 
 /* The smallest array an index keeps once it holds a node. */
@@ -229,15 +231,55 @@ struct chainIndexSlot<Node> *ChainIndexSlotOf(const struct chainIndex<Node> *ind
                                               Hasher hashOf)
   { return chain_index_detail::SlotWithTag(index, node, chain_index_detail::Tag(hashOf(node))); }
 
+namespace chain_index_detail
+  {
+   /* A table with fewer nodes than buckets has chains of less than one
+      node on average, which are walked; from then on the per-bucket array
+      of its kind names each chain's end. */
+   template <typename Node, typename Hasher>
+   void KeepEnds(void *theEnv, struct chainIndex<Node> *index, Node *const *table, Hasher hashOf)
+     {
+      if ((index->count < index->buckets) || (index->lasts != nullptr) || (index->firstTags != nullptr))
+        { return; }
+
+      if (index->end == CHAIN_INDEX_APPENDS)
+        {
+         index->lasts = (Node **) genalloc(theEnv, sizeof(Node *) * index->buckets);
+         for (std::size_t b = 0; b < index->buckets; b++)
+           {
+            Node *last = table[b];
+            while ((last != nullptr) && (last->next != nullptr)) last = last->next;
+            index->lasts[b] = last;
+           }
+        }
+      else
+        {
+         index->firstTags = (std::uint32_t *) genalloc(theEnv, sizeof(std::uint32_t) * index->buckets);
+         for (std::size_t b = 0; b < index->buckets; b++)
+           { index->firstTags[b] = (table[b] == nullptr) ? 0 : Tag(hashOf(table[b])); }
+        }
+     }
+  }
+
 /* Links a node at the end of its bucket's chain and enters it in the index
    of a table that appends. */
 template <typename Node, typename Hasher>
 void ChainIndexAppend(void *theEnv, struct chainIndex<Node> *index, Node **table, std::size_t bucket,
                       Node *node, std::uint64_t hash, Hasher hashOf)
   {
-   VORTE_ASSERT(index->built && (index->lasts != nullptr) && (bucket < index->buckets));
+   VORTE_ASSERT(index->built && (index->end == CHAIN_INDEX_APPENDS) && (bucket < index->buckets));
    chain_index_detail::Reserve(theEnv, index);
-   Node *last = index->lasts[bucket];
+   chain_index_detail::KeepEnds(theEnv, index, table, hashOf);
+
+   Node *last;
+   if (index->lasts != nullptr)
+     { last = index->lasts[bucket]; }
+   else
+     {
+      last = table[bucket];
+      while ((last != nullptr) && (last->next != nullptr)) last = last->next;
+     }
+
    std::uint32_t previousTag = 0;
    node->next = nullptr;
    if (last == nullptr)
@@ -247,41 +289,46 @@ void ChainIndexAppend(void *theEnv, struct chainIndex<Node> *index, Node **table
       last->next = node;
       previousTag = chain_index_detail::Tag(hashOf(last));
      }
-   index->lasts[bucket] = node;
+   if (index->lasts != nullptr) index->lasts[bucket] = node;
    chain_index_detail::Place(index, node, chain_index_detail::Tag(hash), previousTag);
   }
 
 /* Links a node at the head of its bucket's chain and enters it in the index
    of a table that pushes. */
-template <typename Node>
+template <typename Node, typename Hasher>
 void ChainIndexPush(void *theEnv, struct chainIndex<Node> *index, Node **table, std::size_t bucket,
-                    Node *node, std::uint64_t hash)
+                    Node *node, std::uint64_t hash, Hasher hashOf)
   {
-   VORTE_ASSERT(index->built && (index->firstTags != nullptr) && (bucket < index->buckets));
+   VORTE_ASSERT(index->built && (index->end == CHAIN_INDEX_PUSHES) && (bucket < index->buckets));
    chain_index_detail::Reserve(theEnv, index);
+   chain_index_detail::KeepEnds(theEnv, index, table, hashOf);
+
    std::uint32_t tag = chain_index_detail::Tag(hash);
    Node *first = table[bucket];
    if (first != nullptr)
      {
-      struct chainIndexSlot<Node> *firstSlot =
-        chain_index_detail::SlotWithTag(index, first, index->firstTags[bucket]);
+      std::uint32_t firstTag = (index->firstTags != nullptr) ? index->firstTags[bucket]
+                                                             : chain_index_detail::Tag(hashOf(first));
+      struct chainIndexSlot<Node> *firstSlot = chain_index_detail::SlotWithTag(index, first, firstTag);
       VORTE_ASSERT(firstSlot != nullptr);
       firstSlot->previousTag = tag;
      }
    node->next = first;
    table[bucket] = node;
-   index->firstTags[bucket] = tag;
+   if (index->firstTags != nullptr) index->firstTags[bucket] = tag;
    chain_index_detail::Place(index, node, tag, (std::uint32_t) 0);
   }
 
-/* Unlinks a node from its bucket's chain and drops it from the index; FALSE,
-   with nothing changed, when the index does not hold it. */
+/* Unlinks a node of the given hash from its bucket's chain and drops it from
+   the index; FALSE, with nothing changed, when the index does not hold it. */
 template <typename Node, typename Hasher>
 bool ChainIndexUnlink(void *theEnv, struct chainIndex<Node> *index, Node **table, std::size_t bucket,
-                      Node *node, Hasher hashOf)
+                      Node *node, std::uint64_t hash, Hasher hashOf)
   {
    VORTE_ASSERT(index->built && (bucket < index->buckets));
-   struct chainIndexSlot<Node> *own = ChainIndexSlotOf(index, node, hashOf);
+   if (index->capacity == 0) return false;
+   struct chainIndexSlot<Node> *own =
+     chain_index_detail::SlotWithTag(index, node, chain_index_detail::Tag(hash));
    if (own == nullptr) return false;
 
    std::uint32_t previousTag = own->previousTag;
@@ -327,7 +374,7 @@ void ChainIndexDrop(void *theEnv, struct chainIndex<Node> *index)
      { genfree(theEnv, index->lasts, sizeof(Node *) * index->buckets); }
    if (index->firstTags != nullptr)
      { genfree(theEnv, index->firstTags, sizeof(std::uint32_t) * index->buckets); }
-   *index = { nullptr, 0, 0, nullptr, nullptr, 0, false };
+   *index = { nullptr, 0, 0, nullptr, nullptr, 0, CHAIN_INDEX_APPENDS, false };
   }
 
 /* Builds the index of a table of the given number of buckets when it is not
@@ -340,27 +387,20 @@ void ChainIndexEnsure(void *theEnv, struct chainIndex<Node> *index, Node *const 
    ChainIndexDrop(theEnv, index);
    index->built = true;
    index->buckets = buckets;
-   if (end == CHAIN_INDEX_APPENDS)
-     { index->lasts = (Node **) genalloc(theEnv, sizeof(Node *) * buckets); }
-   else
-     { index->firstTags = (std::uint32_t *) genalloc(theEnv, sizeof(std::uint32_t) * buckets); }
+   index->end = end;
 
    for (std::size_t b = 0; b < buckets; b++)
      {
-      Node *last = nullptr;
       std::uint32_t previousTag = 0;
-      if (index->firstTags != nullptr) index->firstTags[b] = 0;
       for (Node *node = table[b]; node != nullptr; node = node->next)
         {
          chain_index_detail::Reserve(theEnv, index);
          std::uint32_t tag = chain_index_detail::Tag(hashOf(node));
-         if ((last == nullptr) && (index->firstTags != nullptr)) index->firstTags[b] = tag;
          chain_index_detail::Place(index, node, tag, previousTag);
          previousTag = tag;
-         last = node;
         }
-      if (index->lasts != nullptr) index->lasts[b] = last;
      }
+   chain_index_detail::KeepEnds(theEnv, index, table, hashOf);
   }
 
 /* Whether the index holds exactly the nodes of the table, each with the tag

@@ -15,7 +15,7 @@ static void DeallocateExpressionData(void *theEnv);
 static void ReturnHashedExpressions(void *theEnv);
 static struct FunctionDefinition *FindRequiredFunction(void *theEnv, const char *name);
 static unsigned HashExpression(struct expr *theExp);
-static EXPRESSION_HN *FindHashedExpression(void *theEnv, struct expr *theExp);
+static EXPRESSION_HN *FindHashedExpression(void *theEnv, struct expr *theExp, std::uint64_t hash);
 
 /* Sets up the expression record: the five functions the rule compiler and the
    pattern networks build tests from, and the empty table of shared
@@ -195,10 +195,11 @@ static unsigned HashExpression(struct expr *theExp)
    return (unsigned) (h % EXPRESSION_HASH_SIZE);
   }
 
-/* The entry whose packed expression is identical to the given tree. */
-static EXPRESSION_HN *FindHashedExpression(void *theEnv, struct expr *theExp)
+/* The entry whose packed expression is identical to the given tree, whose
+   index hash is given. */
+static EXPRESSION_HN *FindHashedExpression(void *theEnv, struct expr *theExp, std::uint64_t hash)
   {
-   return ChainIndexFind(ExpressionIndex(theEnv), ExpressionIndexHash(theExp),
+   return ChainIndexFind(ExpressionIndex(theEnv), hash,
                          [theExp](const EXPRESSION_HN *entry) { return IdenticalExpression(entry->exp, theExp); });
   }
 
@@ -208,7 +209,8 @@ struct expr *AddHashedExpression(void *theEnv, struct expr *theExp)
   {
    if (theExp == nullptr) return nullptr;
 
-   EXPRESSION_HN *entry = FindHashedExpression(theEnv, theExp);
+   std::uint64_t hash = ExpressionIndexHash(theExp);
+   EXPRESSION_HN *entry = FindHashedExpression(theEnv, theExp, hash);
    if (entry != nullptr)
      {
       entry->count++;
@@ -222,7 +224,7 @@ struct expr *AddHashedExpression(void *theEnv, struct expr *theExp)
    ExpressionInstall(theEnv, entry->exp);
    entry->bsaveID = 0;
    ChainIndexPush(theEnv, ExpressionIndex(theEnv), ExpressionData(theEnv)->ExpressionHashTable,
-                  entry->hashval, entry, ExpressionIndexHash(entry->exp));
+                  entry->hashval, entry, hash, entryIndexHash());
    return entry->exp;
   }
 
@@ -230,14 +232,15 @@ void RemoveHashedExpression(void *theEnv, struct expr *theExp)
   {
    if (theExp == nullptr) return;
 
-   EXPRESSION_HN *entry = FindHashedExpression(theEnv, theExp);
+   std::uint64_t hash = ExpressionIndexHash(theExp);
+   EXPRESSION_HN *entry = FindHashedExpression(theEnv, theExp, hash);
    if (entry == nullptr) return;
 
    VORTE_ASSERT(entry->count > 0);
    if (--entry->count != 0) return;
 
    ChainIndexUnlink(theEnv, ExpressionIndex(theEnv), ExpressionData(theEnv)->ExpressionHashTable,
-                    entry->hashval, entry, entryIndexHash());
+                    entry->hashval, entry, hash, entryIndexHash());
    ExpressionDeinstall(theEnv, entry->exp);
    ReturnPackedExpression(theEnv, entry->exp);
    rtn_struct(theEnv, exprHashNode, entry);
@@ -247,7 +250,7 @@ long HashedExpressionIndex(void *theEnv, struct expr *theExp)
   {
    if (theExp == nullptr) return -1;
 
-   EXPRESSION_HN *entry = FindHashedExpression(theEnv, theExp);
+   EXPRESSION_HN *entry = FindHashedExpression(theEnv, theExp, ExpressionIndexHash(theExp));
    return (entry == nullptr) ? -1 : entry->bsaveID;
   }
 

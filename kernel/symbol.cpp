@@ -172,7 +172,8 @@ namespace
    void RemoveHashNode(void *theEnv, Node *node)
      {
       atomTable<Node> kind = IndexedTable<Node>(theEnv);
-      if (! ChainIndexUnlink(theEnv, kind.index, kind.table, node->bucket, node, nodeIndexHash()))
+      if (! ChainIndexUnlink(theEnv, kind.index, kind.table, node->bucket, node, nodeIndexHash()(node),
+                             nodeIndexHash()))
         {
          AtomSystemError(theEnv, 9);
          return;

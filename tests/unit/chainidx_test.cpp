@@ -54,7 +54,7 @@ namespace
               }
             else
               {
-               ChainIndexPush(theEnv, &index, table, bucket, node, (std::uint64_t) (key / 4));
+               ChainIndexPush(theEnv, &index, table, bucket, node, (std::uint64_t) (key / 4), toyHash());
                model[bucket].push_front(node);
               }
            }
@@ -62,9 +62,10 @@ namespace
          void UnlinkAt(std::size_t bucket, std::size_t position)
            {
             toyNode *node = model[bucket][position];
-            ASSERT_TRUE(ChainIndexUnlink(theEnv, &index, table, bucket, node, toyHash()));
+            std::uint64_t hash = toyHash()(node);
+            ASSERT_TRUE(ChainIndexUnlink(theEnv, &index, table, bucket, node, hash, toyHash()));
             model[bucket].erase(model[bucket].begin() + (long) position);
-            EXPECT_FALSE(ChainIndexUnlink(theEnv, &index, table, bucket, node, toyHash()));
+            EXPECT_FALSE(ChainIndexUnlink(theEnv, &index, table, bucket, node, hash, toyHash()));
            }
 
          /* The node of the key that a walk of its bucket meets first. */
