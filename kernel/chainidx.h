@@ -17,10 +17,11 @@
  * hashing a value again; and a predecessor is found by its tag and by its
  * link to the node, which must be rewritten anyway. Once the table holds as
  * many nodes as it has buckets, one entry per bucket as well: the last node
- * of each chain for a table whose new nodes go at the end of their chain,
- * or the tag of each chain's first node for a table whose new nodes go at
- * the head. So a node is found by its value in about one probe, and it is
- * linked into its chain or unlinked from it without walking the chain.
+ * of each chain and its tag, for a table whose new nodes go at the end of
+ * their chain, or the tag of each chain's first node, for a table whose new
+ * nodes go at the head. So a node is found by its value in about one probe,
+ * and it is linked into its chain or unlinked from it without walking the
+ * chain.
  *
  * The owner gives the operations that enter a node or look one up a hash of
  * the value: any 64-bit number that nodes of equal value share (the index
@@ -30,7 +31,8 @@
  * `ChainIndexEnsure` before it is used.
  *
  * Its memory comes from the memory manager (genalloc), so `mem-used` counts
- * it: 16 bytes a slot, and then a pointer (or a tag) a bucket.
+ * it: 16 bytes a slot, and then 16 bytes a bucket for a table that appends
+ * (the last node and its tag) or 4 for one that pushes.
  */
 
 #include <cstddef>
@@ -45,6 +47,14 @@ struct chainIndexSlot
    Node *node;
    std::uint32_t tag;
    std::uint32_t previousTag;
+  };
+
+/* The last node of a chain, with its tag. */
+template <typename Node>
+struct chainIndexLast
+  {
+   Node *node;
+   std::uint32_t tag;
   };
 
 /* Where a table links its new nodes. */
@@ -62,7 +72,7 @@ struct chainIndex
    std::size_t count;
    /* One of the two per-bucket arrays, as the table adds its nodes, once
       the table holds as many nodes as it has buckets. */
-   Node **lasts;
+   struct chainIndexLast<Node> *lasts;
    std::uint32_t *firstTags;
    std::size_t buckets;
    enum chainIndexEnd end;
@@ -244,12 +254,13 @@ namespace chain_index_detail
 
       if (index->end == CHAIN_INDEX_APPENDS)
         {
-         index->lasts = (Node **) genalloc(theEnv, sizeof(Node *) * index->buckets);
+         index->lasts = (struct chainIndexLast<Node> *)
+           genalloc(theEnv, sizeof(struct chainIndexLast<Node>) * index->buckets);
          for (std::size_t b = 0; b < index->buckets; b++)
            {
             Node *last = table[b];
             while ((last != nullptr) && (last->next != nullptr)) last = last->next;
-            index->lasts[b] = last;
+            index->lasts[b] = { last, (last == nullptr) ? 0 : Tag(hashOf(last)) };
            }
         }
       else
@@ -271,26 +282,22 @@ void ChainIndexAppend(void *theEnv, struct chainIndex<Node> *index, Node **table
    chain_index_detail::Reserve(theEnv, index);
    chain_index_detail::KeepEnds(theEnv, index, table, hashOf);
 
-   Node *last;
+   struct chainIndexLast<Node> last;
    if (index->lasts != nullptr)
      { last = index->lasts[bucket]; }
    else
      {
-      last = table[bucket];
-      while ((last != nullptr) && (last->next != nullptr)) last = last->next;
+      last.node = table[bucket];
+      while ((last.node != nullptr) && (last.node->next != nullptr)) last.node = last.node->next;
+      last.tag = (last.node == nullptr) ? 0 : chain_index_detail::Tag(hashOf(last.node));
      }
 
-   std::uint32_t previousTag = 0;
+   std::uint32_t tag = chain_index_detail::Tag(hash);
    node->next = nullptr;
-   if (last == nullptr)
-     { table[bucket] = node; }
-   else
-     {
-      last->next = node;
-      previousTag = chain_index_detail::Tag(hashOf(last));
-     }
-   if (index->lasts != nullptr) index->lasts[bucket] = node;
-   chain_index_detail::Place(index, node, chain_index_detail::Tag(hash), previousTag);
+   if (last.node == nullptr) table[bucket] = node;
+   else last.node->next = node;
+   if (index->lasts != nullptr) index->lasts[bucket] = { node, tag };
+   chain_index_detail::Place(index, node, tag, last.tag);
   }
 
 /* Links a node at the head of its bucket's chain and enters it in the index
@@ -357,7 +364,7 @@ bool ChainIndexUnlink(void *theEnv, struct chainIndex<Node> *index, Node **table
         { index->firstTags[bucket] = followingSlot->tag; }
      }
    else if (index->lasts != nullptr)
-     { index->lasts[bucket] = previous; }
+     { index->lasts[bucket] = { previous, previousTag }; }
 
    chain_index_detail::Erase(index, (std::size_t) (own - index->slots));
    chain_index_detail::Trim(theEnv, index);
@@ -371,7 +378,7 @@ void ChainIndexDrop(void *theEnv, struct chainIndex<Node> *index)
    if (index->slots != nullptr)
      { genfree(theEnv, index->slots, chain_index_detail::SlotBytes<Node>(index->capacity)); }
    if (index->lasts != nullptr)
-     { genfree(theEnv, index->lasts, sizeof(Node *) * index->buckets); }
+     { genfree(theEnv, index->lasts, sizeof(struct chainIndexLast<Node>) * index->buckets); }
    if (index->firstTags != nullptr)
      { genfree(theEnv, index->firstTags, sizeof(std::uint32_t) * index->buckets); }
    *index = { nullptr, 0, 0, nullptr, nullptr, 0, CHAIN_INDEX_APPENDS, false };
@@ -427,7 +434,9 @@ bool ChainIndexAgrees(const struct chainIndex<Node> *index, Node *const *table, 
          last = node;
          nodes++;
         }
-      if ((index->lasts != nullptr) && (index->lasts[b] != last)) return false;
+      if ((index->lasts != nullptr) &&
+          ((index->lasts[b].node != last) || (index->lasts[b].tag != previousTag)))
+        { return false; }
      }
    if (nodes != index->count) return false;
    return (index->capacity == 0) || (index->count * 4 <= index->capacity * 3);
