@@ -23,6 +23,9 @@ namespace
       "(defglobal ?*total* = 0 ?*names* = (create$ one two))\n"
       "(deffunction double (?n) (* 2 ?n))\n"
       "(deffunction sum ($?v) (bind ?s 0) (progn$ (?e ?v) (bind ?s (+ ?s ?e))) ?s)\n"
+      "(defgeneric twice)\n"
+      "(defmethod twice ((?x (numberp ?x))) (* 2 ?x))\n"
+      "(defmethod twice ($?rest) (length$ ?rest))\n"
       "(defrule count-points (declare (salience 10)) (point (x ?x&:(> ?x 0)) (tags $?t))\n"
       "   ?c <- (count ?n&:(< ?n 2)) =>\n"
       "   (retract ?c) (assert (count (+ ?n 1))) (bind ?*total* (+ ?*total* (double ?x)))\n"
@@ -32,7 +35,8 @@ namespace
       "(defrule support (logical (count 2)) => (assert (done)))\n"
       "(defmodule OTHER (import MAIN ?ALL))\n"
       "(defrule OTHER::report (count ?n&:(= ?n 2)) =>\n"
-      "   (printout t \"total \" ?*total* \" sum \" (sum 1 2 3) \" \" ?*names* crlf))\n";
+      "   (printout t \"total \" ?*total* \" sum \" (sum 1 2 3) \" \" ?*names* \" \" (twice 3)\n"
+      "      \" \" (twice a b) crlf))\n";
 
    const char *const Run1 = "(progn (reset) (focus MAIN OTHER) (agenda) (run) (facts) (agenda))";
 
@@ -104,7 +108,7 @@ TEST_F(BloadTest, RoundTripGivesTheSameAgendaFactsAndOutputAsTheSource)
    ASSERT_TRUE(EnvBsave(theEnv, scratch.Path("image.bin").c_str()));
    capture->Take();
    std::string fromSource = Run(Run1);
-   EXPECT_NE(fromSource.find("total 4 sum 6 (one two)"), std::string::npos) << fromSource;
+   EXPECT_NE(fromSource.find("total 4 sum 6 (one two) 6 2"), std::string::npos) << fromSource;
 
    Run("(clear)");
    ASSERT_EQ(EnvBload(theEnv, scratch.Path("image.bin").c_str()), TRUE);
@@ -125,6 +129,7 @@ TEST_F(BloadTest, ImageStateRulesOutDefiningDeletingAndSaving)
              "\n[BLOAD1] Cannot load deftemplate construct with binary load in effect.\n\nERROR:\n(deftemplate \n");
    EXPECT_EQ(Run("(undeffunction double)"), "[PRNTUTIL4] Unable to delete deffunction double.\n");
    EXPECT_EQ(Run("(get-deffunction-list)"), "(double sum)\n");
+   EXPECT_EQ(Run("(list-defmethods twice)"), "twice #1  (<qry>)\ntwice #2  $?\nFor a total of 2 methods.\n");
    EXPECT_EQ(Run("(bsave again.bin)"),
              "[BSAVE1] Cannot perform a binary save while a binary load is in effect.\nFALSE\n");
 
@@ -311,4 +316,52 @@ TEST_F(BloadTest, DamagedImagesAreRefusedOrLoadedWhole)
    EXPECT_GT(trials, 3000);
    EXPECT_GT(refused, trials / 4);
    ExpectClearedEnvironment();
+  }
+
+namespace
+  {
+   struct benchmarkProgram
+     {
+      const char *rules;
+      const char *data;
+      const char *strategy;
+     };
+
+   /* The output of a reset and a run with every rule firing traced. */
+   std::string TracedRun(void *theEnv, CaptureRouter *capture, const char *strategy)
+     {
+      std::string command = std::string("(progn (set-strategy ") + strategy + ") (watch rules) (reset) "
+                            "(printout t (length$ (get-fact-list)) crlf) (run) (unwatch rules))";
+      RouteCommand(theEnv, command.c_str(), TRUE);
+      EndTopLevelCommand(theEnv);
+      PeriodicCleanup(theEnv, TRUE, FALSE);
+      return capture->Take();
+     }
+  }
+
+/* The benchmark programs (Miss Manners with eight guests, WaltzDB on its
+   smallest drawing) fire the same rules in the same order from their
+   images as from their source. */
+TEST_F(BloadTest, BenchmarkProgramsRunTheSameFromTheirImages)
+  {
+   const benchmarkProgram programs[] =
+     {
+      { "manners.vtx", "manners8.vtx", "mea" },
+      { "waltzdb.vtx", "waltzdb4.vtx", "depth" },
+     };
+   for (const benchmarkProgram &program : programs)
+     {
+      SetPrintWhileLoading(theEnv, FALSE);
+      for (const char *file : { program.rules, program.data })
+        { ASSERT_EQ(EnvLoad(theEnv, (std::string(VORTE_SOURCE_DIR "/tests/data/") + file).c_str()), 1) << file; }
+      ASSERT_TRUE(EnvBsave(theEnv, scratch.Path("bench.bin").c_str()));
+      capture->Take();
+      std::string fromSource = TracedRun(theEnv, capture, program.strategy);
+      EXPECT_NE(fromSource.find("FIRE   20 "), std::string::npos) << program.rules;
+
+      Run("(clear)");
+      ASSERT_TRUE(EnvBload(theEnv, scratch.Path("bench.bin").c_str()));
+      EXPECT_EQ(TracedRun(theEnv, capture, program.strategy), fromSource) << program.rules;
+      Run("(clear)");
+     }
   }

@@ -1,0 +1,211 @@
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "fixture.h"
+#include "scratch_dir.h"
+
+namespace
+  {
+   /* Every construct kind with an image, across modules with port items. */
+   const char *const Program =
+      "(defmodule MAIN (export ?ALL))\n"
+      "(deftemplate item (slot name) (slot qty (type INTEGER) (range 0 100) (default 1))\n"
+      "   (multislot tags (allowed-symbols a b c)))\n"
+      "(deffacts stock (item (name bolt) (qty 3) (tags a b)) (item (name nut)) (other 2.5 \"s\"))\n"
+      "(defglobal ?*seen* = 0 ?*list* = (create$ x y))\n"
+      "(deffunction label (?n $?q) (str-cat ?n \":\" (length$ ?q)))\n"
+      "(defgeneric twice)\n"
+      "(defmethod twice ((?x (numberp ?x))) (* 2 ?x))\n"
+      "(defmethod twice ($?rest) (length$ ?rest))\n"
+      "(defrule show (declare (salience 5)) (item (name ?n) (qty ?q&:(> ?q 0)) (tags $? a $?))\n"
+      "   (not (other ?q ?)) => (bind ?*seen* (+ ?*seen* (twice ?q))) (printout t (label ?n ?q) crlf))\n"
+      "(defrule either (or (item (name bolt)) (other ? ?s)) => (assert (found)))\n"
+      "(defmodule OTHER (import MAIN ?ALL) (export deftemplate ?ALL))\n"
+      "(defrule OTHER::count ?f <- (found) => (retract ?f) (printout t ?*list* crlf))\n";
+
+   class ConstructsToCTest : public EnvironmentTest
+     {
+      protected:
+         ScratchDirectory scratch;
+
+         void LoadProgram(const char *program)
+           {
+            scratch.Write("program.vtx", program);
+            SetPrintWhileLoading(theEnv, FALSE);
+            ASSERT_EQ(EnvLoad(theEnv, scratch.Path("program.vtx").c_str()), 1);
+           }
+
+         std::string Generate(const std::string &base, int id, int max)
+           {
+            std::string command = "(constructs-to-c \"" + scratch.Path(base) + "\" " + std::to_string(id) +
+                                  " " + std::to_string(max) + ")";
+            return Run(command.c_str());
+           }
+
+         bool Exists(const std::string &name)
+           { return std::filesystem::exists(scratch.Path(name)); }
+
+         std::vector<std::string> CFiles()
+           {
+            std::vector<std::string> files;
+            for (const auto &entry : std::filesystem::directory_iterator(scratch.Path("")))
+              { if (entry.path().extension() == ".c") files.push_back(entry.path().filename().string()); }
+            return files;
+           }
+     };
+
+   const char *const BaseWarning =
+      "[CONSCOMP1] WARNING: Base file name exceeds 3 characters.\n"
+      "  This may cause files to be overwritten if file name length\n"
+      "  is limited on your platform.\n";
+
+   std::size_t Occurrences(const std::string &text, const std::string &what)
+     {
+      std::size_t count = 0;
+      for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) count++;
+      return count;
+     }
+  }
+
+TEST_F(ConstructsToCTest, FilesAreNamedByBaseKindAndNumber)
+  {
+   EXPECT_EQ(Generate("abcd", 1, 10000), BaseWarning);
+   for (const char *name : { "abcd.h", "abcd_init.c", "abcd.c", "abcd1_1.c", "abcd1_2.c", "abcd1_3.c", "abcd1_4.c",
+                             "abcd1_5.c", "abcd2_1.c", "abcd3_1.c", "abcd5_1.c" })
+     { EXPECT_TRUE(Exists(name)) << name; }
+
+   std::string init = scratch.Read("abcd.c");
+   EXPECT_NE(init.find("void *InitCImage_1()\n  {\n   static void *theEnv = NULL;\n"), std::string::npos);
+   EXPECT_NE(init.find("   theEnv = CreateRuntimeEnvironment(sht1,fht1,iht1,bmht1);\n"), std::string::npos);
+   EXPECT_NE(init.find("   InstallFunctionList(theEnv,P1_1);\n"), std::string::npos);
+   std::string header = scratch.Read("abcd.h");
+   EXPECT_EQ(header.find("#ifndef _CONSTRUCT_COMPILER_HEADER_\n#define _CONSTRUCT_COMPILER_HEADER_\n\n"
+                         "#include <stdio.h>\n"), 0u);
+   EXPECT_NE(header.find("extern int BsaveCommand(void *);\n"), std::string::npos);
+   EXPECT_NE(header.find("extern void ConstructsToCCommand(void *);\n"), std::string::npos);
+   EXPECT_NE(header.find("   void *InitCImage_1(void);\n   void FixupCImage_1(void *);\n"), std::string::npos);
+  }
+
+TEST_F(ConstructsToCTest, BadArgumentsWriteNothing)
+  {
+   EXPECT_EQ(Run("(constructs-to-c abc 1 0)"),
+             "[ARGACCES5] Function constructs-to-c expected argument #3 to be of type positive integer\n");
+   EXPECT_EQ(Run("(constructs-to-c abc -1)"),
+             "[ARGACCES5] Function constructs-to-c expected argument #2 to be of type positive integer\n");
+   std::string longName(241, 'n');
+   EXPECT_EQ(Run(("(constructs-to-c " + longName + " 1)").c_str()),
+             "[CONSCOMP1] Aborting because the base file name may cause the fopen maximum of 260 to be "
+             "violated when file names are generated.\n");
+   EXPECT_FALSE(std::filesystem::exists("abc.h"));
+   EXPECT_FALSE(std::filesystem::exists(longName + ".h"));
+  }
+
+TEST_F(ConstructsToCTest, FullArraysContinueInTheNextFile)
+  {
+   Generate("f", 1, 2);
+   std::string first = scratch.Read("f2_1.c");
+   EXPECT_EQ(Occurrences(first, "PTIF "), 2u);
+   EXPECT_NE(first.find("struct FunctionDefinition P1_1[] = {\n"), std::string::npos);
+   EXPECT_NE(first.find("&P1_2[0]}};\n"), std::string::npos);
+   std::string second = scratch.Read("f2_2.c");
+   EXPECT_NE(second.find("struct FunctionDefinition P1_2[] = {\n"), std::string::npos);
+   EXPECT_NE(second.find(",\n"), std::string::npos);
+   EXPECT_NE(scratch.Read("f.h").find("extern struct FunctionDefinition P1_2[];\n"), std::string::npos);
+  }
+
+TEST_F(ConstructsToCTest, TextsAreWrittenEscaped)
+  {
+   LoadProgram("(deffunction quoted () \"say \\\"hi\\\" \\\\ there\")\n");
+   Generate("q", 1, 10000);
+   std::string symbols;
+   for (const std::string &file : CFiles())
+     {
+      std::string text = scratch.Read(file);
+      if (text.find("struct symbolHashNode S1_1[]") != std::string::npos) symbols = text;
+     }
+   EXPECT_NE(symbols.find("\"say \\\"hi\\\" \\\\ there\"}"), std::string::npos) << symbols.substr(0, 400);
+  }
+
+TEST_F(ConstructsToCTest, ConstraintsAreWrittenOnlyWithDynamicChecking)
+  {
+   LoadProgram(Program);
+   EXPECT_EQ(Generate("u", 1, 10000), std::string(BaseWarning) +
+             "[CSTRNCMP1] WARNING: Constraints are not saved with a constructs-to-c image\n"
+             "  when dynamic constraint checking is disabled.\n");
+   EXPECT_FALSE(Exists("u4_1.c"));
+
+   EnvSetDynamicConstraintChecking(theEnv, TRUE);
+   Generate("k", 1, 2);
+   EXPECT_NE(scratch.Read("k4_1.c").find("CONSTRAINT_RECORD C1_1[] = {\n"), std::string::npos);
+   EXPECT_NE(scratch.Read("k4_2.c").find("CONSTRAINT_RECORD C1_2[] = {\n"), std::string::npos);
+  }
+
+TEST_F(ConstructsToCTest, TheMainModuleAloneHasNoPortItems)
+  {
+   Generate("m", 1, 10000);
+   std::string modules;
+   for (const std::string &file : CFiles())
+     {
+      std::string text = scratch.Read(file);
+      if (text.find("struct defmodule ") != std::string::npos) modules = text;
+     }
+   EXPECT_EQ(Occurrences(modules, "{&S1_1["), 1u) << modules;
+   EXPECT_NE(modules.find(",NULL,NULL,0,0,NULL,NULL}};\n"), std::string::npos) << modules;
+   EXPECT_EQ(scratch.Read("m.h").find("struct portItem"), std::string::npos);
+  }
+
+/* The generated files compile with the project's compiler against its
+   headers; small arrays make the references cross from file to file. */
+TEST_F(ConstructsToCTest, GeneratedFilesCompile)
+  {
+   LoadProgram(Program);
+   EnvSetDynamicConstraintChecking(theEnv, TRUE);
+   Generate("img", 7, 40);
+   std::vector<std::string> files = CFiles();
+   ASSERT_GT(files.size(), 20u);
+
+   std::string list;
+   for (const std::string &file : files) list += " " + file;
+   std::string command = "cd " + scratch.Path("") + " && echo" + list + " | xargs -n 8 -P 8 " VORTE_CXX_COMPILER
+                         " -fsyntax-only -x c++ -std=c++20 -Wall -Werror"
+                         " -I" VORTE_SOURCE_DIR "/kernel -I" VORTE_SOURCE_DIR "/procedural"
+                         " -I" VORTE_SOURCE_DIR "/engine -I" VORTE_SOURCE_DIR "/objects 2>&1";
+   EXPECT_EQ(std::system(command.c_str()), 0) << command;
+  }
+
+/* An array written element by element with its file closed between the
+   elements: each element reopens the file to append. */
+TEST_F(ConstructsToCTest, ArrayFilesCanBeClosedBetweenElements)
+  {
+   std::string base = scratch.Path("r");
+   ConstructCompilerData(theEnv)->FilePrefix = base.c_str();
+   FILE *header = std::fopen(scratch.Path("r.h").c_str(), "w");
+   ASSERT_NE(header, nullptr);
+
+   struct CodeGeneratorFile codeFile = { nullptr, 0, 0 };
+   int fileCount = 1, arrayVersion = 1, count = 0, canBeReopened = FALSE;
+   FILE *fp = nullptr;
+   for (int element = 0; element < 3; element++)
+     {
+      fp = OpenFileIfNeeded(theEnv, fp, base.c_str(), 9, 1, &fileCount, arrayVersion, header, "int", "Z",
+                            canBeReopened, &codeFile);
+      ASSERT_NE(fp, nullptr);
+      std::fprintf(fp, "%d", element);
+      count++;
+      fp = CloseFileIfNeeded(theEnv, fp, &count, &arrayVersion, 10, &canBeReopened, &codeFile);
+      EXPECT_EQ(fp, nullptr);
+      EXPECT_TRUE(canBeReopened);
+     }
+   count = 10;
+   fp = CloseFileIfNeeded(theEnv, fp, &count, &arrayVersion, 10, &canBeReopened, &codeFile);
+   std::fclose(header);
+
+   EXPECT_EQ(fp, nullptr);
+   EXPECT_FALSE(canBeReopened);
+   EXPECT_EQ(arrayVersion, 2);
+   EXPECT_EQ(fileCount, 2);
+   EXPECT_EQ(scratch.Read("r9_1.c"), "#include \"" + base + ".h\"\n\nint Z1_1[] = {\n0,\n1,\n2};\n");
+   EXPECT_EQ(scratch.Read("r.h"), "extern int Z1_1[];\n");
+  }
