@@ -38,4 +38,3 @@
 (ppdefclass V)
 (defclass W (is-a V) (slot x (default (drop V))))
 (ppdefclass W)
-(exit)

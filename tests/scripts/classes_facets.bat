@@ -26,4 +26,3 @@
 (ppdefclass S)
 (defclass T (is-a USER) (slot x (default-dynamic (gensym*))) (multislot y (default-dynamic)))
 (ppdefclass T)
-(exit)

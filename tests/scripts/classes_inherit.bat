@@ -20,4 +20,3 @@
 (defclass K (is-a R
     X))
 (ppdefclass K)
-(exit)

@@ -46,4 +46,3 @@
 (set-current-module MAIN)
 (undefclass *)
 (list-defclasses M2)
-(exit)

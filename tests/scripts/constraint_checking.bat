@@ -1,3 +1,4 @@
+; The static and dynamic constraint checking switches, read and set.
 (get-dynamic-constraint-checking)
 (get-static-constraint-checking)
 (set-dynamic-constraint-checking TRUE)
@@ -17,4 +18,3 @@
 (set-static-constraint-checking TRUE TRUE)
 (get-static-constraint-checking)
 (set-static-constraint-checking TRUE)
-(exit)

@@ -48,4 +48,3 @@
 (list-deffacts)
 (reset)
 (facts)
-(exit)

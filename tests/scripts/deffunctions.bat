@@ -30,4 +30,3 @@
 (deffunction old-caller () (arity 1))
 (deffunction arity (?a ?b) ?b)
 (old-caller)
-(exit)

@@ -34,4 +34,3 @@
 (get-deffunction-list)
 (clear)
 (get-deffunction-list)
-(exit)

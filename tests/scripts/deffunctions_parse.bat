@@ -24,4 +24,3 @@
 (check-syntax "(deffunction fresh (?a) (fresh ?a))")
 (list-deffunctions)
 (ppdeffunction nosuch)
-(exit)

@@ -30,4 +30,3 @@
 (list-deftemplates *)
 (get-deftemplate-list *)
 (deftemplate-module local)
-(exit)

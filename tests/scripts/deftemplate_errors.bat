@@ -39,4 +39,3 @@
 (assert (: x))
 (assert)
 (assert (m::x 1))
-(exit)

@@ -14,4 +14,3 @@
 (check-syntax "(deftemplate x (slot a))")
 (check-syntax "(deffacts d (newrel 1))")
 (list-deftemplates *)
-(exit)

@@ -25,4 +25,3 @@
 (facts 0 -2)
 (reset)
 (facts *)
-(exit)

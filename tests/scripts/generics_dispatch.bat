@@ -60,4 +60,3 @@
 (funcall parity 3)
 (defmethod before ((?a NUMBER) (?b NUMBER)) (< ?a ?b))
 (sort before 1 3 2)
-(exit)

@@ -40,4 +40,3 @@
 (list-defmethods rank)
 (rank 2.5)
 (rank abc)
-(exit)

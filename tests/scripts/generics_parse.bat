@@ -36,4 +36,3 @@
 (deffunction A::af () 1)
 (defmodule B (import A deffunction af))
 (defgeneric af)
-(exit)

@@ -25,4 +25,3 @@
 ?*w*
 (ppdefglobal w)
 (list-defglobals)
-(exit)

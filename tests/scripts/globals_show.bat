@@ -33,4 +33,3 @@
 (undefglobal *)
 (list-defglobals *)
 (get-defglobal-list *)
-(exit)

@@ -3,4 +3,3 @@
 (bind ?*nope* 1)
 (check-syntax "(defglobal ?*cs* = (+ 1 2))")
 ?*cs*
-(exit)

@@ -34,4 +34,3 @@
 (toss "topics.hlp")
 (print-region t "topics.hlp" main)
 (fetch 1)
-(exit)

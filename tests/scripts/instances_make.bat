@@ -24,4 +24,3 @@
 (make-instance c of A (x 1 2))
 (instance-existp c)
 (instances)
-(exit)

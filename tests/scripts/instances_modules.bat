@@ -46,4 +46,3 @@
 (instance-address [::initial-object])
 (instance-address initial-object)
 (instances *)
-(exit)

@@ -75,4 +75,3 @@
 (find-all-instances ((?d (sym-cat OTHER::D))) TRUE)
 (find-all-instances ((?d D)) TRUE)
 (find-all-instances ((?o USER)) TRUE)
-(exit)

@@ -19,4 +19,3 @@
 (unwatch slots)
 (send [t0] get-s)
 (send [t0] print)
-(exit)

@@ -28,4 +28,3 @@
 (format nil (bind ?s abc))
 (format (bind ?m a b) "x")
 (format foo "x")
-(exit)

@@ -20,4 +20,3 @@
 (set-sequence-operator-recognition FALSE)
 (get-sequence-operator-recognition)
 (set-sequence-operator-recognition "x")
-(exit)

@@ -13,4 +13,3 @@
 (gensym 1)
 (setgen a)
 (setgen)
-(exit)

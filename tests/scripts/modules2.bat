@@ -10,4 +10,3 @@
 (list-defmodules)
 (reset)
 (get-current-module)
-(exit)

@@ -12,4 +12,3 @@
 (get-defmodule-list)
 (ppdefmodule D)
 (ppdefmodule K)
-(exit)

@@ -33,4 +33,3 @@
 (list-defmessage-handlers A)
 (undefmessage-handler A get-x)
 (undefmessage-handler A foo sideways)
-(exit)

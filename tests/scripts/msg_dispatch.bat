@@ -56,4 +56,3 @@
 (send 3.0 twice)
 (deffunction stale () (bind ?i (instance-address [a])) (send ?i delete) (send ?i foo))
 (stale)
-(exit)

@@ -28,4 +28,3 @@
 (ppdefmessage-handler A checked)
 (defmessage-handler INTEGER is-int () TRUE)
 (send 1 is-int)
-(exit)

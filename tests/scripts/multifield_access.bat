@@ -42,4 +42,3 @@
 (explode$ a)
 (member$ a b)
 (subsetp a (create$))
-(exit)

@@ -43,4 +43,3 @@
 (not FALSE)
 (not "FALSE")
 (not (eval "?x"))
-(exit)

@@ -21,4 +21,3 @@
 (progn (bind ?stop FALSE) (bind ?acc s) (while TRUE (bind ?acc ?acc w) (if ?stop then (break)) (bind ?stop TRUE)) ?acc)
 (progn (bind ?acc s) (loop-for-count (?i 3) (bind ?acc ?acc ?i) (break)) ?acc)
 (progn (bind ?acc s) (while TRUE (switch x (case x then (bind ?acc ?acc y) (break)))) ?acc)
-(exit)

@@ -1,3 +1,4 @@
+; Rule conditions that come and go: not, exists, forall, test and or.
 (watch activations)
 (defrule no-b (a ?x) (not (b ?x ?)) =>)
 (defrule some-q (p ?x) (exists (q ?x ?)) =>)

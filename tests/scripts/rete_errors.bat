@@ -1,3 +1,4 @@
+; Errors while matching and firing: failing join tests, rules that retract or block their own basis, an action that fails.
 (deffunction fail (?x ?y) (if (> ?y 1) then (div ?x 0) else TRUE))
 (defrule joined (a ?x) (b ?y&:(fail ?x ?y)) =>)
 (defrule also (a ?x) (b ?y&:(fail ?x ?y)) (c) =>)

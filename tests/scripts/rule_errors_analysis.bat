@@ -1,3 +1,4 @@
+; Variable and constraint analysis of rule conditions: the errors found before a rule is built.
 (defrule a1 ?f <- (a) ?f <- (b) =>)
 (defrule a2 (a ?f) ?f <- (b) =>)
 (defrule a3 ?f <- (a) (b) ?f <- (c) ?f <- (d) =>)

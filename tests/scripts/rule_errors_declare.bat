@@ -1,3 +1,4 @@
+; The declare part of a rule: salience and auto-focus, and their errors.
 (defrule d1 (declare (salience 10001)) =>)
 (defrule d2 (declare (salience -10001)) =>)
 (defrule d3 (declare (salience 1.5)) =>)

@@ -1,3 +1,4 @@
+; Fact patterns with predicate constraints on template slots and ordered fields.
 (deftemplate p (slot x) (slot y))
 (defrule r1 (p (x ?x&:(> ?x 1))) => (printout t "r1 " ?x crlf))
 (defrule r2 (q) (p (x ?x&:(> ?x 1))) => (printout t "r2 " ?x crlf))

@@ -28,4 +28,3 @@
 (lowcase "MiXeD 42")
 (lowcase ABC)
 (lowcase [AbC])
-(exit)

@@ -1,0 +1,1 @@
+../tests/scripts/primitives.bat

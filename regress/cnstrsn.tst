@@ -1,0 +1,1 @@
+../tests/scripts/constraint_checking.bat

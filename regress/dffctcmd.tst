@@ -1,0 +1,1 @@
+../tests/scripts/deffacts.bat

@@ -1,0 +1,1 @@
+../tests/scripts/globals_show.bat

@@ -1,0 +1,1 @@
+../tests/scripts/deffunctions_delete.bat

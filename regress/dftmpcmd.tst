@@ -1,0 +1,1 @@
+../tests/scripts/deftemplate_commands.bat

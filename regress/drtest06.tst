@@ -1,0 +1,1 @@
+../tests/scripts/rule_errors_declare.bat

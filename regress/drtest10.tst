@@ -1,0 +1,16 @@
+; drtest10: rules with or conditions: each disjunct matches and fires on
+; its own, and deleting the rule removes every disjunct.
+(defrule either (or (a ?x) (b ?x)) => (printout t "either " ?x crlf))
+(defrule both-ways (or (and (p ?x) (q ?x)) (r ?x)) (s ?x) => (printout t "both-ways " ?x crlf))
+(reset)
+(assert (a 1) (b 2))
+(agenda)
+(run)
+(assert (s 5) (r 5))
+(assert (p 5) (q 5))
+(agenda)
+(run)
+(undefrule both-ways)
+(assert (s 6) (r 6))
+(agenda)
+(list-defrules)

@@ -1,0 +1,1 @@
+../tests/scripts/fact_files.bat

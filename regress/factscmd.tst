@@ -1,0 +1,1 @@
+../tests/scripts/facts_listing.bat

@@ -1,0 +1,1 @@
+../tests/scripts/fact_values.bat

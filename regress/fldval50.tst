@@ -1,0 +1,16 @@
+; fldval50: facts of fifty fields, ordered and in a template multislot,
+; matched at their first, twenty-fifth and last fields.
+(deftemplate wide (multislot values))
+(deffunction fifty () (bind ?v (create$)) (loop-for-count (?i 1 50) (bind ?v (create$ ?v ?i))) ?v)
+(length$ (fifty))
+(nth$ 50 (fifty))
+(defrule first-middle-last (declare (salience 3)) (row ?first $?middle ?last) => (printout t ?first " " (length$ ?middle) " " ?last crlf))
+(defrule twenty-fifth (declare (salience 2)) (row ? ? ? ? ? ? ? ? ? ? ? ? ? ? ? ? ? ? ? ? ? ? ? ? ?x $?) => (printout t "25th " ?x crlf))
+(defrule fiftieth (declare (salience 1)) (row $? 50) => (printout t "fiftieth" crlf))
+(defrule wide-last (wide (values $? ?x&:(= ?x 50))) => (printout t "wide ends at " ?x crlf))
+(reset)
+(assert (row (fifty)))
+(assert (wide (values (fifty))))
+(run)
+(facts)
+(= (length$ (fact-slot-value 2 values)) 50)

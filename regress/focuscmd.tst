@@ -1,0 +1,1 @@
+../tests/scripts/rete_focus.bat

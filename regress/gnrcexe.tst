@@ -1,0 +1,21 @@
+; Generic functions called from the rest of the language: from a rule's
+; conditions and actions, from a deffunction, from their own methods, and
+; through funcall; a method defined later serves the rule's next match.
+(defmethod describe ((?x INTEGER)) (str-cat "integer " ?x))
+(defmethod describe ((?x SYMBOL)) (str-cat "symbol " ?x))
+(defmethod describe ((?x MULTIFIELD)) (str-cat "list of " (length$ ?x)))
+(defmethod factorial ((?n INTEGER (<= ?n 1))) 1)
+(defmethod factorial ((?n INTEGER)) (* ?n (factorial (- ?n 1))))
+(factorial 10)
+(factorial 1)
+(describe (create$ a b c))
+(deffunction show ($?items) (progn$ (?i ?items) (printout t (describe ?i) crlf)) done)
+(show 1 a)
+(defrule classify (item ?x&:(stringp (describe ?x))) => (printout t (describe ?x) crlf))
+(reset)
+(assert (item 5) (item b))
+(run)
+(funcall describe 7)
+(defmethod describe ((?x FLOAT)) (str-cat "float " ?x))
+(assert (item 2.5))
+(run)

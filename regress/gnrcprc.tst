@@ -1,0 +1,1 @@
+../tests/scripts/generics_dispatch.bat

@@ -1,0 +1,1 @@
+../tests/scripts/rete_incremental.bat

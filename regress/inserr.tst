@@ -1,0 +1,21 @@
+; Errors of instances: messages to unknown and deleted instances, a stale
+; instance address, messages no handler answers, and instance functions
+; given names of no instance or values that are not instances.
+(defclass A (is-a USER) (slot x (default 1)))
+(make-instance a of A)
+(defglobal ?*a* = (instance-address a))
+(send [a] delete)
+(send [a] print)
+(send ?*a* print)
+(instance-existp ?*a*)
+(make-instance b of A)
+(send [b] no-such-message)
+(send [b] get-y)
+(send 42 get-x)
+(send [b] get-x)
+(class [zz])
+(instance-address zz)
+(unmake-instance [zz])
+(unmake-instance 5)
+(dynamic-get x)
+(instances)

@@ -1,0 +1,1 @@
+../tests/scripts/instances_make.bat

@@ -1,0 +1,1 @@
+../tests/scripts/io-format.bat

@@ -1,0 +1,1 @@
+../tests/scripts/math_extended.bat

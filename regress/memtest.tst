@@ -1,0 +1,21 @@
+; Memory comes back: once facts, instances and their values have been made
+; and removed, their memory waits in the pools for the next ones, so doing
+; the same work ten times more takes hardly anything more from the system.
+(defclass THING (is-a USER) (slot n))
+(defglobal ?*used* = 0 ?*requests* = 0)
+(deffunction churn ()
+   (loop-for-count (?i 1 50)
+      (assert (item ?i (create$ a b ?i)))
+      (make-instance (sym-cat t ?i) of THING (n (str-cat "n" ?i))))
+   (do-for-all-facts ((?f item)) TRUE (retract ?f))
+   (do-for-all-instances ((?t THING)) TRUE (send ?t delete))
+   TRUE)
+(churn)
+(churn)
+(integerp (bind ?*used* (mem-used)))
+(integerp (bind ?*requests* (mem-requests)))
+(loop-for-count 10 (churn))
+(< (- (mem-used) ?*used*) 1000)
+(< (- (mem-requests) ?*requests*) 10)
+(facts)
+(instances)

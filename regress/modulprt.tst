@@ -1,0 +1,1 @@
+../tests/scripts/modules3.bat

@@ -1,0 +1,1 @@
+../tests/scripts/msg_dispatch.bat

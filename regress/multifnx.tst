@@ -1,0 +1,1 @@
+../tests/scripts/multifield_access.bat

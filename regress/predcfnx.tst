@@ -1,0 +1,1 @@
+../tests/scripts/predicates.bat

@@ -1,0 +1,1 @@
+../tests/scripts/classes_slots.bat
