@@ -102,8 +102,8 @@ intBool RemoveHashedFact(void *theEnv, struct fact *theFact)
    struct chainIndex<struct factHashEntry> *index = FactIndex(theEnv);
    std::uint64_t hash = FactIndexHash(theFact);
    struct factHashEntry *entry =
-     ChainIndexFind(index, hash,
-                    [theFact](const struct factHashEntry *candidate) { return candidate->theFact == theFact; });
+     ChainIndexFind(index, hash, [theFact](const struct factHashEntry *candidate)
+                                   { return candidate->theFact == theFact; });
    if (entry == nullptr) return FALSE;
 
    ChainIndexUnlink(theEnv, index, FactData(theEnv)->FactHashTable, HashFact(theFact), entry, hash,

@@ -26,9 +26,9 @@
  * The owner gives the operations that enter a node or look one up a hash of
  * the value: any 64-bit number that nodes of equal value share (the index
  * mixes it), and to the others the function that computes it from a node
- * (`hashOf`). An index that is not built (a zero-filled one, or one dropped
- * because its table was replaced) is built from the table by
- * `ChainIndexEnsure` before it is used.
+ * (`hashOf`). An index that is not built (a zero-filled one, or one dropped)
+ * or was built for another table (the table was replaced) is built from the
+ * table by `ChainIndexEnsure` before it is used.
  *
  * Its memory comes from the memory manager (genalloc), so `mem-used` counts
  * it: 16 bytes a slot, and then 16 bytes a bucket for a table that appends
@@ -76,7 +76,8 @@ struct chainIndex
    std::uint32_t *firstTags;
    std::size_t buckets;
    enum chainIndexEnd end;
-   bool built;
+   /* The table the index was built for, while it is built. */
+   const void *table;
   };
 
 /* The smallest array an index keeps once it holds a node. */
@@ -278,7 +279,8 @@ template <typename Node, typename Hasher>
 void ChainIndexAppend(void *theEnv, struct chainIndex<Node> *index, Node **table, std::size_t bucket,
                       Node *node, std::uint64_t hash, Hasher hashOf)
   {
-   VORTE_ASSERT(index->built && (index->end == CHAIN_INDEX_APPENDS) && (bucket < index->buckets));
+   VORTE_ASSERT((index->table == table) && (index->end == CHAIN_INDEX_APPENDS) &&
+                (bucket < index->buckets));
    chain_index_detail::Reserve(theEnv, index);
    chain_index_detail::KeepEnds(theEnv, index, table, hashOf);
 
@@ -306,7 +308,8 @@ template <typename Node, typename Hasher>
 void ChainIndexPush(void *theEnv, struct chainIndex<Node> *index, Node **table, std::size_t bucket,
                     Node *node, std::uint64_t hash, Hasher hashOf)
   {
-   VORTE_ASSERT(index->built && (index->end == CHAIN_INDEX_PUSHES) && (bucket < index->buckets));
+   VORTE_ASSERT((index->table == table) && (index->end == CHAIN_INDEX_PUSHES) &&
+                (bucket < index->buckets));
    chain_index_detail::Reserve(theEnv, index);
    chain_index_detail::KeepEnds(theEnv, index, table, hashOf);
 
@@ -332,7 +335,7 @@ template <typename Node, typename Hasher>
 bool ChainIndexUnlink(void *theEnv, struct chainIndex<Node> *index, Node **table, std::size_t bucket,
                       Node *node, std::uint64_t hash, Hasher hashOf)
   {
-   VORTE_ASSERT(index->built && (bucket < index->buckets));
+   VORTE_ASSERT((index->table == table) && (bucket < index->buckets));
    if (index->capacity == 0) return false;
    struct chainIndexSlot<Node> *own =
      chain_index_detail::SlotWithTag(index, node, chain_index_detail::Tag(hash));
@@ -381,18 +384,18 @@ void ChainIndexDrop(void *theEnv, struct chainIndex<Node> *index)
      { genfree(theEnv, index->lasts, sizeof(struct chainIndexLast<Node>) * index->buckets); }
    if (index->firstTags != nullptr)
      { genfree(theEnv, index->firstTags, sizeof(std::uint32_t) * index->buckets); }
-   *index = { nullptr, 0, 0, nullptr, nullptr, 0, CHAIN_INDEX_APPENDS, false };
+   *index = { nullptr, 0, 0, nullptr, nullptr, 0, CHAIN_INDEX_APPENDS, nullptr };
   }
 
 /* Builds the index of a table of the given number of buckets when it is not
-   built: every node of every chain, in table order. */
+   built for that table: every node of every chain, in table order. */
 template <typename Node, typename Hasher>
 void ChainIndexEnsure(void *theEnv, struct chainIndex<Node> *index, Node *const *table,
                       std::size_t buckets, enum chainIndexEnd end, Hasher hashOf)
   {
-   if (index->built) return;
+   if (index->table == table) return;
    ChainIndexDrop(theEnv, index);
-   index->built = true;
+   index->table = table;
    index->buckets = buckets;
    index->end = end;
 
@@ -417,7 +420,7 @@ template <typename Node, typename Hasher>
 bool ChainIndexAgrees(const struct chainIndex<Node> *index, Node *const *table, std::size_t buckets,
                       Hasher hashOf)
   {
-   if ((! index->built) || (index->buckets != buckets)) return false;
+   if ((index->table != table) || (index->buckets != buckets)) return false;
 
    std::size_t nodes = 0;
    for (std::size_t b = 0; b < buckets; b++)

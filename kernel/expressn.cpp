@@ -199,8 +199,8 @@ static unsigned HashExpression(struct expr *theExp)
    index hash is given. */
 static EXPRESSION_HN *FindHashedExpression(void *theEnv, struct expr *theExp, std::uint64_t hash)
   {
-   return ChainIndexFind(ExpressionIndex(theEnv), hash,
-                         [theExp](const EXPRESSION_HN *entry) { return IdenticalExpression(entry->exp, theExp); });
+   return ChainIndexFind(ExpressionIndex(theEnv), hash, [theExp](const EXPRESSION_HN *entry)
+                           { return IdenticalExpression(entry->exp, theExp); });
   }
 
 /* The caller keeps its own linked tree; what it gets back is the shared,

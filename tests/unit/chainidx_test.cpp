@@ -154,7 +154,8 @@ TEST_F(ChainIndexTest, PushedChainsYieldTheNewestOfEqualValues)
    Run(CHAIN_INDEX_PUSHES, 3000);
   }
 
-/* An index is built from the chains a table already holds. */
+/* An index is built from the chains a table already holds, and again for
+   a table put in its place. */
 TEST_F(ChainIndexTest, BuiltFromExistingChains)
   {
    toyNode a { nullptr, 3 }, b { nullptr, 8 }, c { nullptr, 13 };
@@ -174,4 +175,12 @@ TEST_F(ChainIndexTest, BuiltFromExistingChains)
    UnlinkAt(3, 0);
    ExpectAgreement();
    EXPECT_EQ(table[3], nullptr);
+
+   /* Another table in its place is indexed afresh. */
+   toyNode d { nullptr, 4 };
+   toyNode *other[toyBuckets] = { nullptr, nullptr, nullptr, nullptr, &d };
+   ChainIndexEnsure(theEnv, &index, other, toyBuckets, CHAIN_INDEX_APPENDS, toyHash());
+   EXPECT_TRUE(ChainIndexAgrees(&index, other, toyBuckets, toyHash()));
+   EXPECT_EQ(ChainIndexFind(&index, 4 / 4, [](const toyNode *node) { return node->key == 4; }), &d);
+   EXPECT_EQ(ChainIndexFind(&index, 8 / 4, [](const toyNode *node) { return node->key == 8; }), nullptr);
   }
