@@ -61,20 +61,6 @@ void AgendaClearFunction(void *theEnv)
    for (struct sortedBasis &entry : AgendaData(theEnv)->SortedBases) entry.theActivation = nullptr;
   }
 
-/* The last bind of a not-match holds its blocker, no entity. */
-intBool BasisTimeTagsChangeable(struct partialMatch *basis)
-  {
-   unsigned count = basis->notOriginf ? basis->bcount - 1 : basis->bcount;
-   for (unsigned i = 0; i < count; i++)
-     {
-      struct alphaMatch *theMatch = basis->binds[i].theMatch;
-      if ((theMatch != nullptr) && (theMatch->matchingItem != nullptr) &&
-          (theMatch->matchingItem->theInfo->synchronized != nullptr))
-        { return TRUE; }
-     }
-   return FALSE;
-  }
-
 static struct defruleModule *RuleModuleOf(struct defrule *theRule)
   { return (struct defruleModule *) theRule->header.whichModule; }
 
@@ -91,12 +77,12 @@ static void TraceActivation(void *theEnv, const char *prefix, struct activation 
 
 /* Placing can wait while every group keeps its strategy's order: not after
    an activation was moved or given another salience, nor for lex and mea
-   while some basis holds an entity whose time tag can change. */
+   after an entity took a new time tag under a basis. */
 static bool PlacementCanWait(struct agendaData *data)
   {
    if (data->UnorderedGroups) return false;
    bool tagOrder = (data->Strategy == LEX_STRATEGY) || (data->Strategy == MEA_STRATEGY);
-   return ! (tagOrder && (data->ChangeableBases != 0));
+   return ! (tagOrder && data->ChangedBases);
   }
 
 static void PlaceInGroup(void *theEnv, struct activation *theActivation)
@@ -159,8 +145,6 @@ void AddActivation(void *theEnv, void *vTheRule, void *vBinds)
    newActivation->prev = nullptr;
    newActivation->next = nullptr;
    data->NumberOfActivations++;
-   if ((EngineData(theEnv)->ChangeableAlphaMatches != 0) && BasisTimeTagsChangeable(binds))
-     { data->ChangeableBases++; }
    ActivationSlot(binds) = newActivation;
 
    if (theRule->watchActivation) TraceActivation(theEnv, "==> Activation ", newActivation);
@@ -267,10 +251,8 @@ void RemoveActivation(void *theEnv, void *vTheActivation, int updateAgenda, int 
 
    VORTE_ASSERT(AgendaData(theEnv)->NumberOfActivations > 0);
    AgendaData(theEnv)->NumberOfActivations--;
-   /* With no counted basis there is none to uncount. */
-   if ((AgendaData(theEnv)->ChangeableBases != 0) && (theActivation->basis != nullptr) &&
-       BasisTimeTagsChangeable(theActivation->basis))
-     { AgendaData(theEnv)->ChangeableBases--; }
+   /* Empty agendas are in order. */
+   if (AgendaData(theEnv)->NumberOfActivations == 0) AgendaData(theEnv)->ChangedBases = FALSE;
    rtn_struct(theEnv, activation, theActivation);
   }
 
@@ -523,6 +505,16 @@ void EnvReorderAgenda(void *theEnv, void *vTheModule)
         theModule = EnvGetNextDefmodule(theEnv, theModule))
      { ReorderModuleAgenda(theEnv, theModule); }
    AgendaData(theEnv)->UnorderedGroups = FALSE;
+   AgendaData(theEnv)->ChangedBases = FALSE;
+  }
+
+void BasisTimeTagsChanging(void *theEnv)
+  {
+   struct agendaData *data = AgendaData(theEnv);
+   if (data->NumberOfActivations == 0) return;
+   PlacePendingActivations(theEnv);
+   data->ChangedBases = TRUE;
+   for (struct sortedBasis &entry : data->SortedBases) entry.theActivation = nullptr;
   }
 
 static void RefreshModuleAgenda(void *theEnv, struct defmodule *theModule)

@@ -77,11 +77,12 @@ struct agendaData
    struct activation *LastPlacement;
    struct salienceGroup *LastPlacementGroup;
    int UnorderedGroups;
-   /* Activations whose basis holds an entity that can take a new time tag
-      while it stays matched (an instance): while there are any, lex and
-      mea groups are walked as the strategies say and no sorted basis is
-      kept. */
-   unsigned long ChangeableBases;
+   /* Set when an entity took a new time tag while it stayed in the basis
+      of an activation (an instance modified in a slot that the pattern
+      does not restrict): the activation keeps its place, so lex and mea
+      groups may be out of order. Until every agenda is empty or reordered
+      they are walked as the strategies say and no sorted basis is kept. */
+   int ChangedBases;
    struct sortedBasis SortedBases[SORTED_BASIS_CACHE_SIZE];
    /* Activations made since the agendas were last read, in the order they
       were made, linked through prev and next, not yet placed. While every
@@ -101,9 +102,10 @@ inline struct agendaData *AgendaData(void *theEnv)
 
 void InitializeAgenda(void *theEnv);
 
-/* TRUE when some entity of the basis can take a new time tag while it
-   stays matched. */
-intBool BasisTimeTagsChangeable(struct partialMatch *basis);
+/* Called before an entity that stays matched takes a new time tag, so
+   that the activations holding it are placed, and compared afterwards, as
+   the strategies say. */
+void BasisTimeTagsChanging(void *theEnv);
 
 /* Places the activations made since the agendas were last read; every
    operation that reads an agenda or its salience groups does this first. */

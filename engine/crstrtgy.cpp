@@ -62,7 +62,7 @@ struct placement
 static const long long *ExistingTags(void *theEnv, struct activation *existing, long long *scratch, unsigned *count)
   {
    struct agendaData *data = AgendaData(theEnv);
-   if ((data->ChangeableBases != 0) || (existing->basis->bcount > SORTED_BASIS_TAGS))
+   if (data->ChangedBases || (existing->basis->bcount > SORTED_BASIS_TAGS))
      {
       *count = SortPartialMatch(existing->basis, scratch);
       return scratch;
@@ -84,7 +84,7 @@ static const long long *ExistingTags(void *theEnv, struct activation *existing, 
 static void KeepSortedTags(struct agendaData *data, const struct placement &thePlacement)
   {
    struct activation *newActivation = thePlacement.newActivation;
-   if ((! thePlacement.sorted) || (data->ChangeableBases != 0) || (thePlacement.newCount > SORTED_BASIS_TAGS))
+   if ((! thePlacement.sorted) || data->ChangedBases || (thePlacement.newCount > SORTED_BASIS_TAGS))
      { return; }
 
    struct sortedBasis &entry = data->SortedBases[(newActivation->timetag) % SORTED_BASIS_CACHE_SIZE];
@@ -238,7 +238,7 @@ static struct activation *FindPlacement(void *theEnv, const struct placement &th
 
    bool tagOrder = (strategy == LEX_STRATEGY) || (strategy == MEA_STRATEGY);
    bool searchable = (data->LastPlacement != nullptr) && (data->LastPlacementGroup == theGroup) &&
-                     (! data->UnorderedGroups) && (! (tagOrder && (data->ChangeableBases != 0)));
+                     (! data->UnorderedGroups) && (! (tagOrder && data->ChangedBases));
    if (! searchable) return StrategyWalk(strategy, thePlacement, theGroup, lastAct);
    return SearchFrom(strategy, thePlacement, theGroup, data->LastPlacement, lastAct);
   }

@@ -48,10 +48,6 @@ struct engineData
    struct rdriveinfo *DriveRetractionList;
    struct partialMatch *GarbagePartialMatches;
    int EngineRunning;
-   /* Alpha matches in the memories whose entity can take a new time tag
-      while it stays matched (an instance). While there are none, no basis
-      holds such an entity and the agenda need not look. */
-   unsigned long ChangeableAlphaMatches;
   };
 
 inline struct engineData *EngineData(void *theEnv)

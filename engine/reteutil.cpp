@@ -118,9 +118,6 @@ static inline void CopyBinds(union genericMatch *target, const union genericMatc
    for (unsigned i = 0; i < count; i++) target[i] = source[i];
   }
 
-static bool TimeTagChangeable(struct patternEntity *theEntity)
-  { return (theEntity != nullptr) && (theEntity->theInfo->synchronized != nullptr); }
-
 struct partialMatch *CreateAlphaMatch(void *theEnv, void *theEntity, struct multifieldMarker *markers,
                                       struct patternNodeHeader *theHeader, unsigned long hashOffset)
   {
@@ -132,7 +129,6 @@ struct partialMatch *CreateAlphaMatch(void *theEnv, void *theEntity, struct mult
    unsigned long bucket = AlphaMemoryHashValue(theHeader, hashOffset);
    struct alphaMatch *afPtr = get_struct(theEnv, alphaMatch);
    afPtr->matchingItem = (struct patternEntity *) theEntity;
-   if (TimeTagChangeable(afPtr->matchingItem)) EngineData(theEnv)->ChangeableAlphaMatches++;
    afPtr->markers = CopyMultifieldMarkers(theEnv, markers);
    afPtr->next = nullptr;
    afPtr->bucket = (std::uint32_t) bucket;
@@ -158,11 +154,6 @@ static void PushOnGarbage(void *theEnv, struct partialMatch *theMatch)
 /* An alpha match leaves its memory while its entity still exists. */
 static void LeaveAlphaMemory(void *theEnv, struct partialMatch *theMatch)
   {
-   if (TimeTagChangeable(AlphaMatchOf(theMatch)->matchingItem))
-     {
-      VORTE_ASSERT(EngineData(theEnv)->ChangeableAlphaMatches > 0);
-      EngineData(theEnv)->ChangeableAlphaMatches--;
-     }
    theMatch->prevInMemory = nullptr;
    PushOnGarbage(theEnv, theMatch);
   }

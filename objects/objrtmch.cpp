@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "agenda.h"
 #include "classfun.h"
 #include "classini.h"
 #include "drive.h"
@@ -500,8 +501,25 @@ static void ObjectRetractAction(void *theEnv, struct instance *ins, struct class
    ins->reteSynchronized = TRUE;
   }
 
+/* TRUE when a match of the instance that the modify leaves in place feeds
+   the join network: partial matches made from it, and perhaps activations,
+   then hold the instance while it takes its new time tag. */
+static bool MatchesStayBehind(struct instance *ins, struct classBitMap *slotNameIDs)
+  {
+   for (struct patternMatch *theMatch = (struct patternMatch *) ins->partialMatchList; theMatch != nullptr;
+        theMatch = theMatch->next)
+     {
+      struct objectAlphaNode *alphaPtr = (struct objectAlphaNode *) theMatch->matchingPattern;
+      bool retracted = (alphaPtr->slotbmp != nullptr) &&
+                       CompareSlotBitMaps(slotNameIDs, BitMapOfAtom(alphaPtr->slotbmp));
+      if ((! retracted) && (theMatch->theMatch->children != nullptr)) return true;
+     }
+   return false;
+  }
+
 static void ObjectModifyAction(void *theEnv, struct instance *ins, struct classBitMap *slotNameIDs)
   {
+   if (MatchesStayBehind(ins, slotNameIDs)) BasisTimeTagsChanging(theEnv);
    ins->header.timeTag = ObjectReteData(theEnv)->ActionTimeTag;
    ObjectRetractAction(theEnv, ins, slotNameIDs);
    MatchMarkedPatterns(theEnv, ins, slotNameIDs);

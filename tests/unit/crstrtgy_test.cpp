@@ -253,25 +253,34 @@ TEST_F(NetworkTest, PlacementsThatWaitKeepTheStrategysOrder)
      }
   }
 
-/* While a basis holds an entity whose time tag may change while it is
-   matched, lex and mea groups may fall out of order, and placements walk
-   them as the strategies say. */
-TEST_F(NetworkTest, BasesWithChangeableTimeTagsAreCounted)
+/* An entity that takes a new time tag while a basis holds it leaves its
+   activation where it was, and the lex group out of order: placements
+   then walk the group as the strategy says, until the agenda is empty
+   again. Searched from the last placement, e4 would have gone after the
+   changed e2. */
+TEST_F(NetworkTest, PlacementsWalkAfterATimeTagChangedUnderABasis)
   {
-   struct patternNodeHeader *a = Pattern(), *b = Pattern();
-   Rule("r", Join(Join(nullptr, a), b, true));
+   EnvSetStrategy(theEnv, LEX_STRATEGY);
+   struct patternNodeHeader *a = Pattern();
+   Rule("r", Join(nullptr, a));
 
-   struct testEntity *fixed = Entity(1), *changeable = ChangeableEntity(2), *blocker = Entity(3);
-   Assert(fixed, { a });
-   Assert(changeable, { a });
-   EXPECT_EQ(AgendaData(theEnv)->ChangeableBases, 1UL);
+   struct testEntity *e1 = Entity(1), *e2 = Entity(2), *e3 = Entity(3);
+   Assert(e3, { a });
+   Assert(e2, { a });
+   Assert(e1, { a });
+   EXPECT_EQ(Agenda(), "r: e3\nr: e2\nr: e1\n");
 
-   /* A not-match blocked meanwhile holds its blocker in the last bind. */
-   Assert(blocker, { b });
-   EXPECT_EQ(Agenda(), "");
-   EXPECT_EQ(AgendaData(theEnv)->ChangeableBases, 0UL);
-   Retract(blocker);
-   EXPECT_EQ(AgendaData(theEnv)->ChangeableBases, 1UL);
-   Retract(changeable);
-   EXPECT_EQ(AgendaData(theEnv)->ChangeableBases, 0UL);
+   BasisTimeTagsChanging(theEnv);
+   EXPECT_TRUE(AgendaData(theEnv)->ChangedBases);
+   e2->header.timeTag = 10;
+   struct testEntity *e4 = Entity(4);
+   Assert(e4, { a });
+   EXPECT_EQ(Agenda(), "r: e4\nr: e3\nr: e2\nr: e1\n");
+
+   for (struct testEntity *entity : { e1, e2, e3 }) Retract(entity);
+   EXPECT_TRUE(AgendaData(theEnv)->ChangedBases);
+   Retract(e4);
+   EXPECT_FALSE(AgendaData(theEnv)->ChangedBases);
+   BasisTimeTagsChanging(theEnv);
+   EXPECT_FALSE(AgendaData(theEnv)->ChangedBases);
   }

@@ -71,18 +71,6 @@ namespace
       DecrementCount, IncrementCount, nullptr, nullptr
      };
 
-   intBool AlwaysSynchronized(void *, void *)
-     { return TRUE; }
-
-   /* Entities that, like instances, can take a new time tag while they
-      stay matched. */
-   struct patternEntityRecord changeableEntityRecord =
-     {
-      { "TEST_ENTITY", 0, 0, 0, 0, PrintEntity, PrintEntity, DeleteEntity, nullptr, nullptr,
-        DecrementCount, IncrementCount, nullptr, nullptr, nullptr, nullptr, nullptr },
-      DecrementCount, IncrementCount, nullptr, AlwaysSynchronized
-     };
-
    /* A pattern parser position no pattern kind uses. */
    const int TEST_PATTERN_TYPE = 7;
 
@@ -164,13 +152,6 @@ struct defrule *NetworkTest::Rule(const char *name, struct joinNode *lastJoin, i
    lastJoin->ruleToActivate = theRule;
    AddConstructToModule(&theRule->header);
    return theRule;
-  }
-
-struct testEntity *NetworkTest::ChangeableEntity(long value)
-  {
-   struct testEntity *entity = Entity(value);
-   entity->header.theInfo = &changeableEntityRecord;
-   return entity;
   }
 
 struct testEntity *NetworkTest::Entity(long value)

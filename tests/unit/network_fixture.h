@@ -59,8 +59,6 @@ class NetworkTest : public EnvironmentTest
 
       /* A new entity with the next time tag. */
       struct testEntity *Entity(long value);
-      /* One whose time tag may change while it is matched. */
-      struct testEntity *ChangeableEntity(long value);
       /* Matches the entity at the patterns and drives it into their joins. */
       void Assert(struct testEntity *entity, std::initializer_list<struct patternNodeHeader *> patterns);
       void Retract(struct testEntity *entity);
