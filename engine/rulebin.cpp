@@ -49,18 +49,11 @@ namespace
       of another kind could not be loaded again. */
    void RefuseUnsavedPatterns(void *theEnv, struct defrule *theRule)
      {
-      for (struct defrule *theDisjunct = theRule; theDisjunct != nullptr; theDisjunct = theDisjunct->disjunct)
-        {
-         for (struct joinNode *theJoin = theDisjunct->lastJoin; theJoin != nullptr; theJoin = JoinWalkPrevious(theJoin))
-           {
-            if (theJoin->joinFromTheRight || (theJoin->rhsType == FACT_PATTERN_POSITION)) continue;
-            PrintErrorIDFormatted(theEnv, "RULEBIN", 1, FALSE,
-                                  "Defrule %s matches instances, which binary images do not hold.\n",
-                                  ValueToString(theRule->header.name));
-            RefuseBsave(theEnv);
-            return;
-           }
-        }
+      if (! RuleMatchesInstances(theRule)) return;
+      PrintErrorIDFormatted(theEnv, "RULEBIN", 1, FALSE,
+                            "Defrule %s matches instances, which binary images do not hold.\n",
+                            ValueToString(theRule->header.name));
+      RefuseBsave(theEnv);
      }
 
    void BsaveFind(void *theEnv)
@@ -397,6 +390,16 @@ void *BloadDefruleModuleReference(void *theEnv, int theIndex)
   {
    struct defruleBinaryData *data = DefruleBinaryData(theEnv);
    return BloadModuleItemReference(data->ModuleArray, data->NumberOfDefruleModules, theIndex);
+  }
+
+intBool RuleMatchesInstances(struct defrule *theRule)
+  {
+   for (struct defrule *theDisjunct = theRule; theDisjunct != nullptr; theDisjunct = theDisjunct->disjunct)
+     {
+      for (struct joinNode *theJoin = theDisjunct->lastJoin; theJoin != nullptr; theJoin = JoinWalkPrevious(theJoin))
+        { if (! theJoin->joinFromTheRight && (theJoin->rhsType != FACT_PATTERN_POSITION)) return TRUE; }
+     }
+   return FALSE;
   }
 
 intBool EveryJoinHasItsRightSide(void *theEnv)

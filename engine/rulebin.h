@@ -47,6 +47,9 @@ void *BloadDefruleModuleReference(void *theEnv, int theIndex);
    hold the network of. */
 #define FACT_PATTERN_POSITION 0
 
+/* TRUE when a disjunct of the rule has patterns of another kind than
+   facts. */
+intBool RuleMatchesInstances(struct defrule *theRule);
 /* After the pattern networks are loaded: TRUE when every join has what it
    is entered from on its right. */
 intBool EveryJoinHasItsRightSide(void *theEnv);

@@ -23,20 +23,12 @@ namespace
       names one. */
    void RefuseClassRestrictions(void *theEnv, DEFGENERIC *gfunc)
      {
-      if (BloadData(theEnv)->ReferenceTypes[DEFCLASS_PTR] != nullptr) return;
-      for (unsigned i = 0; i < gfunc->mcnt; i++)
-        {
-         DEFMETHOD *meth = &gfunc->methods[i];
-         for (int j = 0; j < meth->restrictionCount; j++)
-           {
-            if (meth->restrictions[j].tcnt == 0) continue;
-            PrintErrorIDFormatted(theEnv, "GENRCBIN", 1, FALSE,
-                                  "Generic function %s has methods restricted to classes, which binary images do not hold.\n",
-                                  ValueToString(gfunc->header.name));
-            RefuseBsave(theEnv);
-            return;
-           }
-        }
+      if ((BloadData(theEnv)->ReferenceTypes[DEFCLASS_PTR] != nullptr) || ! MethodsRestrictedToClasses(gfunc))
+        { return; }
+      PrintErrorIDFormatted(theEnv, "GENRCBIN", 1, FALSE,
+                            "Generic function %s has methods restricted to classes, which binary images do not hold.\n",
+                            ValueToString(gfunc->header.name));
+      RefuseBsave(theEnv);
      }
 
    void MarkDefgenericItems(void *theEnv, struct constructHeader *theConstruct)
@@ -318,6 +310,17 @@ namespace
       struct defgenericBinaryData *data = DefgenericBinaryData(theEnv);
       return BloadElement(data->LoadedDefgenerics, data->GenericTotal, index, (DEFGENERIC **) value);
      }
+  }
+
+intBool MethodsRestrictedToClasses(DEFGENERIC *gfunc)
+  {
+   for (unsigned i = 0; i < gfunc->mcnt; i++)
+     {
+      DEFMETHOD *meth = &gfunc->methods[i];
+      for (int j = 0; j < meth->restrictionCount; j++)
+        { if (meth->restrictions[j].tcnt != 0) return TRUE; }
+     }
+   return FALSE;
   }
 
 void SetupGenericsBload(void *theEnv)

@@ -1,6 +1,8 @@
 #include "genrccmp.h"
 
 #include "conscomp.h"
+#include "genrcbin.h"
+#include "prntutil.h"
 #include "genrcfun.h"
 #include "objcmp.h"
 
@@ -73,9 +75,33 @@ namespace
       return TRUE;
      }
 
+   /* Without the arrays of the classes, no restriction can name one. */
+   intBool ClassRestrictionsUnwritable(void *theEnv)
+     {
+      if (ConstructCompilerData(theEnv)->ReferenceTypes[DEFCLASS_PTR] != nullptr) return FALSE;
+      for (struct defmodule *theModule = EnvGetNextDefmodule(theEnv, nullptr);
+           theModule != nullptr;
+           theModule = EnvGetNextDefmodule(theEnv, theModule))
+        {
+         for (struct constructHeader *theConstruct =
+                 GetModuleItem(theEnv, theModule, DefgenericData(theEnv)->ModuleItemIndex)->firstItem;
+              theConstruct != nullptr;
+              theConstruct = theConstruct->next)
+           {
+            if (! MethodsRestrictedToClasses((DEFGENERIC *) theConstruct)) continue;
+            PrintErrorIDFormatted(theEnv, "GENRCCMP", 1, FALSE,
+                                  "Generic function %s has methods restricted to classes, which generated C does not hold.\n",
+                                  ValueToString(theConstruct->name));
+            return TRUE;
+           }
+        }
+      return FALSE;
+     }
+
    int DefgenericsToCode(void *theEnv, const char *fileName, int fileID, FILE *headerFP, int imageID,
                          int maxIndices)
      {
+      if (ClassRestrictionsUnwritable(theEnv)) return FALSE;
       std::fprintf(headerFP, "#include \"genrcfun.h\"\n");
       struct codeFiles files = CodeFiles(fileName, fileID, headerFP, imageID, maxIndices);
       struct codeArray modules = CodeArray("DEFGENERIC_MODULE", Prefix(theEnv, 0));
