@@ -9,10 +9,12 @@
 # NAME.vtx with NAME.out, what one run of the example prints, and NAME.save
 # when a binary save of the example prints something (the warning that
 # constraints are not saved); the scripts NAME.tst with NAME.out, what the
-# script prints in batch mode. A
-# script that is a link to a transcript test's NAME.bat is compared with
-# that test's NAME.out without its first line, the banner, which only the
-# console shell prints.
+# script prints in batch mode. A script that is a link to a transcript
+# test's NAME.bat is compared with that test's NAME.out without its first
+# line, the banner, which only the console shell prints. An example or a
+# script that SOURCE_DIR lacks is expected as the driver meets a missing
+# file: the example's cycles run on an empty environment, the script's
+# batch reports that it cannot open it.
 #
 # MODE chooses the files copied into the directory:
 #   full              every example and every script
