@@ -511,7 +511,7 @@ void EnvReorderAgenda(void *theEnv, void *vTheModule)
 void BasisTimeTagsChanging(void *theEnv)
   {
    struct agendaData *data = AgendaData(theEnv);
-   if (data->NumberOfActivations == 0) return;
+   if ((data->NumberOfActivations == 0) || data->ChangedBases) return;
    PlacePendingActivations(theEnv);
    data->ChangedBases = TRUE;
    for (struct sortedBasis &entry : data->SortedBases) entry.theActivation = nullptr;

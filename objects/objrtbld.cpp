@@ -43,7 +43,7 @@ struct classBitMap *NewClassBitMap(void *theEnv, int maxid, int set)
    struct classBitMap *bmp = (struct classBitMap *) gm2(theEnv, size);
    std::memset(bmp, 0, size);
    bmp->maxid = (unsigned short) maxid;
-   InitializeClassBitMap(theEnv, bmp, set);
+   if (set) InitializeClassBitMap(theEnv, bmp, TRUE);
    return bmp;
   }
 

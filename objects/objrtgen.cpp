@@ -35,18 +35,6 @@ namespace
       void *Atom(void *theEnv) const
         { return AddBitMap(theEnv, bytes, size); }
      };
-
-   /* The width bits (at most 16) of a record from bit position bit on,
-      read from the bytes that hold them only. */
-   unsigned Fetch(const void *theBitMap, unsigned bit, unsigned width)
-     {
-      const unsigned char *bytes = (const unsigned char *) theBitMap;
-      unsigned first = bit / 8;
-      unsigned last = (bit + width - 1) / 8;
-      unsigned long word = 0;
-      for (unsigned i = last + 1; i-- > first;) word = (word << 8) | bytes[i];
-      return (unsigned) ((word >> (bit % 8)) & ((1ul << width) - 1ul));
-     }
   }
 
 void *PackObjectMatchVar1(void *theEnv, const struct ObjectMatchVar1 *hack)
@@ -60,11 +48,6 @@ void *PackObjectMatchVar1(void *theEnv, const struct ObjectMatchVar1 *hack)
    return record.Atom(theEnv);
   }
 
-struct ObjectMatchVar1 UnpackObjectMatchVar1(const void *theBitMap)
-  {
-   return { Fetch(theBitMap, 0, 16), Fetch(theBitMap, 16, 16), Fetch(theBitMap, 32, 16),
-            Fetch(theBitMap, 48, 1), Fetch(theBitMap, 49, 1) };
-  }
 
 void *PackObjectMatchVar2(void *theEnv, const struct ObjectMatchVar2 *hack)
   {
@@ -78,11 +61,6 @@ void *PackObjectMatchVar2(void *theEnv, const struct ObjectMatchVar2 *hack)
    return record.Atom(theEnv);
   }
 
-struct ObjectMatchVar2 UnpackObjectMatchVar2(const void *theBitMap)
-  {
-   return { Fetch(theBitMap, 0, 16), Fetch(theBitMap, 16, 16), Fetch(theBitMap, 32, 1),
-            Fetch(theBitMap, 33, 7), Fetch(theBitMap, 40, 1), Fetch(theBitMap, 41, 7) };
-  }
 
 void *PackObjectMatchLength(void *theEnv, const struct ObjectMatchLength *hack)
   {
@@ -92,10 +70,6 @@ void *PackObjectMatchLength(void *theEnv, const struct ObjectMatchLength *hack)
    return record.Atom(theEnv);
   }
 
-struct ObjectMatchLength UnpackObjectMatchLength(const void *theBitMap)
-  {
-   return { Fetch(theBitMap, 0, 15), Fetch(theBitMap, 15, 1) };
-  }
 
 void *PackObjectCmpPNConstant(void *theEnv, const struct ObjectCmpPNConstant *hack)
   {
@@ -108,11 +82,6 @@ void *PackObjectCmpPNConstant(void *theEnv, const struct ObjectCmpPNConstant *ha
    return record.Atom(theEnv);
   }
 
-struct ObjectCmpPNConstant UnpackObjectCmpPNConstant(const void *theBitMap)
-  {
-   return { Fetch(theBitMap, 0, 7), Fetch(theBitMap, 7, 1), Fetch(theBitMap, 8, 1),
-            Fetch(theBitMap, 9, 1), Fetch(theBitMap, 10, 1) };
-  }
 
 void *PackObjectCmpPNSingleSlotVars1(void *theEnv, const struct ObjectCmpPNSingleSlotVars1 *hack)
   {
@@ -124,11 +93,6 @@ void *PackObjectCmpPNSingleSlotVars1(void *theEnv, const struct ObjectCmpPNSingl
    return record.Atom(theEnv);
   }
 
-struct ObjectCmpPNSingleSlotVars1 UnpackObjectCmpPNSingleSlotVars1(const void *theBitMap)
-  {
-   return { Fetch(theBitMap, 0, 16), Fetch(theBitMap, 16, 16), Fetch(theBitMap, 32, 1),
-            Fetch(theBitMap, 33, 1) };
-  }
 
 void *PackObjectCmpPNSingleSlotVars2(void *theEnv, const struct ObjectCmpPNSingleSlotVars2 *hack)
   {
@@ -142,11 +106,6 @@ void *PackObjectCmpPNSingleSlotVars2(void *theEnv, const struct ObjectCmpPNSingl
    return record.Atom(theEnv);
   }
 
-struct ObjectCmpPNSingleSlotVars2 UnpackObjectCmpPNSingleSlotVars2(const void *theBitMap)
-  {
-   return { Fetch(theBitMap, 0, 16), Fetch(theBitMap, 16, 16), Fetch(theBitMap, 32, 1),
-            Fetch(theBitMap, 33, 1), Fetch(theBitMap, 34, 7), Fetch(theBitMap, 41, 1) };
-  }
 
 void *PackObjectCmpPNSingleSlotVars3(void *theEnv, const struct ObjectCmpPNSingleSlotVars3 *hack)
   {
@@ -162,12 +121,6 @@ void *PackObjectCmpPNSingleSlotVars3(void *theEnv, const struct ObjectCmpPNSingl
    return record.Atom(theEnv);
   }
 
-struct ObjectCmpPNSingleSlotVars3 UnpackObjectCmpPNSingleSlotVars3(const void *theBitMap)
-  {
-   return { Fetch(theBitMap, 0, 16), Fetch(theBitMap, 16, 16), Fetch(theBitMap, 32, 1),
-            Fetch(theBitMap, 33, 1), Fetch(theBitMap, 34, 7), Fetch(theBitMap, 41, 1),
-            Fetch(theBitMap, 42, 7), Fetch(theBitMap, 49, 1) };
-  }
 
 namespace
   {
@@ -192,11 +145,6 @@ void *PackObjectCmpJoinSingleSlotVars1(void *theEnv, const struct ObjectCmpJoinS
    return record.Atom(theEnv);
   }
 
-struct ObjectCmpJoinSingleSlotVars1 UnpackObjectCmpJoinSingleSlotVars1(const void *theBitMap)
-  {
-   return { Fetch(theBitMap, 0, 16), Fetch(theBitMap, 16, 16), Fetch(theBitMap, 32, 16),
-            Fetch(theBitMap, 48, 16), Fetch(theBitMap, 64, 1), Fetch(theBitMap, 65, 1) };
-  }
 
 void *PackObjectCmpJoinSingleSlotVars2(void *theEnv, const struct ObjectCmpJoinSingleSlotVars2 *hack)
   {
@@ -209,12 +157,6 @@ void *PackObjectCmpJoinSingleSlotVars2(void *theEnv, const struct ObjectCmpJoinS
    return record.Atom(theEnv);
   }
 
-struct ObjectCmpJoinSingleSlotVars2 UnpackObjectCmpJoinSingleSlotVars2(const void *theBitMap)
-  {
-   return { Fetch(theBitMap, 0, 16), Fetch(theBitMap, 16, 16), Fetch(theBitMap, 32, 16),
-            Fetch(theBitMap, 48, 16), Fetch(theBitMap, 64, 1), Fetch(theBitMap, 65, 1),
-            Fetch(theBitMap, 66, 7), Fetch(theBitMap, 73, 1) };
-  }
 
 void *PackObjectCmpJoinSingleSlotVars3(void *theEnv, const struct ObjectCmpJoinSingleSlotVars3 *hack)
   {
@@ -229,13 +171,6 @@ void *PackObjectCmpJoinSingleSlotVars3(void *theEnv, const struct ObjectCmpJoinS
    return record.Atom(theEnv);
   }
 
-struct ObjectCmpJoinSingleSlotVars3 UnpackObjectCmpJoinSingleSlotVars3(const void *theBitMap)
-  {
-   return { Fetch(theBitMap, 0, 16), Fetch(theBitMap, 16, 16), Fetch(theBitMap, 32, 16),
-            Fetch(theBitMap, 48, 16), Fetch(theBitMap, 64, 1), Fetch(theBitMap, 65, 1),
-            Fetch(theBitMap, 66, 7), Fetch(theBitMap, 73, 1), Fetch(theBitMap, 74, 7),
-            Fetch(theBitMap, 81, 1) };
-  }
 
 /*****************************************/
 /* Fetches.                              */

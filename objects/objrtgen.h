@@ -17,8 +17,11 @@
  * objrtfnx.h evaluates them.
  */
 
+#include <cstdint>
+
 #include "envrnmnt.h"
 #include "expressn.h"
+#include "factgen.h"
 
 struct lhsParseNode;
 
@@ -153,16 +156,88 @@ void *PackObjectCmpJoinSingleSlotVars1(void *theEnv, const struct ObjectCmpJoinS
 void *PackObjectCmpJoinSingleSlotVars2(void *theEnv, const struct ObjectCmpJoinSingleSlotVars2 *hack);
 void *PackObjectCmpJoinSingleSlotVars3(void *theEnv, const struct ObjectCmpJoinSingleSlotVars3 *hack);
 
-struct ObjectMatchVar1 UnpackObjectMatchVar1(const void *theBitMap);
-struct ObjectMatchVar2 UnpackObjectMatchVar2(const void *theBitMap);
-struct ObjectMatchLength UnpackObjectMatchLength(const void *theBitMap);
-struct ObjectCmpPNConstant UnpackObjectCmpPNConstant(const void *theBitMap);
-struct ObjectCmpPNSingleSlotVars1 UnpackObjectCmpPNSingleSlotVars1(const void *theBitMap);
-struct ObjectCmpPNSingleSlotVars2 UnpackObjectCmpPNSingleSlotVars2(const void *theBitMap);
-struct ObjectCmpPNSingleSlotVars3 UnpackObjectCmpPNSingleSlotVars3(const void *theBitMap);
-struct ObjectCmpJoinSingleSlotVars1 UnpackObjectCmpJoinSingleSlotVars1(const void *theBitMap);
-struct ObjectCmpJoinSingleSlotVars2 UnpackObjectCmpJoinSingleSlotVars2(const void *theBitMap);
-struct ObjectCmpJoinSingleSlotVars3 UnpackObjectCmpJoinSingleSlotVars3(const void *theBitMap);
+/* The networks evaluate these for every test and fetch, so they are in
+   line: one load of each packed word, then shifts and masks. */
+inline struct ObjectMatchVar1 UnpackObjectMatchVar1(const void *theBitMap)
+  {
+   using namespace factPacking;
+   std::uint64_t word = LoadLE(theBitMap, 0, 8);
+   return { Bits(word, 0, 16), Bits(word, 16, 16), Bits(word, 32, 16), Bits(word, 48, 1), Bits(word, 49, 1) };
+  }
+
+inline struct ObjectMatchVar2 UnpackObjectMatchVar2(const void *theBitMap)
+  {
+   using namespace factPacking;
+   std::uint64_t word = LoadLE(theBitMap, 0, 8);
+   return { Bits(word, 0, 16), Bits(word, 16, 16), Bits(word, 32, 1), Bits(word, 33, 7), Bits(word, 40, 1),
+            Bits(word, 41, 7) };
+  }
+
+inline struct ObjectMatchLength UnpackObjectMatchLength(const void *theBitMap)
+  {
+   using namespace factPacking;
+   std::uint64_t word = LoadLE(theBitMap, 0, 4);
+   return { Bits(word, 0, 15), Bits(word, 15, 1) };
+  }
+
+inline struct ObjectCmpPNConstant UnpackObjectCmpPNConstant(const void *theBitMap)
+  {
+   using namespace factPacking;
+   std::uint64_t word = LoadLE(theBitMap, 0, 4);
+   return { Bits(word, 0, 7), Bits(word, 7, 1), Bits(word, 8, 1), Bits(word, 9, 1), Bits(word, 10, 1) };
+  }
+
+inline struct ObjectCmpPNSingleSlotVars1 UnpackObjectCmpPNSingleSlotVars1(const void *theBitMap)
+  {
+   using namespace factPacking;
+   std::uint64_t word = LoadLE(theBitMap, 0, 8);
+   return { Bits(word, 0, 16), Bits(word, 16, 16), Bits(word, 32, 1), Bits(word, 33, 1) };
+  }
+
+inline struct ObjectCmpPNSingleSlotVars2 UnpackObjectCmpPNSingleSlotVars2(const void *theBitMap)
+  {
+   using namespace factPacking;
+   std::uint64_t word = LoadLE(theBitMap, 0, 8);
+   return { Bits(word, 0, 16), Bits(word, 16, 16), Bits(word, 32, 1), Bits(word, 33, 1), Bits(word, 34, 7),
+            Bits(word, 41, 1) };
+  }
+
+inline struct ObjectCmpPNSingleSlotVars3 UnpackObjectCmpPNSingleSlotVars3(const void *theBitMap)
+  {
+   using namespace factPacking;
+   std::uint64_t word = LoadLE(theBitMap, 0, 8);
+   return { Bits(word, 0, 16), Bits(word, 16, 16), Bits(word, 32, 1), Bits(word, 33, 1), Bits(word, 34, 7),
+            Bits(word, 41, 1), Bits(word, 42, 7), Bits(word, 49, 1) };
+  }
+
+/* The twelve-byte join records: slots and patterns in the first word, the
+   flags and offsets in the last four bytes. */
+inline struct ObjectCmpJoinSingleSlotVars1 UnpackObjectCmpJoinSingleSlotVars1(const void *theBitMap)
+  {
+   using namespace factPacking;
+   std::uint64_t word = LoadLE(theBitMap, 0, 8);
+   std::uint64_t flags = LoadLE(theBitMap, 8, 4);
+   return { Bits(word, 0, 16), Bits(word, 16, 16), Bits(word, 32, 16), Bits(word, 48, 16), Bits(flags, 0, 1),
+            Bits(flags, 1, 1) };
+  }
+
+inline struct ObjectCmpJoinSingleSlotVars2 UnpackObjectCmpJoinSingleSlotVars2(const void *theBitMap)
+  {
+   using namespace factPacking;
+   std::uint64_t word = LoadLE(theBitMap, 0, 8);
+   std::uint64_t flags = LoadLE(theBitMap, 8, 4);
+   return { Bits(word, 0, 16), Bits(word, 16, 16), Bits(word, 32, 16), Bits(word, 48, 16), Bits(flags, 0, 1),
+            Bits(flags, 1, 1), Bits(flags, 2, 7), Bits(flags, 9, 1) };
+  }
+
+inline struct ObjectCmpJoinSingleSlotVars3 UnpackObjectCmpJoinSingleSlotVars3(const void *theBitMap)
+  {
+   using namespace factPacking;
+   std::uint64_t word = LoadLE(theBitMap, 0, 8);
+   std::uint64_t flags = LoadLE(theBitMap, 8, 4);
+   return { Bits(word, 0, 16), Bits(word, 16, 16), Bits(word, 32, 16), Bits(word, 48, 16), Bits(flags, 0, 1),
+            Bits(flags, 1, 1), Bits(flags, 2, 7), Bits(flags, 9, 1), Bits(flags, 10, 7), Bits(flags, 17, 1) };
+  }
 
 /* Generator operations of the "objects" pattern parser. */
 struct expr *GenObjectPNConstantCompare(void *theEnv, struct lhsParseNode *theNode);

@@ -406,8 +406,8 @@ namespace
 /* Starts a marking pass: every terminal node that may receive the
    instance being matched (its class is in the node's class map and, for a
    modify, the node's pattern restricts a changed slot) is marked, with the
-   nodes on its path. */
-static void MarkObjectPatternNetwork(void *theEnv, struct classBitMap *slotNameIDs)
+   nodes on its path. FALSE when none is. */
+static bool MarkObjectPatternNetwork(void *theEnv, struct classBitMap *slotNameIDs)
   {
    struct objectReteData *data = ObjectReteData(theEnv);
    if (data->CurrentMatchTimeTag == UINT32_MAX) ResetObjectMatchTimeTags(theEnv);
@@ -415,6 +415,7 @@ static void MarkObjectPatternNetwork(void *theEnv, struct classBitMap *slotNameI
 
    unsigned classID = data->MatchedInstance->cls->id;
    bool primingRule = EngineData(theEnv)->IncrementalResetInProgress;
+   bool marked = false;
    for (struct objectAlphaNode *alphaPtr = data->TerminalList; alphaPtr != nullptr; alphaPtr = alphaPtr->nxtTerminal)
      {
       if (primingRule && (! alphaPtr->header.initialize)) continue;
@@ -428,7 +429,9 @@ static void MarkObjectPatternNetwork(void *theEnv, struct classBitMap *slotNameI
            (upper != nullptr) && (upper->matchTimeTag != data->CurrentMatchTimeTag);
            upper = upper->lastLevel)
         { upper->matchTimeTag = data->CurrentMatchTimeTag; }
+      marked = true;
      }
+   return marked;
   }
 
 /*****************************************/
@@ -443,8 +446,7 @@ static void MatchMarkedPatterns(void *theEnv, struct instance *ins, struct class
    data->MatchedSlot = nullptr;
    data->MatchedSlotLength = 1;
    data->MatchedMarkers = nullptr;
-   MarkObjectPatternNetwork(theEnv, slotNameIDs);
-   ObjectPatternMatch(theEnv, 0, data->NetworkRoot, nullptr);
+   if (MarkObjectPatternNetwork(theEnv, slotNameIDs)) ObjectPatternMatch(theEnv, 0, data->NetworkRoot, nullptr);
   }
 
 static void ObjectAssertAction(void *theEnv, struct instance *ins)
