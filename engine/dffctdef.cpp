@@ -49,12 +49,8 @@ static void DeallocateDeffactsData(void *theEnv)
   {
    if (Bloaded(theEnv)) return;
 
-   int moduleIndex = DeffactsData(theEnv)->DeffactsModuleIndex;
-   DoForAllConstructs(theEnv, DestroyDeffactsAction, moduleIndex, FALSE, nullptr);
-   for (struct defmodule *theModule = EnvGetNextDefmodule(theEnv, nullptr);
-        theModule != nullptr;
-        theModule = EnvGetNextDefmodule(theEnv, theModule))
-     { rtn_struct(theEnv, deffactsModule, GetModuleItem(theEnv, theModule, moduleIndex)); }
+   DestroyConstructKind(theEnv, DestroyDeffactsAction, DeffactsData(theEnv)->DeffactsModuleIndex,
+                        sizeof(struct deffactsModule));
   }
 
 void InitializeDeffacts(void *theEnv)

@@ -53,18 +53,6 @@ static const struct patternEntityRecord FactInfo =
 /* Set-up           */
 /********************/
 
-/* The entries of a fact's list of alpha memories; the matches themselves
-   belong to the memories. */
-static void ReturnPatternMatches(void *theEnv, struct patternMatch *theMatch)
-  {
-   while (theMatch != nullptr)
-     {
-      struct patternMatch *nextMatch = theMatch->next;
-      rtn_struct(theEnv, patternMatch, theMatch);
-      theMatch = nextMatch;
-     }
-  }
-
 static void ReturnFactChain(void *theEnv, struct fact *theFact, intBool asserted)
   {
    while (theFact != nullptr)
@@ -72,7 +60,9 @@ static void ReturnFactChain(void *theEnv, struct fact *theFact, intBool asserted
       struct fact *nextFact = theFact->nextFact;
       if (asserted)
         {
-         ReturnPatternMatches(theEnv, theFact->list);
+         /* The entries of the fact's list of alpha memories; the matches
+            themselves belong to the memories. */
+         ReturnStructChain(theEnv, theFact->list);
          ReturnEntityDependencies(theEnv, &theFact->factHeader);
         }
       ReleaseFactRecord(theEnv, theFact);

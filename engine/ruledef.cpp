@@ -52,20 +52,8 @@ static void DestroyDefruleAction(void *theEnv, struct constructHeader *theConstr
 /* The agendas and module items go back to the pools without bookkeeping. */
 void ReturnModuleAgenda(void *theEnv, struct defruleModule *theItem)
   {
-   struct activation *theActivation = theItem->agenda;
-   while (theActivation != nullptr)
-     {
-      struct activation *nextActivation = theActivation->next;
-      rtn_struct(theEnv, activation, theActivation);
-      theActivation = nextActivation;
-     }
-   struct salienceGroup *theGroup = theItem->salienceGroups;
-   while (theGroup != nullptr)
-     {
-      struct salienceGroup *nextGroup = theGroup->next;
-      rtn_struct(theEnv, salienceGroup, theGroup);
-      theGroup = nextGroup;
-     }
+   ReturnStructChain(theEnv, theItem->agenda);
+   ReturnStructChain(theEnv, theItem->salienceGroups);
   }
 
 static void DeallocateDefruleData(void *theEnv)

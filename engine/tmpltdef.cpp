@@ -86,12 +86,8 @@ static void DeallocateDeftemplateData(void *theEnv)
   {
    if (Bloaded(theEnv)) return;
 
-   int moduleIndex = DeftemplateData(theEnv)->DeftemplateModuleIndex;
-   DoForAllConstructs(theEnv, DestroyDeftemplateAction, moduleIndex, FALSE, nullptr);
-   for (struct defmodule *theModule = EnvGetNextDefmodule(theEnv, nullptr);
-        theModule != nullptr;
-        theModule = EnvGetNextDefmodule(theEnv, theModule))
-     { rtn_struct(theEnv, deftemplateModule, GetModuleItem(theEnv, theModule, moduleIndex)); }
+   DestroyConstructKind(theEnv, DestroyDeftemplateAction, DeftemplateData(theEnv)->DeftemplateModuleIndex,
+                        sizeof(struct deftemplateModule));
   }
 
 void InitializeDeftemplates(void *theEnv)

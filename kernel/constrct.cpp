@@ -50,13 +50,7 @@ static void DeallocateConstructData(void *theEnv)
    DeallocateCallList(theEnv, data->ClearReadyFunctionList);
    DeallocateCallList(theEnv, data->SaveFunctionList);
 
-   struct construct *theConstruct = data->ConstructList;
-   while (theConstruct != nullptr)
-     {
-      struct construct *nextConstruct = theConstruct->next;
-      rtn_struct(theEnv, construct, theConstruct);
-      theConstruct = nextConstruct;
-     }
+   ReturnStructChain(theEnv, data->ConstructList);
   }
 
 void InitializeConstructs(void *theEnv)

@@ -5,6 +5,7 @@
 
 #include "argacces.h"
 #include "bload.h"
+#include "memalloc.h"
 #include "cstrcpsr.h"
 #include "moduldef.h"
 #include "modulutl.h"
@@ -439,6 +440,16 @@ void FreeConstructHeaderModule(void *theEnv, struct defmoduleItemHeader *theModu
      }
    theModuleItem->firstItem = nullptr;
    theModuleItem->lastItem = nullptr;
+  }
+
+void DestroyConstructKind(void *theEnv, void (*destroyAction)(void *, struct constructHeader *, void *),
+                          int moduleItemIndex, size_t moduleItemSize)
+  {
+   DoForAllConstructs(theEnv, destroyAction, moduleItemIndex, FALSE, nullptr);
+   for (struct defmodule *theModule = EnvGetNextDefmodule(theEnv, nullptr);
+        theModule != nullptr;
+        theModule = EnvGetNextDefmodule(theEnv, theModule))
+     { rtn_mem(theEnv, moduleItemSize, GetModuleItem(theEnv, theModule, moduleItemIndex)); }
   }
 
 /*******************/

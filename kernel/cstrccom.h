@@ -7,6 +7,8 @@
  * names, the lookups and walks they rest on, and per-construct watch flags.
  */
 
+#include <cstddef>
+
 #include "constrct.h"
 #include "evaluatn.h"
 #include "expressn.h"
@@ -53,6 +55,12 @@ void DoForAllConstructsInModule(void *theEnv, void *theModule,
                                 int moduleItemIndex, intBool interruptable, void *userBuffer);
 void FreeConstructHeaderModule(void *theEnv, struct defmoduleItemHeader *theModuleItem,
                                struct construct *constructClass);
+/* Environment tear-down of one construct kind: every construct goes through
+   destroyAction, which frees it without touching atom counts (the atom
+   tables go whole), then each module's item of the kind, a record of
+   moduleItemSize bytes, returns to the pool. */
+void DestroyConstructKind(void *theEnv, void (*destroyAction)(void *, struct constructHeader *, void *),
+                          int moduleItemIndex, size_t moduleItemSize);
 void OldGetConstructList(void *theEnv, DATA_OBJECT_PTR returnValue,
                          void *(*nextFunction)(void *, void *),
                          const char *(*nameFunction)(void *, void *));

@@ -166,4 +166,17 @@ inline void PoolReturn(void *theEnv, void *block, size_t size)
 #define rtn_mem(theEnv, size, ptr) \
   PoolReturn(theEnv, (ptr), (size_t) (size))
 
+/* Returns every record of a chain linked through its `next` field, each
+   taken with get_struct of its type. */
+template <typename Record>
+inline void ReturnStructChain(void *theEnv, Record *chain)
+  {
+   while (chain != nullptr)
+     {
+      Record *nextRecord = chain->next;
+      PoolReturn(theEnv, chain, sizeof(Record));
+      chain = nextRecord;
+     }
+  }
+
 #endif

@@ -48,29 +48,9 @@ static void DeallocateDefmoduleData(void *theEnv)
      }
    data->ModuleList = nullptr;
 
-   struct moduleItem *theItem = data->ModuleItemList;
-   while (theItem != nullptr)
-     {
-      struct moduleItem *nextItem = theItem->next;
-      rtn_struct(theEnv, moduleItem, theItem);
-      theItem = nextItem;
-     }
-
-   struct portConstructItem *thePortItem = data->PortConstructItems;
-   while (thePortItem != nullptr)
-     {
-      struct portConstructItem *nextPortItem = thePortItem->next;
-      rtn_struct(theEnv, portConstructItem, thePortItem);
-      thePortItem = nextPortItem;
-     }
-
-   struct moduleStackItem *theStackItem = data->ModuleStack;
-   while (theStackItem != nullptr)
-     {
-      struct moduleStackItem *nextStackItem = theStackItem->next;
-      rtn_struct(theEnv, moduleStackItem, theStackItem);
-      theStackItem = nextStackItem;
-     }
+   ReturnStructChain(theEnv, data->ModuleItemList);
+   ReturnStructChain(theEnv, data->PortConstructItems);
+   ReturnStructChain(theEnv, data->ModuleStack);
 
    DeallocateCallList(theEnv, data->AfterChangeFunctions);
    DeallocateCallList(theEnv, data->AfterDefinedFunctions);

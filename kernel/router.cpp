@@ -120,13 +120,7 @@ namespace
 
    void DeallocateRouterData(void *theEnv)
      {
-      struct router *theRouter = RouterData(theEnv)->RouterList;
-      while (theRouter != nullptr)
-        {
-         struct router *nextRouter = theRouter->next;
-         rtn_struct(theEnv, router, theRouter);
-         theRouter = nextRouter;
-        }
+      ReturnStructChain(theEnv, RouterData(theEnv)->RouterList);
       RouterData(theEnv)->RouterList = nullptr;
      }
   }

@@ -182,11 +182,8 @@ static void DeallocateDefclassData(void *theEnv)
 
    if (! DefclassesBloaded(theEnv))
      {
-      DoForAllConstructs(theEnv, DestroyDefclassAction, data->ModuleItemIndex, FALSE, nullptr);
-      for (struct defmodule *theModule = EnvGetNextDefmodule(theEnv, nullptr);
-           theModule != nullptr;
-           theModule = EnvGetNextDefmodule(theEnv, theModule))
-        { rtn_struct(theEnv, defclassModule, GetModuleItem(theEnv, theModule, data->ModuleItemIndex)); }
+      DestroyConstructKind(theEnv, DestroyDefclassAction, data->ModuleItemIndex,
+                           sizeof(struct defclassModule));
       if (data->ClassIdCapacity != 0)
         { rm(theEnv, data->ClassById, sizeof(DEFCLASS *) * data->ClassIdCapacity); }
      }

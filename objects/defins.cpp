@@ -60,12 +60,8 @@ namespace
      {
       if (DefinstancesBloaded(theEnv)) return;
 
-      int moduleIndex = DefinstancesData(theEnv)->ModuleItemIndex;
-      DoForAllConstructs(theEnv, DestroyDefinstancesAction, moduleIndex, FALSE, nullptr);
-      for (struct defmodule *theModule = EnvGetNextDefmodule(theEnv, nullptr);
-           theModule != nullptr;
-           theModule = EnvGetNextDefmodule(theEnv, theModule))
-        { rtn_struct(theEnv, definstancesModule, GetModuleItem(theEnv, theModule, moduleIndex)); }
+      DestroyConstructKind(theEnv, DestroyDefinstancesAction, DefinstancesData(theEnv)->ModuleItemIndex,
+                           sizeof(struct definstancesModule));
      }
 
    void NoteBusyDefinstances(void *, struct constructHeader *theConstruct, void *userBuffer)

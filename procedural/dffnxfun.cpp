@@ -62,12 +62,8 @@ static void DeallocateDeffunctionData(void *theEnv)
   {
    if (Bloaded(theEnv)) return;
 
-   int moduleIndex = DeffunctionData(theEnv)->DeffunctionModuleIndex;
-   DoForAllConstructs(theEnv, DestroyDeffunctionAction, moduleIndex, FALSE, nullptr);
-   for (struct defmodule *theModule = EnvGetNextDefmodule(theEnv, nullptr);
-        theModule != nullptr;
-        theModule = EnvGetNextDefmodule(theEnv, theModule))
-     { rtn_struct(theEnv, deffunctionModule, GetModuleItem(theEnv, theModule, moduleIndex)); }
+   DestroyConstructKind(theEnv, DestroyDeffunctionAction, DeffunctionData(theEnv)->DeffunctionModuleIndex,
+                        sizeof(struct deffunctionModule));
   }
 
 static void NoteExecutingDeffunction(void *, struct constructHeader *theConstruct, void *userBuffer)

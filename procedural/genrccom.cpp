@@ -69,12 +69,8 @@ static void DeallocateDefgenericData(void *theEnv)
   {
    if (Bloaded(theEnv)) return;
 
-   int moduleIndex = DefgenericData(theEnv)->ModuleItemIndex;
-   DoForAllConstructs(theEnv, DestroyDefgenericAction, moduleIndex, FALSE, nullptr);
-   for (struct defmodule *theModule = EnvGetNextDefmodule(theEnv, nullptr);
-        theModule != nullptr;
-        theModule = EnvGetNextDefmodule(theEnv, theModule))
-     { rtn_struct(theEnv, defgenericModule, GetModuleItem(theEnv, theModule, moduleIndex)); }
+   DestroyConstructKind(theEnv, DestroyDefgenericAction, DefgenericData(theEnv)->ModuleItemIndex,
+                        sizeof(struct defgenericModule));
   }
 
 static void SaveDefgenerics(void *theEnv, void *theModule, const char *logicalName)

@@ -87,16 +87,8 @@ static void DeallocateDefglobalData(void *theEnv)
   {
    if (Bloaded(theEnv)) return;
 
-   DoForAllConstructs(theEnv, DestroyDefglobalAction, DefglobalData(theEnv)->DefglobalModuleIndex,
-                      FALSE, nullptr);
-   for (struct defmodule *theModule = EnvGetNextDefmodule(theEnv, nullptr);
-        theModule != nullptr;
-        theModule = EnvGetNextDefmodule(theEnv, theModule))
-     {
-      struct defmoduleItemHeader *theItem =
-         GetModuleItem(theEnv, theModule, DefglobalData(theEnv)->DefglobalModuleIndex);
-      rtn_struct(theEnv, defglobalModule, theItem);
-     }
+   DestroyConstructKind(theEnv, DestroyDefglobalAction, DefglobalData(theEnv)->DefglobalModuleIndex,
+                        sizeof(struct defglobalModule));
   }
 
 void InitializeDefglobals(void *theEnv)
