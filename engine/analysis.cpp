@@ -12,18 +12,6 @@
 #include "router.h"
 #include "rulecstr.h"
 
-namespace
-  {
-   bool IsVariable(struct lhsParseNode *theNode)
-     { return (theNode->type == SINGLE_VARIABLE) || (theNode->type == MULTI_VARIABLE); }
-
-   bool IsConstant(struct lhsParseNode *theNode)
-     {
-      return (theNode->type == INTEGER) || (theNode->type == FLOAT) || (theNode->type == SYMBOL) ||
-             (theNode->type == STRING) || (theNode->type == INSTANCE_NAME);
-     }
-  }
-
 /* [ANALYSIS4]: a variable referenced before it is bound. The call that
    holds it, when there is one, is printed without its following
    arguments. */
@@ -38,27 +26,13 @@ static void VariableReferenceErrorMessage(void *theEnv, struct symbolHashNode *t
 
    if (theExpression != nullptr)
      {
-      struct expr *theCall = LHSParseNodesToExpression(theEnv, theExpression);
-      ReturnExpression(theEnv, theCall->nextArg);
-      theCall->nextArg = nullptr;
       EnvPrintRouter(theEnv, WERROR, "found in the expression ");
-      PrintExpression(theEnv, WERROR, theCall);
+      PrintCallAlone(theEnv, theExpression);
       EnvPrintRouter(theEnv, WERROR, "\n");
-      ReturnExpression(theEnv, theCall);
      }
 
-   EnvPrintRouter(theEnv, WERROR, "was referenced in CE #");
-   PrintLongInteger(theEnv, WERROR, whichCE);
-   if (slotName != nullptr)
-     {
-      EnvPrintRouter(theEnv, WERROR, " slot ");
-      EnvPrintRouter(theEnv, WERROR, ValueToString(slotName));
-     }
-   else if (theField > 0)
-     {
-      EnvPrintRouter(theEnv, WERROR, " field #");
-      PrintLongInteger(theEnv, WERROR, theField);
-     }
+   EnvPrintRouter(theEnv, WERROR, "was referenced in ");
+   PrintFieldLocation(theEnv, whichCE, slotName, theField);
    EnvPrintRouter(theEnv, WERROR, " before being defined.\n");
   }
 
@@ -79,7 +53,7 @@ static struct lhsParseNode *CheckExpression(void *theEnv, struct lhsParseNode *e
   {
    for (int position = 1; exprPtr != nullptr; exprPtr = exprPtr->right, position++)
      {
-      if ((exprPtr->type == SINGLE_VARIABLE) || (exprPtr->type == MULTI_VARIABLE))
+      if (IsVariableType(exprPtr->type))
         {
          if (exprPtr->referringNode == nullptr)
            {
@@ -138,7 +112,7 @@ static intBool PropagateVariableToNodes(void *theEnv, struct lhsParseNode *theNo
                                       theReference, startDepth, assignReference, TRUE))
            { return TRUE; }
         }
-      else if (IsVariable(theNode) && (theNode->value == (void *) variableName))
+      else if (IsVariableType(theNode->type) && (theNode->value == (void *) variableName))
         {
          if ((! ignoreVariableTypes) &&
              (((theType == SINGLE_VARIABLE) && (theNode->type == MULTI_VARIABLE)) ||
@@ -269,7 +243,7 @@ static intBool UnboundVariablesInPattern(void *theEnv, struct lhsParseNode *theS
      {
       for (struct lhsParseNode *andField = orField; andField != nullptr; andField = andField->right)
         {
-         if (IsVariable(andField) && (andField->referringNode == nullptr))
+         if (IsVariableType(andField->type) && (andField->referringNode == nullptr))
            {
             VariableReferenceErrorMessage(theEnv, (struct symbolHashNode *) andField->value, nullptr,
                                           whichCE, slotName, theField);
@@ -280,7 +254,7 @@ static intBool UnboundVariablesInPattern(void *theEnv, struct lhsParseNode *theS
             if (CheckExpression(theEnv, andField->expression, nullptr, whichCE, slotName, theField) != nullptr)
               { return TRUE; }
            }
-         else if (IsConstant(andField) && EnvGetStaticConstraintChecking(theEnv))
+         else if (IsAtomType(andField->type) && EnvGetStaticConstraintChecking(theEnv))
            {
             int result = ConstraintCheckValue(theEnv, andField->type, andField->value, theConstraints);
             if (result != NO_VIOLATION)
@@ -356,7 +330,8 @@ static intBool ProcessPatternNode(void *theEnv, struct lhsParseNode *theNode,
                                   struct lhsParseNode *multifieldHeader,
                                   struct lhsParseNode *patternHead)
   {
-   if (IsVariable(theNode) || ((theNode->type == PATTERN_CE) && (theNode->value != nullptr)))
+   if (IsVariableType(theNode->type) ||
+       ((theNode->type == PATTERN_CE) && (theNode->value != nullptr)))
      { return ProcessVariable(theEnv, theNode, multifieldHeader, patternHead); }
    return ProcessField(theEnv, theNode, multifieldHeader, patternHead);
   }

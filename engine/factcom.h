@@ -10,10 +10,7 @@
 #include "envrnmnt.h"
 #include "evaluatn.h"
 #include "expressn.h"
-
-/* The scopes of save-facts. */
-#define LOCAL_SAVE 1
-#define VISIBLE_SAVE 2
+#include "modulutl.h"
 
 void FactCommandDefinitions(void *theEnv);
 void AssertCommand(void *theEnv, DATA_OBJECT_PTR rv);

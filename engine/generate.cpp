@@ -8,22 +8,15 @@
 
 namespace
   {
-   bool IsVariable(struct lhsParseNode *theNode)
-     { return (theNode->type == SINGLE_VARIABLE) || (theNode->type == MULTI_VARIABLE); }
-
-   bool IsConstant(struct lhsParseNode *theNode)
-     {
-      return (theNode->type == INTEGER) || (theNode->type == FLOAT) || (theNode->type == SYMBOL) ||
-             (theNode->type == STRING) || (theNode->type == INSTANCE_NAME);
-     }
-
    /* Every variable of an expression held as nodes is bound in the
       pattern. */
    bool AllVariablesInExpression(struct lhsParseNode *theExpression, int pattern)
      {
       for (; theExpression != nullptr; theExpression = theExpression->right)
         {
-         if (IsVariable(theExpression) && (theExpression->referringNode->pattern != pattern)) return false;
+         if (IsVariableType(theExpression->type) &&
+             (theExpression->referringNode->pattern != pattern))
+           { return false; }
          if (! AllVariablesInExpression(theExpression->bottom, pattern)) return false;
         }
       return true;
@@ -35,7 +28,7 @@ namespace
      {
       for (struct lhsParseNode *term = alternative; term != nullptr; term = term->right)
         {
-         if (IsVariable(term))
+         if (IsVariableType(term->type))
            { if (term->referringNode->pattern != pattern) return false; }
          else if ((term->type == PREDICATE_RESTRICTION) || (term->type == RETURN_VALUE_RESTRICTION))
            { if (! AllVariablesInExpression(term->expression, pattern)) return false; }
@@ -69,7 +62,7 @@ static struct expr *ReplaceVariables(void *theEnv, struct lhsParseNode *nodeList
       struct expr *newItem = GenConstant(theEnv, nodeList->type, nodeList->value);
       newItem->argList = ReplaceVariables(theEnv, nodeList->bottom, replace);
 
-      if (IsVariable(nodeList)) replace(newItem, nodeList->referringNode);
+      if (IsVariableType(nodeList->type)) replace(newItem, nodeList->referringNode);
       else if (newItem->type == GBL_VARIABLE) ReplaceGlobalVariable(theEnv, newItem);
 
       if (last == nullptr) head = newItem;
@@ -170,7 +163,7 @@ static void ExtractFieldTest(void *theEnv, struct lhsParseNode *theField, bool t
    *patternNetTest = nullptr;
    *joinNetTest = nullptr;
 
-   if (IsConstant(theField))
+   if (IsAtomType(theField->type))
      {
       if (testInPatternNetwork) *patternNetTest = GenPNConstant(theEnv, theField);
       else *joinNetTest = GenJNConstant(theEnv, theField);
@@ -183,7 +176,7 @@ static void ExtractFieldTest(void *theEnv, struct lhsParseNode *theField, bool t
       if (inPattern) *patternNetTest = theTest;
       else *joinNetTest = theTest;
      }
-   else if (IsVariable(theField))
+   else if (IsVariableType(theField->type))
      {
       if (testInPatternNetwork && (theField->referringNode->pattern == theField->pattern))
         { *patternNetTest = GenPNVariableComparison(theEnv, theField, theField->referringNode); }
@@ -295,7 +288,7 @@ struct expr *FieldConversion(void *theEnv, struct lhsParseNode *theField, struct
    headOfPNExpression = EncloseInOr(theEnv, headOfPNExpression);
    headOfJNExpression = EncloseInOr(theEnv, headOfJNExpression);
 
-   if (IsVariable(theField) && (theField->referringNode != nullptr))
+   if (IsVariableType(theField->type) && (theField->referringNode != nullptr))
      {
       if (theField->referringNode->pattern == theField->pattern)
         {

@@ -371,16 +371,10 @@ namespace
              (std::strcmp(ValueToString(theToken->value), text) == 0);
      }
 
-   bool IsConstantType(int theType)
-     {
-      return (theType == FLOAT) || (theType == INTEGER) || (theType == SYMBOL) ||
-             (theType == STRING) || (theType == INSTANCE_NAME);
-     }
-
    /* What one node of a field contributes to the mixing check. */
    void NoteFieldKind(void *theEnv, struct lhsParseNode *theNode, bool *single, bool *multiple)
      {
-      if ((theNode->type == SINGLE_VARIABLE) || IsConstantType(theNode->type))
+      if ((theNode->type == SINGLE_VARIABLE) || IsAtomType(theNode->type))
         { *single = true; }
       else if (theNode->type == MULTI_VARIABLE)
         { *multiple = true; }
@@ -453,7 +447,7 @@ static struct lhsParseNode *LiteralRestrictionParse(void *theEnv, const char *re
       return topNode;
      }
 
-   if (IsConstantType(theToken->type) || (theToken->type == SINGLE_VARIABLE) ||
+   if (IsAtomType(theToken->type) || (theToken->type == SINGLE_VARIABLE) ||
        (theToken->type == MULTI_VARIABLE))
      {
       topNode->value = theToken->value;
@@ -477,7 +471,7 @@ static struct lhsParseNode *ConjuctiveRestrictionParse(void *theEnv, const char 
 
    struct lhsParseNode *fieldNode;
    struct lhsParseNode *lastAlternative;
-   if (((firstTerm->type == SINGLE_VARIABLE) || (firstTerm->type == MULTI_VARIABLE)) &&
+   if (IsVariableType(firstTerm->type) &&
        (! firstTerm->negated) && (theToken->type != OR_CONNECTIVE))
      {
       fieldNode = firstTerm;

@@ -141,12 +141,6 @@ struct lhsParseNode *DeriveVariableConstraints(void *theEnv, struct lhsParseNode
 
 namespace
   {
-   bool IsConstant(int theType)
-     {
-      return (theType == INTEGER) || (theType == FLOAT) || (theType == SYMBOL) ||
-             (theType == STRING) || (theType == INSTANCE_NAME);
-     }
-
    /* Replaces *target by its intersection with other (a record the caller
       still owns). */
    void IntersectInto(void *theEnv, struct constraintRecord **target, struct constraintRecord *other)
@@ -167,7 +161,7 @@ static struct constraintRecord *TermConstraints(void *theEnv, struct lhsParseNod
       if (andNode->expression->type != FUNCTION_CALL) return nullptr;
       return FunctionCallToConstraintRecord(theEnv, andNode->expression->value);
      }
-   if (IsConstant(andNode->type))
+   if (IsAtomType(andNode->type))
      {
       struct expr *constant = GenConstant(theEnv, andNode->type, andNode->value);
       struct constraintRecord *rv = ExpressionToConstraintRecord(theEnv, constant);
@@ -282,7 +276,7 @@ intBool ProcessConnectedConstraints(void *theEnv, struct lhsParseNode *theNode,
 
       for (struct lhsParseNode *andNode = orNode; andNode != nullptr; andNode = andNode->right)
         {
-         if (andNode->negated && IsConstant(andNode->type))
+         if (andNode->negated && IsAtomType(andNode->type))
            { RemoveConstantFromConstraint(theEnv, andNode->type, andNode->value, andConstraints); }
         }
 
@@ -323,14 +317,29 @@ intBool ProcessConnectedConstraints(void *theEnv, struct lhsParseNode *theNode,
 /* Error messages.   */
 /*********************/
 
-/* Prints a call held as nodes without the arguments that follow it. */
-static void PrintCallAlone(void *theEnv, struct lhsParseNode *theExpression)
+void PrintCallAlone(void *theEnv, struct lhsParseNode *theExpression)
   {
    struct expr *theCall = LHSParseNodesToExpression(theEnv, theExpression);
    ReturnExpression(theEnv, theCall->nextArg);
    theCall->nextArg = nullptr;
    PrintExpression(theEnv, WERROR, theCall);
    ReturnExpression(theEnv, theCall);
+  }
+
+void PrintFieldLocation(void *theEnv, int whichCE, struct symbolHashNode *slotName, int theField)
+  {
+   EnvPrintRouter(theEnv, WERROR, "CE #");
+   PrintLongInteger(theEnv, WERROR, whichCE);
+   if (slotName != nullptr)
+     {
+      EnvPrintRouter(theEnv, WERROR, " slot ");
+      EnvPrintRouter(theEnv, WERROR, ValueToString(slotName));
+     }
+   else if (theField > 0)
+     {
+      EnvPrintRouter(theEnv, WERROR, " field #");
+      PrintLongInteger(theEnv, WERROR, theField);
+     }
   }
 
 void ConstraintReferenceErrorMessage(void *theEnv, struct symbolHashNode *theVariable,
@@ -346,18 +355,8 @@ void ConstraintReferenceErrorMessage(void *theEnv, struct symbolHashNode *theVar
    EnvPrintRouter(theEnv, WERROR, " of the expression ");
    PrintCallAlone(theEnv, theExpression);
    EnvPrintRouter(theEnv, WERROR, "\n");
-   EnvPrintRouter(theEnv, WERROR, "found in CE #");
-   PrintLongInteger(theEnv, WERROR, whichCE);
-   if (slotName != nullptr)
-     {
-      EnvPrintRouter(theEnv, WERROR, " slot ");
-      EnvPrintRouter(theEnv, WERROR, ValueToString(slotName));
-     }
-   else if (theField > 0)
-     {
-      EnvPrintRouter(theEnv, WERROR, " field #");
-      PrintLongInteger(theEnv, WERROR, theField);
-     }
+   EnvPrintRouter(theEnv, WERROR, "found in ");
+   PrintFieldLocation(theEnv, whichCE, slotName, theField);
    EnvPrintRouter(theEnv, WERROR, " to be violated.\n");
   }
 

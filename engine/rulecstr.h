@@ -23,6 +23,11 @@ struct lhsParseNode *GetExpressionVarConstraints(void *theEnv, struct lhsParseNo
 /* The constraints that the ":" and "=" calls of a field put on its
    single-field variables. */
 struct lhsParseNode *DeriveVariableConstraints(void *theEnv, struct lhsParseNode *theNode);
+/* Parts of the messages about rule conditions, on "werror": a call held as
+   nodes without the arguments that follow it, and where a field is ("CE
+   #n", then " slot name" or " field #n"). */
+void PrintCallAlone(void *theEnv, struct lhsParseNode *theExpression);
+void PrintFieldLocation(void *theEnv, int whichCE, struct symbolHashNode *slotName, int theField);
 /* [RULECSTR2]: a variable's earlier bindings violate an argument
    restriction of a call in the condition. */
 void ConstraintReferenceErrorMessage(void *theEnv, struct symbolHashNode *theVariable,

@@ -50,7 +50,7 @@ struct lhsParseNode *FindVariable(struct symbolHashNode *name, struct lhsParseNo
          struct lhsParseNode *last = theField->multifieldSlot ? nullptr : theField->right;
          for (struct lhsParseNode *item = first; item != last; item = item->right)
            {
-            if (((item->type == SINGLE_VARIABLE) || (item->type == MULTI_VARIABLE)) &&
+            if (IsVariableType(item->type) &&
                 (item->value == (void *) name))
               { theReturnValue = item; }
            }

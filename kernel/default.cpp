@@ -172,7 +172,7 @@ struct expr *ParseDefault(void *theEnv, const char *readSource, int multifield, 
          return nullptr;
         }
 
-      if ((newItem->type == SINGLE_VARIABLE) || (newItem->type == MULTI_VARIABLE))
+      if (IsVariableType(newItem->type))
         {
          intBool special = (newItem->type == SINGLE_VARIABLE) && (! dynamic) &&
                            (defaultList == nullptr) &&

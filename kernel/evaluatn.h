@@ -201,6 +201,11 @@ inline bool IsNumericType(int type)
 inline bool IsAtomType(int type)
   { return IsNumericType(type) || IsLexemeType(type) || (type == INSTANCE_NAME); }
 
+/* The types of variables in tokens, parse nodes and expressions: ?x and
+   $?x. */
+inline bool IsVariableType(int type)
+  { return (type == SINGLE_VARIABLE) || (type == MULTI_VARIABLE); }
+
 void InitializeEvaluationData(void *theEnv);
 int EvaluateExpression(void *theEnv, struct expr *problem, DATA_OBJECT_PTR returnValue);
 void SetEvaluationError(void *theEnv, intBool value);

@@ -3,7 +3,9 @@
 
 /*
  * Module utilities: module-qualified names (module "::" name), the search of
- * a name through the imports of the current module, and walks over modules.
+ * a name through the imports of the current module, walks over modules, and
+ * the codes by which the save commands choose between what a module defines
+ * and what it sees.
  */
 
 #include <cstddef>
@@ -13,6 +15,11 @@
 #include "moduldef.h"
 #include "router.h"
 #include "symbol.h"
+
+/* The save codes of the commands that save facts and instances: what
+   belongs to the current module, or everything visible from it. */
+#define LOCAL_SAVE 1
+#define VISIBLE_SAVE 2
 
 /* The index of the second colon of the first "::" (the length of the module
    part plus one), or 0 when the text has none. */

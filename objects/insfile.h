@@ -29,9 +29,7 @@
 #include "envrnmnt.h"
 #include "evaluatn.h"
 #include "expressn.h"
-
-#define LOCAL_SAVE 1
-#define VISIBLE_SAVE 2
+#include "modulutl.h"
 
 struct instanceFileData
   {
