@@ -108,7 +108,7 @@ namespace
       "",
       "The windowed shell:",
       "  dialog window, menus, status windows,",
-      "  option and watch dialogs",
+      "  dialogs, construct managers, editors",
       "",
       "The core:",
       "  rules, objects and procedures",
@@ -218,7 +218,7 @@ void MenuFunc(Widget w, XtPointer clientData, XtPointer callData)
    std::string value = XawDialogGetValueString(fileDialog);
    if (value.empty()) return;
 
-   std::string fullName = (value[0] == '/') ? value : path + value;
+   std::string fullName = FullFileName(value);
    MoveEndOfFile(dialog_text);
 
    switch (file_item)

@@ -41,21 +41,6 @@ namespace
    /* 1 while the core writes a transcript. */
    char Dribble_status = 0;
 
-   /* A list shown by a list widget: the names and the NULL-terminated
-      array of pointers into them that the widget holds. */
-   struct shownList
-     {
-      std::vector<std::string> names;
-      std::vector<String> pointers;
-
-      void Point()
-        {
-         pointers.clear();
-         for (const std::string &name : names) pointers.push_back(name.c_str());
-         pointers.push_back(nullptr);
-        }
-     };
-
    /* The listing of the file selection dialog. */
    shownList filenames;
 
@@ -270,6 +255,11 @@ namespace
 /*************************/
 /* File names and commands */
 /*************************/
+
+std::string FullFileName(const std::string &typed)
+  {
+   return ((! typed.empty()) && (typed[0] == '/')) ? typed : path + typed;
+  }
 
 std::string GetFileForVORTE(const std::string &name)
   {

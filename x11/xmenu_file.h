@@ -58,6 +58,9 @@ void LoadBinary(const std::string &name);
 void LoadTheFacts(const std::string &name);
 void LoadRules(const std::string &name);
 void IntDribbleOn(const std::string &name);
+/* The file a name typed into the file dialog stands for: an absolute name
+   as typed, any other relative to the directory shown. */
+std::string FullFileName(const std::string &typed);
 /* A file name as a string of the language: in double quotes, with a
    backslash before each double quote and backslash in it. */
 std::string GetFileForVORTE(const std::string &name);

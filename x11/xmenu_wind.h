@@ -7,7 +7,7 @@
  * they are open, their refresh on every wait for a command and while rules
  * fire (the periodic function, which also keeps the menus and the stop key
  * alive during execution), the two outside programs, and the construct
- * managers behind the Browse entries.
+ * managers and the module selector behind the Browse entries.
  */
 
 #include <X11/Intrinsic.h>
@@ -48,12 +48,17 @@ void UpdateWindowsMenu();
    second at most) while the core executes. */
 void PeriodicUpdate();
 
-/* The construct managers of the Browse menu. Their windows are not built
-   yet: no manager list is ever open and the entries open nothing. */
+/* The construct managers of the Browse menu. GetManagerList is the list
+   widget of the open manager window, NULL when none is open; while one
+   is, typing does not reach the command string. RefreshMngrList rebuilds
+   the open manager lists that changed (list_change and list1_change ask
+   for it after a command that removes items); the event function calls it
+   through UpdateWindowsMenu whenever a manager window is open. */
 extern char list_change;
 extern char list1_change;
 Widget GetManagerList();
 int RefreshMngrList();
+int ManagerWindowOpen();
 void ModuleCallback(Widget w, XtPointer clientData, XtPointer callData);
 void DefruleManagerCallback(Widget w, XtPointer clientData, XtPointer callData);
 void DeffactManagerCallback(Widget w, XtPointer clientData, XtPointer callData);

@@ -66,6 +66,11 @@ namespace
 
    int send_vorte_command = 1;
 
+   /* 1 while the event function handles an event of its wait for a
+      command; 1 while a read of "stdin" handles events. */
+   char dispatchingForCommand = 0;
+   char readingStdin = 0;
+
    /* Output gathered for the dialog window, and when the oldest part of it
       was gathered. */
    std::string pendingOutput;
@@ -357,13 +362,19 @@ int XvorteGetc(const char *logicalName)
    if (LogLookup(logicalName) == nullptr) return 0;
 
    FlushDialogOutput();
+   char outerReading = readingStdin;
+   readingStdin = 1;
    while (true)
      {
       XtAppNextEvent(app_con, &event);
       if ((event.type == KeyPress) && (event.xkey.window == XtWindow(dialog_text)))
         {
          int ch = ReadKey(&event.xkey);
-         if (ch >= 0) return ch;
+         if (ch >= 0)
+           {
+            readingStdin = outerReading;
+            return ch;
+           }
         }
       else
         {
@@ -428,6 +439,7 @@ int GetEvent(void *)
    while (! quit_get_event)
      {
       XtAppNextEvent(app_con, &event);
+      dispatchingForCommand = 1;
       if (event.type == ButtonPress)
         {
          if ((event.xbutton.window == XtWindow(dialog_text)) && (GetManagerList() == nullptr) &&
@@ -440,6 +452,7 @@ int GetEvent(void *)
          XtDispatchEvent(&event);
          set_vorte_command(1);
         }
+      dispatchingForCommand = 0;
       /* What a callback printed (an echo, a completion) shows at once. */
       FlushDialogOutput();
      }
@@ -451,6 +464,11 @@ int GetEvent(void *)
                          definstances_manager, defclass_manager, agenda_manager };
    SetItemsSensitive(managers, 9, False);
    return 0;
+  }
+
+int ShellWaitsForCommand()
+  {
+   return dispatchingForCommand && (! periodicChecking) && (! readingStdin);
   }
 
 int set_vorte_command(int value)

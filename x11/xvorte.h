@@ -15,6 +15,7 @@
  */
 
 #include <string>
+#include <vector>
 
 #include <X11/Intrinsic.h>
 #include <X11/StringDefs.h>
@@ -77,6 +78,11 @@ int XvorteExit(int exitCode);
 
 void InitializeInterface();
 int GetEvent(void *theEnv);
+/* Whether the shell waits for a command: an event of the event function's
+   own wait is being handled, not one that a running command, a load or a
+   read of "stdin" dispatches. What acts like a typed command (a command
+   of a manager, a load from an editor) acts only then. */
+int ShellWaitsForCommand();
 
 int set_vorte_command(int value);
 int get_vorte_command();
@@ -97,6 +103,21 @@ int InsertText(Widget text, const char *str, long length);
 void MoveEndOfFile(Widget text);
 /* The text of a widget from one position to another. */
 std::string ReadText(Widget text, long from, long to);
+
+/* A list shown by a list widget: the names and the NULL-terminated array
+   of pointers into them that the widget holds. */
+struct shownList
+  {
+   std::vector<std::string> names;
+   std::vector<String> pointers;
+
+   void Point()
+     {
+      pointers.clear();
+      for (const std::string &name : names) pointers.push_back(name.c_str());
+      pointers.push_back(nullptr);
+     }
+  };
 
 /* The nearest shell at or above a widget: the popup that holds it. */
 Widget ShellOf(Widget w);

@@ -201,6 +201,7 @@ void XvorteDriver::Start(const std::vector<std::string> &arguments)
    std::vector<std::string> argv = { XVORTE_PROGRAM,
                                      "-xrm", "*TopLevelShell.geometry: +650+0",
                                      "-xrm", "*SimpleMenu.rowHeight: 20",
+                                     "-xrm", "*multiClickTime: 100",
                                      "-xrm", "*font: fixed" };
    argv.insert(argv.end(), arguments.begin(), arguments.end());
 
@@ -486,6 +487,12 @@ void XvorteDriver::ClickListItem(Window list, int index, const std::vector<std::
    Click(list, left + column * columnWidth + charWidth, 2 + row * rowHeight + rowHeight / 2);
   }
 
+Rect XvorteDriver::ListRow(Window list, int index) const
+  {
+   int rowHeight = lineHeight + 2;
+   return Rect { 0, 2 + index * rowHeight, Geometry(list).width, lineHeight };
+  }
+
 void XvorteDriver::MovePointer(Window w, int x, int y)
   {
    Rect r = Geometry(w);
@@ -498,6 +505,20 @@ void XvorteDriver::Click(Window w, int x, int y, int button)
    MovePointer(w, x, y);
    XTestFakeButtonEvent(display, (unsigned) button, True, CurrentTime);
    XTestFakeButtonEvent(display, (unsigned) button, False, CurrentTime);
+   XFlush(display);
+  }
+
+void XvorteDriver::ClickAll(const std::vector<Window> &windows)
+  {
+   std::vector<Rect> areas;
+   for (Window w : windows) areas.push_back(Geometry(w));
+   for (const Rect &r : areas)
+     {
+      XTestFakeMotionEvent(display, DefaultScreen(display), r.x + r.width / 2, r.y + r.height / 2,
+                           CurrentTime);
+      XTestFakeButtonEvent(display, 1, True, CurrentTime);
+      XTestFakeButtonEvent(display, 1, False, CurrentTime);
+     }
    XFlush(display);
   }
 
@@ -641,6 +662,34 @@ bool XvorteDriver::Convert(Atom target, std::string *value, double seconds)
    return false;
   }
 
+namespace
+  {
+   /* The left edge of a text's characters: beside a vertical scroll bar on
+      the left, when there is one. */
+   int TextLeft(const XvorteDriver &driver, Window text)
+     {
+      Rect area = driver.Geometry(text);
+      int left = 0;
+      for (Window bar : driver.Children(text))
+        {
+         Rect r = driver.Geometry(bar);
+         if ((r.height > r.width) && (r.x - area.x < 10)) left = std::max(left, r.x - area.x + r.width);
+        }
+      return left;
+     }
+  }
+
+void XvorteDriver::ClickText(Window text, int line, int column, int button)
+  {
+   /* The shell is started with a multi-click time of 100 ms. */
+   const unsigned long APART = 120;
+   MovePointer(text, TextLeft(*this, text) + 2 + column * charWidth + 1,
+               2 + line * lineHeight + lineHeight / 2);
+   XTestFakeButtonEvent(display, (unsigned) button, True, APART);
+   XTestFakeButtonEvent(display, (unsigned) button, False, CurrentTime);
+   XFlush(display);
+  }
+
 /* Six clicks in a row at a character select all of an Athena text (each
    click widens the selection while it holds the click's position). The
    clicks are 25 ms apart, so that the time at which the text took PRIMARY
@@ -649,15 +698,8 @@ bool XvorteDriver::Convert(Atom target, std::string *value, double seconds)
 std::string XvorteDriver::ReadText(Window text, int column, double seconds)
   {
    const unsigned long GAP = 25;
-   Rect area = Geometry(text);
-   /* A vertical scroll bar on the left moves the text to its right. */
-   int left = 0;
-   for (Window bar : Children(text))
-     {
-      Rect r = Geometry(bar);
-      if ((r.height > r.width) && (r.x - area.x < 10)) left = std::max(left, r.x - area.x + r.width);
-     }
-   MovePointer(text, left + 2 + column * charWidth + charWidth / 2, 2 + lineHeight / 2);
+   MovePointer(text, TextLeft(*this, text) + 2 + column * charWidth + charWidth / 2,
+               2 + lineHeight / 2);
    Time start = ServerTime();
    for (int i = 0; i < 6; i++)
      {
@@ -702,6 +744,76 @@ std::string XvorteDriver::WaitTextContaining(Window text, const std::string &par
   {
    return WaitText(text, [&](const std::string &t) { return t.find(part) != std::string::npos; },
                    column, seconds);
+  }
+
+std::string XvorteDriver::Selection(double seconds)
+  {
+   std::string value;
+   return Convert(XA_STRING, &value, seconds) ? value : "";
+  }
+
+namespace
+  {
+   /* The window's image, taken again while the window is being mapped. */
+   XImage *WindowImage(Display *display, Window w, const Rect &area)
+     {
+      XSync(display, False);
+      for (int attempt = 0; attempt < 50; attempt++)
+        {
+         XImage *image = XGetImage(display, w, area.x, area.y, (unsigned) area.width,
+                                   (unsigned) area.height, AllPlanes, ZPixmap);
+         if (image != nullptr) return image;
+         std::this_thread::sleep_for(POLL);
+        }
+      Fail("no image of a window");
+     }
+  }
+
+std::string XvorteDriver::WaitSelection(const std::string &expected, double seconds)
+  {
+   /* A request that reaches an owner which has just given the selection
+      up is never answered: each attempt waits a little only. */
+   const double ATTEMPT = 0.3;
+   auto deadline = Deadline(seconds);
+   std::string last = Selection(ATTEMPT);
+   while ((last != expected) && (Clock::now() < deadline))
+     {
+      std::this_thread::sleep_for(POLL);
+      last = Selection(ATTEMPT);
+     }
+   return last;
+  }
+
+double XvorteDriver::DarkShare(Window w, const Rect &area)
+  {
+   XImage *image = WindowImage(display, w, area);
+   long dark = 0;
+   for (int y = 0; y < area.height; y++)
+     for (int x = 0; x < area.width; x++)
+       {
+        unsigned long pixel = XGetPixel(image, x, y);
+        int level = (int) (((pixel >> 16) & 0xFF) + ((pixel >> 8) & 0xFF) + (pixel & 0xFF));
+        if (level < 3 * 128) dark++;
+       }
+   XDestroyImage(image);
+   return (double) dark / ((double) area.width * area.height);
+  }
+
+double XvorteDriver::DarkShare(Window w)
+  {
+   Rect r = Geometry(w);
+   return DarkShare(w, Rect { 0, 0, r.width, r.height });
+  }
+
+std::vector<unsigned long> XvorteDriver::Pixels(Window w)
+  {
+   Rect r = Geometry(w);
+   XImage *image = WindowImage(display, w, Rect { 0, 0, r.width, r.height });
+   std::vector<unsigned long> pixels;
+   for (int y = 0; y < r.height; y++)
+     for (int x = 0; x < r.width; x++) pixels.push_back(XGetPixel(image, x, y));
+   XDestroyImage(image);
+   return pixels;
   }
 
 void XvorteDriver::RequestClose(Window shell)

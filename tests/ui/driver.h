@@ -46,7 +46,7 @@ class XvorteDriver
 
    /* Starts xvorte with the given arguments after the options that fix
       its look for the driver: popups off the main window, the font
-      "fixed", menu rows 20 pixels high. */
+      "fixed", menu rows 20 pixels high, multi-clicks within 100 ms. */
    void Start(const std::vector<std::string> &arguments);
    /* The exit status once the program ended within the time, -1 when it
       did not end, -2 when a signal ended it. */
@@ -82,12 +82,24 @@ class XvorteDriver
    void ClickListItem(Window list, int index, const std::vector<std::string> &items,
                       bool oneColumn = false);
 
+   /* The area of an item of a one-column Athena list window. */
+   Rect ListRow(Window list, int index) const;
+
    void Click(Window w, int x, int y, int button = 1);
+   /* Clicks the centres of the windows one after the other, sent at once,
+      so that the program finds them all waiting when it reads the first. */
+   void ClickAll(const std::vector<Window> &windows);
    void ClickCenter(Window w, int button = 1);
    void MovePointer(Window w, int x, int y);
    /* Types the text into the window under the pointer, moved into w. */
    void Type(Window w, const std::string &text);
    void Key(Window w, const char *keysymName, unsigned modifiers = 0);
+
+   /* Clicks at a character of a text widget's window: at the left edge of
+      the cell of that line and column. The click comes later than the
+      multi-click time after the one before, so that it starts a selection
+      of its own. */
+   void ClickText(Window text, int line, int column, int button = 1);
 
    /* The whole text of a text widget's window; empty when nothing could be
       selected within the time. The clicks go to the given column of the
@@ -100,6 +112,20 @@ class XvorteDriver
                         int column = 0, double seconds = 10);
    std::string WaitTextContaining(Window text, const std::string &part, int column = 0,
                                   double seconds = 10);
+
+   /* The text that the owner of PRIMARY holds, empty when there is none. */
+   std::string Selection(double seconds = 2);
+   /* Asks for the selection until it is the text or the time is up;
+      answers what it last was. */
+   std::string WaitSelection(const std::string &expected, double seconds = 5);
+   /* The share of the pixels of an area of a window (inside its border)
+      that are dark: most of them in a highlighted list item or a set
+      toggle. */
+   double DarkShare(Window w, const Rect &area);
+   /* The share of dark pixels of the whole window. */
+   double DarkShare(Window w);
+   /* The pixels of a window, to tell whether what it shows changed. */
+   std::vector<unsigned long> Pixels(Window w);
 
    /* Makes the driver the owner of PRIMARY, holding the bytes. */
    void OfferSelection(const std::string &bytes);
