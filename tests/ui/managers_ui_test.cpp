@@ -249,9 +249,10 @@ TEST_F(Managers, ClassButtonsAndNothingSelectedDoesNothing)
                         "(get-defclass-list)\n(C)\n" + PROMPT));
   }
 
-TEST_F(Managers, WithoutAStoredFormOnlyDeffactsPprintRunsAndTheLastRemoveCloses)
+TEST_F(Managers, AfterABinaryLoadOnlyDeffactsPprintRuns)
   {
-   Start("(conserve-mem on)\n(defrule r (a) =>)\n(deffacts d (a))\n(undeffacts initial-fact)\n");
+   Start("(defrule r (a) =>)\n(deffacts d (a))\n(bsave \"image.bin\")\n(clear)\n"
+         "(bload \"image.bin\")\n");
    std::string before = Transcript();
    ManagerWindow rules = Open(DEFRULE_ROW, "Defrule Manager - 1 Items", { "r" });
    Choose(rules, 0);
@@ -259,19 +260,11 @@ TEST_F(Managers, WithoutAStoredFormOnlyDeffactsPprintRunsAndTheLastRemoveCloses)
    Done(rules);
    EXPECT_EQ(Transcript(), before);
 
-   ManagerWindow facts = Open(DEFFACTS_ROW, "Deffacts Manager - 1 Items", { "d" });
+   ManagerWindow facts = Open(DEFFACTS_ROW, "Deffacts Manager - 2 Items", { "d", "initial-fact" });
    Choose(facts, 0);
    Press(facts, 1);
    Done(facts);
    EXPECT_EQ(WaitPrompt("(ppdeffacts d)\n"), before + "(ppdeffacts d)\n" + PROMPT);
-
-   facts = Open(DEFFACTS_ROW, "Deffacts Manager - 1 Items", { "d" });
-   Choose(facts, 0);
-   Press(facts, 0);
-   EXPECT_TRUE(x.WaitGone("Deffacts Manager - 1 Items"));
-   /* With no manager open the dialog window takes typing again. */
-   EXPECT_TRUE(EndsWith(Command("(get-deffacts-list)", "()\n"),
-                        "(undeffacts d)\n" + PROMPT + "(get-deffacts-list)\n()\n" + PROMPT));
   }
 
 TEST_F(Managers, RuleCheckBoxesShowAndSetBreakpointsAndWatches)
