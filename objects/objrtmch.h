@@ -16,8 +16,9 @@
  * queued, merged per instance, and performed when the outermost delay
  * ends, retracts first. An action that arrives while a change is being
  * driven through the networks (from a test of a pattern or a join) is
- * queued and performed when that change is done. Each queued action holds
- * one busy count of its instance.
+ * queued: the object network action driving them performs it when it is
+ * done; behind a fact's change it waits for the next object network
+ * action. Each queued action holds one busy count of its instance.
  */
 
 #include <cstdint>
