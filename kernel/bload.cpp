@@ -1,5 +1,6 @@
 #include "bload.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -196,18 +197,19 @@ namespace
         }
      }
 
-   /* Every item read must have both its sections, and the image at least
-      one module. */
+   /* Every item of this program that reads images must have read both its
+      sections, since this program writes them for every item: an image
+      without one would leave its kind without even what a clear makes. The
+      image holds at least one module. */
    intBool ImageComplete(void *theEnv, std::vector<struct BinaryItem *> &storageRead,
                          std::vector<struct BinaryItem *> &dataRead)
      {
-      if (storageRead.size() != dataRead.size()) return FALSE;
-      for (struct BinaryItem *item : storageRead)
+      auto wasRead = [](std::vector<struct BinaryItem *> &items, struct BinaryItem *item)
+        { return std::find(items.begin(), items.end(), item) != items.end(); };
+      for (struct BinaryItem *item = GetBinaryItemList(theEnv); item != nullptr; item = item->next)
         {
-         bool found = false;
-         for (struct BinaryItem *other : dataRead)
-           { if (other == item) found = true; }
-         if (! found) return FALSE;
+         if ((item->bloadStorageFunction != nullptr) && ! wasRead(storageRead, item)) return FALSE;
+         if ((item->bloadFunction != nullptr) && ! wasRead(dataRead, item)) return FALSE;
         }
       return EnvGetNextDefmodule(theEnv, nullptr) != nullptr;
      }

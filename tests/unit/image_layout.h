@@ -1,0 +1,90 @@
+#ifndef VORTE_TEST_IMAGE_LAYOUT_H
+#define VORTE_TEST_IMAGE_LAYOUT_H
+
+/*
+ * Where the parts of a binary image lie, for tests that read or damage one
+ * record of an image on purpose: the header, the function table, the
+ * atoms, the expression count, the storage sections, the expressions, the
+ * constraint records and the data sections, as the image writes them
+ * (little-endian longs, sections led by their byte count).
+ */
+
+#include <cstdint>
+#include <cstring>
+#include <map>
+#include <string>
+
+struct ImageLayout
+  {
+   /* The offset of each section's first byte after its byte count. */
+   std::map<std::string, std::size_t> storage;
+   std::map<std::string, std::size_t> data;
+   std::size_t expressions = 0;
+   bool valid = false;
+
+   static std::int32_t Long(const std::string &image, std::size_t at)
+     {
+      std::uint32_t value = 0;
+      for (int i = 3; i >= 0; i--) value = (value << 8) | (unsigned char) image[at + (std::size_t) i];
+      return (std::int32_t) value;
+     }
+
+   static void SetLong(std::string &image, std::size_t at, std::int32_t value)
+     {
+      for (int i = 0; i < 4; i++) image[at + (std::size_t) i] = (char) ((std::uint32_t) value >> (8 * i));
+     }
+
+   static void SetShort(std::string &image, std::size_t at, unsigned value)
+     {
+      image[at] = (char) (value & 0xFF);
+      image[at + 1] = (char) ((value >> 8) & 0xFF);
+     }
+
+   explicit ImageLayout(const std::string &image)
+     {
+      std::size_t at = 16;
+      auto skipCounted = [&](std::size_t recordSize, bool sized)
+        {
+         std::int32_t count = Long(image, at);
+         at += 4;
+         if (sized)
+           {
+            at += 4 + (std::size_t) Long(image, at);
+            return;
+           }
+         at += recordSize * (std::size_t) count;
+        };
+      skipCounted(0, true);
+      skipCounted(0, true);
+      skipCounted(8, false);
+      skipCounted(4, false);
+      skipCounted(0, true);
+      std::int32_t expressionCount = Long(image, at);
+      at += 4;
+      if (! Sections(image, at, storage)) return;
+      expressions = at;
+      at += 16 * (std::size_t) expressionCount;
+      skipCounted(28, false);
+      valid = Sections(image, at, data);
+     }
+
+   private:
+      /* Name fields and sections up to the footer, whose name starts with
+         the prefix bytes 1 2 3 4. */
+      static bool Sections(const std::string &image, std::size_t &at, std::map<std::string, std::size_t> &found)
+        {
+         while (at + 20 <= image.size())
+           {
+            std::string name(image.c_str() + at, strnlen(image.c_str() + at, 20));
+            at += 20;
+            if ((name.size() > 0) && (name[0] == '\1')) return true;
+            if (at + 4 > image.size()) return false;
+            std::int32_t size = Long(image, at);
+            found[name] = at + 4;
+            at += 4 + (std::size_t) size;
+           }
+         return false;
+        }
+  };
+
+#endif
