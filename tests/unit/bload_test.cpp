@@ -6,8 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "fixture.h"
-#include "scratch_dir.h"
+#include "image_test.h"
 #include "symblbin.h"
 
 namespace
@@ -40,32 +39,9 @@ namespace
 
    const char *const Run1 = "(progn (reset) (focus MAIN OTHER) (agenda) (run) (facts) (agenda))";
 
-   class BloadTest : public EnvironmentTest
+   class BloadTest : public ImageTest
      {
       protected:
-         ScratchDirectory scratch;
-
-         void LoadProgram(void *env, const char *program)
-           {
-            scratch.Write("program.vtx", program);
-            SetPrintWhileLoading(env, FALSE);
-            ASSERT_EQ(EnvLoad(env, scratch.Path("program.vtx").c_str()), 1);
-           }
-
-         std::string ImageOf(const char *program)
-           {
-            LoadProgram(theEnv, program);
-            EXPECT_TRUE(EnvBsave(theEnv, scratch.Path("image.bin").c_str()));
-            Run("(clear)");
-            return scratch.Read("image.bin");
-           }
-
-         intBool Bload(const std::string &image)
-           {
-            scratch.Write("load.bin", image);
-            return EnvBload(theEnv, scratch.Path("load.bin").c_str());
-           }
-
          /* What clear leaves: MAIN alone, the initial-fact template and
             deffacts, and an image no longer in effect. */
          void ExpectClearedEnvironment()

@@ -2,9 +2,8 @@
 #include <string>
 #include <vector>
 
-#include "fixture.h"
 #include "image_layout.h"
-#include "scratch_dir.h"
+#include "image_test.h"
 
 namespace
   {
@@ -46,18 +45,9 @@ namespace
       "(instances *)", "(slot-range PERSON age)", "(slot-types PERSON age)"
      };
 
-   class ObjectImageTest : public EnvironmentTest
+   class ObjectImageTest : public ImageTest
      {
       protected:
-         ScratchDirectory scratch;
-
-         void Load(const char *program)
-           {
-            scratch.Write("program.vtx", program);
-            SetPrintWhileLoading(theEnv, FALSE);
-            ASSERT_EQ(EnvLoad(theEnv, scratch.Path("program.vtx").c_str()), 1);
-           }
-
          std::string Looking()
            {
             std::string seen;
@@ -65,21 +55,6 @@ namespace
             for (const char *command : Looks) seen += std::string(command) + "\n" + Run(command);
             Run("(set-current-module MAIN)");
             return seen;
-           }
-
-         /* The image of the program, with the environment cleared after. */
-         std::string ImageOf(const char *program)
-           {
-            Load(program);
-            EXPECT_TRUE(EnvBsave(theEnv, scratch.Path("image.bin").c_str()));
-            Run("(clear)");
-            return scratch.Read("image.bin");
-           }
-
-         intBool Bload(const std::string &image)
-           {
-            scratch.Write("load.bin", image);
-            return EnvBload(theEnv, scratch.Path("load.bin").c_str());
            }
 
          /* What clear leaves of the classes. */
@@ -128,7 +103,7 @@ namespace
 TEST_F(ObjectImageTest, LoadedClassesBehaveAsTheirSource)
   {
    EnvSetDynamicConstraintChecking(theEnv, TRUE);
-   Load(Program);
+   LoadProgram(theEnv, Program);
    std::string source = Looking();
    ASSERT_TRUE(EnvBsave(theEnv, scratch.Path("image.bin").c_str()));
    Run("(clear)");
@@ -187,7 +162,7 @@ TEST_F(ObjectImageTest, WatchFlagsApplyToLoadedClassesAndHandlers)
 /* Class ids, holes included, are those of the saving environment. */
 TEST_F(ObjectImageTest, ClassIdsAndTheirHolesSurvive)
   {
-   Load("(defclass A (is-a USER)) (defclass B (is-a USER)) (defclass C (is-a USER))\n");
+   LoadProgram(theEnv, "(defclass A (is-a USER)) (defclass B (is-a USER)) (defclass C (is-a USER))\n");
    Run("(undefclass B)");
    Run("(defclass D (is-a USER))");
    struct defclassData *data = DefclassData(theEnv);
