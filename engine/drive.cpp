@@ -4,6 +4,7 @@
 
 #include "agenda.h"
 #include "engine.h"
+#include "factrete.h"
 #include "lgcldpnd.h"
 #include "prntutil.h"
 #include "retract.h"
@@ -282,16 +283,24 @@ static intBool EvaluateJoinArguments(void *theEnv, struct expr *theArguments, bo
    return ((theResult.type == SYMBOL) && (theResult.value == EnvFalseSymbol(theEnv))) ? FALSE : TRUE;
   }
 
+/* The fact network's join comparisons are evaluated in line on the matches
+   of the join-test context. */
 static intBool EvaluateJoinArguments(void *theEnv, struct expr *theArguments, bool singleArgument,
                                      bool andLogic, struct joinNode *joinPtr)
   {
+   const struct engineData *data = EngineData(theEnv);
    intBool outcome = TRUE;
    for (struct expr *theArgument = theArguments;
         theArgument != nullptr;
         theArgument = singleArgument ? nullptr : theArgument->nextArg)
      {
       DATA_OBJECT theResult;
-      if (! EvaluateNetworkPrimitive(theEnv, theArgument, &theResult, &outcome))
+      if (theArgument->type == FACT_JN_CMP1)
+        {
+         outcome = FactJoinCompare(data->JoinTestLeftMatch, data->JoinTestRightMatch, data->JoinTestJoin,
+                                   theArgument->value);
+        }
+      else if (! EvaluateNetworkPrimitive(theEnv, theArgument, &theResult, &outcome))
         {
          bool failed = false;
          outcome = EvaluateGeneralJoinArgument(theEnv, theArgument, joinPtr, &failed);

@@ -19,24 +19,16 @@ namespace
    struct factUnderTest PatternNetworkFact(void *theEnv)
      { return { FactData(theEnv)->PatternFact, FactData(theEnv)->PatternMarkers }; }
 
-   /* The alpha match of pattern p (0-based) at the join under test: the
-      right-hand match's when the join is that pattern's, else bind p of
-      the left-hand match. Every join test and hash fetch comes here, so it
-      reads the context once and stays in line. */
-   inline struct alphaMatch *JoinNetworkMatch(const struct engineData *data, unsigned p)
+   /* The alpha match of pattern p (0-based) at the join under test. */
+   struct alphaMatch *JoinNetworkMatch(void *theEnv, unsigned p)
      {
-      struct partialMatch *right = data->JoinTestRightMatch;
-      if ((right != nullptr) && (data->JoinTestJoin != nullptr) && (data->JoinTestJoin->depth == p + 1))
-        { return AlphaMatchOf(right); }
-      return BindAlphaMatch(data->JoinTestLeftMatch, p);
+      const struct engineData *data = EngineData(theEnv);
+      return FactJoinMatch(data->JoinTestLeftMatch, data->JoinTestRightMatch, data->JoinTestJoin, p);
      }
-
-   inline struct fact *JoinNetworkFactOnly(void *theEnv, unsigned p)
-     { return (struct fact *) JoinNetworkMatch(EngineData(theEnv), p)->matchingItem; }
 
    struct factUnderTest JoinNetworkFact(void *theEnv, unsigned p)
      {
-      struct alphaMatch *theMatch = JoinNetworkMatch(EngineData(theEnv), p);
+      struct alphaMatch *theMatch = JoinNetworkMatch(theEnv, p);
       return { (struct fact *) theMatch->matchingItem, theMatch->markers };
      }
 
@@ -174,11 +166,12 @@ namespace
 
    /* The two facts of a join comparison: the fact of the join's own
       pattern and the fact of pattern2 (1-based). */
-   inline void ComparedFacts(void *theEnv, unsigned pattern2, struct fact **fact1, struct fact **fact2)
+   void ComparedFacts(void *theEnv, unsigned pattern2, struct fact **fact1, struct fact **fact2)
      {
       const struct engineData *data = EngineData(theEnv);
-      *fact1 = (struct fact *) JoinNetworkMatch(data, data->JoinTestJoin->depth - 1)->matchingItem;
-      *fact2 = (struct fact *) JoinNetworkMatch(data, pattern2 - 1)->matchingItem;
+      unsigned depth = data->JoinTestJoin->depth;
+      *fact1 = FactOfJoinMatch(data->JoinTestLeftMatch, data->JoinTestRightMatch, data->JoinTestJoin, depth - 1);
+      *fact2 = FactOfJoinMatch(data->JoinTestLeftMatch, data->JoinTestRightMatch, data->JoinTestJoin, pattern2 - 1);
      }
 
    /* A constant test: the field against the current expression's
@@ -223,15 +216,16 @@ intBool FactJNGetVar1(void *theEnv, void *theValue, DATA_OBJECT_PTR theResult)
 
 intBool FactJNGetVar2(void *theEnv, void *theValue, DATA_OBJECT_PTR theResult)
   {
-   struct factGetVarJN2Call hack = UnpackFactGetVarJN2(PackedArgument(theValue));
-   SetWholeField(theResult, SlotField(JoinNetworkFactOnly(theEnv, hack.whichPattern), hack.whichSlot));
+   const struct engineData *data = EngineData(theEnv);
+   SetWholeField(theResult, FactJoinSlot(data->JoinTestLeftMatch, data->JoinTestRightMatch, data->JoinTestJoin,
+                                         theValue));
    return TRUE;
   }
 
 intBool FactJNGetVar3(void *theEnv, void *theValue, DATA_OBJECT_PTR theResult)
   {
    struct factGetVarJN3Call hack = UnpackFactGetVarJN3(PackedArgument(theValue));
-   return RangeFetch(theEnv, JoinNetworkFactOnly(theEnv, hack.whichPattern), hack.fromBeginning,
+   return RangeFetch(theEnv, (struct fact *) JoinNetworkMatch(theEnv, hack.whichPattern)->matchingItem, hack.fromBeginning,
                      hack.fromEnd, hack.beginOffset, hack.endOffset, hack.whichSlot, theResult);
   }
 
@@ -245,11 +239,9 @@ intBool FactPNCompVars1(void *theEnv, void *theValue, DATA_OBJECT_PTR theResult)
 
 intBool FactJNCompVars1(void *theEnv, void *theValue, DATA_OBJECT_PTR theResult)
   {
-   struct factCompVarsJN1Call hack = UnpackFactCompVarsJN1(PackedArgument(theValue));
-   struct fact *fact1, *fact2;
-   ComparedFacts(theEnv, hack.pattern2, &fact1, &fact2);
-   bool equal = SameValue(SlotField(fact1, hack.slot1), SlotField(fact2, hack.slot2));
-   return TestResult(theEnv, theResult, (intBool) (equal ? hack.pass : hack.fail));
+   const struct engineData *data = EngineData(theEnv);
+   return TestResult(theEnv, theResult,
+                     FactJoinCompare(data->JoinTestLeftMatch, data->JoinTestRightMatch, data->JoinTestJoin, theValue));
   }
 
 intBool FactJNCompVars2(void *theEnv, void *theValue, DATA_OBJECT_PTR theResult)

@@ -12,6 +12,10 @@
  */
 
 #include "evaluatn.h"
+#include "factgen.h"
+#include "factmngr.h"
+#include "reteutil.h"
+#include "symbol.h"
 
 intBool FactPNGetVar1(void *theEnv, void *theValue, DATA_OBJECT_PTR theResult);
 intBool FactPNGetVar2(void *theEnv, void *theValue, DATA_OBJECT_PTR theResult);
@@ -26,5 +30,46 @@ intBool FactSlotLength(void *theEnv, void *theValue, DATA_OBJECT_PTR theResult);
 intBool FactPNConstant1(void *theEnv, void *theValue, DATA_OBJECT_PTR theResult);
 intBool FactPNConstant2(void *theEnv, void *theValue, DATA_OBJECT_PTR theResult);
 intBool FactStoreMultifield(void *theEnv, void *theValue, DATA_OBJECT_PTR theResult);
+
+/*
+ * The join network evaluates FACT_JN_VAR2 (in left hash values) and
+ * FACT_JN_CMP1 (in join tests) far more often than anything else, so it
+ * calls these in-line forms with the matches under test instead of the
+ * primitives; they give what the primitives give (the fetched field, the
+ * truth value of the comparison).
+ */
+
+/* The alpha match of pattern p (0-based) at the join under test. */
+inline struct alphaMatch *FactJoinMatch(struct partialMatch *left, struct partialMatch *right,
+                                        struct joinNode *join, unsigned p)
+  {
+   if ((right != nullptr) && (join != nullptr) && (join->depth == p + 1)) return AlphaMatchOf(right);
+   return BindAlphaMatch(left, p);
+  }
+
+inline struct fact *FactOfJoinMatch(struct partialMatch *left, struct partialMatch *right,
+                                    struct joinNode *join, unsigned p)
+  { return (struct fact *) FactJoinMatch(left, right, join, p)->matchingItem; }
+
+/* The slot that a FACT_JN_VAR2 with this bit-map argument fetches. */
+inline struct field *FactJoinSlot(struct partialMatch *left, struct partialMatch *right, struct joinNode *join,
+                                  void *theValue)
+  {
+   struct factGetVarJN2Call hack = UnpackFactGetVarJN2(ValueToBitMap(theValue));
+   return &FactOfJoinMatch(left, right, join, hack.whichPattern)->theProposition.theFields[hack.whichSlot];
+  }
+
+/* The truth value of a FACT_JN_CMP1 with this bit-map argument. */
+inline intBool FactJoinCompare(struct partialMatch *left, struct partialMatch *right, struct joinNode *join,
+                               void *theValue)
+  {
+   struct factCompVarsJN1Call hack = UnpackFactCompVarsJN1(ValueToBitMap(theValue));
+   const struct field *field1 =
+      &FactOfJoinMatch(left, right, join, join->depth - 1)->theProposition.theFields[hack.slot1];
+   const struct field *field2 =
+      &FactOfJoinMatch(left, right, join, hack.pattern2 - 1)->theProposition.theFields[hack.slot2];
+   bool equal = (field1->type == field2->type) && (field1->value == field2->value);
+   return (intBool) (equal ? hack.pass : hack.fail);
+  }
 
 #endif

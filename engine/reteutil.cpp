@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "engine.h"
+#include "factrete.h"
 #include "lgcldpnd.h"
 #include "memalloc.h"
 #include "moduldef.h"
@@ -255,8 +256,12 @@ void InitializePatternHeader(void *theEnv, struct patternNodeHeader *theHeader)
 
 /* Expression i of the list adds the atom-table bucket of its value times
    509 to the power i; values that are not atoms add nothing but still
-   advance the power. */
-static unsigned long HashExpressionValues(void *theEnv, struct expr *hashExpressions)
+   advance the power. At a join, the fact network's slot fetches are read
+   in line from the matches under test, which are also the join-test
+   context of the other expressions. */
+template <bool atJoin>
+static unsigned long HashExpressionValues(void *theEnv, struct expr *hashExpressions, struct partialMatch *lbinds,
+                                          struct joinNode *theJoin)
   {
    std::uint32_t hashValue = 0;
    std::uint32_t multiplier = 1;
@@ -267,24 +272,37 @@ static unsigned long HashExpressionValues(void *theEnv, struct expr *hashExpress
         theExpression != nullptr;
         theExpression = theExpression->nextArg, multiplier *= 509)
      {
-      if (! EvaluateNetworkPrimitive(theEnv, theExpression, &theResult, &outcome))
-        { EvaluateExpression(theEnv, theExpression, &theResult); }
-      if (IsAtomType(theResult.type))
-        { hashValue += ((struct genericHashNode *) theResult.value)->bucket * multiplier; }
+      unsigned short type;
+      void *value;
+      if (atJoin && (theExpression->type == FACT_JN_VAR2))
+        {
+         const struct field *theField = FactJoinSlot(lbinds, nullptr, theJoin, theExpression->value);
+         type = theField->type;
+         value = theField->value;
+        }
+      else
+        {
+         if (! EvaluateNetworkPrimitive(theEnv, theExpression, &theResult, &outcome))
+           { EvaluateExpression(theEnv, theExpression, &theResult); }
+         type = theResult.type;
+         value = theResult.value;
+        }
+      if (IsAtomType(type)) hashValue += ((struct genericHashNode *) value)->bucket * multiplier;
      }
    return hashValue;
   }
 
 unsigned long ComputeRightHashValue(void *theEnv, struct patternNodeHeader *theHeader)
-  { return HashExpressionValues(theEnv, theHeader->rightHash); }
+  { return HashExpressionValues<false>(theEnv, theHeader->rightHash, nullptr, nullptr); }
 
+/* Left hash values are taken with no right match. */
 unsigned long BetaMemoryHashValue(void *theEnv, struct expr *hashExpressions,
                                   struct partialMatch *lbinds, struct partialMatch *rbinds,
                                   struct joinNode *theJoin)
   {
    JoinTestScope context(theEnv, lbinds, rbinds, theJoin);
-   unsigned long hashValue = HashExpressionValues(theEnv, hashExpressions);
-   return hashValue;
+   if (rbinds != nullptr) return HashExpressionValues<false>(theEnv, hashExpressions, nullptr, nullptr);
+   return HashExpressionValues<true>(theEnv, hashExpressions, lbinds, theJoin);
   }
 
 /************************/
@@ -403,7 +421,7 @@ void DestroyAlphaBetaMemory(void *theEnv, struct partialMatch *pfl)
      }
   }
 
-void ReturnPartialMatch(void *theEnv, struct partialMatch *waste)
+void ReturnPartialMatchInFull(void *theEnv, struct partialMatch *waste)
   {
    if (waste->busy)
      {

@@ -24,6 +24,7 @@
 #include "envrnmnt.h"
 #include "evaluatn.h"
 #include "expressn.h"
+#include "memalloc.h"
 #include "setup.h"
 
 struct defrule;
@@ -362,7 +363,22 @@ inline void UnlinkBetaPMFromNodeAndLineage(struct joinNode *join, struct partial
 /* Freeing partial matches. */
 void FlushAlphaBetaMemory(void *theEnv, struct partialMatch *pfl);
 void DestroyAlphaBetaMemory(void *theEnv, struct partialMatch *pfl);
-void ReturnPartialMatch(void *theEnv, struct partialMatch *waste);
+/* The general case of ReturnPartialMatch: a busy match waits on the
+   garbage list; an alpha match returns its record and markers, a match with
+   a dependents slot its dependency list. */
+void ReturnPartialMatchInFull(void *theEnv, struct partialMatch *waste);
+
+/* Most matches returned are idle beta matches without dependents: those go
+   straight back to their pool. */
+inline void ReturnPartialMatch(void *theEnv, struct partialMatch *waste)
+  {
+   if (waste->betaMemory && (! waste->busy) && (! waste->dependentsf))
+     {
+      rtn_mem(theEnv, PartialMatchSize(waste), waste);
+      return;
+     }
+   ReturnPartialMatchInFull(theEnv, waste);
+  }
 void DestroyPartialMatch(void *theEnv, struct partialMatch *waste);
 void DeletePartialMatches(void *theEnv, struct partialMatch *listOfPMs);
 void ReturnMarkers(void *theEnv, struct multifieldMarker *waste);

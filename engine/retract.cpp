@@ -18,7 +18,8 @@ static void RemoveBetaMatch(void *theEnv, struct partialMatch *theMatch)
    struct activation *theActivation = (struct activation *) MatchActivation(theMatch);
    if (theActivation != nullptr) RemoveActivation(theEnv, theActivation, TRUE, TRUE);
    UnlinkBetaPMFromNodeAndLineage(JoinOf(theMatch), theMatch, theMatch->blocked);
-   DeletePartialMatches(theEnv, theMatch);
+   if (theMatch->dependentsf) RemoveLogicalSupport(theEnv, theMatch);
+   ReturnPartialMatch(theEnv, theMatch);
   }
 
 void NetworkRetract(void *theEnv, struct patternMatch *listOfMatchedPatterns)
