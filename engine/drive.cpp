@@ -92,6 +92,7 @@ void NetworkAssertRight(void *theEnv, struct partialMatch *rhsBinds, struct join
    struct partialMatch *lhsBinds = join->lastLevel->beta;
    while (lhsBinds != nullptr)
      {
+      __builtin_prefetch(lhsBinds->nextInMemory);
       if ((! HashesDiffer(join, lhsBinds, rhsBinds)) && TestOutcome(theEnv, join, lhsBinds, rhsBinds))
         { PPDrive(theEnv, lhsBinds, rhsBinds, join); }
       lhsBinds = lhsBinds->nextInMemory;

@@ -10,6 +10,8 @@
  * flags guard the join network against re-entry.
  */
 
+#include <cstdint>
+
 #include "evaluatn.h"
 #include "moduldef.h"
 #include "reteutil.h"
@@ -48,6 +50,11 @@ struct engineData
    struct rdriveinfo *DriveRetractionList;
    struct partialMatch *GarbagePartialMatches;
    int EngineRunning;
+   /* One bit for each bucket of DefruleData.AlphaMemoryTable, set while
+      the bucket may hold a memory: most lookups of a left match's memory
+      find none, and this small map answers them without reading the
+      large table. */
+   std::uint64_t AlphaBucketsInUse[(ALPHA_MEMORY_HASH_SIZE + 63) / 64];
   };
 
 inline struct engineData *EngineData(void *theEnv)

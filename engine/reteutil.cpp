@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstring>
+#include <optional>
 
 #include "engine.h"
 #include "factrete.h"
@@ -22,9 +23,13 @@ unsigned long AlphaMemoryHashValue(struct patternNodeHeader *theHeader, unsigned
    return sum % ALPHA_MEMORY_HASH_SIZE;
   }
 
+static bool AlphaBucketInUse(void *theEnv, unsigned long bucket)
+  { return (EngineData(theEnv)->AlphaBucketsInUse[bucket / 64] >> (bucket % 64)) & 1; }
+
 struct alphaMemoryHash *FindAlphaMemory(void *theEnv, struct patternNodeHeader *theHeader,
                                         unsigned long bucket)
   {
+   if (! AlphaBucketInUse(theEnv, bucket)) return nullptr;
    for (struct alphaMemoryHash *theMemory = DefruleData(theEnv)->AlphaMemoryTable[bucket];
         theMemory != nullptr;
         theMemory = theMemory->next)
@@ -48,6 +53,7 @@ static struct alphaMemoryHash *CreateAlphaMemory(void *theEnv, struct patternNod
    theMemory->next = theTable[bucket];
    if (theMemory->next != nullptr) theMemory->next->prev = theMemory;
    theTable[bucket] = theMemory;
+   EngineData(theEnv)->AlphaBucketsInUse[bucket / 64] |= std::uint64_t { 1 } << (bucket % 64);
 
    theMemory->nextHash = nullptr;
    theMemory->prevHash = theHeader->lastHash;
@@ -61,7 +67,13 @@ static struct alphaMemoryHash *CreateAlphaMemory(void *theEnv, struct patternNod
 static void UnlinkAlphaMemory(void *theEnv, struct patternNodeHeader *theHeader,
                               struct alphaMemoryHash *theMemory)
   {
-   if (theMemory->prev == nullptr) DefruleData(theEnv)->AlphaMemoryTable[theMemory->bucket] = theMemory->next;
+   std::uint32_t bucket = theMemory->bucket;
+   if (theMemory->prev == nullptr)
+     {
+      DefruleData(theEnv)->AlphaMemoryTable[bucket] = theMemory->next;
+      if (theMemory->next == nullptr)
+        { EngineData(theEnv)->AlphaBucketsInUse[bucket / 64] &= ~(std::uint64_t { 1 } << (bucket % 64)); }
+     }
    else theMemory->prev->next = theMemory->next;
    if (theMemory->next != nullptr) theMemory->next->prev = theMemory->prev;
 
@@ -73,56 +85,10 @@ static void UnlinkAlphaMemory(void *theEnv, struct patternNodeHeader *theHeader,
    rtn_struct(theEnv, alphaMemoryHash, theMemory);
   }
 
-/* The kinds of match that NewPartialMatch makes. */
-enum matchKind { ALPHA_MATCH, BETA_MATCH, NOT_MATCH, PSEUDO_MATCH };
-
-/* A fresh match with no links: the flags of its kind, clear hash fields,
-   links and slots; the caller fills the binds. Written field by field, so
-   that the compiler sets the flag word in one store. */
-static inline struct partialMatch *NewPartialMatch(void *theEnv, enum matchKind kind, unsigned bcount,
-                                                   int addActivationSlot, int addDependencySlot)
-  {
-   unsigned activationf = addActivationSlot ? 1 : 0;
-   unsigned dependentsf = addDependencySlot ? 1 : 0;
-   VORTE_ASSERT(bcount <= MAXIMUM_BIND_COUNT);
-
-   struct partialMatch *theMatch =
-      (struct partialMatch *) get_mem(theEnv, PartialMatchSize(bcount, activationf, dependentsf));
-   theMatch->betaMemory = (kind != ALPHA_MATCH) ? 1 : 0;
-   theMatch->busy = 0;
-   theMatch->activationf = activationf;
-   theMatch->dependentsf = dependentsf;
-   theMatch->notOriginf = ((kind == NOT_MATCH) || (kind == PSEUDO_MATCH)) ? 1 : 0;
-   theMatch->blocked = (kind == NOT_MATCH) ? 1 : 0;
-   theMatch->bcount = bcount;
-   theMatch->hashValue = 0;
-   theMatch->owner = nullptr;
-   theMatch->hashExpression = nullptr;
-   theMatch->nextInMemory = nullptr;
-   theMatch->prevInMemory = nullptr;
-   theMatch->children = nullptr;
-   theMatch->rightParent = nullptr;
-   theMatch->nextRightChild = nullptr;
-   theMatch->prevRightChild = nullptr;
-   theMatch->leftParent = nullptr;
-   theMatch->nextLeftChild = nullptr;
-   theMatch->prevLeftChild = nullptr;
-   if (activationf) theMatch->binds[bcount].theValue = nullptr;
-   if (dependentsf) theMatch->binds[bcount + activationf].theValue = nullptr;
-   return theMatch;
-  }
-
-/* Copies binds one by one: a basis holds few, fewer than a block copy
-   needs to pay for itself. */
-static inline void CopyBinds(union genericMatch *target, const union genericMatch *source, unsigned count)
-  {
-   for (unsigned i = 0; i < count; i++) target[i] = source[i];
-  }
-
 struct partialMatch *CreateAlphaMatch(void *theEnv, void *theEntity, struct multifieldMarker *markers,
                                       struct patternNodeHeader *theHeader, unsigned long hashOffset)
   {
-   struct partialMatch *theMatch = NewPartialMatch(theEnv, ALPHA_MATCH, 1, FALSE, FALSE);
+   struct partialMatch *theMatch = NewPartialMatch(theEnv, PM_ALPHA, 1, FALSE, FALSE);
    theMatch->hashValue = hashOffset & ((1U << PARTIAL_MATCH_HASH_BITS) - 1);
    theMatch->hashExpression = theHeader->rightHash;
    theMatch->owner = theHeader;
@@ -257,8 +223,8 @@ void InitializePatternHeader(void *theEnv, struct patternNodeHeader *theHeader)
 /* Expression i of the list adds the atom-table bucket of its value times
    509 to the power i; values that are not atoms add nothing but still
    advance the power. At a join, the fact network's slot fetches are read
-   in line from the matches under test, which are also the join-test
-   context of the other expressions. */
+   in line from the left match, and the other expressions are evaluated
+   with it as the join-test context. */
 template <bool atJoin>
 static unsigned long HashExpressionValues(void *theEnv, struct expr *hashExpressions, struct partialMatch *lbinds,
                                           struct joinNode *theJoin)
@@ -267,6 +233,7 @@ static unsigned long HashExpressionValues(void *theEnv, struct expr *hashExpress
    std::uint32_t multiplier = 1;
    DATA_OBJECT theResult;
    intBool outcome;
+   std::optional<JoinTestScope> context;
 
    for (struct expr *theExpression = hashExpressions;
         theExpression != nullptr;
@@ -282,6 +249,7 @@ static unsigned long HashExpressionValues(void *theEnv, struct expr *hashExpress
         }
       else
         {
+         if (atJoin && (! context)) context.emplace(theEnv, lbinds, nullptr, theJoin);
          if (! EvaluateNetworkPrimitive(theEnv, theExpression, &theResult, &outcome))
            { EvaluateExpression(theEnv, theExpression, &theResult); }
          type = theResult.type;
@@ -300,53 +268,20 @@ unsigned long BetaMemoryHashValue(void *theEnv, struct expr *hashExpressions,
                                   struct partialMatch *lbinds, struct partialMatch *rbinds,
                                   struct joinNode *theJoin)
   {
+   if (rbinds == nullptr) return HashExpressionValues<true>(theEnv, hashExpressions, lbinds, theJoin);
    JoinTestScope context(theEnv, lbinds, rbinds, theJoin);
-   if (rbinds != nullptr) return HashExpressionValues<false>(theEnv, hashExpressions, nullptr, nullptr);
-   return HashExpressionValues<true>(theEnv, hashExpressions, lbinds, theJoin);
+   return HashExpressionValues<false>(theEnv, hashExpressions, nullptr, nullptr);
   }
 
 /************************/
 /* Making partial matches */
 /************************/
 
-struct partialMatch *MergePartialMatches(void *theEnv, struct partialMatch *lhsBind,
-                                         struct partialMatch *rhsBind, int addActivationSlot,
-                                         int addDependencySlot)
-  {
-   unsigned lcount = lhsBind->bcount;
-   struct partialMatch *linker =
-      NewPartialMatch(theEnv, BETA_MATCH, lcount + rhsBind->bcount, addActivationSlot, addDependencySlot);
-   CopyBinds(linker->binds, lhsBind->binds, lcount);
-   CopyBinds(linker->binds + lcount, rhsBind->binds, rhsBind->bcount);
-   return linker;
-  }
-
-struct partialMatch *CopyPartialMatch(void *theEnv, struct partialMatch *list, int addActivationSlot,
-                                      int addDependencySlot)
-  {
-   struct partialMatch *linker =
-      NewPartialMatch(theEnv, BETA_MATCH, list->bcount, addActivationSlot, addDependencySlot);
-   CopyBinds(linker->binds, list->binds, list->bcount);
-   return linker;
-  }
-
-/* The last bind is the blocker slot, empty while the not-match is free. */
-struct partialMatch *AddNotMatch(void *theEnv, struct partialMatch *lhsBind, int addActivationSlot,
-                                 int addDependencySlot)
-  {
-   unsigned lcount = lhsBind->bcount;
-   struct partialMatch *linker =
-      NewPartialMatch(theEnv, NOT_MATCH, lcount + 1, addActivationSlot, addDependencySlot);
-   CopyBinds(linker->binds, lhsBind->binds, lcount);
-   linker->binds[lcount].theValue = nullptr;
-   return linker;
-  }
-
 struct partialMatch *AddSingleMatch(void *theEnv, struct partialMatch *list, struct alphaMatch *value,
                                     int addActivationSlot, int addDependencySlot)
   {
    struct partialMatch *linker =
-      NewPartialMatch(theEnv, BETA_MATCH, list->bcount + 1, addActivationSlot, addDependencySlot);
+      NewPartialMatch(theEnv, PM_BETA, list->bcount + 1, addActivationSlot, addDependencySlot);
    CopyBinds(linker->binds, list->binds, list->bcount);
    linker->binds[list->bcount].theMatch = value;
    return linker;
@@ -356,7 +291,7 @@ struct partialMatch *AddSingleMatch(void *theEnv, struct partialMatch *list, str
    entity; its owner frees that alpha match. */
 struct partialMatch *NewPseudoFactPartialMatch(void *theEnv)
   {
-   struct partialMatch *linker = NewPartialMatch(theEnv, PSEUDO_MATCH, 0, FALSE, FALSE);
+   struct partialMatch *linker = NewPartialMatch(theEnv, PM_PSEUDO, 0, FALSE, FALSE);
 
    struct alphaMatch *tempAlpha = get_struct(theEnv, alphaMatch);
    tempAlpha->matchingItem = nullptr;

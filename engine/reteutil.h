@@ -233,14 +233,87 @@ unsigned long BetaMemoryHashValue(void *theEnv, struct expr *hashExpressions,
                                   struct partialMatch *lbinds, struct partialMatch *rbinds,
                                   struct joinNode *theJoin);
 
-/* Making partial matches. */
-struct partialMatch *MergePartialMatches(void *theEnv, struct partialMatch *lhsBind,
-                                         struct partialMatch *rhsBind, int addActivationSlot,
-                                         int addDependencySlot);
-struct partialMatch *CopyPartialMatch(void *theEnv, struct partialMatch *list, int addActivationSlot,
-                                      int addDependencySlot);
-struct partialMatch *AddNotMatch(void *theEnv, struct partialMatch *lhsBind, int addActivationSlot,
-                                 int addDependencySlot);
+/* Making partial matches. The drive makes one for every join a match
+   passes, so these are in line. */
+
+/* The kinds of match that NewPartialMatch makes. */
+enum partialMatchKind { PM_ALPHA, PM_BETA, PM_NOT, PM_PSEUDO };
+
+/* A fresh match with no links: the flags of its kind, clear hash fields,
+   links and slots; the caller fills the binds. Written field by field, so
+   that the compiler sets the flag word in one store. */
+inline struct partialMatch *NewPartialMatch(void *theEnv, enum partialMatchKind kind, unsigned bcount,
+                                            int addActivationSlot, int addDependencySlot)
+  {
+   unsigned activationf = addActivationSlot ? 1 : 0;
+   unsigned dependentsf = addDependencySlot ? 1 : 0;
+   VORTE_ASSERT(bcount <= MAXIMUM_BIND_COUNT);
+
+   struct partialMatch *theMatch =
+      (struct partialMatch *) get_mem(theEnv, PartialMatchSize(bcount, activationf, dependentsf));
+   theMatch->betaMemory = (kind != PM_ALPHA) ? 1 : 0;
+   theMatch->busy = 0;
+   theMatch->activationf = activationf;
+   theMatch->dependentsf = dependentsf;
+   theMatch->notOriginf = ((kind == PM_NOT) || (kind == PM_PSEUDO)) ? 1 : 0;
+   theMatch->blocked = (kind == PM_NOT) ? 1 : 0;
+   theMatch->bcount = bcount;
+   theMatch->hashValue = 0;
+   theMatch->owner = nullptr;
+   theMatch->hashExpression = nullptr;
+   theMatch->nextInMemory = nullptr;
+   theMatch->prevInMemory = nullptr;
+   theMatch->children = nullptr;
+   theMatch->rightParent = nullptr;
+   theMatch->nextRightChild = nullptr;
+   theMatch->prevRightChild = nullptr;
+   theMatch->leftParent = nullptr;
+   theMatch->nextLeftChild = nullptr;
+   theMatch->prevLeftChild = nullptr;
+   if (activationf) theMatch->binds[bcount].theValue = nullptr;
+   if (dependentsf) theMatch->binds[bcount + activationf].theValue = nullptr;
+   return theMatch;
+  }
+
+/* Copies binds one by one: a match holds few, fewer than a block copy
+   needs to pay for itself. */
+inline void CopyBinds(union genericMatch *target, const union genericMatch *source, unsigned count)
+  {
+   for (unsigned i = 0; i < count; i++) target[i] = source[i];
+  }
+
+inline struct partialMatch *MergePartialMatches(void *theEnv, struct partialMatch *lhsBind,
+                                                struct partialMatch *rhsBind, int addActivationSlot,
+                                                int addDependencySlot)
+  {
+   unsigned lcount = lhsBind->bcount;
+   struct partialMatch *linker =
+      NewPartialMatch(theEnv, PM_BETA, lcount + rhsBind->bcount, addActivationSlot, addDependencySlot);
+   CopyBinds(linker->binds, lhsBind->binds, lcount);
+   CopyBinds(linker->binds + lcount, rhsBind->binds, rhsBind->bcount);
+   return linker;
+  }
+
+inline struct partialMatch *CopyPartialMatch(void *theEnv, struct partialMatch *list, int addActivationSlot,
+                                             int addDependencySlot)
+  {
+   struct partialMatch *linker =
+      NewPartialMatch(theEnv, PM_BETA, list->bcount, addActivationSlot, addDependencySlot);
+   CopyBinds(linker->binds, list->binds, list->bcount);
+   return linker;
+  }
+
+/* The last bind is the blocker slot, empty while the not-match is free. */
+inline struct partialMatch *AddNotMatch(void *theEnv, struct partialMatch *lhsBind, int addActivationSlot,
+                                        int addDependencySlot)
+  {
+   unsigned lcount = lhsBind->bcount;
+   struct partialMatch *linker = NewPartialMatch(theEnv, PM_NOT, lcount + 1, addActivationSlot, addDependencySlot);
+   CopyBinds(linker->binds, lhsBind->binds, lcount);
+   linker->binds[lcount].theValue = nullptr;
+   return linker;
+  }
+
 struct partialMatch *AddSingleMatch(void *theEnv, struct partialMatch *list, struct alphaMatch *value,
                                     int addActivationSlot, int addDependencySlot);
 struct partialMatch *NewPseudoFactPartialMatch(void *theEnv);

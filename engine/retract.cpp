@@ -67,6 +67,7 @@ void PosEntryRetractAlpha(void *theEnv, struct partialMatch *alphaMatch, struct 
    while (betaMatch != nullptr)
      {
       struct partialMatch *nextMatch = betaMatch->nextRightChild;
+      __builtin_prefetch(nextMatch);
       if (! JoinOf(betaMatch)->patternIsNegated)
         {
          if (betaMatch->children != nullptr)
