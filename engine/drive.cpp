@@ -21,12 +21,42 @@ static bool NotLikeJoin(struct joinNode *join)
 /* The outcome of the join test for a pair of matches. A test that fails to
    evaluate blocks at a not join and joins nothing elsewhere; the error flag
    is cleared (the halt-execution flag stays and stops the command). */
+/* Most join tests are one of the fact network's slot comparisons, or an
+   "and" of them: those are decided here in line, *outcome set and TRUE
+   answered. The comparisons have no effects, so one that meets anything
+   else answers FALSE and leaves the whole test to the evaluator. */
+static bool InlineJoinTest(void *theEnv, struct expr *theTest, struct partialMatch *lhsBinds,
+                           struct partialMatch *rhsBinds, struct joinNode *join, intBool *outcome)
+  {
+   if (theTest->type == FACT_JN_CMP1)
+     {
+      *outcome = FactJoinCompare(lhsBinds, rhsBinds, join, theTest->value);
+      return true;
+     }
+   if ((theTest->type != FUNCTION_CALL) || (theTest->value != ExpressionData(theEnv)->AndDefinition)) return false;
+
+   for (struct expr *theArgument = theTest->argList; theArgument != nullptr; theArgument = theArgument->nextArg)
+     {
+      if (theArgument->type != FACT_JN_CMP1) return false;
+      if (! FactJoinCompare(lhsBinds, rhsBinds, join, theArgument->value))
+        {
+         *outcome = FALSE;
+         return true;
+        }
+     }
+   *outcome = TRUE;
+   return true;
+  }
+
 static intBool TestOutcome(void *theEnv, struct joinNode *join, struct partialMatch *lhsBinds,
                            struct partialMatch *rhsBinds)
   {
    if (join->networkTest == nullptr) return TRUE;
 
-   intBool outcome = EvaluateJoinExpression(theEnv, join->networkTest, lhsBinds, rhsBinds, join);
+   intBool outcome;
+   if (InlineJoinTest(theEnv, join->networkTest, lhsBinds, rhsBinds, join, &outcome)) return outcome;
+
+   outcome = EvaluateJoinExpression(theEnv, join->networkTest, lhsBinds, rhsBinds, join);
    if (EvaluationData(theEnv)->EvaluationError)
      {
       outcome = join->patternIsNegated ? TRUE : FALSE;
