@@ -18,9 +18,6 @@ static bool JoinClosed(void *theEnv, struct joinNode *join)
 static bool NotLikeJoin(struct joinNode *join)
   { return join->patternIsNegated || join->joinFromTheRight; }
 
-/* The outcome of the join test for a pair of matches. A test that fails to
-   evaluate blocks at a not join and joins nothing elsewhere; the error flag
-   is cleared (the halt-execution flag stays and stops the command). */
 /* Most join tests are one of the fact network's slot comparisons, or an
    "and" of them: those are decided here in line, *outcome set and TRUE
    answered. The comparisons have no effects, so one that meets anything
@@ -48,6 +45,9 @@ static bool InlineJoinTest(void *theEnv, struct expr *theTest, struct partialMat
    return true;
   }
 
+/* The outcome of the join test for a pair of matches. A test that fails to
+   evaluate blocks at a not join and joins nothing elsewhere; the error flag
+   is cleared (the halt-execution flag stays and stops the command). */
 static intBool TestOutcome(void *theEnv, struct joinNode *join, struct partialMatch *lhsBinds,
                            struct partialMatch *rhsBinds)
   {
