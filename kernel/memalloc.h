@@ -119,6 +119,16 @@ inline size_t PoolBlockSize(size_t size)
 #define VORTE_POOLS_SLOW_PATHS_ONLY 1
 #endif
 
+/* Records of one size are mostly taken in runs, and a block that waited in
+   its free list is seldom still in the cache: the head of the list is
+   brought in, for writing, while the caller fills the block just taken. */
+inline void PrefetchPooledBlock(void *block, size_t size)
+  {
+   if (block == nullptr) return;
+   __builtin_prefetch(block, 1);
+   if (size > 64) __builtin_prefetch((char *) block + 64, 1);
+  }
+
 inline void *PoolTake(void *theEnv, size_t size)
   {
 #ifndef VORTE_POOLS_SLOW_PATHS_ONLY
@@ -129,7 +139,9 @@ inline void *PoolTake(void *theEnv, size_t size)
       struct memoryPtr *block = md->MemoryTable[size];
       if (block != nullptr)
         {
-         md->MemoryTable[size] = block->next;
+         struct memoryPtr *next = block->next;
+         md->MemoryTable[size] = next;
+         PrefetchPooledBlock(next, size);
          return block;
         }
      }
