@@ -43,10 +43,7 @@ static void ClearDeffacts(void *theEnv)
    ExpressionInstall(theEnv, stub);
 
    struct symbolHashNode *name = (struct symbolHashNode *) EnvAddSymbol(theEnv, "initial-fact");
-   struct deffacts *newDeffacts = get_struct(theEnv, deffacts);
-   InitializeConstructHeader(theEnv, "deffacts", &newDeffacts->header, name);
-   IncrementSymbolCount(name);
-   newDeffacts->assertList = PackExpression(theEnv, stub);
+   struct deffacts *newDeffacts = CreateDeffacts(theEnv, name, stub);
    ReturnExpression(theEnv, stub);
    AddConstructToModule(&newDeffacts->header);
   }

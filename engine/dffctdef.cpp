@@ -73,6 +73,15 @@ void InitializeDeffacts(void *theEnv)
                    ReturnDeffacts);
   }
 
+struct deffacts *CreateDeffacts(void *theEnv, struct symbolHashNode *name, struct expr *assertions)
+  {
+   struct deffacts *newDeffacts = get_struct(theEnv, deffacts);
+   InitializeConstructHeader(theEnv, "deffacts", &newDeffacts->header, name);
+   IncrementSymbolCount(name);
+   newDeffacts->assertList = PackExpression(theEnv, assertions);
+   return newDeffacts;
+  }
+
 /********************/
 /* Lookups          */
 /********************/

@@ -41,5 +41,9 @@ void InitializeDeffacts(void *theEnv);
 void *EnvFindDeffacts(void *theEnv, const char *deffactsName);
 void *EnvGetNextDeffacts(void *theEnv, void *deffactsPtr);
 intBool EnvIsDeffactsDeletable(void *theEnv, void *ptr);
+/* A deffacts of the given name that holds the installed assertions packed;
+   the caller still owns the chain given and enters the record in its
+   module. */
+struct deffacts *CreateDeffacts(void *theEnv, struct symbolHashNode *name, struct expr *assertions);
 
 #endif

@@ -53,10 +53,7 @@ int ParseDeffacts(void *theEnv, const char *readSource)
      }
 
    ExpressionInstall(theEnv, temp);
-   struct deffacts *newDeffacts = get_struct(theEnv, deffacts);
-   InitializeConstructHeader(theEnv, "deffacts", &newDeffacts->header, deffactsName);
-   IncrementSymbolCount(deffactsName);
-   newDeffacts->assertList = PackExpression(theEnv, temp);
+   struct deffacts *newDeffacts = CreateDeffacts(theEnv, deffactsName, temp);
    ReturnExpression(theEnv, temp);
 
    if (! EnvGetConserveMemory(theEnv))

@@ -53,11 +53,9 @@ static intBool FactPatternWithinLimits(void *theEnv, struct lhsParseNode *thePat
    return TRUE;
   }
 
-int FactPatternParserFind(struct symbolHashNode *theRelation)
-  {
-   (void) theRelation;
-   return TRUE;
-  }
+/* Every relation name can begin a fact pattern. */
+int FactPatternParserFind(struct symbolHashNode *)
+  { return TRUE; }
 
 struct lhsParseNode *FactRelationNode(void *theEnv, void *relationName, short index)
   {
@@ -114,9 +112,8 @@ struct lhsParseNode *SequenceRestrictionParse(void *theEnv, const char *readSour
   }
 
 struct lhsParseNode *FactPatternParse(void *theEnv, const char *readSource, struct token *theToken,
-                                      int recognized)
+                                      int)
   {
-   (void) recognized;
    const char *relationName = ValueToString(theToken->value);
 
    if (FindModuleSeparator(relationName))

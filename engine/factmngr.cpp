@@ -548,7 +548,6 @@ intBool EnvRetract(void *theEnv, void *vTheFact)
    RemoveEntityDependencies(theEnv, &theFact->factHeader);
    intBool wasHashed = RemoveHashedFact(theEnv, theFact);
    VORTE_ASSERT(wasHashed);
-   (void) wasHashed;
    UnlinkFact(theEnv, theFact);
    FactDeinstall(theEnv, theFact);
 

@@ -1,8 +1,4 @@
 #include "factprt.h"
 
-void PrintFactNetworkPrimitive(void *theEnv, const char *logicalName, void *theValue)
-  {
-   (void) theEnv;
-   (void) logicalName;
-   (void) theValue;
-  }
+void PrintFactNetworkPrimitive(void *, const char *, void *)
+  { }

@@ -21,20 +21,8 @@
 static void DeallocatePatternData(void *theEnv)
   {
    struct patternData *data = PatternData(theEnv);
-
-   while (data->ReservedSymbols != nullptr)
-     {
-      struct reservedSymbol *next = data->ReservedSymbols->next;
-      rtn_struct(theEnv, reservedSymbol, data->ReservedSymbols);
-      data->ReservedSymbols = next;
-     }
-
-   while (data->PatternParserList != nullptr)
-     {
-      struct patternParser *next = data->PatternParserList->next;
-      rtn_struct(theEnv, patternParser, data->PatternParserList);
-      data->PatternParserList = next;
-     }
+   ReturnStructChain(theEnv, data->ReservedSymbols);
+   ReturnStructChain(theEnv, data->PatternParserList);
   }
 
 void InitializePatterns(void *theEnv)
@@ -447,8 +435,7 @@ static struct lhsParseNode *LiteralRestrictionParse(void *theEnv, const char *re
       return topNode;
      }
 
-   if (IsAtomType(theToken->type) || (theToken->type == SINGLE_VARIABLE) ||
-       (theToken->type == MULTI_VARIABLE))
+   if (IsAtomType(theToken->type) || IsVariableType(theToken->type))
      {
       topNode->value = theToken->value;
       return topNode;

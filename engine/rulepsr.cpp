@@ -50,8 +50,7 @@ struct lhsParseNode *FindVariable(struct symbolHashNode *name, struct lhsParseNo
          struct lhsParseNode *last = theField->multifieldSlot ? nullptr : theField->right;
          for (struct lhsParseNode *item = first; item != last; item = item->right)
            {
-            if (IsVariableType(item->type) &&
-                (item->value == (void *) name))
+            if (IsVariableType(item->type) && (item->value == (void *) name))
               { theReturnValue = item; }
            }
         }
@@ -71,7 +70,7 @@ int ReplaceRHSVariable(void *theEnv, struct expr *list, void *VtheLHS)
       return 0;
      }
 
-   if ((list->type != SINGLE_VARIABLE) && (list->type != MULTI_VARIABLE)) return 0;
+   if (! IsVariableType(list->type)) return 0;
 
    struct lhsParseNode *theVariable =
      FindVariable((struct symbolHashNode *) list->value, (struct lhsParseNode *) VtheLHS);

@@ -50,14 +50,7 @@ namespace
    /********************/
 
    void ReturnSaveClassList(void *theEnv, DATA_OBJECT *classList)
-     {
-      while (classList != nullptr)
-        {
-         DATA_OBJECT *next = classList->next;
-         rtn_struct(theEnv, dataObject, classList);
-         classList = next;
-        }
-     }
+     { ReturnStructChain(theEnv, classList); }
 
    /* A class that may stand in the list: it exists where the save code
       looks, is concrete unless subclasses are saved too, and is neither in

@@ -388,9 +388,9 @@ intBool DirectPutSlotValue(void *theEnv, struct instance *ins, struct instanceSl
    if (EngineData(theEnv)->JoinOperationInProgress && sd->reactive &&
        (ins->cls->reactive || sd->shared))
      {
-      PrintErrorID(theEnv, "INSFUN", 5, FALSE);
-      EnvPrintRouter(theEnv, WERROR, "Cannot modify reactive instance slots while\n");
-      EnvPrintRouter(theEnv, WERROR, "  pattern-matching is in process.\n");
+      PrintErrorIDFormatted(theEnv, "INSFUN", 5, FALSE,
+                            "Cannot modify reactive instance slots while\n"
+                            "  pattern-matching is in process.\n");
       SetEvaluationError(theEnv, TRUE);
       return FALSE;
      }

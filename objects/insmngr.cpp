@@ -487,9 +487,9 @@ struct instance *BuildInstance(void *theEnv, struct symbolHashNode *iname, struc
 
    if (EngineData(theEnv)->JoinOperationInProgress && cls->reactive)
      {
-      PrintErrorID(theEnv, "INSMNGR", 10, FALSE);
-      EnvPrintRouter(theEnv, WERROR, "Cannot create instances of reactive classes while\n");
-      EnvPrintRouter(theEnv, WERROR, "  pattern-matching is in process.\n");
+      PrintErrorIDFormatted(theEnv, "INSMNGR", 10, FALSE,
+                            "Cannot create instances of reactive classes while\n"
+                            "  pattern-matching is in process.\n");
       SetEvaluationError(theEnv, TRUE);
       return nullptr;
      }
@@ -589,9 +589,9 @@ intBool QuashInstance(void *theEnv, struct instance *ins)
   {
    if (EngineData(theEnv)->JoinOperationInProgress && ins->cls->reactive)
      {
-      PrintErrorID(theEnv, "INSMNGR", 12, FALSE);
-      EnvPrintRouter(theEnv, WERROR, "Cannot delete instances of reactive classes while\n");
-      EnvPrintRouter(theEnv, WERROR, "  pattern-matching is in process.\n");
+      PrintErrorIDFormatted(theEnv, "INSMNGR", 12, FALSE,
+                            "Cannot delete instances of reactive classes while\n"
+                            "  pattern-matching is in process.\n");
       SetEvaluationError(theEnv, TRUE);
       return FALSE;
      }

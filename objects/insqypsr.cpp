@@ -49,8 +49,9 @@ namespace
       return -1;
      }
 
-   /* A class named by a constant symbol is looked up now. */
-   intBool ReplaceClassNameWithReference(void *theEnv, struct expr *theExp)
+   /* A class named by a constant symbol is looked up now, by module or
+      scope; unlike the class of make-instance it may be abstract. */
+   intBool ResolveQueryClassName(void *theEnv, struct expr *theExp)
      {
       if (theExp->type != SYMBOL) return TRUE;
       const char *name = ValueToString(theExp->value);
@@ -78,7 +79,7 @@ namespace
          if (last == nullptr) classes = classExp;
          else last->nextArg = classExp;
          last = classExp;
-         if (! ReplaceClassNameWithReference(theEnv, classExp))
+         if (! ResolveQueryClassName(theEnv, classExp))
            {
             ReturnExpression(theEnv, classes);
             return nullptr;
