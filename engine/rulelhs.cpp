@@ -1,6 +1,7 @@
 #include "rulelhs.h"
 
 #include <cstring>
+#include <iterator>
 
 #include "constrct.h"
 #include "evaluatn.h"
@@ -119,6 +120,47 @@ static void ParseAutoFocus(void *theEnv, const char *readSource, int *error)
      }
   }
 
+/* One declaration: "(" has been read. A declaration may appear once. */
+static void ParseOneDeclaration(void *theEnv, const char *readSource, const char *ruleName,
+                                bool *salienceParsed, bool *autoFocusParsed, int *error)
+  {
+   struct token theToken;
+   GetToken(theEnv, readSource, &theToken);
+   if (IsSymbolText(&theToken, "salience"))
+     {
+      if (*salienceParsed)
+        {
+         AlreadyParsedErrorMessage(theEnv, "salience declaration", nullptr);
+         *error = TRUE;
+        }
+      else ParseSalience(theEnv, readSource, ruleName, error);
+      *salienceParsed = true;
+     }
+   else if (IsSymbolText(&theToken, "auto-focus"))
+     {
+      if (*autoFocusParsed)
+        {
+         AlreadyParsedErrorMessage(theEnv, "auto-focus declaration", nullptr);
+         *error = TRUE;
+        }
+      else ParseAutoFocus(theEnv, readSource, error);
+      *autoFocusParsed = true;
+     }
+   else
+     {
+      SyntaxErrorMessage(theEnv, "declare statement");
+      *error = TRUE;
+     }
+  }
+
+/* A declare statement that is not well formed gives up its salience. */
+static void DeclarationSyntaxError(void *theEnv, int *error)
+  {
+   DropSalienceExpression(theEnv);
+   SyntaxErrorMessage(theEnv, "declare statement");
+   *error = TRUE;
+  }
+
 /* (declare (salience ...) (auto-focus ...) ...): the "declare" symbol has
    been read. */
 static void DeclarationParse(void *theEnv, const char *readSource, const char *ruleName, int *error)
@@ -136,41 +178,9 @@ static void DeclarationParse(void *theEnv, const char *readSource, const char *r
       return;
      }
 
-   for (bool notDone = true; notDone; )
+   for (;;)
      {
-      GetToken(theEnv, readSource, &theToken);
-      if (IsSymbolText(&theToken, "salience"))
-        {
-         if (salienceParsed)
-           {
-            AlreadyParsedErrorMessage(theEnv, "salience declaration", nullptr);
-            *error = TRUE;
-           }
-         else
-           {
-            ParseSalience(theEnv, readSource, ruleName, error);
-            salienceParsed = true;
-           }
-        }
-      else if (IsSymbolText(&theToken, "auto-focus"))
-        {
-         if (autoFocusParsed)
-           {
-            AlreadyParsedErrorMessage(theEnv, "auto-focus declaration", nullptr);
-            *error = TRUE;
-           }
-         else
-           {
-            ParseAutoFocus(theEnv, readSource, error);
-            autoFocusParsed = true;
-           }
-        }
-      else
-        {
-         SyntaxErrorMessage(theEnv, "declare statement");
-         *error = TRUE;
-        }
-
+      ParseOneDeclaration(theEnv, readSource, ruleName, &salienceParsed, &autoFocusParsed, error);
       if (*error)
         {
          DropSalienceExpression(theEnv);
@@ -183,27 +193,19 @@ static void DeclarationParse(void *theEnv, const char *readSource, const char *r
          PPBackup(theEnv);
          SavePPBuffer(theEnv, " ");
          SavePPBuffer(theEnv, theToken.printForm);
-         DropSalienceExpression(theEnv);
-         SyntaxErrorMessage(theEnv, "declare statement");
-         *error = TRUE;
+         DeclarationSyntaxError(theEnv, error);
          return;
         }
 
       GetToken(theEnv, readSource, &theToken);
-      if (theToken.type == RIGHT_PAREN)
-        { notDone = false; }
-      else if (theToken.type != LEFT_PAREN)
+      if (theToken.type == RIGHT_PAREN) break;
+      if (theToken.type != LEFT_PAREN)
         {
-         DropSalienceExpression(theEnv);
-         SyntaxErrorMessage(theEnv, "declare statement");
-         *error = TRUE;
+         DeclarationSyntaxError(theEnv, error);
          return;
         }
-      else
-        {
-         PPBackup(theEnv);
-         SavePPBuffer(theEnv, " (");
-        }
+      PPBackup(theEnv);
+      SavePPBuffer(theEnv, " (");
      }
 
    struct expr *packed = PackExpression(theEnv, PatternData(theEnv)->RuleSalienceExpression);
@@ -277,56 +279,82 @@ static struct lhsParseNode *GroupAsOneCE(void *theEnv, struct lhsParseNode *theC
    return ConnectCEs(theEnv, AND_CE, theCEs, logical);
   }
 
+namespace
+  {
+   /* A connected CE: its keyword, the node it makes, the name its syntax
+      error gives, and what follows the keyword in the pretty-print form
+      (a new line and indentation when none). */
+   struct connectedCE
+     {
+      const char *keyword;
+      unsigned short type;
+      const char *errorCE;
+      const char *separator;
+      bool logical;
+     };
+
+   const struct connectedCE ConnectedCEs[] =
+     {
+      { "or", OR_CE, "the or conditional element", "  ", false },
+      { "and", AND_CE, "the and conditional element", " ", false },
+      { "not", NOT_CE, "the not conditional element", " ", false },
+      { "exists", EXISTS_CE, "the exists conditional element", nullptr, false },
+      { "forall", FORALL_CE, "the forall conditional element", nullptr, false },
+      { "logical", AND_CE, "the logical conditional element", nullptr, true }
+     };
+
+   /* The entry of a keyword that LHSPattern recognised as connected. */
+   const struct connectedCE *FindConnectedCE(const char *keyword)
+     {
+      for (const struct connectedCE &entry : ConnectedCEs)
+        { if (std::strcmp(entry.keyword, keyword) == 0) return &entry; }
+      /* LHSPattern hands over these keywords only; the last is logical. */
+      VORTE_ASSERT(false);
+      return &ConnectedCEs[std::size(ConnectedCEs) - 1];
+     }
+  }
+
+/* The node of a parsed group of CEs: exists and forall are written with
+   not and and. */
+static struct lhsParseNode *ExpandConnectedCE(void *theEnv, unsigned short connectorValue,
+                                              struct lhsParseNode *theNode, int logical)
+  {
+   switch (connectorValue)
+     {
+      case EXISTS_CE:
+        /* (exists A ...) is (not (not (and A ...))). */
+        return ConnectCEs(theEnv, NOT_CE,
+                          ConnectCEs(theEnv, NOT_CE, GroupAsOneCE(theEnv, theNode, logical), logical),
+                          logical);
+
+      case FORALL_CE:
+        {
+         /* (forall A B ...) is (not (and A (not (and B ...)))). */
+         struct lhsParseNode *theRest = theNode->bottom;
+         theNode->bottom = nullptr;
+         if (theRest->bottom == nullptr) theRest->logical = logical;
+         theNode->bottom = ConnectCEs(theEnv, NOT_CE, GroupAsOneCE(theEnv, theRest, logical), logical);
+         return ConnectCEs(theEnv, NOT_CE, ConnectCEs(theEnv, AND_CE, theNode, logical), logical);
+        }
+
+      default:
+        return ConnectCEs(theEnv, connectorValue, theNode, logical);
+     }
+  }
+
 /* (and ...), (or ...), (not ...), (exists ...), (forall ...) and
    (logical ...): the keyword is in theToken. */
 static struct lhsParseNode *ConnectedPatternParse(void *theEnv, const char *readSource,
                                                   struct token *theToken, int *error)
   {
-   const char *keyword = ValueToString(theToken->value);
-   unsigned short connectorValue;
+   const struct connectedCE *theCE = FindConnectedCE(ValueToString(theToken->value));
+   unsigned short connectorValue = theCE->type;
+   int logical = theCE->logical ? TRUE : FALSE;
 
    /* The CEs of the group are indented under its first one. */
    IncrementIndentDepth(theEnv, 5);
-   const char *errorCE;
-   int logical = FALSE;
-
-   if (std::strcmp(keyword, "or") == 0)
-     {
-      connectorValue = OR_CE;
-      errorCE = "the or conditional element";
-      SavePPBuffer(theEnv, "  ");
-     }
-   else if (std::strcmp(keyword, "and") == 0)
-     {
-      connectorValue = AND_CE;
-      errorCE = "the and conditional element";
-      SavePPBuffer(theEnv, " ");
-     }
-   else if (std::strcmp(keyword, "not") == 0)
-     {
-      connectorValue = NOT_CE;
-      errorCE = "the not conditional element";
-      SavePPBuffer(theEnv, " ");
-     }
-   else if (std::strcmp(keyword, "exists") == 0)
-     {
-      connectorValue = EXISTS_CE;
-      errorCE = "the exists conditional element";
-      PPCRAndIndent(theEnv);
-     }
-   else if (std::strcmp(keyword, "forall") == 0)
-     {
-      connectorValue = FORALL_CE;
-      errorCE = "the forall conditional element";
-      PPCRAndIndent(theEnv);
-     }
-   else
-     {
-      connectorValue = AND_CE;
-      errorCE = "the logical conditional element";
-      logical = TRUE;
-      PPCRAndIndent(theEnv);
-     }
+   if (theCE->separator != nullptr) SavePPBuffer(theEnv, theCE->separator);
+   else PPCRAndIndent(theEnv);
 
    if (PatternData(theEnv)->InsideNotCE && logical)
      {
@@ -358,7 +386,7 @@ static struct lhsParseNode *ConnectedPatternParse(void *theEnv, const char *read
        ((connectorValue == NOT_CE) && (theNode->bottom != nullptr)) ||
        ((connectorValue == FORALL_CE) && (theNode->bottom == nullptr)))
      {
-      SyntaxErrorMessage(theEnv, errorCE);
+      SyntaxErrorMessage(theEnv, theCE->errorCE);
       ReturnLHSParseNodes(theEnv, theNode);
       *error = TRUE;
       return nullptr;
@@ -371,27 +399,7 @@ static struct lhsParseNode *ConnectedPatternParse(void *theEnv, const char *read
       return theNode;
      }
 
-   switch (connectorValue)
-     {
-      case EXISTS_CE:
-        /* (exists A ...) is (not (not (and A ...))). */
-        return ConnectCEs(theEnv, NOT_CE,
-                          ConnectCEs(theEnv, NOT_CE, GroupAsOneCE(theEnv, theNode, logical), logical),
-                          logical);
-
-      case FORALL_CE:
-        {
-         /* (forall A B ...) is (not (and A (not (and B ...)))). */
-         struct lhsParseNode *theRest = theNode->bottom;
-         theNode->bottom = nullptr;
-         if (theRest->bottom == nullptr) theRest->logical = logical;
-         theNode->bottom = ConnectCEs(theEnv, NOT_CE, GroupAsOneCE(theEnv, theRest, logical), logical);
-         return ConnectCEs(theEnv, NOT_CE, ConnectCEs(theEnv, AND_CE, theNode, logical), logical);
-        }
-
-      default:
-        return ConnectCEs(theEnv, connectorValue, theNode, logical);
-     }
+   return ExpandConnectedCE(theEnv, connectorValue, theNode, logical);
   }
 
 /* A pattern whose first field, a symbol, is in theToken. */

@@ -347,6 +347,69 @@ intBool PutSlotValue(void *theEnv, struct instance *ins, struct instanceSlot *sp
    return DirectPutSlotValue(theEnv, ins, sp, val, setVal);
   }
 
+/* The value a store gives the slot: the value itself or, for the
+   missing-argument marker, the slot's default (a dynamic one evaluated into
+   *defaultValue); none after an error. */
+static DATA_OBJECT *ValueOrDefault(void *theEnv, struct instance *ins, struct slotDescriptor *sd,
+                                   DATA_OBJECT *val, DATA_OBJECT *defaultValue)
+  {
+   if (val->value != ProceduralPrimitiveData(theEnv)->MissingArgumentValue) return val;
+
+   if (sd->dynamicDefault)
+     {
+      if (! EvaluateAndStoreInDataObject(theEnv, (int) sd->multiple,
+                                         (struct expr *) sd->defaultValue, defaultValue, TRUE))
+        { return nullptr; }
+      return defaultValue;
+     }
+   if (sd->defaultValue == nullptr)
+     {
+      NoDefaultValueError(theEnv, sd, ins);
+      return nullptr;
+     }
+   return (DATA_OBJECT *) sd->defaultValue;
+  }
+
+/* The new value is installed before the old one is released, so that a
+   value stored into its own slot survives. */
+static void StoreMultifieldSlot(void *theEnv, struct instanceSlot *sp, DATA_OBJECT *val,
+                                DATA_OBJECT *setVal)
+  {
+   struct multifield *oldValue = (struct multifield *) sp->value;
+   struct multifield *newValue = SlotMultifieldOf(theEnv, val);
+   MultifieldInstall(theEnv, newValue);
+   MultifieldDeinstall(theEnv, oldValue);
+   AddToMultifieldList(theEnv, oldValue);
+   sp->type = MULTIFIELD;
+   sp->value = newValue;
+   SetpType(setVal, MULTIFIELD);
+   SetpValue(setVal, newValue);
+   setVal->begin = 0;
+   setVal->end = GetMFLength(newValue) - 1;
+  }
+
+/* A multifield value of one field gives that field. */
+static void StoreSingleFieldSlot(void *theEnv, struct instanceSlot *sp, DATA_OBJECT *val,
+                                 DATA_OBJECT *setVal)
+  {
+   unsigned short oldType = (unsigned short) sp->type;
+   void *oldValue = sp->value;
+   if (val->type == MULTIFIELD)
+     {
+      sp->type = GetMFType(val->value, val->begin + 1);
+      sp->value = GetMFValue(val->value, val->begin + 1);
+     }
+   else
+     {
+      sp->type = val->type;
+      sp->value = val->value;
+     }
+   AtomInstall(theEnv, sp->type, sp->value);
+   AtomDeinstall(theEnv, oldType, oldValue);
+   SetpType(setVal, sp->type);
+   SetpValue(setVal, sp->value);
+  }
+
 intBool DirectPutSlotValue(void *theEnv, struct instance *ins, struct instanceSlot *sp,
                            DATA_OBJECT *val, DATA_OBJECT *setVal)
   {
@@ -359,23 +422,8 @@ intBool DirectPutSlotValue(void *theEnv, struct instance *ins, struct instanceSl
 
    struct slotDescriptor *sd = sp->desc;
    DATA_OBJECT defaultValue;
-   if (val->value == ProceduralPrimitiveData(theEnv)->MissingArgumentValue)
-     {
-      if (sd->dynamicDefault)
-        {
-         if (! EvaluateAndStoreInDataObject(theEnv, (int) sd->multiple,
-                                            (struct expr *) sd->defaultValue, &defaultValue, TRUE))
-           { return FALSE; }
-         val = &defaultValue;
-        }
-      else if (sd->defaultValue == nullptr)
-        {
-         NoDefaultValueError(theEnv, sd, ins);
-         return FALSE;
-        }
-      else
-        { val = (DATA_OBJECT *) sd->defaultValue; }
-     }
+   val = ValueOrDefault(theEnv, ins, sd, val, &defaultValue);
+   if (val == nullptr) return FALSE;
 
    /* A single field is taken from a multifield only when it has exactly
       one; a default evaluated above is not checked by ValidSlotValue. */
@@ -397,41 +445,8 @@ intBool DirectPutSlotValue(void *theEnv, struct instance *ins, struct instanceSl
 
    if (ins->basisSlots != nullptr) SaveBasisValue(theEnv, ins, sp);
 
-   /* The new value is installed before the old one is released, so that a
-      value stored into its own slot survives. */
-   if (sd->multiple)
-     {
-      struct multifield *oldValue = (struct multifield *) sp->value;
-      struct multifield *newValue = SlotMultifieldOf(theEnv, val);
-      MultifieldInstall(theEnv, newValue);
-      MultifieldDeinstall(theEnv, oldValue);
-      AddToMultifieldList(theEnv, oldValue);
-      sp->type = MULTIFIELD;
-      sp->value = newValue;
-      SetpType(setVal, MULTIFIELD);
-      SetpValue(setVal, newValue);
-      setVal->begin = 0;
-      setVal->end = GetMFLength(newValue) - 1;
-     }
-   else
-     {
-      unsigned short oldType = (unsigned short) sp->type;
-      void *oldValue = sp->value;
-      if (val->type == MULTIFIELD)
-        {
-         sp->type = GetMFType(val->value, val->begin + 1);
-         sp->value = GetMFValue(val->value, val->begin + 1);
-        }
-      else
-        {
-         sp->type = val->type;
-         sp->value = val->value;
-        }
-      AtomInstall(theEnv, sp->type, sp->value);
-      AtomDeinstall(theEnv, oldType, oldValue);
-      SetpType(setVal, sp->type);
-      SetpValue(setVal, sp->value);
-     }
+   if (sd->multiple) StoreMultifieldSlot(theEnv, sp, val, setVal);
+   else StoreSingleFieldSlot(theEnv, sp, val, setVal);
 
    sp->override = ins->initializeInProgress;
    if (ins->cls->traceSlots) TraceSlotChange(theEnv, ins, sp);
