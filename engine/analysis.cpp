@@ -301,6 +301,8 @@ static intBool ProcessVariable(void *theEnv, struct lhsParseNode *theNode,
 
    if (theNode->type == PATTERN_CE)
      {
+      /* The parser refuses a pattern address inside a not CE. */
+      VORTE_ASSERT(! theNode->negated);
       theType = SINGLE_VARIABLE;
       if (theNode->derivedConstraints) ReturnConstraintRecord(theEnv, theNode->constraints);
       struct constraintRecord *addressConstraints = GetConstraintRecord(theEnv);
@@ -398,6 +400,7 @@ intBool VariableAnalysis(void *theEnv, struct lhsParseNode *patternPtr)
                                      SINGLE_VARIABLE))
            { return TRUE; }
 
+         VORTE_ASSERT(patternPtr->networkTest == nullptr);
          patternPtr->networkTest = GetvarReplace(theEnv, patternPtr->expression);
         }
      }

@@ -20,6 +20,8 @@ static struct construct *DeffactsConstruct(void *theEnv)
 static void ResetDeffactsAction(void *theEnv, struct constructHeader *theConstruct, void *)
   {
    struct deffacts *theDeffacts = (struct deffacts *) theConstruct;
+   /* The flag keeps the deffacts being walked from being deleted. */
+   VORTE_ASSERT(ConstructData(theEnv)->ResetInProgress);
    if (theDeffacts->assertList == nullptr) return;
 
    DATA_OBJECT result;
@@ -38,8 +40,10 @@ static void ResetDeffacts(void *theEnv)
    form, so it is never listed in full or saved. */
 static void ClearDeffacts(void *theEnv)
   {
+   void *initialFact = EnvFindDeftemplate(theEnv, "initial-fact");
+   VORTE_ASSERT(initialFact != nullptr);
    struct expr *stub = GenConstant(theEnv, FUNCTION_CALL, FindFunction(theEnv, "assert"));
-   stub->argList = GenConstant(theEnv, DEFTEMPLATE_PTR, EnvFindDeftemplate(theEnv, "initial-fact"));
+   stub->argList = GenConstant(theEnv, DEFTEMPLATE_PTR, initialFact);
    ExpressionInstall(theEnv, stub);
 
    struct symbolHashNode *name = (struct symbolHashNode *) EnvAddSymbol(theEnv, "initial-fact");

@@ -54,6 +54,7 @@ void AssertCommand(void *theEnv, DATA_OBJECT_PTR rv)
    SetResultFalse(theEnv, rv);
 
    struct expr *theExpression = GetFirstArgument();
+   VORTE_ASSERT(theExpression->type == DEFTEMPLATE_PTR);
    struct deftemplate *theDeftemplate = (struct deftemplate *) theExpression->value;
    theExpression = GetNextArgument(theExpression);
 
@@ -233,11 +234,16 @@ void EnvFacts(void *theEnv, const char *logicalName, void *vTheModule,
       nextFact = GetNextFactInScope;
      }
 
+   /* The fact list is in assertion order, so indexes ascend and the walk
+      may stop at the first index beyond end. */
    long count = 0;
+   long lastIndex = -1;
    for (struct fact *factPtr = (struct fact *) (*nextFact)(theEnv, nullptr);
         factPtr != nullptr;
         factPtr = (struct fact *) (*nextFact)(theEnv, factPtr))
      {
+      VORTE_ASSERT(factPtr->factIndex > lastIndex);
+      lastIndex = factPtr->factIndex;
       if (GetHaltExecution(theEnv))
         {
          EnvSetCurrentModule(theEnv, oldModule);

@@ -41,6 +41,7 @@ struct fact *GetFactAddressOrIndexArgument(void *theEnv, const char *theFunction
      {
       long factIndex = ValueToLong(item.value);
       struct fact *theFact = FindIndexedFact(theEnv, factIndex);
+      VORTE_ASSERT((theFact == nullptr) || (! theFact->garbage));
       if ((theFact == nullptr) && noFactError)
         {
          char tempBuffer[24];
@@ -212,6 +213,7 @@ void EnvGetFactList(void *theEnv, DATA_OBJECT_PTR returnValue, void *vTheModule)
       SetMFValue(theList, position, theFact);
       position++;
      }
+   VORTE_ASSERT(position == count + 1);
 
    SetResult(returnValue, MULTIFIELD, theList);
    returnValue->begin = 0;

@@ -33,6 +33,7 @@ static intBool FactPatternWithinLimits(void *theEnv, struct lhsParseNode *thePat
   {
    for (struct lhsParseNode *slotNode = thePattern; slotNode != nullptr; slotNode = slotNode->right)
      {
+      VORTE_ASSERT(slotNode->slotNumber >= 1);
       if (slotNode->slotNumber > FACT_PATTERN_POSITION_LIMIT)
         {
          PrintErrorIDFormatted(theEnv, "FACTLHS", 2, TRUE,

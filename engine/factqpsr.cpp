@@ -248,6 +248,8 @@ namespace
       /* The names bound in the actions belong to the enclosing body. */
       MergeBindNames(theEnv, oldBindList);
 
+      /* The query is the first argument, so the actions go second. */
+      VORTE_ASSERT(top->argList != nullptr);
       action->nextArg = top->argList->nextArg;
       top->argList->nextArg = action;
       return TRUE;
@@ -256,6 +258,8 @@ namespace
    void MakeMemberReference(void *theEnv, struct expr *theExp, const char *reader, int depth,
                             int position)
      {
+      /* The node was a variable, so no arguments are lost. */
+      VORTE_ASSERT(theExp->argList == nullptr);
       theExp->type = FUNCTION_CALL;
       theExp->value = FindFunction(theEnv, reader);
       theExp->argList = GenConstant(theEnv, INTEGER, EnvAddLong(theEnv, depth));

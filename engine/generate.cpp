@@ -43,6 +43,7 @@ struct expr *GenEqualityCall(void *theEnv, struct lhsParseNode *theTerm, struct 
    struct expr *top = GenConstant(theEnv, FUNCTION_CALL,
                                   theTerm->negated ? ExpressionData(theEnv)->NeqDefinition
                                                    : ExpressionData(theEnv)->EqDefinition);
+   VORTE_ASSERT(first->nextArg == nullptr);
    top->argList = first;
    first->nextArg = second;
    return top;
@@ -62,7 +63,12 @@ static struct expr *ReplaceVariables(void *theEnv, struct lhsParseNode *nodeList
       struct expr *newItem = GenConstant(theEnv, nodeList->type, nodeList->value);
       newItem->argList = ReplaceVariables(theEnv, nodeList->bottom, replace);
 
-      if (IsVariableType(nodeList->type)) replace(newItem, nodeList->referringNode);
+      if (IsVariableType(nodeList->type))
+        {
+         /* Variable analysis has tied every variable to its binding. */
+         VORTE_ASSERT(nodeList->referringNode != nullptr);
+         replace(newItem, nodeList->referringNode);
+        }
       else if (newItem->type == GBL_VARIABLE) ReplaceGlobalVariable(theEnv, newItem);
 
       if (last == nullptr) head = newItem;
@@ -233,6 +239,7 @@ static struct expr *AddJoinComparison(void *theEnv, struct lhsParseNode *theFiel
    thePattern->rightHashValues = rightFetch;
    leftFetch->nextArg = thePattern->leftHashValues;
    thePattern->leftHashValues = leftFetch;
+   VORTE_ASSERT(CountArguments(thePattern->rightHashValues) == CountArguments(thePattern->leftHashValues));
    return joinTests;
   }
 

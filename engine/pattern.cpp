@@ -53,6 +53,7 @@ intBool AddPatternParser(void *theEnv, struct patternParser *newPtr)
    newPtr->next = currentPtr;
    if (lastPtr == nullptr) data->PatternParserList = newPtr;
    else lastPtr->next = newPtr;
+   VORTE_ASSERT(PrioritiesDescend(data->PatternParserList));
    return TRUE;
   }
 
@@ -669,6 +670,9 @@ struct lhsParseNode *RestrictionParse(void *theEnv, const char *readSource,
          return nextItem;
         }
 
+      /* A field keeps its terms below it, so the items chain through right
+         without losing any. */
+      VORTE_ASSERT(nextItem->right == nullptr);
       if (lastNode == nullptr) topNode = nextItem;
       else lastNode->right = nextItem;
       lastNode = nextItem;

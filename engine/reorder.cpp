@@ -28,6 +28,18 @@ namespace
       src->derivedConstraints = FALSE;
      }
 
+   /* What reordering leaves of a disjunct: an and of pattern and test CEs,
+      nothing nested. */
+   bool IsFlatDisjunct(struct lhsParseNode *disjunct)
+     {
+      if (disjunct->type != AND_CE) return false;
+      for (struct lhsParseNode *theCE = disjunct->right; theCE != nullptr; theCE = theCE->bottom)
+        {
+         if ((theCE->type != PATTERN_CE) && (theCE->type != TEST_CE)) return false;
+        }
+      return true;
+     }
+
    /* Frees a CE node alone, without the CEs or fields it links to. */
    void ReturnCENode(void *theEnv, struct lhsParseNode *theNode)
      {
@@ -583,6 +595,7 @@ struct lhsParseNode *ReorderPatterns(void *theEnv, struct lhsParseNode *theLHS, 
    struct lhsParseNode *disjunct = (newLHS->type == OR_CE) ? newLHS->right : newLHS;
    for (; disjunct != nullptr; disjunct = (newLHS->type == OR_CE) ? disjunct->bottom : nullptr)
      {
+      VORTE_ASSERT(IsFlatDisjunct(disjunct));
       NumberUserCEs(disjunct);
       AssignPatternIndices(disjunct->right, 1);
      }

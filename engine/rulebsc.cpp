@@ -17,7 +17,11 @@ static struct construct *DefruleConstruct(void *theEnv)
 /********************/
 
 static void FocusMain(void *theEnv)
-  { EnvFocus(theEnv, EnvFindDefmodule(theEnv, "MAIN")); }
+  {
+   void *mainModule = EnvFindDefmodule(theEnv, "MAIN");
+   VORTE_ASSERT(mainModule != nullptr);
+   EnvFocus(theEnv, mainModule);
+  }
 
 /* Runs before the fact and instance resets, so that their entities draw
    time tags from 0. */

@@ -148,9 +148,11 @@ namespace
             theJoin = (struct joinNode *) theJoin->rightSideEntryStructure;
             continue;
            }
+         VORTE_ASSERT(position > 0);
          headers[--position] = (struct patternNodeHeader *) theJoin->rightSideEntryStructure;
          theJoin = theJoin->lastLevel;
         }
+      VORTE_ASSERT(position == 0);
       return headers;
      }
 

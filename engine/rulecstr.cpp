@@ -29,6 +29,8 @@ static struct lhsParseNode *AddToVariableConstraints(void *theEnv, struct lhsPar
       for (; trace != nullptr; trace = trace->right)
         {
          if (trace->value != newItems->value) continue;
+         /* The list's nodes own their records, so the old one may go. */
+         VORTE_ASSERT(trace->derivedConstraints);
          struct constraintRecord *merged = IntersectConstraints(theEnv, trace->constraints, newItems->constraints);
          ReturnConstraintRecord(theEnv, trace->constraints);
          trace->constraints = merged;

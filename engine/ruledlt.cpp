@@ -16,7 +16,11 @@ void RemoveIntranetworkLink(void *theEnv, struct joinNode *join)
    else
      {
       struct joinNode *joinPtr = theHeader->entryJoin;
-      while (joinPtr->rightMatchNode != join) joinPtr = joinPtr->rightMatchNode;
+      while (joinPtr->rightMatchNode != join)
+        {
+         joinPtr = joinPtr->rightMatchNode;
+         VORTE_ASSERT(joinPtr != nullptr);
+        }
       joinPtr->rightMatchNode = join->rightMatchNode;
      }
 
@@ -32,7 +36,11 @@ static void RemoveFromSuccessors(struct joinNode *join)
       return;
      }
    struct joinNode *joinPtr = prevJoin->nextLevel;
-   while (joinPtr->rightDriveNode != join) joinPtr = joinPtr->rightDriveNode;
+   while (joinPtr->rightDriveNode != join)
+     {
+      joinPtr = joinPtr->rightDriveNode;
+      VORTE_ASSERT(joinPtr != nullptr);
+     }
    joinPtr->rightDriveNode = join->rightDriveNode;
   }
 
@@ -96,6 +104,8 @@ static void FreeDisjuncts(void *theEnv, struct defrule *theDefrule, intBool dest
    bool first = true;
    while (theDefrule != nullptr)
      {
+      /* Deletion and clear are refused while a rule fires. */
+      VORTE_ASSERT(destroy || (! theDefrule->executing));
       if (! destroy) ClearRuleFromAgenda(theEnv, theDefrule);
       DetachJoins(theEnv, theDefrule, destroy);
 

@@ -618,6 +618,8 @@ static int DisjunctJoinCount(struct lhsParseNode *disjunct)
       if (theCE->type == PATTERN_CE) joins++;
       if (theCE->endNandDepth < theCE->beginNandDepth) joins += theCE->beginNandDepth - theCE->endNandDepth;
      }
+   /* Reordering gave every disjunct a pattern to start from. */
+   VORTE_ASSERT(joins >= 1);
    return joins;
   }
 

@@ -359,7 +359,11 @@ static void InstallNewRule(void *theEnv, struct defrule *topDisjunct)
    struct defmoduleItemHeader *theModuleItem =
      GetModuleItem(theEnv, nullptr, DefruleData(theEnv)->DefruleModuleIndex);
    for (struct defrule *tempPtr = topDisjunct; tempPtr != nullptr; tempPtr = tempPtr->disjunct)
-     { tempPtr->header.whichModule = theModuleItem; }
+     {
+      /* Every disjunct ends in the join that activates it. */
+      VORTE_ASSERT((tempPtr->lastJoin != nullptr) && (tempPtr->lastJoin->ruleToActivate == tempPtr));
+      tempPtr->header.whichModule = theModuleItem;
+     }
 
    AddToDefruleList(topDisjunct);
 
@@ -382,6 +386,7 @@ static void DropRuleSalience(void *theEnv)
 
 static int FailDefrule(void *theEnv)
   {
+   VORTE_ASSERT(! PatternData(theEnv)->InsideNotCE);
    DropRuleSalience(theEnv);
    return TRUE;
   }
@@ -415,6 +420,7 @@ int ParseDefrule(void *theEnv, const char *readSource)
 
    struct lhsParseNode *theLHS = ParseRuleLHS(theEnv, readSource, &theToken, ValueToString(ruleName));
    if (theLHS == nullptr) return FailDefrule(theEnv);
+   VORTE_ASSERT(! PatternData(theEnv)->InsideNotCE);
 
    ClearParsedBindNames(theEnv);
    ExpressionData(theEnv)->ReturnAllowed = TRUE;

@@ -39,6 +39,7 @@ static struct lhsParseNode *GetSingleLHSSlot(void *theEnv, const char *readSourc
                                     ValueToString(theDeftemplate->header.name), TRUE);
       return nullptr;
      }
+   VORTE_ASSERT((position >= 1) && (position <= theDeftemplate->numberOfSlots));
    if (SlotAlreadyParsed(parsedSlots, slotName))
      {
       AlreadyParsedErrorMessage(theEnv, "slot ", ValueToString(slotName));

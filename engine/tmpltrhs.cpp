@@ -191,6 +191,8 @@ namespace
               }
            }
 
+         /* A single-field slot takes exactly one value expression. */
+         VORTE_ASSERT(slotPtr->multislot || ((newArg != nullptr) && (newArg->nextArg == nullptr)));
          if (slotPtr->multislot)
            {
             struct expr *storeCall = GenStoreMultifield(theEnv);

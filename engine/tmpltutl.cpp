@@ -54,6 +54,7 @@ void MultiIntoSingleFieldSlotError(void *theEnv, struct templateSlot *theSlot,
 /* The value of a fact's field: a multislot as its whole multifield. */
 static void FieldToDataObject(struct field *theField, intBool multislot, DATA_OBJECT *theData)
   {
+   VORTE_ASSERT((! multislot) || (theField->type == MULTIFIELD));
    theData->type = theField->type;
    theData->value = theField->value;
    theData->begin = 0;
@@ -66,6 +67,7 @@ void CheckTemplateFact(void *theEnv, struct fact *theFact)
 
    if (! EnvGetDynamicConstraintChecking(theEnv)) return;
    if (theDeftemplate->implied) return;
+   VORTE_ASSERT(theFact->theProposition.multifieldLength == theDeftemplate->numberOfSlots);
 
    struct field *theFields = theFact->theProposition.theFields;
    int i = 0;
@@ -172,6 +174,8 @@ void PrintTemplateFact(void *theEnv, const char *logicalName, struct fact *theFa
   {
    struct deftemplate *theDeftemplate = theFact->whichDeftemplate;
    struct field *theFields = theFact->theProposition.theFields;
+   VORTE_ASSERT((! theDeftemplate->implied) &&
+                (theFact->theProposition.multifieldLength == theDeftemplate->numberOfSlots));
 
    EnvPrintRouter(theEnv, logicalName, "(");
    EnvPrintRouter(theEnv, logicalName, ValueToString(theDeftemplate->header.name));

@@ -298,6 +298,7 @@ void *SetClassDefaultsModeCommand(void *theEnv)
 /* Position 0 of the precedence list is the class itself. */
 intBool HasSuperclass(DEFCLASS *theDefclass, DEFCLASS *other)
   {
+   VORTE_ASSERT(theDefclass->allSuperclasses.classArray[0] == theDefclass);
    for (unsigned i = 1; i < theDefclass->allSuperclasses.classCount; i++)
      { if (theDefclass->allSuperclasses.classArray[i] == other) return TRUE; }
    return FALSE;

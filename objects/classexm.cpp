@@ -34,7 +34,9 @@ namespace
       struct symbolHashNode *ssym = FindSymbolHN(theEnv, slotName);
       if (ssym == nullptr) return nullptr;
       int position = FindInstanceTemplateSlot(theEnv, cls, ssym);
-      return (position == -1) ? nullptr : cls->instanceTemplate[position];
+      if (position == -1) return nullptr;
+      VORTE_ASSERT(cls->instanceTemplate[position]->slotName->name == ssym);
+      return cls->instanceTemplate[position];
      }
 
    /* The argument check of the slot predicates: argument 1 names a class,
@@ -55,6 +57,7 @@ namespace
         }
 
       SLOT_DESC *sd = (*cls)->instanceTemplate[position];
+      VORTE_ASSERT(sd->slotName->name == ssym);
       if ((sd->cls == *cls) || acceptInherited) return sd;
 
       PrintErrorID(theEnv, "CLASSEXM", 1, FALSE);

@@ -97,6 +97,7 @@ namespace
          SetTraversalID(subclass->traversalRecord, traversalID);
          if (store != nullptr)
            {
+            VORTE_ASSERT(position < GetMFLength(store));
             if (asAddresses)
               {
                SetMFType(store, position + 1, DEFCLASS_PTR);
@@ -132,7 +133,9 @@ namespace
       struct multifield *mf = NewResultMultifield(theEnv, result, count);
       if (count > 0)
         {
-         WalkSubclasses(cls, inhp, traversalID, mf, asAddresses, 0);
+         /* Nothing changes the classes between the passes. */
+         long stored = WalkSubclasses(cls, inhp, traversalID, mf, asAddresses, 0);
+         VORTE_ASSERT(stored == count);
          ReleaseTraversalID(theEnv);
         }
      }
@@ -291,6 +294,8 @@ void EnvClassSlots(void *theEnv, void *theDefclass, DATA_OBJECT *result, int inh
 void EnvClassSuperclasses(void *theEnv, void *theDefclass, DATA_OBJECT *result, int inhp)
   {
    DEFCLASS *cls = (DEFCLASS *) theDefclass;
+   /* The precedence list begins with the class itself, which is left out. */
+   VORTE_ASSERT(cls->allSuperclasses.classArray[0] == cls);
    if (inhp) ClassNamesResult(theEnv, result, &cls->allSuperclasses, 1);
    else ClassNamesResult(theEnv, result, &cls->directSuperclasses, 0);
   }

@@ -163,6 +163,7 @@ static void FormInstanceTemplate(void *theEnv, DEFCLASS *cls)
   {
    unsigned scnt = 0;
    TEMP_SLOT_LINK *islots = MergeSlots(theEnv, nullptr, cls, &scnt, FALSE);
+   VORTE_ASSERT(cls->allSuperclasses.classArray[0] == cls);
    for (unsigned i = 1; i < cls->allSuperclasses.classCount; i++)
      { islots = MergeSlots(theEnv, islots, cls->allSuperclasses.classArray[i], &scnt, TRUE); }
 

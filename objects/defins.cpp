@@ -40,6 +40,7 @@ namespace
    void RemoveDefinstances(void *theEnv, void *vdptr)
      {
       DEFINSTANCES *dptr = (DEFINSTANCES *) vdptr;
+      VORTE_ASSERT(dptr->busy == 0);
       ExpressionDeinstall(theEnv, dptr->mkinstance);
       ReturnPackedExpression(theEnv, dptr->mkinstance);
       DeinstallConstructHeader(theEnv, &dptr->header);
@@ -94,6 +95,7 @@ namespace
              ((result.type == SYMBOL) && (result.value == EnvFalseSymbol(theEnv))))
            { break; }
         }
+      VORTE_ASSERT(dptr->busy > 0);
       dptr->busy--;
       RestoreCurrentModule(theEnv);
      }
@@ -131,8 +133,10 @@ namespace
       struct symbolHashNode *name = DefclassData(theEnv)->InitialObjectSymbol;
       struct expr *call = GenConstant(theEnv, FUNCTION_CALL, FindFunction(theEnv, "make-instance"));
       call->argList = GenConstant(theEnv, INSTANCE_NAME, name);
-      call->argList->nextArg =
-         GenConstant(theEnv, DEFCLASS_PTR, LookupDefclassInScope(theEnv, INITIAL_OBJECT_CLASS_NAME));
+      /* The system classes were rebuilt by an earlier clear hook. */
+      DEFCLASS *initialObjectClass = LookupDefclassInScope(theEnv, INITIAL_OBJECT_CLASS_NAME);
+      VORTE_ASSERT(initialObjectClass != nullptr);
+      call->argList->nextArg = GenConstant(theEnv, DEFCLASS_PTR, initialObjectClass);
       InstallDefinstances(theEnv, NewDefinstances(theEnv, name), call);
      }
 

@@ -170,6 +170,8 @@ namespace
       long count = 0;
       for (struct instance *ins = cls->instanceList; ins != nullptr; ins = ins->nxtClass)
         {
+         /* A deleted instance leaves its class's list at once. */
+         VORTE_ASSERT((ins->cls == cls) && (! ins->garbage));
          if (GetHaltExecution(theEnv)) return count;
          if (allModulesFlag) EnvPrintRouter(theEnv, logicalName, "   ");
          PrintInstanceNameAndClass(theEnv, logicalName, ins, TRUE);
@@ -713,7 +715,9 @@ void *EnvGetNextInstance(void *theEnv, void *iptr)
   {
    struct instance *ins = (struct instance *) iptr;
    if (ins == nullptr) return InstanceData(theEnv)->InstanceList;
-   return ins->garbage ? nullptr : ins->nxtList;
+   if (ins->garbage) return nullptr;
+   VORTE_ASSERT((ins->nxtList == nullptr) || (ins->nxtList->prvList == ins));
+   return ins->nxtList;
   }
 
 void *GetNextInstanceInScope(void *theEnv, void *iptr)
@@ -728,7 +732,9 @@ void *EnvGetNextInstanceInClass(void *, void *cptr, void *iptr)
   {
    struct instance *ins = (struct instance *) iptr;
    if (ins == nullptr) return ((struct defclass *) cptr)->instanceList;
-   return ins->garbage ? nullptr : ins->nxtClass;
+   if (ins->garbage) return nullptr;
+   VORTE_ASSERT((ins->nxtClass == nullptr) || (ins->nxtClass->prvClass == ins));
+   return ins->nxtClass;
   }
 
 void *EnvGetNextInstanceInClassAndSubclasses(void *theEnv, void **cptr, void *iptr,

@@ -65,6 +65,7 @@ namespace
       if ((cls == nullptr) || (cls->abstract && ! inheritFlag)) return nullptr;
       for (DATA_OBJECT *listed = classList; listed != nullptr; listed = listed->next)
         {
+         VORTE_ASSERT(listed->type == DEFCLASS_PTR);
          DEFCLASS *other = (DEFCLASS *) listed->value;
          if (other == cls) return nullptr;
          if (inheritFlag && (HasSuperclass(cls, other) || HasSuperclass(other, cls))) return nullptr;
@@ -848,8 +849,11 @@ long EnvBinarySaveInstances(void *theEnv, const char *file, int saveCode,
    intBool numbered = SetAtomicValueIndices(theEnv, FALSE);
    if (numbered)
      {
-      SaveOrMarkInstances(theEnv, stream, saveCode, classList, inheritFlag, FALSE,
-                          SaveSingleInstanceBinary);
+      /* Nothing runs between the passes, so both select the same
+         instances. */
+      long savedCount = SaveOrMarkInstances(theEnv, stream, saveCode, classList, inheritFlag, FALSE,
+                                            SaveSingleInstanceBinary);
+      VORTE_ASSERT(savedCount == instanceCount);
      }
    RestoreAtomicValueBuckets(theEnv);
    ReturnSaveClassList(theEnv, classList);

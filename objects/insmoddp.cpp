@@ -313,6 +313,8 @@ DATA_OBJECT *EvaluateSlotOverrides(void *theEnv, struct expr *ovExprs, int *ovCn
   {
    const char *func = CalledFunctionName(theEnv);
    *error = FALSE;
+   /* The parser gives each override as a slot name and a value marker. */
+   VORTE_ASSERT(CountArguments(ovExprs) % 2 == 0);
    *ovCnt = CountArguments(ovExprs) / 2;
    if (*ovCnt == 0) return nullptr;
 
@@ -405,6 +407,7 @@ void DuplicateMsgHandlerSupport(void *theEnv, DATA_OBJECT *result, int msgpass)
    if (! (StoreOverrides(theEnv, dst, (DATA_OBJECT *) overridesArg->value, msgpass, "duplicate-instance") &&
           CopyLocalSlots(theEnv, src, dst, msgpass) && LiveInstance(theEnv, dst, "duplicate-instance")))
      {
+      VORTE_ASSERT(dst->busy > 0);
       dst->busy--;
       QuashInstance(theEnv, dst);
       SetEvaluationError(theEnv, TRUE);
@@ -412,6 +415,7 @@ void DuplicateMsgHandlerSupport(void *theEnv, DATA_OBJECT *result, int msgpass)
      }
 
    if (msgpass) SendCopyInit(theEnv, dst);
+   VORTE_ASSERT(dst->busy > 0);
    dst->busy--;
    if (dst->garbage)
      {

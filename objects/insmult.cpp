@@ -27,6 +27,7 @@ namespace
    /* The value of a slot as a whole multifield range. */
    void WholeSlotValue(INSTANCE_SLOT *sp, DATA_OBJECT *value)
      {
+      VORTE_ASSERT(sp->desc->multiple && (sp->type == MULTIFIELD));
       SetResultMultifield(value, sp->value, 0, GetMFLength(sp->value) - 1);
      }
 

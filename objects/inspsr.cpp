@@ -167,6 +167,7 @@ namespace
          struct expr *slotName = GenConstant(theEnv, SYMBOL, tok->value);
          struct expr *marker = GenConstant(theEnv, SYMBOL, EnvTrueSymbol(theEnv));
          slotName->nextArg = marker;
+         VORTE_ASSERT(lastArg->nextArg == nullptr);
          lastArg->nextArg = slotName;
          lastArg = marker;
 
@@ -293,6 +294,8 @@ struct expr *ParseSlotOverrides(void *theEnv, const char *readSource, int *error
          ReturnExpression(theEnv, top);
          return nullptr;
         }
+      /* The overrides are a flat chain of name and marker pairs. */
+      VORTE_ASSERT(slotName->nextArg == nullptr);
       slotName->nextArg = marker;
       if (top == nullptr) top = slotName;
       else bottom->nextArg = slotName;

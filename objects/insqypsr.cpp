@@ -149,6 +149,8 @@ namespace
          if (lastClass == nullptr) top->argList = classes;
          else lastClass->nextArg = classes;
          for (lastClass = classes; lastClass->nextArg != nullptr; lastClass = lastClass->nextArg) { }
+         /* The execution finds each member's classes up to this delimiter. */
+         VORTE_ASSERT(lastClass->value == (void *) InstanceQueryData(theEnv)->DelimiterSymbol);
 
          SavePPBuffer(theEnv, " ");
          GetToken(theEnv, readSource, queryInputToken);

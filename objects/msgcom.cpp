@@ -181,7 +181,9 @@ unsigned EnvGetNextDefmessageHandler(void *, void *theDefclass, unsigned theInde
 
 HANDLER *GetDefmessageHandlerPointer(void *theDefclass, unsigned theIndex)
   {
-   return &((DEFCLASS *) theDefclass)->handlers[theIndex - 1];
+   DEFCLASS *cls = (DEFCLASS *) theDefclass;
+   VORTE_ASSERT((theIndex >= 1) && (theIndex <= cls->handlerCount));
+   return &cls->handlers[theIndex - 1];
   }
 
 const char *EnvGetDefmessageHandlerName(void *, void *theDefclass, unsigned theIndex)

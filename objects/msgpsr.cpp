@@ -197,6 +197,8 @@ namespace
         }
       else
         {
+         /* The parser refuses to redefine a handler of a busy class. */
+         VORTE_ASSERT(theHandler->busy == 0);
          ExpressionDeinstall(theEnv, theHandler->actions);
          ReturnPackedExpression(theEnv, theHandler->actions);
          if (theHandler->ppForm != nullptr)
