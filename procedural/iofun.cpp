@@ -554,7 +554,7 @@ namespace
       if (EnvRtnUnknown(theEnv, whichArg, &value) == nullptr) return FALSE;
 
       int character;
-      if ((value.type == SYMBOL) || (value.type == STRING))
+      if (IsLexemeType(value.type))
         { character = (unsigned char) DOToString(value)[0]; }
       else if (value.type == INTEGER)
         { character = (int) ((std::uint32_t) DOToLong(value) & 0xFF); }
