@@ -36,6 +36,8 @@ int ParseDeffacts(void *theEnv, const char *readSource)
    struct expr *temp = BuildRHSAssert(theEnv, readSource, &inputToken, &deffactsError, FALSE, FALSE,
                                       "deffacts");
    if (deffactsError) return TRUE;
+   /* One call of assert, or of progn around several; none for no facts. */
+   VORTE_ASSERT((temp == nullptr) || (temp->type == FUNCTION_CALL));
 
    if (ExpressionContainsVariables(temp, FALSE))
      {

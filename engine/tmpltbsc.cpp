@@ -16,6 +16,8 @@ static struct construct *DeftemplateConstruct(void *theEnv)
    for the deffacts that reset asserts first. */
 static void ClearDeftemplates(void *theEnv)
   {
+   /* The clear has deleted every deftemplate before its hooks run. */
+   VORTE_ASSERT(EnvFindDeftemplate(theEnv, "initial-fact") == nullptr);
    CreateImpliedDeftemplate(theEnv, (struct symbolHashNode *) EnvAddSymbol(theEnv, "initial-fact"),
                             FALSE);
   }
