@@ -373,13 +373,15 @@ namespace
    /* The selection and a line break become a batch read ahead of any
       other. The copy is made in the pools because the batch gives it back
       there, as a block of its length and one; a NUL byte, which would cut
-      that length short, is left out. */
+      that length short, is left out. While a command runs (a batch of the
+      selection among them) the selection is refused, and says so. */
    void EditorBatchSelectionCb(Widget, XtPointer clientData, XtPointer)
      {
       Widget text = (Widget) clientData;
       if (! ShellWaitsForCommand())
         {
          Bell(text, 50);
+         WarningWindow("A command is running:\nthe selection is not run!");
          return;
         }
       void *theEnv = GetCurrentEnvironment();

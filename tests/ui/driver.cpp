@@ -512,6 +512,7 @@ void XvorteDriver::ClickAll(const std::vector<Window> &windows)
   {
    std::vector<Rect> areas;
    for (Window w : windows) areas.push_back(Geometry(w));
+   kill(program, SIGSTOP);
    for (const Rect &r : areas)
      {
       XTestFakeMotionEvent(display, DefaultScreen(display), r.x + r.width / 2, r.y + r.height / 2,
@@ -519,7 +520,10 @@ void XvorteDriver::ClickAll(const std::vector<Window> &windows)
       XTestFakeButtonEvent(display, 1, True, CurrentTime);
       XTestFakeButtonEvent(display, 1, False, CurrentTime);
      }
-   XFlush(display);
+   /* Once the server has handled the requests, the events are on their
+      way to the program. */
+   XSync(display, False);
+   kill(program, SIGCONT);
   }
 
 void XvorteDriver::ClickCenter(Window w, int button)
@@ -833,6 +837,12 @@ void XvorteDriver::RequestClose(Window shell)
 void XvorteDriver::Raise(Window shell)
   {
    XRaiseWindow(display, shell);
+   XSync(display, False);
+  }
+
+void XvorteDriver::Move(Window shell, int x, int y)
+  {
+   XMoveWindow(display, shell, x, y);
    XSync(display, False);
   }
 

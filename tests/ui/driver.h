@@ -86,8 +86,10 @@ class XvorteDriver
    Rect ListRow(Window list, int index) const;
 
    void Click(Window w, int x, int y, int button = 1);
-   /* Clicks the centres of the windows one after the other, sent at once,
-      so that the program finds them all waiting when it reads the first. */
+   /* Clicks the centres of the windows one after the other while the
+      program is stopped, so that it finds them all waiting when it reads
+      the first: what the first click starts runs before the others are
+      handled. */
    void ClickAll(const std::vector<Window> &windows);
    void ClickCenter(Window w, int button = 1);
    void MovePointer(Window w, int x, int y);
@@ -133,6 +135,8 @@ class XvorteDriver
    /* A window manager's request to close a top-level window. */
    void RequestClose(Window shell);
    void Raise(Window shell);
+   /* Moves a top-level window (there is no window manager to ask). */
+   void Move(Window shell, int x, int y);
    void Screenshot(const std::string &file) const;
 
    Display *display = nullptr;

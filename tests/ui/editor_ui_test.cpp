@@ -199,7 +199,7 @@ TEST_F(Editor, LoadBufferLoadsTheUnsavedText)
    EXPECT_EQ(x.ReadFile("buffer.vtx"), "");
   }
 
-TEST_F(Editor, BatchSelectionRunsItsLinesAndTheEditorMayCloseBeforeTheyEnd)
+TEST_F(Editor, BatchSelectionRunsItsLinesRefusesASecondOneAndOutlivesTheEditor)
   {
    /* The first line waits for the file go.txt. */
    x.WriteFile("batch.vtx", "(while (not (open \"go.txt\" go \"r\")) do)\n(close go)\n"
@@ -210,6 +210,10 @@ TEST_F(Editor, BatchSelectionRunsItsLinesAndTheEditorMayCloseBeforeTheyEnd)
    EXPECT_NE(x.ReadText(editor.text, 1).find("second"), std::string::npos);
    Choose(editor, FILE_ENTRY, BATCH_SELECTION_ROW);
    WaitFor("(while");
+
+   /* A second batch is refused while the first one runs. */
+   Choose(editor, FILE_ENTRY, BATCH_SELECTION_ROW);
+   Answer(Asked("Confirmation"), 0, "Confirmation");
 
    /* While the batch runs the editor is closed; the batch goes on. */
    Choose(editor, FILE_ENTRY, EXIT_ROW);

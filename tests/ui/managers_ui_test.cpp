@@ -171,7 +171,8 @@ TEST_F(Managers, ButtonsEchoAndRunTheirCommands)
   {
    Start("(defrule r (a) =>)\n(deffacts d (a))\n(deftemplate t (slot s))\n"
          "(defglobal ?*g* = 1)\n(deffunction f () 1)\n(defgeneric gf)\n"
-         "(defmethod gf ((?x INTEGER)) ?x)\n");
+         "(defmethod gf ((?x INTEGER)) ?x)\n(defclass C (is-a USER) (role concrete))\n"
+         "(definstances di (x of C))\n");
    const std::vector<buttonCase> cases =
      {
       { DEFRULE_ROW, "Defrule Manager - 1 Items", { "r" }, 0, 1, "(refresh r)\n", "" },
@@ -188,6 +189,13 @@ TEST_F(Managers, ButtonsEchoAndRunTheirCommands)
         "(deffunction " },
       { DEFGENERIC_ROW, "Defgeneric Manager - 1 Items", { "gf" }, 0, 1, "(ppdefgeneric gf)\n",
         "(defgeneric " },
+      { DEFINSTANCES_ROW, "Definstance Manager - 2 Items", { "di", "initial-object" }, 0, 1,
+        "(ppdefinstances di)\n", "(definstances " },
+      /* The system classes are MAIN's as well. */
+      { DEFCLASS_ROW, "Defclass Manager - 18 Items",
+        { "ADDRESS", "C", "EXTERNAL-ADDRESS", "FACT-ADDRESS", "FLOAT", "INITIAL-OBJECT", "INSTANCE",
+          "INSTANCE-ADDRESS", "INSTANCE-NAME", "INTEGER", "LEXEME", "MULTIFIELD", "NUMBER", "OBJECT",
+          "PRIMITIVE", "STRING", "SYMBOL", "USER" }, 1, 3, "(ppdefclass C)\n", "(defclass " },
       { DEFRULE_ROW, "Defrule Manager - 1 Items", { "r" }, 0, 0, "(undefrule r)\n", "" },
       { DEFFACTS_ROW, "Deffacts Manager - 2 Items", { "d", "initial-fact" }, 0, 0,
         "(undeffacts d)\n", "" },
@@ -375,13 +383,13 @@ TEST_F(Managers, AgendaFireFiresTheChosenActivationAloneAndRemovePrintsNothing)
 
 TEST_F(Managers, ARuleRemovedUnderItsButtonsAndTogglesIsLeftAlone)
   {
+   /* The other presses arrive with Remove: they are handled when the
+      removal ends, before the list is rebuilt. r2 is gone by then and
+      nothing acts on it. */
    Start("(defrule r1 (go) =>)\n(defrule r2 (go) =>)\n(unwatch all)\n");
    std::string before = Transcript();
    ManagerWindow m = Open(DEFRULE_ROW, "Defrule Manager - 2 Items", { "r1", "r2" });
    Choose(m, 1);
-   /* The other presses arrive with Remove: they are handled while the
-      removal ends, before the list is rebuilt. r2 is gone by then and
-      nothing acts on it. */
    std::vector<Window> presses = { m.column[0] };
    for (int entry : { 4, 5, 6, 2, 3, 1 }) presses.push_back(m.column[(size_t) entry]);
    x.ClickAll(presses);
@@ -475,6 +483,27 @@ TEST_F(Managers, MethodWindowButtonsCheckBoxAndSystemMethods)
    EXPECT_EQ(shown.find("(ppdefmethod +"), std::string::npos) << shown;
    EXPECT_TRUE(EndsWith(Command("(list-defmethods g)", "g #1  (INTEGER)\nFor a total of 1 method.\n"),
                         "For a total of 1 method.\n" + PROMPT));
+  }
+
+TEST_F(Managers, AGenericRemovedUnderItsMethodWindowIsLeftAlone)
+  {
+   Start("(defgeneric g)\n(defmethod g ((?x INTEGER)) ?x)\n(unwatch all)\n");
+   std::string before = Transcript();
+   ManagerWindow generics = Open(DEFGENERIC_ROW, "Defgeneric Manager - 1 Items", { "g" });
+   Choose(generics, 0);
+   Press(generics, 2);
+   ManagerWindow g = Manager("g Defmethod Manager - 1 Items", { "1  (INTEGER)" });
+   Choose(g, 0);
+   /* With the primary window moved aside, its Remove and the method
+      window's check box and buttons arrive at once: those of the method
+      window are handled once the generic function is gone. */
+   Rect shown = x.Geometry(g.shell);
+   x.Move(generics.shell, shown.x + shown.width + 20, shown.y);
+   x.ClickAll({ generics.column[0], g.column[2], g.column[1], g.column[0] });
+   EXPECT_TRUE(x.WaitGone(generics.title));
+   EXPECT_TRUE(x.WaitGone(g.title));
+   EXPECT_EQ(WaitPrompt("(undefgeneric g)\n"), before + "(undefgeneric g)\n" + PROMPT);
+   EXPECT_TRUE(EndsWith(Command("(get-defgeneric-list)", "()\n"), "()\n" + PROMPT));
   }
 
 TEST_F(Managers, HandlerWindowButtonsAndCheckBox)
