@@ -45,17 +45,6 @@ namespace
         }
      }
 
-   /* Only the fact pattern network has an image item: a rule with patterns
-      of another kind could not be loaded again. */
-   void RefuseUnsavedPatterns(void *theEnv, struct defrule *theRule)
-     {
-      if (! RuleMatchesInstances(theRule)) return;
-      PrintErrorIDFormatted(theEnv, "RULEBIN", 1, FALSE,
-                            "Defrule %s matches instances, which binary images do not hold.\n",
-                            ValueToString(theRule->header.name));
-      RefuseBsave(theEnv);
-     }
-
    void BsaveFind(void *theEnv)
      {
       struct defruleBinaryData *data = DefruleBinaryData(theEnv);
@@ -66,7 +55,6 @@ namespace
       TagRuleNetwork(theEnv, &data->NumberOfDefruleModules, &data->NumberOfDefrules, &data->NumberOfJoins);
       ForEveryRule(theEnv, [theEnv](struct defrule *theRule)
         {
-         RefuseUnsavedPatterns(theEnv, theRule);
          MarkConstructHeaderNeededItems(&theRule->header, theRule->header.bsaveID);
          BsaveFindExpression(theEnv, theRule->dynamicSalience);
          for (struct defrule *theDisjunct = theRule; theDisjunct != nullptr; theDisjunct = theDisjunct->disjunct)

@@ -59,7 +59,7 @@ namespace
 
    void DeallocateDefinstancesData(void *theEnv)
      {
-      if (DefinstancesBloaded(theEnv)) return;
+      if (Bloaded(theEnv)) return;
 
       DestroyConstructKind(theEnv, DestroyDefinstancesAction, DefinstancesData(theEnv)->ModuleItemIndex,
                            sizeof(struct definstancesModule));
@@ -272,8 +272,8 @@ void SetupDefinstances(void *theEnv)
                            DeallocateDefinstancesData);
    struct definstancesData *data = DefinstancesData(theEnv);
    data->ModuleItemIndex =
-      RegisterModuleItem(theEnv, "definstances", AllocateModule, ReturnModule, nullptr, nullptr,
-                         EnvFindDefinstances);
+      RegisterModuleItem(theEnv, "definstances", AllocateModule, ReturnModule, BloadDefinstancesModuleRef,
+                         DefinstancesCModuleReference, EnvFindDefinstances);
    data->ConstructRecord =
       AddConstruct(theEnv, "definstances", "definstances", ParseDefinstances, EnvFindDefinstances,
                    GetConstructNamePointer, GetConstructPPForm, GetConstructModuleItem,

@@ -17,6 +17,7 @@
 #include "moduldef.h"
 #include "msgcom.h"
 #include "msgfun.h"
+#include "objrtbin.h"
 #include "prntutil.h"
 #include "router.h"
 #include "symblbin.h"
@@ -927,6 +928,8 @@ namespace
       if (data->ModuleCount != DefmoduleData(theEnv)->LoadedModuleCount)
         { return Refused(theEnv, "The image's classes are not given for each of its modules."); }
 
+      /* The object pattern network, read before the classes, is checked
+         against them last. */
       if (! BloadandRefresh(theEnv, data->ModuleCount, BSAVE_MODULE_ITEM_HEADER_SIZE, UpdateDefclassModule) ||
           ! BloadandRefresh(theEnv, data->ClassCount, BSAVE_CLASS_SIZE, UpdateDefclass) ||
           ! BloadandRefresh(theEnv, data->LinkCount, BSAVE_LINK_SIZE, UpdateLink) ||
@@ -936,7 +939,7 @@ namespace
           ! BloadandRefresh(theEnv, data->SlotNameMapCount, BSAVE_MAP_SIZE, UpdateSlotNameMap) ||
           ! BloadandRefresh(theEnv, data->HandlerCount, BSAVE_HANDLER_SIZE, UpdateHandler) ||
           ! BloadandRefresh(theEnv, data->HandlerCount, BSAVE_HANDLER_MAP_SIZE, UpdateHandlerMap) ||
-          ! LoadedClassesSound(theEnv))
+          ! LoadedClassesSound(theEnv) || ! ObjectNetworkFitsClasses(theEnv))
         { return FALSE; }
 
       for (unsigned i = 0; i < PRIMITIVE_CLASSES; i++)

@@ -17,6 +17,8 @@
 #include "extnfunc.h"
 #include "insfun.h"
 #include "memalloc.h"
+#include "objrtbin.h"
+#include "objrtcmp.h"
 #include "objrtfnx.h"
 #include "objrtgen.h"
 #include "objrtmch.h"
@@ -1253,7 +1255,7 @@ void SetupObjectPatternStuff(void *theEnv)
    newPtr->markIRPatternFunction = MarkObjectPtnIncrementalReset;
    newPtr->incrementalResetFunction = ObjectIncrementalReset;
    newPtr->initialPatternFunction = CreateInitialObjectPattern;
-   newPtr->codeReferenceFunction = nullptr;
+   newPtr->codeReferenceFunction = ObjectPatternNodeReference;
    newPtr->priority = 20;
    newPtr->next = nullptr;
    AddPatternParser(theEnv, newPtr);
@@ -1263,4 +1265,6 @@ void SetupObjectPatternStuff(void *theEnv)
    FuncSeqOvlFlags(theEnv, "object-pattern-match-delay", FALSE, FALSE);
 
    InstallObjectPrimitives(theEnv);
+   SetupObjectPatternsBload(theEnv);
+   ObjectPatternsCompilerSetup(theEnv);
   }

@@ -95,6 +95,8 @@ struct objectPatternNode
    std::int32_t bsaveID;
   };
 
+typedef struct objectPatternNode OBJECT_PATTERN_NODE;
+
 /* A terminal node: the end of one pattern. */
 struct objectAlphaNode
   {
@@ -108,6 +110,8 @@ struct objectAlphaNode
    struct objectAlphaNode *nxtTerminal;
    std::int32_t bsaveID;
   };
+
+typedef struct objectAlphaNode OBJECT_ALPHA_NODE;
 
 /* The last step of the object system's set-up: the pattern parser
    "objects", the reserved symbol "object", the user function

@@ -25,6 +25,7 @@
 
 #include "envrnmnt.h"
 #include "evaluatn.h"
+#include "objrtbld.h"
 
 struct instance;
 struct classBitMap;

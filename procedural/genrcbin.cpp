@@ -18,24 +18,10 @@ namespace
    int ModuleIndex(void *theEnv)
      { return DefgenericData(theEnv)->ModuleItemIndex; }
 
-   /* Classes travel by their index in the object system's image; without
-      an item that loads classes, an image cannot hold a restriction that
-      names one. */
-   void RefuseClassRestrictions(void *theEnv, DEFGENERIC *gfunc)
-     {
-      if ((BloadData(theEnv)->ReferenceTypes[DEFCLASS_PTR] != nullptr) || ! MethodsRestrictedToClasses(gfunc))
-        { return; }
-      PrintErrorIDFormatted(theEnv, "GENRCBIN", 1, FALSE,
-                            "Generic function %s has methods restricted to classes, which binary images do not hold.\n",
-                            ValueToString(gfunc->header.name));
-      RefuseBsave(theEnv);
-     }
-
    void MarkDefgenericItems(void *theEnv, struct constructHeader *theConstruct)
      {
       struct defgenericBinaryData *data = DefgenericBinaryData(theEnv);
       DEFGENERIC *gfunc = (DEFGENERIC *) theConstruct;
-      RefuseClassRestrictions(theEnv, gfunc);
       data->MethodTotal += gfunc->mcnt;
       for (unsigned i = 0; i < gfunc->mcnt; i++)
         {

@@ -1,0 +1,332 @@
+#include "objrtbin.h"
+
+#include "bload.h"
+#include "bsave.h"
+#include "classini.h"
+#include "exprnbin.h"
+#include "memalloc.h"
+#include "objrtbld.h"
+#include "objrtfnx.h"
+#include "objrtmch.h"
+#include "prntutil.h"
+#include "rulebin.h"
+#include "symblbin.h"
+
+namespace
+  {
+   const long STORAGE_SIZE = 8;
+   const std::size_t BSAVE_ALPHA_SIZE = 32;
+   const std::size_t BSAVE_PATTERN_SIZE = 32;
+
+   /* Flag word of an intermediate node: multifieldNode, endSlot, eight
+      bits of whichField, eight of leaveFields; the rest is zero. */
+   const unsigned long PATTERN_FLAGS = 0x3FFFFul;
+
+   /* Why a load refuses the image; the loader then reports the file as
+      damaged. */
+   intBool Refused(void *theEnv, const char *why)
+     {
+      PrintErrorIDFormatted(theEnv, "OBJRTBIN", 1, FALSE, "%s\n", why);
+      return FALSE;
+     }
+
+   long AlphaIndex(struct objectAlphaNode *theNode)
+     { return (theNode == nullptr) ? -1L : (long) theNode->bsaveID; }
+
+   long PatternIndex(struct objectPatternNode *theNode)
+     { return (theNode == nullptr) ? -1L : (long) theNode->bsaveID; }
+
+   /***********/
+   /* Writing */
+   /***********/
+
+   /* The bit maps of the terminal nodes go into the image's atoms. */
+   void BsaveObjectPatternsFind(void *theEnv)
+     {
+      struct objectReteBinaryData *data = ObjectReteBinaryData(theEnv);
+      SaveBloadCount(theEnv, data->AlphaNodeCount);
+      SaveBloadCount(theEnv, data->PatternNodeCount);
+      NumberObjectPatternNodes(theEnv, &data->AlphaNodeCount, &data->PatternNodeCount);
+      for (struct objectAlphaNode *alphaPtr = ObjectNetworkTerminalPointer(theEnv); alphaPtr != nullptr;
+           alphaPtr = alphaPtr->nxtTerminal)
+        {
+         alphaPtr->classbmp->neededBitMap = TRUE;
+         if (alphaPtr->slotbmp != nullptr) alphaPtr->slotbmp->neededBitMap = TRUE;
+        }
+     }
+
+   void BsaveStorageObjectPatterns(void *theEnv, FILE *fp)
+     {
+      struct objectReteBinaryData *data = ObjectReteBinaryData(theEnv);
+      BsaveInteger32(fp, STORAGE_SIZE);
+      BsaveInteger32(fp, data->AlphaNodeCount);
+      BsaveInteger32(fp, data->PatternNodeCount);
+     }
+
+   void BsaveAlphaNode(void *theEnv, FILE *fp, struct objectAlphaNode *alphaPtr)
+     {
+      AssignBsavePatternHeaderValues(theEnv, fp, &alphaPtr->header);
+      BsaveInteger32(fp, BsaveAtomIndex(alphaPtr->classbmp));
+      BsaveInteger32(fp, BsaveAtomIndex(alphaPtr->slotbmp));
+      BsaveInteger32(fp, PatternIndex(alphaPtr->patternNode));
+      BsaveInteger32(fp, AlphaIndex(alphaPtr->nxtInGroup));
+      BsaveInteger32(fp, AlphaIndex(alphaPtr->nxtTerminal));
+     }
+
+   void BsavePatternNode(void *theEnv, FILE *fp, struct objectPatternNode *patternPtr)
+     {
+      BsaveUnsigned32(fp, patternPtr->multifieldNode | (patternPtr->endSlot << 1) |
+                          (patternPtr->whichField << 2) | (patternPtr->leaveFields << 10));
+      BsaveInteger32(fp, patternPtr->slotNameID);
+      BsaveInteger32(fp, HashedExpressionIndex(theEnv, patternPtr->networkTest));
+      BsaveInteger32(fp, PatternIndex(patternPtr->nextLevel));
+      BsaveInteger32(fp, PatternIndex(patternPtr->lastLevel));
+      BsaveInteger32(fp, PatternIndex(patternPtr->leftNode));
+      BsaveInteger32(fp, PatternIndex(patternPtr->rightNode));
+      BsaveInteger32(fp, AlphaIndex(patternPtr->alphaNode));
+     }
+
+   void BsaveObjectPatterns(void *theEnv, FILE *fp)
+     {
+      struct objectReteBinaryData *data = ObjectReteBinaryData(theEnv);
+      BsaveInteger32(fp, (long) BSAVE_ALPHA_SIZE * (data->AlphaNodeCount + data->PatternNodeCount));
+      for (struct objectAlphaNode *alphaPtr = ObjectNetworkTerminalPointer(theEnv); alphaPtr != nullptr;
+           alphaPtr = alphaPtr->nxtTerminal)
+        { BsaveAlphaNode(theEnv, fp, alphaPtr); }
+      for (struct objectPatternNode *patternPtr = ObjectNetworkPointer(theEnv); patternPtr != nullptr;
+           patternPtr = NextObjectPatternNode(patternPtr))
+        { BsavePatternNode(theEnv, fp, patternPtr); }
+      RestoreBloadCount(theEnv, &data->AlphaNodeCount);
+      RestoreBloadCount(theEnv, &data->PatternNodeCount);
+     }
+
+   /***********/
+   /* Loading */
+   /***********/
+
+   /* Every terminal node hangs from an intermediate node, and every
+      intermediate node leads to a terminal node. */
+   intBool BloadStorageObjectPatterns(void *theEnv)
+     {
+      struct objectReteBinaryData *data = ObjectReteBinaryData(theEnv);
+      long size, alphaCount, patternCount;
+      if (! BloadSectionSize(theEnv, &size) || (size != STORAGE_SIZE) || ! BloadReadLong(theEnv, &alphaCount) ||
+          ! BloadReadLong(theEnv, &patternCount))
+        { return FALSE; }
+      if ((alphaCount < 0) || (patternCount < 0) || ((alphaCount == 0) != (patternCount == 0)))
+        { return Refused(theEnv, "The object pattern network has terminal nodes without intermediate nodes or the reverse."); }
+      if (! BloadAllocateArray(theEnv, alphaCount, BSAVE_ALPHA_SIZE, &data->AlphaArray)) return FALSE;
+      data->AlphaNodeCount = alphaCount;
+      if (! BloadAllocateArray(theEnv, patternCount, BSAVE_PATTERN_SIZE, &data->PatternArray)) return FALSE;
+      data->PatternNodeCount = patternCount;
+      return TRUE;
+     }
+
+   /* A kept map of a terminal node, counted: a bit-map atom exactly as
+      large as its highest id implies. */
+   intBool BloadClassMap(void *theEnv, long index, struct bitMapHashNode **result)
+     {
+      struct bitMapHashNode *theMap;
+      if (! BloadBitMap(theEnv, index, &theMap)) return FALSE;
+      if ((theMap->size < sizeof(unsigned short)) || (theMap->size != ClassBitMapSize(BitMapOfAtom(theMap)->maxid)))
+        { return Refused(theEnv, "A bit map of the object pattern network has the wrong size."); }
+      IncrementBitMapCount(theMap);
+      *result = theMap;
+      return TRUE;
+     }
+
+   /* The next terminal of the list and of the group lie further on. */
+   intBool UpdateAlpha(void *theEnv, const unsigned char *record, long index)
+     {
+      struct objectReteBinaryData *data = ObjectReteBinaryData(theEnv);
+      struct objectAlphaNode *alphaPtr = &data->AlphaArray[index];
+      long slotbmp = BloadInteger32(record + 16);
+      long patternNode = BloadInteger32(record + 20);
+      long nxtInGroup = BloadInteger32(record + 24);
+      long nxtTerminal = BloadInteger32(record + 28);
+      if ((patternNode == -1) || ((nxtInGroup != -1) && (nxtInGroup <= index)) ||
+          ((nxtTerminal != -1) && (nxtTerminal <= index)))
+        { return Refused(theEnv, "A terminal node of the object pattern network is linked out of order."); }
+
+      alphaPtr->matchTimeTag = 0;
+      alphaPtr->bsaveID = 0;
+      if (! UpdatePatternNodeHeader(theEnv, record, &alphaPtr->header) ||
+          ! BloadClassMap(theEnv, BloadInteger32(record + 12), &alphaPtr->classbmp))
+        { return FALSE; }
+      alphaPtr->slotbmp = nullptr;
+      if ((slotbmp != -1) && ! BloadClassMap(theEnv, slotbmp, &alphaPtr->slotbmp)) return FALSE;
+      return BloadElement(data->PatternArray, data->PatternNodeCount, patternNode, &alphaPtr->patternNode) &&
+             BloadElement(data->AlphaArray, data->AlphaNodeCount, nxtInGroup, &alphaPtr->nxtInGroup) &&
+             BloadElement(data->AlphaArray, data->AlphaNodeCount, nxtTerminal, &alphaPtr->nxtTerminal);
+     }
+
+   /* Links point the way depth-first numbering allows: the level below
+      right after the node, later siblings further on, the earlier sibling
+      and the level above before it. */
+   intBool UpdatePattern(void *theEnv, const unsigned char *record, long index)
+     {
+      struct objectReteBinaryData *data = ObjectReteBinaryData(theEnv);
+      struct objectPatternNode *patternPtr = &data->PatternArray[index];
+      unsigned long flags = BloadUnsigned32(record);
+      long slotNameID = BloadInteger32(record + 4);
+      long nextLevel = BloadInteger32(record + 12);
+      long lastLevel = BloadInteger32(record + 16);
+      long leftNode = BloadInteger32(record + 20);
+      long rightNode = BloadInteger32(record + 24);
+      if (((flags & ~PATTERN_FLAGS) != 0) || (slotNameID < 0) ||
+          ((nextLevel != -1) && (nextLevel != index + 1)) || (lastLevel >= index) || (leftNode >= index) ||
+          ((rightNode != -1) && (rightNode <= index)))
+        { return Refused(theEnv, "An intermediate node of the object pattern network is linked out of order."); }
+
+      patternPtr->blocked = 0;
+      patternPtr->multifieldNode = flags & 1u;
+      patternPtr->endSlot = (flags >> 1) & 1u;
+      patternPtr->whichField = (flags >> 2) & 0xFFu;
+      patternPtr->leaveFields = (flags >> 10) & 0xFFu;
+      patternPtr->slotNameID = (std::int32_t) slotNameID;
+      patternPtr->matchTimeTag = 0;
+      patternPtr->bsaveID = 0;
+      return BloadExpression(theEnv, BloadInteger32(record + 8), &patternPtr->networkTest) &&
+             BloadElement(data->PatternArray, data->PatternNodeCount, nextLevel, &patternPtr->nextLevel) &&
+             BloadElement(data->PatternArray, data->PatternNodeCount, lastLevel, &patternPtr->lastLevel) &&
+             BloadElement(data->PatternArray, data->PatternNodeCount, leftNode, &patternPtr->leftNode) &&
+             BloadElement(data->PatternArray, data->PatternNodeCount, rightNode, &patternPtr->rightNode) &&
+             BloadElement(data->AlphaArray, data->AlphaNodeCount, BloadInteger32(record + 28),
+                          &patternPtr->alphaNode);
+     }
+
+   /* Every link has its counterpart, the root starts the top level, and
+      the terminal nodes of a group all hang from the group's node. */
+   intBool NetworkIsATree(void *theEnv)
+     {
+      struct objectReteBinaryData *data = ObjectReteBinaryData(theEnv);
+      for (long i = 0; i < data->PatternNodeCount; i++)
+        {
+         struct objectPatternNode *theNode = &data->PatternArray[i];
+         if ((theNode->nextLevel != nullptr) &&
+             ((theNode->nextLevel->lastLevel != theNode) || (theNode->nextLevel->leftNode != nullptr)))
+           { return FALSE; }
+         if ((theNode->rightNode != nullptr) &&
+             ((theNode->rightNode->leftNode != theNode) || (theNode->rightNode->lastLevel != theNode->lastLevel)))
+           { return FALSE; }
+         if ((theNode->leftNode != nullptr) && (theNode->leftNode->rightNode != theNode)) return FALSE;
+         for (struct objectAlphaNode *alphaPtr = theNode->alphaNode; alphaPtr != nullptr;
+              alphaPtr = alphaPtr->nxtInGroup)
+           { if (alphaPtr->patternNode != theNode) return FALSE; }
+        }
+      return (data->PatternNodeCount == 0) || (data->PatternArray[0].leftNode == nullptr);
+     }
+
+   intBool BloadObjectPatterns(void *theEnv)
+     {
+      struct objectReteBinaryData *data = ObjectReteBinaryData(theEnv);
+      long size;
+      if (! BloadSectionSize(theEnv, &size) ||
+          (size != (long) BSAVE_ALPHA_SIZE * (data->AlphaNodeCount + data->PatternNodeCount)))
+        { return FALSE; }
+      if (size == 0) return TRUE;
+      if (! BloadandRefresh(theEnv, data->AlphaNodeCount, BSAVE_ALPHA_SIZE, UpdateAlpha) ||
+          ! BloadandRefresh(theEnv, data->PatternNodeCount, BSAVE_PATTERN_SIZE, UpdatePattern))
+        { return FALSE; }
+      if (! NetworkIsATree(theEnv))
+        { return Refused(theEnv, "The links of the object pattern network do not agree."); }
+      SetObjectNetworkTerminalPointer(theEnv, &data->AlphaArray[0]);
+      SetObjectNetworkPointer(theEnv, &data->PatternArray[0]);
+      return TRUE;
+     }
+
+   /* The maps of a terminal node not yet loaded are none. */
+   void ReleaseBitMaps(void *theEnv, struct objectAlphaNode *alphaPtr)
+     {
+      if (alphaPtr->classbmp != nullptr) DecrementBitMapCount(theEnv, alphaPtr->classbmp);
+      if (alphaPtr->slotbmp != nullptr) DecrementBitMapCount(theEnv, alphaPtr->slotbmp);
+     }
+
+   /* The class of that id has every slot the nodes from this one up to
+      the top test (is-a and name are every class's). */
+   bool PatternSlotsInClass(void *theEnv, struct objectPatternNode *patternPtr, unsigned id)
+     {
+      struct defclassData *classes = DefclassData(theEnv);
+      if ((id >= classes->ClassIdCount) || (classes->ClassById[id] == nullptr)) return false;
+      struct defclass *cls = classes->ClassById[id];
+      for (; patternPtr != nullptr; patternPtr = patternPtr->lastLevel)
+        {
+         unsigned slotNameID = (unsigned) patternPtr->slotNameID;
+         if ((slotNameID == ISA_ID) || (slotNameID == NAME_ID)) continue;
+         if ((cls->instanceSlotCount == 0) || (slotNameID > cls->maxSlotNameID) ||
+             (cls->slotNameMap[slotNameID] == 0))
+           { return false; }
+        }
+      return true;
+     }
+
+   void ClearBloadObjectPatterns(void *theEnv)
+     {
+      struct objectReteBinaryData *data = ObjectReteBinaryData(theEnv);
+      for (long i = 0; i < data->AlphaNodeCount; i++) ReleaseBitMaps(theEnv, &data->AlphaArray[i]);
+      BloadFreeArray(theEnv, data->AlphaArray, data->AlphaNodeCount);
+      BloadFreeArray(theEnv, data->PatternArray, data->PatternNodeCount);
+      SetObjectNetworkPointer(theEnv, nullptr);
+      SetObjectNetworkTerminalPointer(theEnv, nullptr);
+     }
+
+   /* Environment teardown: the alpha memory table is already gone, so the
+      memories are not unlinked from it. */
+   void DeallocateObjectReteBinaryData(void *theEnv)
+     {
+      struct objectReteBinaryData *data = ObjectReteBinaryData(theEnv);
+      for (long i = 0; i < data->AlphaNodeCount; i++)
+        { DestroyAlphaMemory(theEnv, &data->AlphaArray[i].header, FALSE); }
+      BloadFreeArray(theEnv, data->AlphaArray, data->AlphaNodeCount);
+      BloadFreeArray(theEnv, data->PatternArray, data->PatternNodeCount);
+     }
+  }
+
+intBool ObjectNetworkFitsClasses(void *theEnv)
+  {
+   struct objectReteBinaryData *data = ObjectReteBinaryData(theEnv);
+   for (long i = 0; i < data->AlphaNodeCount; i++)
+     {
+      struct objectAlphaNode *alphaPtr = &data->AlphaArray[i];
+      /* A network whose records were not read leaves the image incomplete,
+         which the load refuses in the end. */
+      if (alphaPtr->classbmp == nullptr) return TRUE;
+      struct classBitMap *classes = BitMapOfAtom(alphaPtr->classbmp);
+      for (unsigned id = 0; id <= classes->maxid; id++)
+        {
+         if (! BitMapHolds(classes, id)) continue;
+         if (! PatternSlotsInClass(theEnv, alphaPtr->patternNode, id))
+           { return Refused(theEnv, "A pattern of the object pattern network names a class or slot the image lacks."); }
+        }
+     }
+   return TRUE;
+  }
+
+void SetupObjectPatternsBload(void *theEnv)
+  {
+   AllocateEnvironmentData(theEnv, OBJECT_RETE_BINARY_DATA, sizeof(struct objectReteBinaryData),
+                           DeallocateObjectReteBinaryData);
+   AddBinaryItem(theEnv, "object patterns", 0, BsaveObjectPatternsFind, nullptr, BsaveStorageObjectPatterns,
+                 BsaveObjectPatterns, BloadStorageObjectPatterns, BloadObjectPatterns, ClearBloadObjectPatterns);
+  }
+
+void NumberObjectPatternNodes(void *theEnv, long *alphaCount, long *patternCount)
+  {
+   long count = 0;
+   for (struct objectAlphaNode *alphaPtr = ObjectNetworkTerminalPointer(theEnv); alphaPtr != nullptr;
+        alphaPtr = alphaPtr->nxtTerminal)
+     { alphaPtr->bsaveID = (std::int32_t) count++; }
+   *alphaCount = count;
+   count = 0;
+   for (struct objectPatternNode *patternPtr = ObjectNetworkPointer(theEnv); patternPtr != nullptr;
+        patternPtr = NextObjectPatternNode(patternPtr))
+     { patternPtr->bsaveID = (std::int32_t) count++; }
+   *patternCount = count;
+  }
+
+struct objectPatternNode *NextObjectPatternNode(struct objectPatternNode *theNode)
+  {
+   if (theNode->nextLevel != nullptr) return theNode->nextLevel;
+   while ((theNode != nullptr) && (theNode->rightNode == nullptr)) theNode = theNode->lastLevel;
+   return (theNode == nullptr) ? nullptr : theNode->rightNode;
+  }
