@@ -32,9 +32,16 @@ void ResetDefrules(void *theEnv)
    FocusMain(theEnv);
   }
 
+/* A clear asked for by a rule's actions is refused before any other
+   clear-ready hook is asked: the fact and instance hooks delete what
+   they hold on their way to agreeing, so a later refusal would leave the
+   rule's program without its facts and instances. */
+static int NoRuleFiringClearReady(void *theEnv)
+  { return (EngineData(theEnv)->FiringRule == nullptr) ? TRUE : FALSE; }
+
 static int ClearDefrulesReady(void *theEnv)
   {
-   if (EngineData(theEnv)->FiringRule != nullptr) return FALSE;
+   VORTE_ASSERT(EngineData(theEnv)->FiringRule == nullptr);
    EnvClearFocusStack(theEnv);
    if (EnvGetCurrentModule(theEnv) == nullptr) return FALSE;
    DefruleData(theEnv)->NextTimeTag = 0;
@@ -52,6 +59,7 @@ void DefruleBasicCommands(void *theEnv)
    EnvAddResetFunction(theEnv, "defrule", ResetDefrules, 70);
    AddSaveFunction(theEnv, "defrule", SaveDefrules, 0);
    AddClearReadyFunction(theEnv, "defrule", ClearDefrulesReady, 0);
+   AddClearReadyFunction(theEnv, "defrule-firing", NoRuleFiringClearReady, CLEAR_REFUSAL_PRIORITY);
    EnvAddClearFunction(theEnv, "defrule", ClearDefrules, 0);
    AddWatchItem(theEnv, "rules", 0, &DefruleData(theEnv)->WatchRules, 70, DefruleWatchAccess, DefruleWatchPrint);
 

@@ -271,7 +271,7 @@ void SetupGenericFunctions(void *theEnv)
                    GetConstructNamePointer, GetConstructPPForm, GetConstructModuleItem,
                    EnvGetNextDefgeneric, SetNextConstruct, EnvIsDefgenericDeletable,
                    EnvUndefgeneric, RemoveDefgeneric);
-   AddClearReadyFunction(theEnv, "defgeneric", ClearDefgenericsReady, 0);
+   AddClearReadyFunction(theEnv, "defgeneric", ClearDefgenericsReady, CLEAR_REFUSAL_PRIORITY);
    AddPortConstructItem(theEnv, "defgeneric", SYMBOL);
    AddConstruct(theEnv, "defmethod", "defmethods", ParseDefmethod, nullptr, nullptr, nullptr,
                 nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
