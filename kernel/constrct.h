@@ -138,9 +138,9 @@ intBool EnvAddClearFunction(void *theEnv, const char *name, void (*functionPtr)(
 intBool AddClearFunction(const char *name, void (*functionPtr)(void), int priority);
 intBool EnvRemoveClearFunction(void *theEnv, const char *name);
 /* Priority of the clear-ready hooks that only refuse (a rule firing, a
-   generic function executing): they are asked before the hooks that
-   delete facts and instances on their way to agreeing, so that a refused
-   clear deletes nothing. */
+   generic function or a message handler executing): they are asked
+   before the hooks that delete facts and instances on their way to
+   agreeing, so that a refused clear deletes nothing. */
 #define CLEAR_REFUSAL_PRIORITY 1000
 intBool AddClearReadyFunction(void *theEnv, const char *name, int (*functionPtr)(void *), int priority);
 intBool RemoveClearReadyFunction(void *theEnv, const char *name);

@@ -128,6 +128,12 @@ namespace
      }
   }
 
+/* A clear asked for by a handler's actions would free the handler, its
+   class and the instance it runs for while they still run: it is
+   refused before any instance is deleted. */
+static int NoHandlerRunningClearReady(void *theEnv)
+  { return (MessageHandlerData(theEnv)->ActiveLink == nullptr) ? TRUE : FALSE; }
+
 void SetupMessageHandlers(void *theEnv)
   {
    AllocateEnvironmentData(theEnv, MESSAGE_HANDLER_DATA, sizeof(struct messageHandlerData), nullptr);
@@ -146,6 +152,7 @@ void SetupMessageHandlers(void *theEnv)
    data->DeleteMessageSymbol = KeptSymbol(theEnv, "delete");
    data->CreateMessageSymbol = KeptSymbol(theEnv, "create");
    EnvAddClearFunction(theEnv, "defclass", CreateSystemHandlers, -100);
+   AddClearReadyFunction(theEnv, "defmessage-handler", NoHandlerRunningClearReady, CLEAR_REFUSAL_PRIORITY);
    data->SelfParameterSymbol = KeptSymbol(theEnv, "self");
 
    AddConstruct(theEnv, "defmessage-handler", "defmessage-handlers", ParseDefmessageHandler, nullptr,

@@ -35,9 +35,11 @@ TEST_F(StartupTest, ResetHooksRunInTheFixedOrder)
 
 TEST_F(StartupTest, ClearReadyAndClearHooksRunInTheFixedOrder)
   {
+   /* The hooks that only refuse come first: a refused clear deletes
+      nothing. */
    EXPECT_EQ(HookList(ConstructData(theEnv)->ClearReadyFunctionList),
-             (names{ "definstances 0", "defclass 0", "facts 0", "deffunction 0",
-                     "defgeneric 0", "defrule 0" }));
+             (names{ "defmessage-handler 1000", "defgeneric 1000", "defrule-firing 1000",
+                     "definstances 0", "defclass 0", "facts 0", "deffunction 0", "defrule 0" }));
    /* Without a binary image there is no "bload" hook in front. */
    EXPECT_EQ(HookList(ConstructData(theEnv)->ClearFunctionList),
              (names{ "defmodule 2000", "defclass 0", "deftemplate 0", "deffacts 0",
