@@ -69,14 +69,7 @@ static void DestroyDeftemplateAction(void *theEnv, struct constructHeader *theCo
   {
    struct deftemplate *theDeftemplate = (struct deftemplate *) theConstruct;
 
-   struct templateSlot *slotPtr = theDeftemplate->slotList;
-   while (slotPtr != nullptr)
-     {
-      struct templateSlot *nextSlot = slotPtr->next;
-      rtn_struct(theEnv, templateSlot, slotPtr);
-      slotPtr = nextSlot;
-     }
-
+   ReturnStructChain(theEnv, theDeftemplate->slotList);
    DestroyFactPatternNetwork(theEnv, theDeftemplate->patternNetwork);
    DestroyConstructHeader(theEnv, &theDeftemplate->header);
    rtn_struct(theEnv, deftemplate, theDeftemplate);

@@ -21,19 +21,9 @@ namespace
    void DeallocateBsaveData(void *theEnv)
      {
       struct bsaveData *data = BsaveData(theEnv);
-      struct BinaryItem *item = data->ListOfBinaryItems;
-      while (item != nullptr)
-        {
-         struct BinaryItem *next = item->next;
-         rtn_struct(theEnv, BinaryItem, item);
-         item = next;
-        }
-      while (data->BloadCountSaveTop != nullptr)
-        {
-         struct BLOADCNTSV *next = data->BloadCountSaveTop->nxt;
-         rtn_struct(theEnv, BLOADCNTSV, data->BloadCountSaveTop);
-         data->BloadCountSaveTop = next;
-        }
+      ReturnStructChain(theEnv, data->ListOfBinaryItems);
+      ReturnStructChain(theEnv, data->BloadCountSaveTop, &BLOADCNTSV::nxt);
+      data->BloadCountSaveTop = nullptr;
      }
 
    void MarkNeededAtom(void *theEnv, int type, void *value)

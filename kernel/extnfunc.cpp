@@ -60,13 +60,7 @@ static void ReturnFunctionHashCells(void *theEnv)
 
    for (unsigned i = 0; i < SIZE_FUNCTION_HASH; i++)
      {
-      struct FunctionHash *cell = table[i];
-      while (cell != nullptr)
-        {
-         struct FunctionHash *next = cell->next;
-         rtn_struct(theEnv, FunctionHash, cell);
-         cell = next;
-        }
+      ReturnStructChain(theEnv, table[i]);
       table[i] = nullptr;
      }
   }

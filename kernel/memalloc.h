@@ -178,14 +178,14 @@ inline void PoolReturn(void *theEnv, void *block, size_t size)
 #define rtn_mem(theEnv, size, ptr) \
   PoolReturn(theEnv, (ptr), (size_t) (size))
 
-/* Returns every record of a chain linked through its `next` field, each
-   taken with get_struct of its type. */
+/* Returns every record of a chain linked through its `next` field (or the
+   link field given), each taken with get_struct of its type. */
 template <typename Record>
-inline void ReturnStructChain(void *theEnv, Record *chain)
+inline void ReturnStructChain(void *theEnv, Record *chain, Record *Record::*link = &Record::next)
   {
    while (chain != nullptr)
      {
-      Record *nextRecord = chain->next;
+      Record *nextRecord = chain->*link;
       PoolReturn(theEnv, chain, sizeof(Record));
       chain = nextRecord;
      }

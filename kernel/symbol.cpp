@@ -245,12 +245,7 @@ namespace
 
    void FreeEphemeralList(void *theEnv, struct ephemeron *cell)
      {
-      while (cell != nullptr)
-        {
-         struct ephemeron *nextCell = cell->next;
-         rtn_struct(theEnv, ephemeron, cell);
-         cell = nextCell;
-        }
+      ReturnStructChain(theEnv, cell);
      }
 
    template <typename Node>
@@ -687,12 +682,7 @@ struct symbolMatch *FindSymbolMatches(void *theEnv, const char *searchString,
 
 void ReturnSymbolMatches(void *theEnv, struct symbolMatch *listOfMatches)
   {
-   while (listOfMatches != nullptr)
-     {
-      struct symbolMatch *nextCell = listOfMatches->next;
-      rtn_struct(theEnv, symbolMatch, listOfMatches);
-      listOfMatches = nextCell;
-     }
+   ReturnStructChain(theEnv, listOfMatches);
   }
 
 const char *StringWithinString(const char *cs, const char *ct)

@@ -208,12 +208,7 @@ struct callFunctionItem *RemoveFunctionFromCallList(void *theEnv, const char *na
 
 void DeallocateCallList(void *theEnv, struct callFunctionItem *theList)
   {
-   while (theList != nullptr)
-     {
-      struct callFunctionItem *next = theList->next;
-      rtn_struct(theEnv, callFunctionItem, theList);
-      theList = next;
-     }
+   ReturnStructChain(theEnv, theList);
   }
 
 /* The symbol of a text made in a pooled scratch block; the symbol is what

@@ -22,14 +22,7 @@ void InitializeWatchData(void *theEnv)
 
 static void DeallocateWatchData(void *theEnv)
   {
-   struct watchItem *item = WatchData(theEnv)->ListOfWatchItems;
-
-   while (item != nullptr)
-     {
-      struct watchItem *next = item->next;
-      rtn_struct(theEnv, watchItem, item);
-      item = next;
-     }
+   ReturnStructChain(theEnv, WatchData(theEnv)->ListOfWatchItems);
   }
 
 static struct watchItem *FindWatchItem(void *theEnv, const char *itemName)

@@ -321,12 +321,7 @@ void DeletePackedClassLinks(void *theEnv, PACKED_CLASS_LINKS *plp, intBool delet
 
 void DeleteClassLinks(void *theEnv, CLASS_LINK *clink)
   {
-   while (clink != nullptr)
-     {
-      CLASS_LINK *next = clink->nxt;
-      rtn_struct(theEnv, classLink, clink);
-      clink = next;
-     }
+   ReturnStructChain(theEnv, clink, &CLASS_LINK::nxt);
   }
 
 void MarkBitMapSubclasses(char *map, DEFCLASS *cls, int set)

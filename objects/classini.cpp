@@ -193,15 +193,7 @@ static void DeallocateDefclassData(void *theEnv)
    if (! DefclassesBloaded(theEnv))
      {
       for (unsigned i = 0; i < SLOT_NAME_TABLE_HASH_SIZE; i++)
-        {
-         SLOT_NAME *snp = data->SlotNameHashTable[i];
-         while (snp != nullptr)
-           {
-            SLOT_NAME *next = snp->nxt;
-            rtn_struct(theEnv, slotName, snp);
-            snp = next;
-           }
-        }
+        { ReturnStructChain(theEnv, data->SlotNameHashTable[i], &SLOT_NAME::nxt); }
      }
    rm(theEnv, data->SlotNameHashTable, sizeof(SLOT_NAME *) * SLOT_NAME_TABLE_HASH_SIZE);
   }

@@ -60,13 +60,7 @@ namespace
       with their tables. */
    void FreeInstanceStorage(void *theEnv, struct instance *ins)
      {
-      struct patternMatch *match = (struct patternMatch *) ins->partialMatchList;
-      while (match != nullptr)
-        {
-         struct patternMatch *next = match->next;
-         rtn_struct(theEnv, patternMatch, match);
-         match = next;
-        }
+      ReturnStructChain(theEnv, (struct patternMatch *) ins->partialMatchList);
 
       ReturnEntityDependencies(theEnv, &ins->header);
 

@@ -98,12 +98,7 @@ namespace
 
    void FreeTopics(void *theEnv, struct topics *topic)
      {
-      while (topic != nullptr)
-        {
-         struct topics *next = topic->next;
-         rtn_struct(theEnv, topics, topic);
-         topic = next;
-        }
+      ReturnStructChain(theEnv, topic);
      }
 
    void DeallocateTextProcessingData(void *theEnv)
