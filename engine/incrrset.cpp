@@ -26,35 +26,37 @@ static void MarkPatternForIncrementalReset(void *theEnv, struct joinNode *theJoi
      }
   }
 
-/* Clears every join's scratch mark and marks the pattern nodes through which
-   the rule's new patterns are reached. */
-static void MarkNewPatterns(void *theEnv, struct defrule *tempRule)
+/* Clears the scratch mark of every join of every disjunct of the rule and
+   calls action on each new join entered from a pattern. */
+template <typename Action>
+static void ForEachNewPatternJoin(struct defrule *tempRule, Action action)
   {
    for (struct defrule *theDisjunct = tempRule; theDisjunct != nullptr; theDisjunct = theDisjunct->disjunct)
      {
       for (struct joinNode *theJoin = theDisjunct->lastJoin; theJoin != nullptr; theJoin = PreviousJoin(theJoin))
         {
          theJoin->marked = 0;
-         if (theJoin->initialize && (! theJoin->joinFromTheRight))
-           { MarkPatternForIncrementalReset(theEnv, theJoin, TRUE); }
+         if (theJoin->initialize && (! theJoin->joinFromTheRight)) action(theJoin);
         }
      }
   }
 
+/* Marks the pattern nodes through which the rule's new patterns are
+   reached. */
+static void MarkNewPatterns(void *theEnv, struct defrule *tempRule)
+  {
+   ForEachNewPatternJoin(tempRule, [theEnv](struct joinNode *theJoin)
+     { MarkPatternForIncrementalReset(theEnv, theJoin, TRUE); });
+  }
+
+/* The rule's joins are no longer new once they are primed. */
 static void UnmarkNewPatterns(void *theEnv, struct defrule *tempRule)
   {
-   for (struct defrule *theDisjunct = tempRule; theDisjunct != nullptr; theDisjunct = theDisjunct->disjunct)
+   ForEachNewPatternJoin(tempRule, [theEnv](struct joinNode *theJoin)
      {
-      for (struct joinNode *theJoin = theDisjunct->lastJoin; theJoin != nullptr; theJoin = PreviousJoin(theJoin))
-        {
-         theJoin->marked = 0;
-         if (theJoin->initialize && (! theJoin->joinFromTheRight))
-           {
-            theJoin->initialize = 0;
-            MarkPatternForIncrementalReset(theEnv, theJoin, FALSE);
-           }
-        }
-     }
+      theJoin->initialize = 0;
+      MarkPatternForIncrementalReset(theEnv, theJoin, FALSE);
+     });
   }
 
 /* Only the new joins accept drives meanwhile: each is primed from the

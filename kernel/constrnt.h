@@ -74,6 +74,19 @@ struct constraintData
 inline struct constraintData *ConstraintData(void *theEnv)
   { return (struct constraintData *) GetEnvironmentData(theEnv, CONSTRAINT_DATA); }
 
+/* Calls action on every shared record, bucket by bucket and in chain
+   order, the order in which binary images and generated C number them. */
+template <typename Action>
+void ForEachConstraint(void *theEnv, Action action)
+  {
+   struct constraintRecord **table = ConstraintData(theEnv)->ConstraintHashtable;
+   for (int i = 0; i < SIZE_CONSTRAINT_HASH; i++)
+     {
+      for (struct constraintRecord *c = table[i]; c != nullptr; c = c->next)
+        { action(c); }
+     }
+  }
+
 void InitializeConstraints(void *theEnv);
 
 int GetDynamicConstraintCheckingCommand(void *theEnv);

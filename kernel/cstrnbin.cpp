@@ -73,17 +73,6 @@ namespace
       c->singlefieldsAllowed = HasBit(flags, SINGLEFIELDS_ALLOWED_BIT);
      }
 
-   template <typename Action>
-   void ForEachConstraint(void *theEnv, Action action)
-     {
-      struct constraintRecord **table = ConstraintData(theEnv)->ConstraintHashtable;
-      for (int i = 0; i < SIZE_CONSTRAINT_HASH; i++)
-        {
-         for (struct constraintRecord *c = table[i]; c != nullptr; c = c->next)
-           { action(c); }
-        }
-     }
-
    void WriteConstraint(void *theEnv, FILE *fp, struct constraintRecord *c)
      {
       BsaveInteger32(fp, (long) ConstraintFlags(c));

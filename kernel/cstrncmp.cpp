@@ -7,17 +7,6 @@
 
 namespace
   {
-   template <typename Action>
-   void ForEachConstraint(void *theEnv, Action action)
-     {
-      struct constraintRecord **table = ConstraintData(theEnv)->ConstraintHashtable;
-      for (int i = 0; i < SIZE_CONSTRAINT_HASH; i++)
-        {
-         for (struct constraintRecord *c = table[i]; c != nullptr; c = c->next)
-           { action(c); }
-        }
-     }
-
    void WriteConstraint(void *theEnv, FILE *fp, struct constraintRecord *c, int imageID, int maxIndices)
      {
       std::fprintf(fp, "{%d,%d,%d,%d,%d,%d,%d,%d,%d,0,%d,%d,%d,%d,%d,%d,%d,%d,%d,0,",

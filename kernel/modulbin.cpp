@@ -156,12 +156,7 @@ namespace
       if (theItem->allocateFunction == nullptr) return nullptr;
 
       OwnItemFlag(theEnv, index, theItem) = TRUE;
-      struct defmoduleItemHeader *theHeader =
-         (struct defmoduleItemHeader *) (*theItem->allocateFunction)(theEnv);
-      theHeader->theModule = theModule;
-      theHeader->firstItem = nullptr;
-      theHeader->lastItem = nullptr;
-      return theHeader;
+      return NewModuleItemHeader(theEnv, theModule, theItem);
      }
 
    intBool UpdateDefmodule(void *theEnv, const unsigned char *record, long index)

@@ -136,10 +136,8 @@ static size_t ItemsArraySize(int itemCount)
    return sizeof(struct defmoduleItemHeader *) * (size_t) itemCount;
   }
 
-/* The empty list of one item for one module, or none for an item without
-   an allocate operation. */
-static struct defmoduleItemHeader *NewModuleItemHeader(void *theEnv, struct defmodule *theModule,
-                                                       struct moduleItem *theItem)
+struct defmoduleItemHeader *NewModuleItemHeader(void *theEnv, struct defmodule *theModule,
+                                                struct moduleItem *theItem)
   {
    if (theItem->allocateFunction == nullptr) return nullptr;
 

@@ -132,6 +132,10 @@ void SetModuleItem(void *theEnv, struct defmodule *theModule, int moduleItemInde
 /* Gives a module one header per module item, made by each item's allocate
    operation. */
 void AllocateModuleItems(void *theEnv, struct defmodule *theModule);
+/* The empty list of one item for one module, or none for an item without
+   an allocate operation. */
+struct defmoduleItemHeader *NewModuleItemHeader(void *theEnv, struct defmodule *theModule,
+                                                struct moduleItem *theItem);
 
 /* The current module. Saving suspends change notification until the
    matching restore. */

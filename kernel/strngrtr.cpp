@@ -153,15 +153,13 @@ void InitializeStringRouter(void *theEnv)
    EnvAddRouter(theEnv, "string", 0, FindString, PrintString, GetcString, UngetcString, nullptr);
   }
 
-/* Sources never write through str; the cast only lets sources and
-   destinations share one record. */
 int OpenStringSource(void *theEnv, const char *name, const char *str, size_t currentPosition)
   {
-   if (str == nullptr) return CreateStringRouter(theEnv, name, nullptr, 0, 0, STRING_SOURCE);
-   return CreateStringRouter(theEnv, name, (char *) str, currentPosition, std::strlen(str),
-                             STRING_SOURCE);
+   return OpenTextSource(theEnv, name, str, currentPosition, (str == nullptr) ? 0 : std::strlen(str));
   }
 
+/* Sources never write through str; the cast only lets sources and
+   destinations share one record. */
 int OpenTextSource(void *theEnv, const char *name, const char *str, size_t currentPosition,
                    size_t maximumPosition)
   {

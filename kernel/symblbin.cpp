@@ -167,11 +167,7 @@ namespace
         {
          unsigned char bytes[8];
          if (! BloadReadBytes(theEnv, bytes, sizeof(bytes))) return FALSE;
-         std::uint64_t bits = 0;
-         for (int b = 7; b >= 0; b--) bits = (bits << 8) | bytes[b];
-         double number;
-         std::memcpy(&number, &bits, sizeof(number));
-         data->LoadedFloats[i] = (struct floatHashNode *) EnvAddDouble(theEnv, number);
+         data->LoadedFloats[i] = (struct floatHashNode *) EnvAddDouble(theEnv, BloadDouble(bytes));
         }
       return TRUE;
      }
