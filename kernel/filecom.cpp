@@ -206,6 +206,10 @@ namespace
       entry->theString = theString;
       entry->next = nullptr;
 
+      /* The stack is empty at both ends or at neither, and its bottom
+         entry ends the chain. */
+      VORTE_ASSERT((theData->BatchStackTop == nullptr) == (theData->BatchStackBottom == nullptr));
+      VORTE_ASSERT((theData->BatchStackBottom == nullptr) || (theData->BatchStackBottom->next == nullptr));
       if (theData->BatchStackTop == nullptr)
         {
          theData->BatchStackTop = entry;
@@ -457,6 +461,7 @@ int RemoveBatch(void *theEnv)
    struct fileCommandData *theData = FileCommandData(theEnv);
    struct batchEntry *entry = theData->BatchStackTop;
    if (entry == nullptr) return FALSE;
+   VORTE_ASSERT((entry->next != nullptr) || (entry == theData->BatchStackBottom));
 
    theData->BatchStackTop = entry->next;
    if (entry->batchType == STRING_BATCH)

@@ -90,6 +90,10 @@ void PPBackup(void *theEnv)
    struct prettyPrintData *theData = PrettyPrintData(theEnv);
 
    if ((! BufferingActive(theEnv)) || (theData->PPBuffer == nullptr)) return;
+   /* Each saved piece starts where the one before it ended. */
+   VORTE_ASSERT(theData->BackupPosition2 <= theData->BackupPosition1);
+   VORTE_ASSERT(theData->BackupPosition1 <= theData->PPBufferPosition);
+   VORTE_ASSERT(theData->PPBufferPosition < theData->PPBufferSize);
 
    theData->PPBufferPosition = theData->BackupPosition1;
    theData->BackupPosition1 = theData->BackupPosition2;

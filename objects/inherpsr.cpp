@@ -232,6 +232,8 @@ static void RecordPartialOrders(void *theEnv, PARTIAL_ORDER *po_table, DEFCLASS 
    for (unsigned i = start; i < links->classCount; i++)
      {
       PARTIAL_ORDER *laterNode = FindPartialOrder(po_table, links->classArray[i]);
+      /* The table holds every class reachable from the new is-a list. */
+      VORTE_ASSERT((clsNode != nullptr) && (laterNode != nullptr));
       SUCCESSOR *stmp = get_struct(theEnv, successor);
       stmp->po = laterNode;
       stmp->nxt = clsNode->suc;
@@ -242,12 +244,8 @@ static void RecordPartialOrders(void *theEnv, PARTIAL_ORDER *po_table, DEFCLASS 
 
 static void FreeSuccessors(void *theEnv, PARTIAL_ORDER *node)
   {
-   while (node->suc != nullptr)
-     {
-      SUCCESSOR *next = node->suc->nxt;
-      rtn_struct(theEnv, successor, node->suc);
-      node->suc = next;
-     }
+   ReturnStructChain(theEnv, node->suc, &SUCCESSOR::nxt);
+   node->suc = nullptr;
   }
 
 static void FreePartialOrderTable(void *theEnv, PARTIAL_ORDER *po_table)
@@ -274,7 +272,11 @@ static void PlaceClasses(void *theEnv, PARTIAL_ORDER **po_table, ClassLinkList *
      {
       if (current->pre == 0)
         {
-         for (SUCCESSOR *stmp = current->suc; stmp != nullptr; stmp = stmp->nxt) stmp->po->pre--;
+         for (SUCCESSOR *stmp = current->suc; stmp != nullptr; stmp = stmp->nxt)
+           {
+            VORTE_ASSERT(stmp->po->pre > 0);
+            stmp->po->pre--;
+           }
          FreeSuccessors(theEnv, current);
          PARTIAL_ORDER *next = current->nxt;
          if (previous == nullptr) *po_table = next;
@@ -376,6 +378,7 @@ PACKED_CLASS_LINKS *FindPrecedenceList(void *theEnv, DEFCLASS *cls, PACKED_CLASS
    /* Position 0 is the new class's: a redefined class was placed there
       already, a new one gets its place now. */
    CLASS_LINK *result = placed.top;
+   VORTE_ASSERT((cls == nullptr) || (result->cls == cls));
    if (cls == nullptr)
      {
       result = get_struct(theEnv, classLink);

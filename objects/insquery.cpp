@@ -33,6 +33,7 @@ namespace
      {
       struct instanceQueryData *data = InstanceQueryData(theEnv);
       struct query_stack *entry = data->CoreStack;
+      VORTE_ASSERT(entry != nullptr);
       data->ActiveCore = entry->core;
       data->CoreStack = entry->nxt;
       rtn_struct(theEnv, query_stack, entry);

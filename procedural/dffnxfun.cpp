@@ -260,6 +260,8 @@ void RemoveDeffunction(void *theEnv, void *vdptr)
   {
    DEFFUNCTION *dptr = (DEFFUNCTION *) vdptr;
    if (dptr == nullptr) return;
+   /* Deletion and clear wait for a running deffunction to return. */
+   VORTE_ASSERT(dptr->executing == 0);
 
    ReleaseDeffunctionBody(theEnv, dptr);
    DeinstallConstructHeader(theEnv, &dptr->header);

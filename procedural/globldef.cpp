@@ -371,7 +371,10 @@ static void IncrementDefglobalBusyCount(void *, void *vTheGlobal)
 
 static void DecrementDefglobalBusyCount(void *theEnv, void *vTheGlobal)
   {
-   if (! ConstructData(theEnv)->ClearInProgress) ((struct defglobal *) vTheGlobal)->busyCount--;
+   if (ConstructData(theEnv)->ClearInProgress) return;
+   struct defglobal *theGlobal = (struct defglobal *) vTheGlobal;
+   VORTE_ASSERT(theGlobal->busyCount > 0);
+   theGlobal->busyCount--;
   }
 
 int EnvGetGlobalsChanged(void *theEnv)

@@ -395,6 +395,7 @@ namespace
    void PopFieldVar(void *theEnv)
      {
       struct fieldVarStack *entry = MultifieldFunctionData(theEnv)->PrognFieldStack;
+      VORTE_ASSERT(entry != nullptr);
       MultifieldFunctionData(theEnv)->PrognFieldStack = entry->nxt;
       rtn_struct(theEnv, fieldVarStack, entry);
      }

@@ -16,18 +16,10 @@ namespace
    void DeallocateProceduralFunctionData(void *theEnv)
      {
       struct proceduralFunctionData *data = ProceduralFunctionData(theEnv);
-      while (data->BindList != nullptr)
-        {
-         DATA_OBJECT *bind = data->BindList;
-         data->BindList = bind->next;
-         rtn_struct(theEnv, dataObject, bind);
-        }
-      while (data->LoopCounterStack != nullptr)
-        {
-         struct loopCounterStack *counter = data->LoopCounterStack;
-         data->LoopCounterStack = counter->nxt;
-         rtn_struct(theEnv, loopCounterStack, counter);
-        }
+      ReturnStructChain(theEnv, data->BindList);
+      ReturnStructChain(theEnv, data->LoopCounterStack, &loopCounterStack::nxt);
+      data->BindList = nullptr;
+      data->LoopCounterStack = nullptr;
      }
 
    intBool IsFalse(void *theEnv, const DATA_OBJECT *value)
@@ -64,10 +56,11 @@ namespace
         { SetResultFalse(theEnv, result); }
      }
 
-   void PopLoopCounter(void *theEnv)
+   /* Loops nest, so the counter a loop pushed is on top when it ends. */
+   void PopLoopCounter(void *theEnv, struct loopCounterStack *counter)
      {
       struct proceduralFunctionData *data = ProceduralFunctionData(theEnv);
-      struct loopCounterStack *counter = data->LoopCounterStack;
+      VORTE_ASSERT(data->LoopCounterStack == counter);
       data->LoopCounterStack = counter->nxt;
       rtn_struct(theEnv, loopCounterStack, counter);
      }
@@ -212,14 +205,14 @@ void LoopForCountFunction(void *theEnv, DATA_OBJECT_PTR_ARG loopResult)
    if (! EnvArgTypeCheck(theEnv, "loop-for-count", 1, INTEGER, &bound))
      {
       SetResultFalse(theEnv, loopResult);
-      PopLoopCounter(theEnv);
+      PopLoopCounter(theEnv, counter);
       return;
      }
    counter->loopCounter = DOToLong(bound);
    if (! EnvArgTypeCheck(theEnv, "loop-for-count", 2, INTEGER, &bound))
      {
       SetResultFalse(theEnv, loopResult);
-      PopLoopCounter(theEnv);
+      PopLoopCounter(theEnv, counter);
       return;
      }
    std::int64_t iterationEnd = DOToLong(bound);
@@ -233,7 +226,7 @@ void LoopForCountFunction(void *theEnv, DATA_OBJECT_PTR_ARG loopResult)
       if (LoopMustStop(theEnv)) break;
      }
    FinishLoop(theEnv, &lastValue, loopResult);
-   PopLoopCounter(theEnv);
+   PopLoopCounter(theEnv, counter);
   }
 
 int GetLoopCount(void *theEnv)
