@@ -759,6 +759,7 @@ void EnvDeftemplateSlotTypes(void *theEnv, void *vTheDeftemplate, const char *sl
       SetMFValue(theList, position, EnvAddSymbol(theEnv, typeName.name));
       position++;
      }
+   VORTE_ASSERT(position == count + 1);
    SetWholeMultifield(returnValue, theList);
   }
 

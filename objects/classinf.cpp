@@ -458,6 +458,7 @@ void EnvSlotTypes(void *theEnv, void *theDefclass, const char *slotName, DATA_OB
      {
       if (allowed[code]) StoreSymbol(mf, position++, GetConstructNamePointer(&ofType[code]->header));
      }
+   VORTE_ASSERT(position == count + 1);
   }
 
 void EnvSlotAllowedValues(void *theEnv, void *theDefclass, const char *slotName,

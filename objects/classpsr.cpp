@@ -219,6 +219,7 @@ static void PackSlots(void *theEnv, DEFCLASS *cls, TEMP_SLOT_LINK *slots)
       rtn_struct(theEnv, tempSlotLink, slots);
       slots = next;
      }
+   VORTE_ASSERT(i == count);
   }
 
 /* Bit N is set when the class is visible from the module of index N. */

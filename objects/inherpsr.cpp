@@ -42,6 +42,7 @@ void PackClassLinks(void *theEnv, PACKED_CLASS_LINKS *plinks, CLASS_LINK *lptop)
    plinks->classArray = (count == 0) ? nullptr : (DEFCLASS **) gm2(theEnv, sizeof(DEFCLASS *) * count);
    unsigned i = 0;
    for (CLASS_LINK *lp = lptop; lp != nullptr; lp = lp->nxt) plinks->classArray[i++] = lp->cls;
+   VORTE_ASSERT(i == count);
    DeleteClassLinks(theEnv, lptop);
    plinks->classCount = (unsigned short) count;
   }

@@ -113,6 +113,7 @@ static intBool GatherSortValues(void *theEnv, DATA_OBJECT **values, unsigned lon
          else if (GetType(arguments[i]) != RVOID)
            { (*values)[next++] = arguments[i]; }
         }
+      VORTE_ASSERT(next == *count);
      }
 
    genfree(theEnv, arguments, argumentBytes);
