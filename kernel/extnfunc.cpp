@@ -177,7 +177,9 @@ int UndefineFunction(void *theEnv, const char *functionName)
       if (fPtr->callFunctionName != findValue) continue;
 
       DecrementSymbolCount(theEnv, fPtr->callFunctionName);
-      RemoveHashFunction(theEnv, fPtr);
+      /* Every listed function has its hash cell. */
+      intBool hashed = RemoveHashFunction(theEnv, fPtr);
+      VORTE_ASSERT(hashed);
       if (lastPtr == nullptr)
         { ExternalFunctionData(theEnv)->ListOfFunctions = fPtr->next; }
       else

@@ -53,6 +53,7 @@ intBool AddWatchItem(void *theEnv, const char *name, int code, unsigned *flag, i
      { link = &(*link)->next; }
    newItem->next = *link;
    *link = newItem;
+   VORTE_ASSERT(PrioritiesDescend(WatchData(theEnv)->ListOfWatchItems));
    return TRUE;
   }
 
