@@ -24,8 +24,7 @@ namespace
         {
          std::fprintf(fp, ",");
          ExpressionToCode(theEnv, fp, ((struct deffacts *) theConstruct)->assertList);
-        },
-                                    [](struct constructHeader *) { return TRUE; });
+        });
      }
   }
 

@@ -195,6 +195,16 @@ intBool ConstructsOfKindToCode(void *theEnv, struct codeFiles *files, int module
    return TRUE;
   }
 
+/* The same for a kind with no arrays of its own. */
+template <typename WriteBody>
+intBool ConstructsOfKindToCode(void *theEnv, struct codeFiles *files, int moduleItemIndex,
+                               struct codeArray *modules, struct codeArray *constructs,
+                               const char *moduleTail, WriteBody writeBody)
+  {
+   return ConstructsOfKindToCode(theEnv, files, moduleItemIndex, modules, constructs, moduleTail,
+                                 writeBody, [](struct constructHeader *) { return TRUE; });
+  }
+
 /* The text in double quotes, with backslashes before quotes and
    backslashes, and newlines as \n. */
 void PrintCString(FILE *theFile, const char *str);

@@ -27,8 +27,7 @@ namespace
          ExpressionToCode(theEnv, fp, dptr->code);
          std::fprintf(fp, ",%d,%d,%d", dptr->minNumberOfParameters, dptr->maxNumberOfParameters,
                       dptr->numberOfLocalVars);
-        },
-                                    [](struct constructHeader *) { return TRUE; });
+        });
      }
 
    void PrintDeffunctionReference(void *theEnv, FILE *theFile, void *theValue, int imageID, int maxIndices)

@@ -28,8 +28,7 @@ namespace
          struct defglobal *theGlobal = (struct defglobal *) theConstruct;
          std::fprintf(fp, ",0,0,%ld,{NULL,RVOID},", (long) theGlobal->busyCount);
          PrintHashedExpressionReference(theEnv, fp, theGlobal->initial, imageID, maxIndices);
-        },
-                                    [](struct constructHeader *) { return TRUE; });
+        });
      }
 
    void DefglobalCConstructReference(void *theEnv, FILE *theFile, void *theValue, int imageID, int maxIndices)
