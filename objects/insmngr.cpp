@@ -272,6 +272,7 @@ namespace
          else
            { QuashInstance(theEnv, old); }
         }
+      VORTE_ASSERT(old->busy > 0);
       old->busy--;
       DecrementSymbolCount(theEnv, name);
 
@@ -572,6 +573,7 @@ intBool CoreInitializeInstance(void *theEnv, struct instance *ins, struct expr *
      { EvaluateClassDefaults(theEnv, ins); }
 
    ins->installed = 1;
+   VORTE_ASSERT(ins->busy > 0);
    ins->busy--;
 
    if (EvaluationData(theEnv)->EvaluationError)
