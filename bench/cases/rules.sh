@@ -2,8 +2,9 @@
 # The rule engine: Miss Manners (8 to 128 guests, mea strategy) and WaltzDB
 # (data sets 4 to 16), each run from a directory of its own with its files
 # copied in; a million facts asserted by a loop, each firing one trivial
-# rule; and loading 10,000 generated rules. Notes give the rule firings
-# (from the statistics line) and the check of the answer.
+# rule, with the peak memory a fact; and loading 10,000 generated rules.
+# Notes give the rule firings (from the statistics line) and the check of
+# the answer.
 set -eu
 source "$BENCH_LIB"
 top=$(cd "$(dirname "$0")/../.." && pwd)
@@ -64,7 +65,11 @@ cat > "$dir/run.bat" <<'EOF'
 (run)
 (exit)
 EOF
-million_note() { echo "$(fired "$1") firings"; }
+printf '(exit)\n' > "$dir/empty.bat"
+baseline_kib=$(peak_kib "$dir" empty.bat)
+# Called by measure, whose peak figure ($kib) it reads: the bytes a fact
+# above an empty run, with its rule match and activation.
+million_note() { echo "$(fired "$1") firings, $(( (kib - baseline_kib) * 1024 / 1000000 )) bytes a fact"; }
 measure million-facts 1000000 "$dir" run.bat million_note
 
 dir=$work/rules10k
