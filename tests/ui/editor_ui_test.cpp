@@ -1,8 +1,9 @@
 /*
  * Interface tests of the editor windows: opening a file (made empty when
- * it does not exist), saving, Save As, Revert and the exit dialog, the
- * loads of the selection and of the whole text, the batch of the
- * selection, Balance, fonts and the key bindings.
+ * it does not exist; an absolute name as typed), saving, Save As, Revert
+ * and the exit dialog, the loads of the selection and of the whole text,
+ * the batch of the selection, cut, paste and search, Balance, fonts and
+ * the key bindings.
  */
 
 #include "ui_fixture.h"
@@ -14,7 +15,8 @@ namespace
   {
    enum { SAVE_ROW = 0, SAVE_AS_ROW = 1, REVERT_ROW = 2, LOAD_SELECTION_ROW = 4,
           BATCH_SELECTION_ROW = 5, LOAD_BUFFER_ROW = 6, EXIT_ROW = 8 };
-   enum { BALANCE_ROW = 5, BEGINNING_ROW = 7, END_ROW = 8 };
+   enum { CUT_ROW = 2, PASTE_ROW = 3, SEARCH_ROW = 4, BALANCE_ROW = 5, BEGINNING_ROW = 7,
+          END_ROW = 8 };
    enum { FILE_ENTRY = 0, EDIT_ENTRY = 1, FONT_ENTRY = 2, HELP_ENTRY = 3 };
 
    struct EditorWindow
@@ -211,9 +213,12 @@ TEST_F(Editor, BatchSelectionRunsItsLinesRefusesASecondOneAndOutlivesTheEditor)
    Choose(editor, FILE_ENTRY, BATCH_SELECTION_ROW);
    WaitFor("(while");
 
-   /* A second batch is refused while the first one runs. */
+   /* A second batch is refused while the first one runs, and so are the
+      loads: nothing of the text is loaded as constructs. */
    Choose(editor, FILE_ENTRY, BATCH_SELECTION_ROW);
    Answer(Asked("Confirmation"), 0, "Confirmation");
+   Choose(editor, FILE_ENTRY, LOAD_BUFFER_ROW);
+   Choose(editor, FILE_ENTRY, LOAD_SELECTION_ROW);
 
    /* While the batch runs the editor is closed; the batch goes on. */
    Choose(editor, FILE_ENTRY, EXIT_ROW);
@@ -224,6 +229,19 @@ TEST_F(Editor, BatchSelectionRunsItsLinesRefusesASecondOneAndOutlivesTheEditor)
              before + "(while (not (open \"go.txt\" go \"r\")) do)\nFALSE\n" + PROMPT +
              "(close go)\nTRUE\n" +
              PROMPT + "(printout t \"second\" crlf)\nsecond\n" + PROMPT);
+  }
+
+TEST_F(Editor, AnAbsoluteNameIsOpenedAsTyped)
+  {
+   ASSERT_EQ(mkdir((x.Directory() + "/elsewhere").c_str(), 0755), 0);
+   Start();
+   const std::string name = x.Directory() + "/elsewhere/abs.vtx";
+   EditorWindow editor = Open(name);
+   EXPECT_TRUE(Exists("elsewhere/abs.vtx"));
+   x.Type(editor.text, "(deffunction abs () 1)\n");
+   Choose(editor, FILE_ENTRY, SAVE_ROW);
+   Answer(Asked(), 0);
+   EXPECT_EQ(x.WaitFile("elsewhere/abs.vtx", "(deffunction abs () 1)\n"), "(deffunction abs () 1)\n");
   }
 
 TEST_F(Editor, BalanceSelectsFromEitherParenthesisToItsMatch)
@@ -259,6 +277,31 @@ TEST_F(Editor, BalanceSelectsFromEitherParenthesisToItsMatch)
    Settled();
    EXPECT_FALSE(x.Shown("Confirmation"));
    EXPECT_EQ(x.ReadText(editor.text, 1), "(a (b) c)\n");
+  }
+
+TEST_F(Editor, CutPasteAndSearch)
+  {
+   x.WriteFile("cut.vtx", "(a b c)\n");
+   Start();
+   EditorWindow editor = Open("cut.vtx");
+   x.ClickText(editor.text, 0, 3);
+   x.ClickText(editor.text, 0, 4, 3);
+   EXPECT_EQ(x.WaitSelection("b"), "b");
+   Choose(editor, EDIT_ENTRY, CUT_ROW);
+   EXPECT_EQ(x.WaitText(editor.text, [](const std::string &t) { return t == "(a  c)\n"; }, 1),
+             "(a  c)\n");
+
+   /* Paste takes cut buffer 0, at the insertion point. */
+   XStoreBytes(x.display, "xyz", 3);
+   XSync(x.display, False);
+   Choose(editor, EDIT_ENTRY, BEGINNING_ROW);
+   Choose(editor, EDIT_ENTRY, PASTE_ROW);
+   EXPECT_EQ(x.WaitText(editor.text, [](const std::string &t) { return t == "xyz(a  c)\n"; }, 1),
+             "xyz(a  c)\n");
+
+   /* The text's own search popup opens (the wait throws when it does not). */
+   Choose(editor, EDIT_ENTRY, SEARCH_ROW);
+   x.WaitWindow("search");
   }
 
 TEST_F(Editor, AFontTheServerLacksIsIgnoredAndTheKeyBindingsShow)
