@@ -4,10 +4,10 @@
 
 #include "constrct.h"
 #include "constrnt.h"
+#include "cstrccom.h"
 #include "cstrnchk.h"
 #include "factmngr.h"
 #include "memalloc.h"
-#include "modulutl.h"
 #include "multifld.h"
 #include "prntutil.h"
 #include "router.h"
@@ -224,24 +224,9 @@ void PrintTemplateFact(void *theEnv, const char *logicalName, struct fact *theFa
 
 void UpdateDeftemplateScope(void *theEnv)
   {
-   int moduleIndex = DeftemplateData(theEnv)->DeftemplateModuleIndex;
-   int moduleCount;
-
-   for (struct defmodule *theModule = EnvGetNextDefmodule(theEnv, nullptr);
-        theModule != nullptr;
-        theModule = EnvGetNextDefmodule(theEnv, theModule))
-     {
-      struct defmoduleItemHeader *theItem = GetModuleItem(theEnv, theModule, moduleIndex);
-      for (struct deftemplate *theDeftemplate = (struct deftemplate *) theItem->firstItem;
-           theDeftemplate != nullptr;
-           theDeftemplate = (struct deftemplate *) theDeftemplate->header.next)
-        {
-         void *found = FindImportedConstruct(theEnv, "deftemplate", theModule,
-                                             ValueToString(theDeftemplate->header.name),
-                                             &moduleCount, TRUE, nullptr);
-         theDeftemplate->inScope = (found != nullptr) ? 1 : 0;
-        }
-     }
+   UpdateConstructScope(theEnv, "deftemplate", DeftemplateData(theEnv)->DeftemplateModuleIndex,
+                        [](struct constructHeader *theConstruct, unsigned inScope)
+     { ((struct deftemplate *) theConstruct)->inScope = inScope; });
   }
 
 /********************/

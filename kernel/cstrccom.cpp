@@ -442,6 +442,27 @@ void FreeConstructHeaderModule(void *theEnv, struct defmoduleItemHeader *theModu
    theModuleItem->lastItem = nullptr;
   }
 
+void UpdateConstructScope(void *theEnv, const char *constructName, int moduleItemIndex,
+                          void (*setInScope)(struct constructHeader *, unsigned))
+  {
+   int moduleCount;
+
+   for (struct defmodule *theModule = EnvGetNextDefmodule(theEnv, nullptr);
+        theModule != nullptr;
+        theModule = EnvGetNextDefmodule(theEnv, theModule))
+     {
+      for (struct constructHeader *theConstruct = GetModuleItem(theEnv, theModule, moduleItemIndex)->firstItem;
+           theConstruct != nullptr;
+           theConstruct = theConstruct->next)
+        {
+         void *found = FindImportedConstruct(theEnv, constructName, theModule,
+                                             ValueToString(theConstruct->name), &moduleCount, TRUE,
+                                             nullptr);
+         (*setInScope)(theConstruct, (found != nullptr) ? 1 : 0);
+        }
+     }
+  }
+
 void DestroyConstructKind(void *theEnv, void (*destroyAction)(void *, struct constructHeader *, void *),
                           int moduleItemIndex, size_t moduleItemSize)
   {

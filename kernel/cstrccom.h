@@ -55,6 +55,10 @@ void DoForAllConstructsInModule(void *theEnv, void *theModule,
                                 int moduleItemIndex, intBool interruptable, void *userBuffer);
 void FreeConstructHeaderModule(void *theEnv, struct defmoduleItemHeader *theModuleItem,
                                struct construct *constructClass);
+/* Gives every construct of a kind, through setInScope, whether its name
+   finds it from its own module (1) or not (0). */
+void UpdateConstructScope(void *theEnv, const char *constructName, int moduleItemIndex,
+                          void (*setInScope)(struct constructHeader *, unsigned));
 /* Environment tear-down of one construct kind: every construct goes through
    destroyAction, which frees it without touching atom counts (the atom
    tables go whole), then each module's item of the kind, a record of

@@ -181,22 +181,9 @@ static struct defglobal *FirstDefglobalOf(void *theEnv, struct defmodule *theMod
    among the defglobals of its own module. */
 void UpdateDefglobalScope(void *theEnv)
   {
-   int moduleCount;
-
-   for (struct defmodule *theModule = EnvGetNextDefmodule(theEnv, nullptr);
-        theModule != nullptr;
-        theModule = EnvGetNextDefmodule(theEnv, theModule))
-     {
-      for (struct defglobal *theGlobal = FirstDefglobalOf(theEnv, theModule);
-           theGlobal != nullptr;
-           theGlobal = (struct defglobal *) theGlobal->header.next)
-        {
-         theGlobal->inScope =
-            (FindImportedConstruct(theEnv, "defglobal", theModule, ValueToString(theGlobal->header.name),
-                                   &moduleCount, TRUE, nullptr) != nullptr) ? 1 : 0;
-        }
-     }
-
+   UpdateConstructScope(theEnv, "defglobal", DefglobalData(theEnv)->DefglobalModuleIndex,
+                        [](struct constructHeader *theConstruct, unsigned inScope)
+     { ((struct defglobal *) theConstruct)->inScope = inScope; });
    DefglobalData(theEnv)->LastModuleIndex = DefmoduleData(theEnv)->ModuleChangeCount;
   }
 
