@@ -121,6 +121,7 @@ struct defmoduleItemHeader *GetModuleItem(void *theEnv, struct defmodule *theMod
   {
    if (theModule == nullptr) theModule = DefmoduleData(theEnv)->CurrentModule;
    if ((theModule == nullptr) || (theModule->itemsArray == nullptr)) return nullptr;
+   VORTE_ASSERT((moduleItemIndex >= 0) && (moduleItemIndex < DefmoduleData(theEnv)->ModuleItemCount));
    return theModule->itemsArray[moduleItemIndex];
   }
 
@@ -128,6 +129,7 @@ void SetModuleItem(void *theEnv, struct defmodule *theModule, int moduleItemInde
   {
    if (theModule == nullptr) theModule = DefmoduleData(theEnv)->CurrentModule;
    if ((theModule == nullptr) || (theModule->itemsArray == nullptr)) return;
+   VORTE_ASSERT((moduleItemIndex >= 0) && (moduleItemIndex < DefmoduleData(theEnv)->ModuleItemCount));
    theModule->itemsArray[moduleItemIndex] = (struct defmoduleItemHeader *) newValue;
   }
 
@@ -220,6 +222,8 @@ void RestoreCurrentModule(void *theEnv)
   {
    struct defmoduleData *data = DefmoduleData(theEnv);
    struct moduleStackItem *tmp = data->ModuleStack;
+   /* Saves and restores come in pairs. */
+   VORTE_ASSERT(tmp != nullptr);
    if (tmp == nullptr) return;
 
    data->ModuleStack = tmp->next;
