@@ -161,6 +161,9 @@ void EndProfileActivation(void *theEnv, struct profileFrameInfo *theFrame)
 
    double endTime = gentime();
    struct constructProfileInfo *active = theData->ActiveProfileFrame;
+   /* Activations nest: the one ending is the innermost, made active when
+      it started and again when its last inner activation ended. */
+   VORTE_ASSERT(active != nullptr);
 
    if (active != nullptr)
      {
