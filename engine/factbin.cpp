@@ -24,21 +24,15 @@ namespace
    template <typename Action>
    void ForEveryFactPatternNode(void *theEnv, Action action)
      {
-      for (struct defmodule *theModule = EnvGetNextDefmodule(theEnv, nullptr);
-           theModule != nullptr;
-           theModule = EnvGetNextDefmodule(theEnv, theModule))
+      ForEachConstructOfKind(theEnv, DeftemplateData(theEnv)->DeftemplateModuleIndex,
+                             [&](struct defmodule *, struct constructHeader *theConstruct)
         {
-         struct defmoduleItemHeader *theItem =
-            GetModuleItem(theEnv, theModule, DeftemplateData(theEnv)->DeftemplateModuleIndex);
-         for (struct constructHeader *theConstruct = theItem->firstItem; theConstruct != nullptr;
-              theConstruct = theConstruct->next)
-           {
-            for (struct factPatternNode *theNode = ((struct deftemplate *) theConstruct)->patternNetwork;
-                 theNode != nullptr;
-                 theNode = NextInPreorder(theNode))
-              { action(theNode); }
-           }
-        }
+         for (struct factPatternNode *theNode = ((struct deftemplate *) theConstruct)->patternNetwork;
+              theNode != nullptr;
+              theNode = NextInPreorder(theNode))
+           { action(theNode); }
+         return TRUE;
+        });
      }
 
    long NodeIndex(struct factPatternNode *theNode)

@@ -1,6 +1,7 @@
 #include "factcmp.h"
 
 #include "conscomp.h"
+#include "cstrccom.h"
 #include "factbin.h"
 #include "factbld.h"
 #include "factmngr.h"
@@ -56,19 +57,10 @@ namespace
       std::fprintf(headerFP, "#include \"factbld.h\"\n");
       struct codeFiles files = CodeFiles(fileName, fileID, headerFP, imageID, maxIndices);
       struct codeArray nodes = CodeArray("struct factPatternNode", CodeItem(theEnv)->arrayNames[0]);
-      for (struct defmodule *theModule = EnvGetNextDefmodule(theEnv, nullptr);
-           theModule != nullptr;
-           theModule = EnvGetNextDefmodule(theEnv, theModule))
-        {
-         struct defmoduleItemHeader *theItem =
-            GetModuleItem(theEnv, theModule, DeftemplateData(theEnv)->DeftemplateModuleIndex);
-         for (struct constructHeader *theConstruct = theItem->firstItem; theConstruct != nullptr;
-              theConstruct = theConstruct->next)
-           {
-            if (! NetworkToCode(theEnv, &files, &nodes, ((struct deftemplate *) theConstruct)->patternNetwork))
-              { return FALSE; }
-           }
-        }
+      intBool written = ForEachConstructOfKind(theEnv, DeftemplateData(theEnv)->DeftemplateModuleIndex,
+                                               [&](struct defmodule *, struct constructHeader *theConstruct)
+        { return NetworkToCode(theEnv, &files, &nodes, ((struct deftemplate *) theConstruct)->patternNetwork); });
+      if (! written) return FALSE;
       EndCodeArray(theEnv, &files, &nodes);
       return TRUE;
      }

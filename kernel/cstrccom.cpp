@@ -445,22 +445,15 @@ void FreeConstructHeaderModule(void *theEnv, struct defmoduleItemHeader *theModu
 void UpdateConstructScope(void *theEnv, const char *constructName, int moduleItemIndex,
                           void (*setInScope)(struct constructHeader *, unsigned))
   {
-   int moduleCount;
-
-   for (struct defmodule *theModule = EnvGetNextDefmodule(theEnv, nullptr);
-        theModule != nullptr;
-        theModule = EnvGetNextDefmodule(theEnv, theModule))
+   ForEachConstructOfKind(theEnv, moduleItemIndex,
+                          [&](struct defmodule *theModule, struct constructHeader *theConstruct)
      {
-      for (struct constructHeader *theConstruct = GetModuleItem(theEnv, theModule, moduleItemIndex)->firstItem;
-           theConstruct != nullptr;
-           theConstruct = theConstruct->next)
-        {
-         void *found = FindImportedConstruct(theEnv, constructName, theModule,
-                                             ValueToString(theConstruct->name), &moduleCount, TRUE,
-                                             nullptr);
-         (*setInScope)(theConstruct, (found != nullptr) ? 1 : 0);
-        }
-     }
+      int moduleCount;
+      void *found = FindImportedConstruct(theEnv, constructName, theModule,
+                                          ValueToString(theConstruct->name), &moduleCount, TRUE, nullptr);
+      (*setInScope)(theConstruct, (found != nullptr) ? 1 : 0);
+      return TRUE;
+     });
   }
 
 void DestroyConstructKind(void *theEnv, void (*destroyAction)(void *, struct constructHeader *, void *),

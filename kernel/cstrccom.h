@@ -12,6 +12,7 @@
 #include "constrct.h"
 #include "evaluatn.h"
 #include "expressn.h"
+#include "moduldef.h"
 
 struct defmodule;
 
@@ -53,6 +54,23 @@ long DoForAllConstructs(void *theEnv, void (*actionFunction)(void *, struct cons
 void DoForAllConstructsInModule(void *theEnv, void *theModule,
                                 void (*actionFunction)(void *, struct constructHeader *, void *),
                                 int moduleItemIndex, intBool interruptable, void *userBuffer);
+/* Calls action(module, construct) for every construct of a kind, module by
+   module in list order, leaving the current module alone; FALSE as soon as
+   an action answers FALSE. */
+template <typename Action>
+intBool ForEachConstructOfKind(void *theEnv, int moduleItemIndex, Action action)
+  {
+   for (struct defmodule *theModule = EnvGetNextDefmodule(theEnv, nullptr);
+        theModule != nullptr;
+        theModule = EnvGetNextDefmodule(theEnv, theModule))
+     {
+      for (struct constructHeader *theConstruct = GetModuleItem(theEnv, theModule, moduleItemIndex)->firstItem;
+           theConstruct != nullptr;
+           theConstruct = theConstruct->next)
+        { if (! action(theModule, theConstruct)) return FALSE; }
+     }
+   return TRUE;
+  }
 void FreeConstructHeaderModule(void *theEnv, struct defmoduleItemHeader *theModuleItem,
                                struct construct *constructClass);
 /* Gives every construct of a kind, through setInScope, whether its name

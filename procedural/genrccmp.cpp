@@ -1,6 +1,7 @@
 #include "genrccmp.h"
 
 #include "conscomp.h"
+#include "cstrccom.h"
 #include "genrcbin.h"
 #include "prntutil.h"
 #include "genrcfun.h"
@@ -79,23 +80,16 @@ namespace
    intBool ClassRestrictionsUnwritable(void *theEnv)
      {
       if (ConstructCompilerData(theEnv)->ReferenceTypes[DEFCLASS_PTR] != nullptr) return FALSE;
-      for (struct defmodule *theModule = EnvGetNextDefmodule(theEnv, nullptr);
-           theModule != nullptr;
-           theModule = EnvGetNextDefmodule(theEnv, theModule))
+      intBool writable = ForEachConstructOfKind(theEnv, DefgenericData(theEnv)->ModuleItemIndex,
+                                                [theEnv](struct defmodule *, struct constructHeader *theConstruct)
         {
-         for (struct constructHeader *theConstruct =
-                 GetModuleItem(theEnv, theModule, DefgenericData(theEnv)->ModuleItemIndex)->firstItem;
-              theConstruct != nullptr;
-              theConstruct = theConstruct->next)
-           {
-            if (! MethodsRestrictedToClasses((DEFGENERIC *) theConstruct)) continue;
-            PrintErrorIDFormatted(theEnv, "GENRCCMP", 1, FALSE,
-                                  "Generic function %s has methods restricted to classes, which generated C does not hold.\n",
-                                  ValueToString(theConstruct->name));
-            return TRUE;
-           }
-        }
-      return FALSE;
+         if (! MethodsRestrictedToClasses((DEFGENERIC *) theConstruct)) return TRUE;
+         PrintErrorIDFormatted(theEnv, "GENRCCMP", 1, FALSE,
+                               "Generic function %s has methods restricted to classes, which generated C does not hold.\n",
+                               ValueToString(theConstruct->name));
+         return FALSE;
+        });
+      return ! writable;
      }
 
    int DefgenericsToCode(void *theEnv, const char *fileName, int fileID, FILE *headerFP, int imageID,
