@@ -257,22 +257,50 @@ TEST_F(Managers, ClassButtonsAndNothingSelectedDoesNothing)
                         "(get-defclass-list)\n(C)\n" + PROMPT));
   }
 
-TEST_F(Managers, AfterABinaryLoadOnlyDeffactsPprintRuns)
+TEST_F(Managers, AfterABinaryLoadOnlyDeffactsAndDeftemplatePprintRun)
   {
-   Start("(defrule r (a) =>)\n(deffacts d (a))\n(bsave \"image.bin\")\n(clear)\n"
+   Start("(defrule r (a) =>)\n(deffacts d (a))\n(deffunction f () 1)\n(defglobal ?*g* = 1)\n"
+         "(defgeneric gf)\n(defmethod gf ((?x INTEGER)) ?x)\n(bsave \"image.bin\")\n(clear)\n"
          "(bload \"image.bin\")\n");
    std::string before = Transcript();
-   ManagerWindow rules = Open(DEFRULE_ROW, "Defrule Manager - 1 Items", { "r" });
-   Choose(rules, 0);
-   Press(rules, 3);
-   Done(rules);
+   /* No stored form: the Pprint buttons that look for one do nothing. */
+   const struct { int row; std::string title; std::string item; int button; } silent[] =
+     {
+      { DEFRULE_ROW, "Defrule Manager - 1 Items", "r", 3 },
+      { DEFFUNCTION_ROW, "Deffunction Manager -  1 Items", "f", 1 },
+      { DEFGLOBAL_ROW, "Defglobal Manager - 1 Items", "g", 1 },
+      { DEFGENERIC_ROW, "Defgeneric Manager - 1 Items", "gf", 1 }
+     };
+   for (const auto &c : silent)
+     {
+      ManagerWindow m = Open(c.row, c.title, { c.item });
+      Choose(m, 0);
+      Press(m, c.button);
+      Done(m);
+     }
+   ManagerWindow generics = Open(DEFGENERIC_ROW, "Defgeneric Manager - 1 Items", { "gf" });
+   Choose(generics, 0);
+   Press(generics, 2);
+   ManagerWindow methods = Manager("gf Defmethod Manager - 1 Items", { "1  (INTEGER)" });
+   Choose(methods, 0);
+   Press(methods, 1);
+   Done(methods);
+   Done(generics);
    EXPECT_EQ(Transcript(), before);
 
+   /* The deffacts and deftemplate Pprint buttons issue their commands. */
    ManagerWindow facts = Open(DEFFACTS_ROW, "Deffacts Manager - 2 Items", { "d", "initial-fact" });
    Choose(facts, 0);
    Press(facts, 1);
    Done(facts);
-   EXPECT_EQ(WaitPrompt("(ppdeffacts d)\n"), before + "(ppdeffacts d)\n" + PROMPT);
+   WaitPrompt("(ppdeffacts d)\n");
+   ManagerWindow templates = Open(DEFTEMPLATE_ROW, "Deftemplate Manager - 2 Items",
+                                  { "a", "initial-fact" });
+   Choose(templates, 0);
+   Press(templates, 1);
+   Done(templates);
+   EXPECT_EQ(WaitPrompt("(ppdeftemplate a)\n"),
+             before + "(ppdeffacts d)\n" + PROMPT + "(ppdeftemplate a)\n" + PROMPT);
   }
 
 TEST_F(Managers, RuleCheckBoxesShowAndSetBreakpointsAndWatches)
