@@ -425,20 +425,32 @@ bool XvorteDriver::MenuRowMarked(int menu, int row)
   {
    Window shown = OpenMenu(MenuButton(menu));
    XSync(display, False);
-   XImage *image = nullptr;
-   for (int attempt = 0; (attempt < 50) && (image == nullptr); attempt++)
-     {
-      image = XGetImage(display, shown, 0, row * 20, 15, 20, AllPlanes, ZPixmap);
-      if (image == nullptr) std::this_thread::sleep_for(POLL);
-     }
+   int width = Geometry(shown).width;
+   /* A menu is mapped before it is drawn: the row is read once its label
+      shows, the mark being drawn with it. */
    bool marked = false;
-   if (image != nullptr)
+   for (int attempt = 0; attempt < 50; attempt++)
      {
+      XImage *image = XGetImage(display, shown, 0, row * 20, (unsigned) width, 20, AllPlanes,
+                                ZPixmap);
+      if (image == nullptr)
+        {
+         std::this_thread::sleep_for(POLL);
+         continue;
+        }
       unsigned long background = XGetPixel(image, 0, 0);
+      bool drawn = false;
+      marked = false;
       for (int y = 0; y < 20; y++)
-        for (int x = 0; x < 15; x++)
-          { if (XGetPixel(image, x, y) != background) marked = true; }
+        for (int x = 0; x < width; x++)
+          {
+           if (XGetPixel(image, x, y) == background) continue;
+           if (x < 15) marked = true;
+           else drawn = true;
+          }
       XDestroyImage(image);
+      if (drawn) break;
+      std::this_thread::sleep_for(POLL);
      }
    MovePointer(DialogText(), 300, 300);
    XTestFakeButtonEvent(display, 1, False, CurrentTime);
