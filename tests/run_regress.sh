@@ -52,15 +52,9 @@ trap 'rm -rf "$work"' EXIT
 run_dir=$work/run
 mkdir "$run_dir"
 
-# The examples on objects stay out of every mode while binary images do not
-# hold classes, instances and object patterns: run_example.sh checks them
-# from source meanwhile.
-without_image=(mabobj objfarm wrdgmobj)
-
 copy_examples() {
   for name in "${examples[@]}"; do
     [ "$name" = "$1" ] && continue
-    [[ " ${without_image[*]} " == *" $name "* ]] && continue
     [ -f "$source_dir/$name.vtx" ] && cp "$source_dir/$name.vtx" "$run_dir/"
   done
 }
