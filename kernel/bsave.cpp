@@ -26,29 +26,24 @@ namespace
       data->BloadCountSaveTop = nullptr;
      }
 
-   void MarkNeededAtom(void *theEnv, int type, void *value)
+   void MarkNeededAtom(void *theEnv, unsigned short type, void *value)
      {
-      switch (type)
+      switch (AtomKindOf(theEnv, type))
         {
-         case SYMBOL:
-         case STRING:
-         case INSTANCE_NAME:
-         case GBL_VARIABLE:
+         case SYMBOL_ATOM:
            ((struct symbolHashNode *) value)->neededSymbol = TRUE;
            break;
-         case FLOAT:
+         case FLOAT_ATOM:
            ((struct floatHashNode *) value)->neededFloat = TRUE;
            break;
-         case INTEGER:
+         case INTEGER_ATOM:
            ((struct integerHashNode *) value)->neededInteger = TRUE;
            break;
-         default:
-           {
-            struct entityRecord *record = GetPrimitive(theEnv, type);
-            if ((record != nullptr) && record->bitMap)
-              { ((struct bitMapHashNode *) value)->neededBitMap = TRUE; }
-            break;
-           }
+         case BITMAP_ATOM:
+           ((struct bitMapHashNode *) value)->neededBitMap = TRUE;
+           break;
+         case NOT_AN_ATOM:
+           break;
         }
      }
 

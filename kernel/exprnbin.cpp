@@ -16,33 +16,29 @@
 #include "memalloc.h"
 #include "symblbin.h"
 
-namespace
+enum atomKind AtomKindOf(void *theEnv, unsigned short type)
   {
-   /* The values that are atoms of the four tables: numbers, symbols (with
-      strings, instance names and global names) and bit maps. */
-   enum atomKind { NOT_AN_ATOM, SYMBOL_ATOM, FLOAT_ATOM, INTEGER_ATOM, BITMAP_ATOM };
-
-   enum atomKind AtomKindOf(void *theEnv, unsigned short type)
+   switch (type)
      {
-      switch (type)
+      case SYMBOL:
+      case STRING:
+      case INSTANCE_NAME:
+      case GBL_VARIABLE:
+        return SYMBOL_ATOM;
+      case FLOAT:
+        return FLOAT_ATOM;
+      case INTEGER:
+        return INTEGER_ATOM;
+      default:
         {
-         case SYMBOL:
-         case STRING:
-         case INSTANCE_NAME:
-         case GBL_VARIABLE:
-           return SYMBOL_ATOM;
-         case FLOAT:
-           return FLOAT_ATOM;
-         case INTEGER:
-           return INTEGER_ATOM;
-         default:
-           {
-            struct entityRecord *record = GetPrimitive(theEnv, type);
-            return ((record != nullptr) && record->bitMap) ? BITMAP_ATOM : NOT_AN_ATOM;
-           }
+         struct entityRecord *record = GetPrimitive(theEnv, type);
+         return ((record != nullptr) && record->bitMap) ? BITMAP_ATOM : NOT_AN_ATOM;
         }
      }
+  }
 
+namespace
+  {
    /* The types whose values name a construct record by its image index. */
    bool IsConstructReference(unsigned short type)
      {

@@ -19,6 +19,12 @@
 /* The size of one expression record. */
 #define BSAVE_EXPRESSION_SIZE 16
 
+/* The values that are atoms of the four tables: numbers, symbols (with
+   strings, instance names and global names) and bit maps. Images hold
+   these by their index in the atom section. */
+enum atomKind { NOT_AN_ATOM, SYMBOL_ATOM, FLOAT_ATOM, INTEGER_ATOM, BITMAP_ATOM };
+enum atomKind AtomKindOf(void *theEnv, unsigned short type);
+
 /* The shared expressions in the order images hold them: sorted by what
    they say (types, atom texts and numbers, function and construct names),
    not by where they lie in memory, so that the same constructs give the
