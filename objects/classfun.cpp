@@ -64,6 +64,8 @@ void RemoveClassFromTable(void *theEnv, DEFCLASS *cls)
   {
    DEFCLASS **link = &DefclassData(theEnv)->ClassHashTable[cls->hashTableIndex];
    while ((*link != nullptr) && (*link != cls)) link = &(*link)->nxtHash;
+   /* Every installed class is in the chain of its bucket. */
+   VORTE_ASSERT((*link != nullptr) || (! cls->installed));
    if (*link != nullptr) *link = cls->nxtHash;
    cls->nxtHash = nullptr;
   }
