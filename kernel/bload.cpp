@@ -282,17 +282,20 @@ intBool EnvBload(void *theEnv, const char *fileName)
    if (! TextFollows(theEnv, data->BinaryVersionID))
      { return RefuseFile(theEnv, 3, fileName, "an incompatible"); }
 
-   if (data->BloadActive && ! ClearBload(theEnv))
-     {
-      GenCloseBinary(theEnv);
-      return FALSE;
-     }
-
+   /* The environment must be ready to be cleared before the loaded image
+      goes: a bload asked for by a rule, handler or function of that image
+      would otherwise free the actions it is running. */
    if (! ClearReady(theEnv))
      {
       GenCloseBinary(theEnv);
       EnvPrintRouter(theEnv, WERROR, "The " PRODUCT_NAME " environment could not be cleared.\n");
       EnvPrintRouter(theEnv, WERROR, "Binary load cannot continue.\n");
+      return FALSE;
+     }
+
+   if (data->BloadActive && ! ClearBload(theEnv))
+     {
+      GenCloseBinary(theEnv);
       return FALSE;
      }
 
