@@ -200,7 +200,8 @@ namespace
    /* Every item of this program that reads images must have read both its
       sections, since this program writes them for every item: an image
       without one would leave its kind without even what a clear makes. The
-      image holds at least one module. */
+      image holds the module MAIN, which every environment has and which
+      reset and clear focus. */
    intBool ImageComplete(void *theEnv, std::vector<struct BinaryItem *> &storageRead,
                          std::vector<struct BinaryItem *> &dataRead)
      {
@@ -211,7 +212,7 @@ namespace
          if ((item->bloadStorageFunction != nullptr) && ! wasRead(storageRead, item)) return FALSE;
          if ((item->bloadFunction != nullptr) && ! wasRead(dataRead, item)) return FALSE;
         }
-      return EnvGetNextDefmodule(theEnv, nullptr) != nullptr;
+      return EnvFindDefmodule(theEnv, "MAIN") != nullptr;
      }
 
    /* Reads everything after the function table. */

@@ -132,6 +132,20 @@ TEST_F(BloadTest, FilesThatAreNoImagesOfThisVersionAreRefused)
              "[BLOAD3] File " + scratch.Path("other.bin") + " is an incompatible binary construct file.\n");
   }
 
+/* Every environment has the module MAIN, which reset and clear focus: an
+   image whose modules lack it is damaged. */
+TEST_F(BloadTest, ImageWithoutTheModuleMainIsRefused)
+  {
+   std::string image = ImageOf("(defrule r (go) => (printout t hi crlf))\n");
+   std::size_t at = image.find(std::string("MAIN", 5));
+   ASSERT_NE(at, std::string::npos);
+   image[at] = 'N';
+
+   EXPECT_FALSE(Bload(image));
+   EXPECT_EQ(capture->Take(), "[BLOAD4] File " + scratch.Path("load.bin") + " is a damaged binary construct file.\n");
+   ExpectClearedEnvironment();
+  }
+
 TEST_F(BloadTest, FunctionsTheProgramLacksAreListedAndNothingIsLoaded)
   {
    void *writer = CreateEnvironment();
