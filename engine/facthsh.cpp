@@ -131,6 +131,7 @@ long HandleFactDuplication(void *theEnv, void *vTheFact)
   {
    struct fact *theFact = (struct fact *) vTheFact;
    unsigned long hashValue = HashFact(theFact);
+   ChainIndexPrefetchPush(FactIndex(theEnv), hashValue, FactIndexHash(theFact));
 
    if (FactData(theEnv)->FactDuplication) return (long) hashValue;
 

@@ -24,15 +24,20 @@
  * chain.
  *
  * The owner gives the operations that enter a node or look one up a hash of
- * the value: any 64-bit number that nodes of equal value share (the index
- * mixes it), and to the others the function that computes it from a node
- * (`hashOf`). An index that is not built (a zero-filled one, or one dropped)
+ * the value: any 64-bit number that nodes of equal value share, and to the
+ * others the function that computes it from a node (`hashOf`). The index
+ * mixes all but the two low bits of the hash, which it keeps: hashes that
+ * differ only there have their homes in one aligned group of four slots, a
+ * cache line of the array, so that values made in runs (consecutive
+ * integers) are entered and found a line at a time. An owner whose hashes
+ * do not vary in their low bits mixes them first (`ChainIndexMix`). An index that is not built (a zero-filled one, or one dropped)
  * or was built for another table (the table was replaced) is built from the
  * table by `ChainIndexEnsure` before it is used.
  *
  * Its memory comes from the memory manager (genalloc), so `mem-used` counts
- * it: 16 bytes a slot, and then 16 bytes a bucket for a table that appends
- * (the last node and its tag) or 4 for one that pushes.
+ * it: 16 bytes a slot (and 48 to align the array to a cache line), and then
+ * 16 bytes a bucket for a table that appends (the last node and its tag) or
+ * 4 for one that pushes.
  */
 
 #include <cstddef>
@@ -67,7 +72,9 @@ enum chainIndexEnd
 template <typename Node>
 struct chainIndex
   {
+   /* The slots, aligned to a cache line inside the block that holds them. */
    struct chainIndexSlot<Node> *slots;
+   void *slotBlock;
    std::size_t capacity;
    std::size_t count;
    /* One of the two per-bucket arrays, as the table adds its nodes, once
@@ -83,6 +90,10 @@ struct chainIndex
 /* The smallest array an index keeps once it holds a node. */
 #define CHAIN_INDEX_MINIMUM 64
 
+/* The slots of one cache line, whose homes a hash's low bits choose. */
+#define CHAIN_INDEX_LINE_BYTES 64
+#define CHAIN_INDEX_GROUP_BITS 2
+
 /* Mixes a value into a running hash (the finaliser of splitmix64 over the
    sum), for owners that hash several values into one. */
 inline std::uint64_t ChainIndexMix(std::uint64_t hash, std::uint64_t value)
@@ -97,13 +108,26 @@ namespace chain_index_detail
   {
    inline std::uint32_t Tag(std::uint64_t hash)
      {
-      std::uint32_t tag = (std::uint32_t) ChainIndexMix(0, hash);
+      const std::uint64_t groupMask = ((std::uint64_t) 1 << CHAIN_INDEX_GROUP_BITS) - 1;
+      std::uint64_t group = ChainIndexMix(0, hash >> CHAIN_INDEX_GROUP_BITS);
+      std::uint32_t tag = (std::uint32_t) ((group << CHAIN_INDEX_GROUP_BITS) | (hash & groupMask));
       return (tag == 0) ? 1 : tag;
      }
 
+   /* The block of an array: its slots and the room to align them. */
    template <typename Node>
-   inline std::size_t SlotBytes(std::size_t capacity)
-     { return sizeof(struct chainIndexSlot<Node>) * capacity; }
+   inline std::size_t SlotBlockBytes(std::size_t capacity)
+     {
+      return (sizeof(struct chainIndexSlot<Node>) * capacity) + CHAIN_INDEX_LINE_BYTES -
+             alignof(std::max_align_t);
+     }
+
+   template <typename Node>
+   void FreeSlots(void *theEnv, struct chainIndex<Node> *index)
+     {
+      if (index->slotBlock != nullptr)
+        { genfree(theEnv, index->slotBlock, SlotBlockBytes<Node>(index->capacity)); }
+     }
 
    /* Places a node that the index does not hold yet; room must be left. */
    template <typename Node>
@@ -125,15 +149,22 @@ namespace chain_index_detail
    template <typename Node>
    void Resize(void *theEnv, struct chainIndex<Node> *index, std::size_t newCapacity)
      {
-      struct chainIndexSlot<Node> *oldSlots = index->slots;
-      std::size_t oldCapacity = index->capacity;
+      struct chainIndex<Node> old = *index;
 
       VORTE_ASSERT(newCapacity <= ((std::size_t) 1 << 32));
-      index->slots = (struct chainIndexSlot<Node> *) genalloc(theEnv, SlotBytes<Node>(newCapacity));
+      index->slotBlock = genalloc(theEnv, SlotBlockBytes<Node>(newCapacity));
+      std::uintptr_t line = ((std::uintptr_t) index->slotBlock + CHAIN_INDEX_LINE_BYTES - 1) &
+                            ~(std::uintptr_t) (CHAIN_INDEX_LINE_BYTES - 1);
+      index->slots = (struct chainIndexSlot<Node> *) line;
+      VORTE_ASSERT((char *) (index->slots + newCapacity) <=
+                   (char *) index->slotBlock + SlotBlockBytes<Node>(newCapacity));
       for (std::size_t i = 0; i < newCapacity; i++) index->slots[i] = { nullptr, 0, 0 };
       index->capacity = newCapacity;
       index->count = 0;
-      if (oldSlots == nullptr) return;
+      if (old.slots == nullptr) return;
+
+      struct chainIndexSlot<Node> *oldSlots = old.slots;
+      std::size_t oldCapacity = old.capacity;
 
       std::size_t start = 0;
       while (oldSlots[start].tag != 0) start++;
@@ -142,7 +173,7 @@ namespace chain_index_detail
          const struct chainIndexSlot<Node> &slot = oldSlots[(start + n) & (oldCapacity - 1)];
          if (slot.tag != 0) Place(index, slot.node, slot.tag, slot.previousTag);
         }
-      genfree(theEnv, oldSlots, SlotBytes<Node>(oldCapacity));
+      FreeSlots(theEnv, &old);
      }
 
    /* Leaves room for one node more. */
@@ -329,6 +360,30 @@ void ChainIndexPush(void *theEnv, struct chainIndex<Node> *index, Node **table, 
    chain_index_detail::Place(index, node, tag, (std::uint32_t) 0);
   }
 
+namespace chain_index_detail
+  {
+   /* Reads a slot's tag for its cache line alone. In a large array the
+      page's address translation is mostly not cached either, and a software
+      prefetch is then dropped; a load that nothing waits for brings in both
+      while the code goes on. */
+   template <typename Node>
+   inline void TouchSlot(const struct chainIndex<Node> *index, std::uint32_t tag)
+     { (void) *(const volatile std::uint32_t *) &index->slots[tag & (index->capacity - 1)].tag; }
+  }
+
+/* Starts loading the two slots that a push of a node of the given hash into
+   the bucket reads, its home and the slot of the chain's first node, whose
+   predecessor it becomes: in a large index each is a cache miss, and started
+   together before a lookup of the same hash, they overlap. */
+template <typename Node>
+void ChainIndexPrefetchPush(const struct chainIndex<Node> *index, std::size_t bucket, std::uint64_t hash)
+  {
+   if (index->capacity == 0) return;
+   chain_index_detail::TouchSlot(index, chain_index_detail::Tag(hash));
+   if ((index->firstTags != nullptr) && (index->firstTags[bucket] != 0))
+     { chain_index_detail::TouchSlot(index, index->firstTags[bucket]); }
+  }
+
 /* Unlinks a node of the given hash from its bucket's chain and drops it from
    the index; FALSE, with nothing changed, when the index does not hold it. */
 template <typename Node, typename Hasher>
@@ -378,13 +433,12 @@ bool ChainIndexUnlink(void *theEnv, struct chainIndex<Node> *index, Node **table
 template <typename Node>
 void ChainIndexDrop(void *theEnv, struct chainIndex<Node> *index)
   {
-   if (index->slots != nullptr)
-     { genfree(theEnv, index->slots, chain_index_detail::SlotBytes<Node>(index->capacity)); }
+   chain_index_detail::FreeSlots(theEnv, index);
    if (index->lasts != nullptr)
      { genfree(theEnv, index->lasts, sizeof(struct chainIndexLast<Node>) * index->buckets); }
    if (index->firstTags != nullptr)
      { genfree(theEnv, index->firstTags, sizeof(std::uint32_t) * index->buckets); }
-   *index = { nullptr, 0, 0, nullptr, nullptr, 0, CHAIN_INDEX_APPENDS, nullptr };
+   *index = { nullptr, nullptr, 0, 0, nullptr, nullptr, 0, CHAIN_INDEX_APPENDS, nullptr };
   }
 
 /* Builds the index of a table of the given number of buckets when it is not

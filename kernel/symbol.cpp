@@ -70,26 +70,29 @@ namespace
      }
 
    /* The hashes under which the indexes keep the nodes: any number that
-      equal values share. */
+      equal values share. An integer is its own hash, so that consecutive
+      integers share the index's cache lines; the others are mixed, since the
+      index keeps a hash's low bits as they are and those of texts and
+      floats vary little. */
    std::uint64_t TextIndexHash(const char *text)
      {
       std::uint64_t h = 0xCBF29CE484222325ULL;
       for (const char *p = text; *p != '\0'; p++) h = (h ^ (unsigned char) *p) * 0x100000001B3ULL;
-      return h;
+      return ChainIndexMix(0, h);
      }
 
    std::uint64_t FloatIndexHash(double number)
      {
       std::uint64_t bits;
       std::memcpy(&bits, &number, sizeof(bits));
-      return bits;
+      return ChainIndexMix(0, bits);
      }
 
    std::uint64_t BitMapIndexHash(const char *bytes, unsigned size)
      {
       std::uint64_t h = 0xCBF29CE484222325ULL ^ size;
       for (unsigned i = 0; i < size; i++) h = (h ^ (unsigned char) bytes[i]) * 0x100000001B3ULL;
-      return h;
+      return ChainIndexMix(0, h);
      }
 
    struct nodeIndexHash
