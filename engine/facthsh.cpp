@@ -49,6 +49,21 @@ namespace
                        entryIndexHash());
       return &data->FactIndex;
      }
+
+   /* The asserted fact of the same template and values, given the new
+      fact's index hash. */
+   struct fact *FindFactOfIndexHash(void *theEnv, struct fact *theFact, std::uint64_t indexHash)
+     {
+      struct factHashEntry *entry =
+        ChainIndexFindLast(FactIndex(theEnv), indexHash,
+                           [theFact](const struct factHashEntry *candidate)
+                             {
+                              struct fact *existing = candidate->theFact;
+                              return (existing->whichDeftemplate == theFact->whichDeftemplate) &&
+                                     MultifieldsEqual(&existing->theProposition, &theFact->theProposition);
+                             });
+      return (entry == nullptr) ? nullptr : entry->theFact;
+     }
   }
 
 void InitializeFactHashTable(void *theEnv)
@@ -116,26 +131,19 @@ intBool RemoveHashedFact(void *theEnv, struct fact *theFact)
    the newest first; the index yields the one it entered last, the same. */
 struct fact *FindIdenticalFact(void *theEnv, struct fact *theFact)
   {
-   struct factHashEntry *entry =
-     ChainIndexFindLast(FactIndex(theEnv), FactIndexHash(theFact),
-                        [theFact](const struct factHashEntry *candidate)
-                          {
-                           struct fact *existing = candidate->theFact;
-                           return (existing->whichDeftemplate == theFact->whichDeftemplate) &&
-                                  MultifieldsEqual(&existing->theProposition, &theFact->theProposition);
-                          });
-   return (entry == nullptr) ? nullptr : entry->theFact;
+   return FindFactOfIndexHash(theEnv, theFact, FactIndexHash(theFact));
   }
 
 long HandleFactDuplication(void *theEnv, void *vTheFact)
   {
    struct fact *theFact = (struct fact *) vTheFact;
    unsigned long hashValue = HashFact(theFact);
-   ChainIndexPrefetchPush(FactIndex(theEnv), hashValue, FactIndexHash(theFact));
+   std::uint64_t indexHash = FactIndexHash(theFact);
+   ChainIndexPrefetchPush(FactIndex(theEnv), hashValue, indexHash);
 
    if (FactData(theEnv)->FactDuplication) return (long) hashValue;
 
-   struct fact *existing = FindIdenticalFact(theEnv, theFact);
+   struct fact *existing = FindFactOfIndexHash(theEnv, theFact, indexHash);
    if (existing == nullptr) return (long) hashValue;
 
    ReturnFact(theEnv, theFact);

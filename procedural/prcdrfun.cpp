@@ -229,15 +229,25 @@ void LoopForCountFunction(void *theEnv, DATA_OBJECT_PTR_ARG loopResult)
    PopLoopCounter(theEnv, counter);
   }
 
+/* Every reference to a loop variable calls this, so the depth, which the
+   loop parser always writes as an integer constant, is read in place; any
+   other argument is evaluated. */
 int GetLoopCount(void *theEnv)
   {
-   DATA_OBJECT item;
-   EnvRtnUnknown(theEnv, 1, &item);
-   if (item.type != INTEGER) return 0;
+   struct expr *depthArgument = GetFirstArgument();
+   vorteInteger depth;
+   if ((depthArgument != nullptr) && (depthArgument->type == INTEGER))
+     { depth = ValueToLong(depthArgument->value); }
+   else
+     {
+      DATA_OBJECT item;
+      EnvRtnUnknown(theEnv, 1, &item);
+      if (item.type != INTEGER) return 0;
+      depth = DOToLong(item);
+     }
 
    struct loopCounterStack *counter = ProceduralFunctionData(theEnv)->LoopCounterStack;
-   for (vorteInteger depth = DOToLong(item); (depth > 0) && (counter != nullptr); depth--)
-     { counter = counter->nxt; }
+   for ( ; (depth > 0) && (counter != nullptr); depth--) counter = counter->nxt;
    return (counter != nullptr) ? (int) counter->loopCounter : 0;
   }
 
