@@ -1,6 +1,7 @@
 #include "constrct.h"
 
 #include <cstring>
+#include <unordered_map>
 
 #include "argacces.h"
 #include "bload.h"
@@ -23,6 +24,29 @@
  */
 typedef int (*ClearReadyFunction)(void *);
 typedef void (*SaveFunction)(void *, void *, const char *);
+
+namespace
+  {
+   /* A construct of an indexed list and the one before it in the list. */
+   struct indexedConstruct
+     {
+      struct constructHeader *construct;
+      struct constructHeader *previous;
+     };
+
+   /* The index of one list: its constructs by name (a name is unique
+      within a list) and the last one entered. */
+   struct indexedList
+     {
+      std::unordered_map<const struct symbolHashNode *, struct indexedConstruct> byName;
+      struct constructHeader *lastEntered = nullptr;
+     };
+  }
+
+struct constructNameIndex
+  {
+   std::unordered_map<const struct defmoduleItemHeader *, struct indexedList> lists;
+  };
 
 static void DeallocateConstructData(void *theEnv);
 static intBool AddHook(void *theEnv, struct callFunctionItem **theList, const char *name,
@@ -51,6 +75,8 @@ static void DeallocateConstructData(void *theEnv)
    DeallocateCallList(theEnv, data->SaveFunctionList);
 
    ReturnStructChain(theEnv, data->ConstructList);
+   delete data->NameIndex;
+   data->NameIndex = nullptr;
   }
 
 void InitializeConstructs(void *theEnv)
@@ -491,4 +517,79 @@ struct defmoduleItemHeader *GetConstructModuleItemByIndex(void *theEnv, struct d
                                                           int moduleIndex)
   {
    return GetModuleItem(theEnv, theModule, moduleIndex);
+  }
+
+/*******************/
+/* Name index      */
+/*******************/
+
+/* The index of a list, first brought up to date with the constructs
+   appended since it was last asked. */
+static struct indexedList &IndexedList(void *theEnv, struct defmoduleItemHeader *theItem)
+  {
+   struct constructData *data = ConstructData(theEnv);
+   if (data->NameIndex == nullptr) data->NameIndex = new constructNameIndex;
+
+   struct indexedList &theList = data->NameIndex->lists[theItem];
+   struct constructHeader *next = (theList.lastEntered == nullptr) ? theItem->firstItem
+                                                                   : theList.lastEntered->next;
+   for (; next != nullptr; next = next->next)
+     {
+      [[maybe_unused]] bool entered =
+         theList.byName.emplace(next->name, indexedConstruct { next, theList.lastEntered }).second;
+      VORTE_ASSERT(entered && (next->whichModule == theItem));
+      theList.lastEntered = next;
+     }
+   return theList;
+  }
+
+struct constructHeader *FindIndexedConstruct(void *theEnv, struct defmoduleItemHeader *theItem,
+                                             struct symbolHashNode *name)
+  {
+   struct indexedList &theList = IndexedList(theEnv, theItem);
+   auto entry = theList.byName.find(name);
+   return (entry == theList.byName.end()) ? nullptr : entry->second.construct;
+  }
+
+intBool FindIndexedPredecessor(void *theEnv, struct constructHeader *theConstruct,
+                               struct constructHeader **previous)
+  {
+   struct indexedList &theList = IndexedList(theEnv, theConstruct->whichModule);
+   auto entry = theList.byName.find(theConstruct->name);
+   if ((entry == theList.byName.end()) || (entry->second.construct != theConstruct)) return FALSE;
+
+   *previous = entry->second.previous;
+   VORTE_ASSERT((*previous == nullptr) ? (theConstruct->whichModule->firstItem == theConstruct)
+                                       : ((*previous)->next == theConstruct));
+   return TRUE;
+  }
+
+void ForgetIndexedConstruct(void *theEnv, struct constructHeader *theConstruct,
+                            struct constructHeader *previous)
+  {
+   struct constructNameIndex *index = ConstructData(theEnv)->NameIndex;
+   if (index == nullptr) return;
+   auto found = index->lists.find(theConstruct->whichModule);
+   if (found == index->lists.end()) return;
+   struct indexedList &theList = found->second;
+
+   /* The unlinked construct still points at its successor. */
+   struct constructHeader *successor = theConstruct->next;
+   if (successor != nullptr)
+     {
+      auto next = theList.byName.find(successor->name);
+      if ((next != theList.byName.end()) && (next->second.construct == successor))
+        { next->second.previous = previous; }
+     }
+   if (theList.lastEntered == theConstruct) theList.lastEntered = previous;
+
+   auto entry = theList.byName.find(theConstruct->name);
+   if ((entry != theList.byName.end()) && (entry->second.construct == theConstruct))
+     { theList.byName.erase(entry); }
+  }
+
+void ForgetModuleItemIndex(void *theEnv, struct defmoduleItemHeader *theItem)
+  {
+   struct constructNameIndex *index = ConstructData(theEnv)->NameIndex;
+   if (index != nullptr) index->lists.erase(theItem);
   }

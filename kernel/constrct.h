@@ -13,6 +13,7 @@
 #include "userdata.h"
 #include "utility.h"
 
+struct constructNameIndex;
 struct defmodule;
 struct defmoduleItemHeader;
 struct expr;
@@ -103,6 +104,9 @@ struct constructData
    struct heldExpression *HeldExpressions;
    /* TRUE for each type of expression node whose value is a construct. */
    unsigned char ConstructReferenceTypes[MAXIMUM_PRIMITIVES];
+   /* The module item lists by name (see the construct heads below); none
+      until a list is first asked. */
+   struct constructNameIndex *NameIndex;
   };
 
 inline struct constructData *ConstructData(void *theEnv)
@@ -200,5 +204,31 @@ struct constructHeader *GetNextConstructItem(void *theEnv, struct constructHeade
                                              int moduleIndex);
 struct defmoduleItemHeader *GetConstructModuleItemByIndex(void *theEnv, struct defmodule *theModule,
                                                           int moduleIndex);
+
+/*
+ * The name index of the module item lists, so that finding a construct by
+ * name and unlinking one need not walk its whole list (loading many
+ * constructs of a kind would otherwise take time growing with the square of
+ * their number). The index of a list is made when it is first asked and
+ * follows the list from then on: constructs join a list only at its end
+ * (AddConstructToModule), so the ones after the last construct indexed are
+ * entered the next time the list is asked; they leave it only through
+ * RemoveConstructFromModule, which tells the index. A list emptied,
+ * replaced or freed as a whole (clear, a binary image, a module item header
+ * made anew, perhaps where a freed one was) has its index dropped. The
+ * index holds no order of its own: every walk still follows the lists.
+ */
+/* The construct of the name in the list, or none. */
+struct constructHeader *FindIndexedConstruct(void *theEnv, struct defmoduleItemHeader *theItem,
+                                             struct symbolHashNode *name);
+/* TRUE when the index knows the construct before theConstruct in its list,
+   given in *previous (none for the first one). */
+intBool FindIndexedPredecessor(void *theEnv, struct constructHeader *theConstruct,
+                               struct constructHeader **previous);
+/* Takes a construct just unlinked from its list out of the index; previous
+   was the construct before it. */
+void ForgetIndexedConstruct(void *theEnv, struct constructHeader *theConstruct,
+                            struct constructHeader *previous);
+void ForgetModuleItemIndex(void *theEnv, struct defmoduleItemHeader *theItem);
 
 #endif

@@ -133,5 +133,6 @@ intBool UpdateDefmoduleItemHeader(void *theEnv, const unsigned char *record,
    theHeader->theModule = &data->LoadedModules[moduleIndex];
    theHeader->firstItem = (struct constructHeader *) first;
    theHeader->lastItem = (struct constructHeader *) last;
+   ForgetModuleItemIndex(theEnv, theHeader);
    return TRUE;
   }

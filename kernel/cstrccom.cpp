@@ -368,7 +368,8 @@ void *LookupConstruct(void *theEnv, struct construct *constructClass, const char
   }
 
 /* The construct of the kind in the current module whose name is the given
-   symbol, or none. */
+   symbol, or none, found by a walk: what the name index must answer (the
+   checking build compares the two). */
 static void *FindConstructOfName(void *theEnv, struct symbolHashNode *findValue,
                                  struct construct *constructClass)
   {
@@ -382,10 +383,22 @@ static void *FindConstructOfName(void *theEnv, struct symbolHashNode *findValue,
    return nullptr;
   }
 
+void *FindConstructInCurrentModule(void *theEnv, struct symbolHashNode *name,
+                                   struct construct *constructClass)
+  {
+   void *found = nullptr;
+   struct constructHeader *first =
+      (struct constructHeader *) (*constructClass->getNextItemFunction)(theEnv, nullptr);
+   if (first != nullptr)
+     { found = FindIndexedConstruct(theEnv, (*constructClass->getModuleItemFunction)(first), name); }
+   VORTE_ASSERT(found == FindConstructOfName(theEnv, name, constructClass));
+   return found;
+  }
+
 /* Every construct holds a reference to its name, so a name that nobody
    holds (the name of a construct being defined, as a rule of a loaded file
-   usually is) names none, and the walk over the module's constructs is
-   spared. */
+   usually is) names none. Any other name is looked up in the name index of
+   the current module's list of the kind. */
 void *FindNamedConstruct(void *theEnv, const char *constructName, struct construct *constructClass)
   {
    void *found = nullptr;
@@ -395,9 +408,12 @@ void *FindNamedConstruct(void *theEnv, const char *constructName, struct constru
    struct symbolHashNode *findValue = (shortName == nullptr) ? nullptr : FindSymbolHN(theEnv, shortName);
 
    if ((findValue != nullptr) && (findValue->count > 0))
-     { found = FindConstructOfName(theEnv, findValue, constructClass); }
-   VORTE_ASSERT((found != nullptr) || (findValue == nullptr) ||
-                (FindConstructOfName(theEnv, findValue, constructClass) == nullptr));
+     { found = FindConstructInCurrentModule(theEnv, findValue, constructClass); }
+   else
+     {
+      VORTE_ASSERT((findValue == nullptr) ||
+                   (FindConstructInCurrentModule(theEnv, findValue, constructClass) == nullptr));
+     }
 
    RestoreCurrentModule(theEnv);
    return found;
@@ -440,6 +456,7 @@ void FreeConstructHeaderModule(void *theEnv, struct defmoduleItemHeader *theModu
      }
    theModuleItem->firstItem = nullptr;
    theModuleItem->lastItem = nullptr;
+   ForgetModuleItemIndex(theEnv, theModuleItem);
   }
 
 void UpdateConstructScope(void *theEnv, const char *constructName, int moduleItemIndex,

@@ -44,6 +44,10 @@ struct defmodule *GetConstructModule(void *theEnv, const char *constructName,
 void *LookupConstruct(void *theEnv, struct construct *constructClass, const char *constructName,
                       intBool moduleNameAllowed);
 void *FindNamedConstruct(void *theEnv, const char *constructName, struct construct *constructClass);
+/* The construct of the kind whose name is the symbol in the current
+   module, or none; answered by the name index of the module's list. */
+void *FindConstructInCurrentModule(void *theEnv, struct symbolHashNode *name,
+                                   struct construct *constructClass);
 void SaveConstruct(void *theEnv, void *theModule, const char *logicalName,
                    struct construct *constructClass);
 

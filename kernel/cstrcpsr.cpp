@@ -388,23 +388,29 @@ void RemoveConstructFromModule(void *theEnv, struct constructHeader *theConstruc
   {
    struct defmoduleItemHeader *theItem = theConstruct->whichModule;
    struct constructHeader *lastConstruct = nullptr;
-   struct constructHeader *currentConstruct = theItem->firstItem;
 
-   while ((currentConstruct != nullptr) && (currentConstruct != theConstruct))
+   /* The name index knows the predecessor of every construct of the list;
+      only a construct that is not in the list is looked for by a walk. */
+   if (! FindIndexedPredecessor(theEnv, theConstruct, &lastConstruct))
      {
-      lastConstruct = currentConstruct;
-      currentConstruct = currentConstruct->next;
-     }
+      struct constructHeader *currentConstruct = theItem->firstItem;
+      while ((currentConstruct != nullptr) && (currentConstruct != theConstruct))
+        {
+         lastConstruct = currentConstruct;
+         currentConstruct = currentConstruct->next;
+        }
 
-   if (currentConstruct == nullptr)
-     {
-      SystemError(theEnv, "CSTRCPSR", 1);
-      EnvExitRouter(theEnv, 1);
-      return;
+      if (currentConstruct == nullptr)
+        {
+         SystemError(theEnv, "CSTRCPSR", 1);
+         EnvExitRouter(theEnv, 1);
+         return;
+        }
      }
 
    if (lastConstruct == nullptr) theItem->firstItem = theConstruct->next;
    else lastConstruct->next = theConstruct->next;
 
    if (theConstruct == theItem->lastItem) theItem->lastItem = lastConstruct;
+   ForgetIndexedConstruct(theEnv, theConstruct, lastConstruct);
   }

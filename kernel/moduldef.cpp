@@ -148,6 +148,7 @@ struct defmoduleItemHeader *NewModuleItemHeader(void *theEnv, struct defmodule *
    theHeader->theModule = theModule;
    theHeader->firstItem = nullptr;
    theHeader->lastItem = nullptr;
+   ForgetModuleItemIndex(theEnv, theHeader);
    return theHeader;
   }
 

@@ -130,11 +130,8 @@ void *EnvFindDefglobal(void *theEnv, const char *globalName)
 
 struct defglobal *QFindDefglobal(void *theEnv, struct symbolHashNode *globalName)
   {
-   for (struct defglobal *theGlobal = (struct defglobal *) EnvGetNextDefglobal(theEnv, nullptr);
-        theGlobal != nullptr;
-        theGlobal = (struct defglobal *) EnvGetNextDefglobal(theEnv, theGlobal))
-     { if (theGlobal->header.name == globalName) return theGlobal; }
-   return nullptr;
+   return (struct defglobal *) FindConstructInCurrentModule(theEnv, globalName,
+                                                            DefglobalData(theEnv)->DefglobalConstruct);
   }
 
 struct defglobal *FindVisibleDefglobal(void *theEnv, const char *variableName,

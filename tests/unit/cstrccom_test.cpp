@@ -171,3 +171,57 @@ TEST_F(ConstructCommandTest, WatchSupportListsAndSetsPerConstructFlags)
    EXPECT_FALSE(FindThing(theEnv, "a")->busy);
    EXPECT_FALSE(FindThing(theEnv, "b")->busy);
   }
+
+/* Finding a thing by name and unlinking one go through the index of each
+   module's list, which must follow every change of the list: removals at
+   its head, in its middle and at its end, a redefinition (the thing moves
+   to the end), things added after the index was made, clear. The names
+   are held meanwhile, so that each lookup asks the index and not only the
+   atom's count. */
+TEST_F(ConstructCommandTest, NameLookupsFollowEveryChangeOfTheList)
+  {
+   const char *names[] = { "a", "b", "c", "d", "e", "f", "g" };
+   for (const char *name : names) IncrementSymbolCount(EnvAddSymbol(theEnv, name));
+   auto found = [&](const char *name)
+     {
+      auto *theThing = (struct constructHeader *) FindNamedConstruct(theEnv, name, ThingConstruct());
+      return (theThing == nullptr) ? std::string("-") : std::string(GetConstructNameString(theThing));
+     };
+   auto foundAll = [&]()
+     {
+      std::string all;
+      for (const char *name : names) all += found(name);
+      return all;
+     };
+
+   for (const char *name : { "a", "b", "c", "d", "e" }) Run((std::string("(defthing ") + name + ")").c_str());
+   EXPECT_EQ(foundAll(), "abcde--");
+
+   Run("(undefthing c)");
+   Run("(undefthing e)");
+   Run("(undefthing a)");
+   Run("(defthing b)");
+   Run("(defthing f)");
+   EXPECT_EQ(Run("(list-defthings)"), "d\nb\nf\nFor a total of 3 defthings.\n");
+   EXPECT_EQ(foundAll(), "-b-d-f-");
+
+   Run("(undefthing f)");
+   Run("(defthing g)");
+   Run("(undefthing d)");
+   EXPECT_EQ(Run("(list-defthings)"), "b\ng\nFor a total of 2 defthings.\n");
+   EXPECT_EQ(foundAll(), "-b----g");
+
+   /* Each module's list has its own index. */
+   Run("(defmodule OTHER)");
+   Run("(defthing d)");
+   EXPECT_EQ(foundAll(), "---d---");
+   EXPECT_EQ(found("MAIN::b"), "b");
+   EXPECT_EQ(found("MAIN::d"), "-");
+
+   Run("(clear)");
+   EXPECT_EQ(foundAll(), "-------");
+   Run("(defthing c)");
+   EXPECT_EQ(foundAll(), "--c----");
+
+   for (const char *name : names) DecrementSymbolCount(theEnv, FindSymbolHN(theEnv, name));
+  }
