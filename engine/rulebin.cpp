@@ -380,16 +380,6 @@ void *BloadDefruleModuleReference(void *theEnv, int theIndex)
    return BloadModuleItemReference(data->ModuleArray, data->NumberOfDefruleModules, theIndex);
   }
 
-intBool RuleMatchesInstances(struct defrule *theRule)
-  {
-   for (struct defrule *theDisjunct = theRule; theDisjunct != nullptr; theDisjunct = theDisjunct->disjunct)
-     {
-      for (struct joinNode *theJoin = theDisjunct->lastJoin; theJoin != nullptr; theJoin = JoinWalkPrevious(theJoin))
-        { if (! theJoin->joinFromTheRight && (theJoin->rhsType != FACT_PATTERN_POSITION)) return TRUE; }
-     }
-   return FALSE;
-  }
-
 intBool EveryJoinHasItsRightSide(void *theEnv)
   {
    struct defruleBinaryData *data = DefruleBinaryData(theEnv);

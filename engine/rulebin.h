@@ -43,13 +43,6 @@ void DefruleBinarySetup(void *theEnv);
 /* The loaded defrule module item of that module index, or none. */
 void *BloadDefruleModuleReference(void *theEnv, int theIndex);
 
-/* The position of the fact pattern parser, the one pattern kind images
-   hold the network of. */
-#define FACT_PATTERN_POSITION 0
-
-/* TRUE when a disjunct of the rule has patterns of another kind than
-   facts. */
-intBool RuleMatchesInstances(struct defrule *theRule);
 /* After the pattern networks are loaded: TRUE when every join has what it
    is entered from on its right. */
 intBool EveryJoinHasItsRightSide(void *theEnv);

@@ -4,7 +4,6 @@
 
 #include "conscomp.h"
 #include "pattern.h"
-#include "prntutil.h"
 #include "reteutil.h"
 #include "rulebin.h"
 #include "ruledef.h"
@@ -96,31 +95,9 @@ namespace
       std::fprintf(fp, "}");
      }
 
-   /* Generated C holds the fact pattern network only. */
-   intBool RulesMatchInstances(void *theEnv)
-     {
-      for (struct defmodule *theModule = EnvGetNextDefmodule(theEnv, nullptr);
-           theModule != nullptr;
-           theModule = EnvGetNextDefmodule(theEnv, theModule))
-        {
-         for (struct constructHeader *theRule = GetDefruleModuleItem(theEnv, theModule)->header.firstItem;
-              theRule != nullptr;
-              theRule = theRule->next)
-           {
-            if (! RuleMatchesInstances((struct defrule *) theRule)) continue;
-            PrintErrorIDFormatted(theEnv, "RULECMP", 1, FALSE,
-                                  "Defrule %s matches instances, which generated C does not hold.\n",
-                                  ValueToString(theRule->name));
-            return TRUE;
-           }
-        }
-      return FALSE;
-     }
-
    int DefrulesToCode(void *theEnv, const char *fileName, int fileID, FILE *headerFP, int imageID,
                       int maxIndices)
      {
-      if (RulesMatchInstances(theEnv)) return FALSE;
       std::fprintf(headerFP, "#include \"ruledef.h\"\n");
       struct codeFiles files = CodeFiles(fileName, fileID, headerFP, imageID, maxIndices);
       struct codeArray modules = CodeArray("struct defruleModule", CodeItem(theEnv)->arrayNames[0]);

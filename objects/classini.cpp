@@ -210,7 +210,7 @@ static void SetupDefclasses(void *theEnv)
 
    data->ModuleItemIndex =
       RegisterModuleItem(theEnv, "defclass", AllocateModule, ReturnModule,
-                         BloadDefclassModuleReference, nullptr, EnvFindDefclass);
+                         BloadDefclassModuleReference, DefclassCModuleReference, EnvFindDefclass);
    data->ConstructRecord =
       AddConstruct(theEnv, "defclass", "defclasses", ParseDefclass, EnvFindDefclass,
                    GetConstructNamePointer, GetConstructPPForm, GetConstructModuleItem,

@@ -90,22 +90,6 @@ namespace
    long ClassIndex(DEFCLASS *cls)
      { return (cls == nullptr) ? -1L : cls->header.bsaveID; }
 
-   /* The expression a slot's default is saved as, handed to action: a
-      dynamic default's own, or one made from a static default's value for
-      the occasion. */
-   template <typename Action>
-   void WithDefaultExpression(void *theEnv, SLOT_DESC *sd, Action action)
-     {
-      if ((sd->defaultValue == nullptr) || sd->dynamicDefault)
-        {
-         action((struct expr *) sd->defaultValue);
-         return;
-        }
-      struct expr *made = ConvertValueToExpression(theEnv, (DATA_OBJECT *) sd->defaultValue);
-      action(made);
-      ReturnExpression(theEnv, made);
-     }
-
    /***********/
    /* Writing */
    /***********/

@@ -23,6 +23,8 @@
  */
 
 #include "envrnmnt.h"
+#include "evaluatn.h"
+#include "expressn.h"
 #include "classfun.h"
 
 struct slotDescriptor;
@@ -52,6 +54,22 @@ struct objectBinaryData
 
 inline struct objectBinaryData *ObjectBinaryData(void *theEnv)
   { return (struct objectBinaryData *) GetEnvironmentData(theEnv, OBJECT_BLOAD_DATA); }
+
+/* The expression a slot's default is saved as in an image or generated C,
+   handed to action: a dynamic default's own, none without a default, or one
+   made from a static default's value for the occasion. */
+template <typename Action>
+void WithDefaultExpression(void *theEnv, struct slotDescriptor *sd, Action action)
+  {
+   if ((sd->defaultValue == nullptr) || sd->dynamicDefault)
+     {
+      action((struct expr *) sd->defaultValue);
+      return;
+     }
+   struct expr *made = ConvertValueToExpression(theEnv, (DATA_OBJECT *) sd->defaultValue);
+   action(made);
+   ReturnExpression(theEnv, made);
+  }
 
 /* Registers the item, its class references and the hooks that keep
    instances and system classes right around a load. */

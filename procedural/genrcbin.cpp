@@ -298,17 +298,6 @@ namespace
      }
   }
 
-intBool MethodsRestrictedToClasses(DEFGENERIC *gfunc)
-  {
-   for (unsigned i = 0; i < gfunc->mcnt; i++)
-     {
-      DEFMETHOD *meth = &gfunc->methods[i];
-      for (int j = 0; j < meth->restrictionCount; j++)
-        { if (meth->restrictions[j].tcnt != 0) return TRUE; }
-     }
-   return FALSE;
-  }
-
 void SetupGenericsBload(void *theEnv)
   {
    AllocateEnvironmentData(theEnv, GENRCBIN_DATA, sizeof(struct defgenericBinaryData), FreeLoadedArrays);

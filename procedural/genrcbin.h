@@ -32,8 +32,6 @@ inline struct defgenericBinaryData *DefgenericBinaryData(void *theEnv)
   { return (struct defgenericBinaryData *) GetEnvironmentData(theEnv, GENRCBIN_DATA); }
 
 void SetupGenericsBload(void *theEnv);
-/* TRUE when a method's parameter is restricted to classes. */
-intBool MethodsRestrictedToClasses(DEFGENERIC *gfunc);
 /* The loaded defgeneric module item of that module index, or none. */
 void *BloadDefgenericModuleReference(void *theEnv, int theIndex);
 

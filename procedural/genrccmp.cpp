@@ -1,9 +1,6 @@
 #include "genrccmp.h"
 
 #include "conscomp.h"
-#include "cstrccom.h"
-#include "genrcbin.h"
-#include "prntutil.h"
 #include "genrcfun.h"
 #include "objcmp.h"
 
@@ -51,7 +48,6 @@ namespace
         {
          fp = StartCodeElement(theEnv, w->files, &w->types);
          if (fp == nullptr) return FALSE;
-         std::fprintf(fp, "VS ");
          PrintClassReference(theEnv, fp, rptr->types[k], imageID, maxIndices);
          EndCodeElement(theEnv, w->files, &w->types);
         }
@@ -76,32 +72,15 @@ namespace
       return TRUE;
      }
 
-   /* Without the arrays of the classes, no restriction can name one. */
-   intBool ClassRestrictionsUnwritable(void *theEnv)
-     {
-      if (ConstructCompilerData(theEnv)->ReferenceTypes[DEFCLASS_PTR] != nullptr) return FALSE;
-      intBool writable = ForEachConstructOfKind(theEnv, DefgenericData(theEnv)->ModuleItemIndex,
-                                                [theEnv](struct defmodule *, struct constructHeader *theConstruct)
-        {
-         if (! MethodsRestrictedToClasses((DEFGENERIC *) theConstruct)) return TRUE;
-         PrintErrorIDFormatted(theEnv, "GENRCCMP", 1, FALSE,
-                               "Generic function %s has methods restricted to classes, which generated C does not hold.\n",
-                               ValueToString(theConstruct->name));
-         return FALSE;
-        });
-      return ! writable;
-     }
-
    int DefgenericsToCode(void *theEnv, const char *fileName, int fileID, FILE *headerFP, int imageID,
                          int maxIndices)
      {
-      if (ClassRestrictionsUnwritable(theEnv)) return FALSE;
       std::fprintf(headerFP, "#include \"genrcfun.h\"\n");
       struct codeFiles files = CodeFiles(fileName, fileID, headerFP, imageID, maxIndices);
       struct codeArray modules = CodeArray("DEFGENERIC_MODULE", Prefix(theEnv, 0));
       struct codeArray generics = CodeArray("DEFGENERIC", Prefix(theEnv, 1));
       struct genericWriting w = { &files, CodeArray("DEFMETHOD", Prefix(theEnv, 2)),
-                                  CodeArray("RESTRICTION", Prefix(theEnv, 3)), CodeArray("void *", Prefix(theEnv, 4)),
+                                  CodeArray("RESTRICTION", Prefix(theEnv, 3)), CodeArray("DEFCLASS *", Prefix(theEnv, 4)),
                                   0, 0, 0 };
 
       long methodIndex = 0;

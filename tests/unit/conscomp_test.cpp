@@ -1,10 +1,9 @@
-#include <cstdlib>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
 
-#include "fixture.h"
-#include "scratch_dir.h"
+#include "generated_c.h"
 
 namespace
   {
@@ -25,48 +24,12 @@ namespace
       "(defmodule OTHER (import MAIN ?ALL) (export deftemplate ?ALL))\n"
       "(defrule OTHER::count ?f <- (found) => (retract ?f) (printout t ?*list* crlf))\n";
 
-   class ConstructsToCTest : public EnvironmentTest
-     {
-      protected:
-         ScratchDirectory scratch;
-
-         void LoadProgram(const char *program)
-           {
-            scratch.Write("program.vtx", program);
-            SetPrintWhileLoading(theEnv, FALSE);
-            ASSERT_EQ(EnvLoad(theEnv, scratch.Path("program.vtx").c_str()), 1);
-           }
-
-         std::string Generate(const std::string &base, int id, int max)
-           {
-            std::string command = "(constructs-to-c \"" + scratch.Path(base) + "\" " + std::to_string(id) +
-                                  " " + std::to_string(max) + ")";
-            return Run(command.c_str());
-           }
-
-         bool Exists(const std::string &name)
-           { return std::filesystem::exists(scratch.Path(name)); }
-
-         std::vector<std::string> CFiles()
-           {
-            std::vector<std::string> files;
-            for (const auto &entry : std::filesystem::directory_iterator(scratch.Path("")))
-              { if (entry.path().extension() == ".c") files.push_back(entry.path().filename().string()); }
-            return files;
-           }
-     };
+   class ConstructsToCTest : public GeneratedCTest {};
 
    const char *const BaseWarning =
       "[CONSCOMP1] WARNING: Base file name exceeds 3 characters.\n"
       "  This may cause files to be overwritten if file name length\n"
       "  is limited on your platform.\n";
-
-   std::size_t Occurrences(const std::string &text, const std::string &what)
-     {
-      std::size_t count = 0;
-      for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) count++;
-      return count;
-     }
   }
 
 TEST_F(ConstructsToCTest, FilesAreNamedByBaseKindAndNumber)
@@ -163,16 +126,8 @@ TEST_F(ConstructsToCTest, GeneratedFilesCompile)
    LoadProgram(Program);
    EnvSetDynamicConstraintChecking(theEnv, TRUE);
    Generate("img", 7, 40);
-   std::vector<std::string> files = CFiles();
-   ASSERT_GT(files.size(), 20u);
-
-   std::string list;
-   for (const std::string &file : files) list += " " + file;
-   std::string command = "cd " + scratch.Path("") + " && echo" + list + " | xargs -n 8 -P 8 " VORTE_CXX_COMPILER
-                         " -fsyntax-only -x c++ -std=c++20 -Wall -Werror"
-                         " -I" VORTE_SOURCE_DIR "/kernel -I" VORTE_SOURCE_DIR "/procedural"
-                         " -I" VORTE_SOURCE_DIR "/engine -I" VORTE_SOURCE_DIR "/objects 2>&1";
-   EXPECT_EQ(std::system(command.c_str()), 0) << command;
+   ASSERT_GT(CFiles().size(), 20u);
+   EXPECT_EQ(CompileGeneratedFiles(), 0);
   }
 
 /* An array written element by element with its file closed between the

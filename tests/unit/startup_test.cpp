@@ -114,3 +114,32 @@ TEST_F(StartupTest, EnvironmentCleanupsRunObjectsThenModulesThenImage)
      { cleanups.push_back(std::string(cell->name) + " " + std::to_string(cell->priority)); }
    EXPECT_EQ(cleanups, (names{ "defclasses -500", "defmodules -1000", "bload -1500" }));
   }
+
+/* The items write their sections in list order, which is the file's. */
+TEST_F(StartupTest, ImageItemsAreListedByPriorityNewestFirst)
+  {
+   names items;
+   for (struct BinaryItem *item = GetBinaryItemList(theEnv); item != nullptr; item = item->next)
+     { items.push_back(std::string(item->name) + " " + std::to_string(item->priority)); }
+   EXPECT_EQ(items, (names{ "defrule 20", "defmodule 0", "object patterns 0", "defclass 0", "definstances 0",
+                            "deftemplate 0", "facts 0", "defglobal 0", "deffunctions 0", "generic functions 0",
+                            "deffacts 0" }));
+  }
+
+/* Generators write their files, and take their array prefixes, in list
+   order. */
+TEST_F(StartupTest, CodeGeneratorsAreListedByPriorityNewestFirst)
+  {
+   names generators;
+   for (struct CodeGeneratorItem *item = ConstructCompilerData(theEnv)->ListOfCodeGeneratorItems; item != nullptr;
+        item = item->next)
+     {
+      std::string prefixes;
+      for (int i = 0; i < item->arrayCount; i++) prefixes += std::string(" ") + item->arrayNames[i];
+      generators.push_back(std::string(item->name) + " " + std::to_string(item->priority) + prefixes);
+     }
+   EXPECT_EQ(generators, (names{ "defmodule 200 R_ S_ T_", "object-patterns 0 P_ Q_",
+                                 "objects 0 C_ D_ E_ F_ G_ H_ I_ J_ K_ L_ M_ N_ O_", "definstances 0 A_ B_",
+                                 "deftemplate 0 X Y Z", "facts 0 W", "defglobal 0 U V", "deffunctions 0 R T",
+                                 "generics 0 K M N O Q", "deffacts 0 H J", "defrules 0 A D G" }));
+  }
