@@ -13,14 +13,6 @@ namespace
   {
    const std::size_t BSAVE_FACT_PATTERN_SIZE = 40;
 
-   /* The node after this one in preorder within one network. */
-   struct factPatternNode *NextInPreorder(struct factPatternNode *theNode)
-     {
-      if (theNode->nextLevel != nullptr) return theNode->nextLevel;
-      while ((theNode != nullptr) && (theNode->rightNode == nullptr)) theNode = theNode->lastLevel;
-      return (theNode == nullptr) ? nullptr : theNode->rightNode;
-     }
-
    template <typename Action>
    void ForEveryFactPatternNode(void *theEnv, Action action)
      {
@@ -29,7 +21,7 @@ namespace
         {
          for (struct factPatternNode *theNode = ((struct deftemplate *) theConstruct)->patternNetwork;
               theNode != nullptr;
-              theNode = NextInPreorder(theNode))
+              theNode = NextPatternNodeInPreorder(theNode))
            { action(theNode); }
          return TRUE;
         });
@@ -85,9 +77,6 @@ namespace
       return TRUE;
      }
 
-   /* Links point the way preorder allows: the level below right after the
-      node, later siblings further on, the earlier sibling and the level
-      above before it. */
    intBool UpdateFactPatterns(void *theEnv, const unsigned char *record, long index)
      {
       struct factBinaryData *data = FactBinaryData(theEnv);
@@ -96,9 +85,7 @@ namespace
       long lastLevel = BloadInteger32(record + 28);
       long leftNode = BloadInteger32(record + 32);
       long rightNode = BloadInteger32(record + 36);
-      if (((nextLevel != -1) && (nextLevel != index + 1)) || (lastLevel >= index) ||
-          (leftNode >= index) || ((rightNode != -1) && (rightNode <= index)))
-        { return FALSE; }
+      if (! PatternLinksInPreorder(index, nextLevel, lastLevel, leftNode, rightNode)) return FALSE;
 
       theNode->whichSlot = (unsigned short) BloadUnsigned16(record + 12);
       theNode->whichField = (unsigned short) BloadUnsigned16(record + 14);
@@ -118,16 +105,7 @@ namespace
      {
       struct factBinaryData *data = FactBinaryData(theEnv);
       for (long i = 0; i < data->NumberOfPatterns; i++)
-        {
-         struct factPatternNode *theNode = &data->FactPatternArray[i];
-         if ((theNode->nextLevel != nullptr) &&
-             ((theNode->nextLevel->lastLevel != theNode) || (theNode->nextLevel->leftNode != nullptr)))
-           { return FALSE; }
-         if ((theNode->rightNode != nullptr) &&
-             ((theNode->rightNode->leftNode != theNode) || (theNode->rightNode->lastLevel != theNode->lastLevel)))
-           { return FALSE; }
-         if ((theNode->leftNode != nullptr) && (theNode->leftNode->rightNode != theNode)) return FALSE;
-        }
+        { if (! PatternLinksAgree(&data->FactPatternArray[i])) return FALSE; }
 
       struct deftemplateBinaryData *templates = DeftemplateBinaryData(theEnv);
       for (long i = 0; i < templates->NumberOfDeftemplates; i++)

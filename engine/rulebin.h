@@ -30,6 +30,43 @@ inline struct defruleBinaryData *DefruleBinaryData(void *theEnv)
 
 #define BSAVE_PATTERN_HEADER_SIZE 12
 
+/* The pattern networks (of facts and of objects) are trees of nodes linked
+   by nextLevel, lastLevel, leftNode and rightNode, which images number in
+   preorder. */
+
+/* The node after this one in preorder within one network. */
+template <typename Node>
+Node *NextPatternNodeInPreorder(Node *theNode)
+  {
+   if (theNode->nextLevel != nullptr) return theNode->nextLevel;
+   while ((theNode != nullptr) && (theNode->rightNode == nullptr)) theNode = theNode->lastLevel;
+   return (theNode == nullptr) ? nullptr : theNode->rightNode;
+  }
+
+/* The image indexes of a node's links point the way preorder allows: the
+   level below right after the node, later siblings further on, the earlier
+   sibling and the level above before it (-1 for none). */
+inline bool PatternLinksInPreorder(long index, long nextLevel, long lastLevel, long leftNode, long rightNode)
+  {
+   return ((nextLevel == -1) || (nextLevel == index + 1)) && (lastLevel < index) && (leftNode < index) &&
+          ((rightNode == -1) || (rightNode > index));
+  }
+
+/* Every link of a loaded node has its counterpart: the level below starts
+   with a first node that names this one as its level above, and siblings
+   name each other and share the level above. */
+template <typename Node>
+bool PatternLinksAgree(const Node *theNode)
+  {
+   if ((theNode->nextLevel != nullptr) &&
+       ((theNode->nextLevel->lastLevel != theNode) || (theNode->nextLevel->leftNode != nullptr)))
+     { return false; }
+   if ((theNode->rightNode != nullptr) &&
+       ((theNode->rightNode->leftNode != theNode) || (theNode->rightNode->lastLevel != theNode->lastLevel)))
+     { return false; }
+   return (theNode->leftNode == nullptr) || (theNode->leftNode->rightNode == theNode);
+  }
+
 /* The join before this one on the way back from a rule's last join, the
    walk in which images number joins: the group a join from the right is
    entered from, else its left input. */

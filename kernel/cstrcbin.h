@@ -13,7 +13,10 @@
 #include <cstdio>
 
 #include "bload.h"
+#include "bsave.h"
+#include "cstrccom.h"
 #include "envrnmnt.h"
+#include "exprnbin.h"
 
 struct constructHeader;
 struct defmoduleItemHeader;
@@ -102,5 +105,129 @@ inline void *BloadModuleItemReference(Module *modules, long moduleCount, int the
    if (! BloadElement(modules, moduleCount, theIndex, &theModule)) return nullptr;
    return theModule;
   }
+
+/* Where the loaded module items and constructs of a kind, and their
+   counts, live in its data record; modulesFirst tells the order of the two
+   counts in its storage section. */
+template <typename Module, typename Construct>
+struct constructImageArrays
+  {
+   int moduleItemIndex;
+   bool modulesFirst;
+   Module *&modules;
+   long &moduleCount;
+   Construct *&constructs;
+   long &constructCount;
+  };
+
+#define BSAVE_EXPRESSION_CONSTRUCT_SIZE 16
+
+/* The whole image item of a construct kind whose constructs hold one
+   expression besides their header (the list of what they make at a
+   reset): a module item record per module and a record of the construct
+   header and the expression's index per construct. ArraysOf describes the
+   kind's data record, Expression is the field of the expression. */
+template <typename Module, typename Construct, constructImageArrays<Module, Construct> (*ArraysOf)(void *),
+          struct expr *Construct::*Expression>
+struct expressionConstructImage
+  {
+   static void MarkExpression(void *theEnv, struct constructHeader *theConstruct)
+     { BsaveFindExpression(theEnv, ((Construct *) theConstruct)->*Expression); }
+
+   static void Find(void *theEnv)
+     {
+      constructImageArrays<Module, Construct> arrays = ArraysOf(theEnv);
+      SaveBloadCount(theEnv, arrays.moduleCount);
+      SaveBloadCount(theEnv, arrays.constructCount);
+      MarkConstructsForBsave(theEnv, arrays.moduleItemIndex, &arrays.moduleCount, &arrays.constructCount,
+                             MarkExpression);
+     }
+
+   static void SaveExpression(void *theEnv, struct constructHeader *theConstruct, void *fp)
+     { BsaveExpression(theEnv, ((Construct *) theConstruct)->*Expression, (FILE *) fp); }
+
+   static void Expressions(void *theEnv, FILE *fp)
+     { DoForAllConstructs(theEnv, SaveExpression, ArraysOf(theEnv).moduleItemIndex, FALSE, fp); }
+
+   static void Storage(void *theEnv, FILE *fp)
+     {
+      constructImageArrays<Module, Construct> arrays = ArraysOf(theEnv);
+      BsaveInteger32(fp, 8);
+      BsaveInteger32(fp, arrays.modulesFirst ? arrays.moduleCount : arrays.constructCount);
+      BsaveInteger32(fp, arrays.modulesFirst ? arrays.constructCount : arrays.moduleCount);
+     }
+
+   static void SaveConstruct(void *theEnv, struct constructHeader *theConstruct, void *fp)
+     {
+      BsaveConstructHeader(theEnv, (FILE *) fp, theConstruct);
+      BsaveInteger32((FILE *) fp, BsaveExpressionIndex(theEnv, ((Construct *) theConstruct)->*Expression));
+     }
+
+   static void Data(void *theEnv, FILE *fp)
+     {
+      constructImageArrays<Module, Construct> arrays = ArraysOf(theEnv);
+      BsaveInteger32(fp, (long) BSAVE_MODULE_ITEM_HEADER_SIZE * arrays.moduleCount +
+                         (long) BSAVE_EXPRESSION_CONSTRUCT_SIZE * arrays.constructCount);
+      BsaveModuleItemHeaders(theEnv, fp, arrays.moduleItemIndex);
+      DoForAllConstructs(theEnv, SaveConstruct, arrays.moduleItemIndex, FALSE, fp);
+      RestoreBloadCount(theEnv, &arrays.moduleCount);
+      RestoreBloadCount(theEnv, &arrays.constructCount);
+     }
+
+   static intBool BloadStorage(void *theEnv)
+     {
+      constructImageArrays<Module, Construct> arrays = ArraysOf(theEnv);
+      return BloadConstructStorage(theEnv, arrays.modulesFirst, BSAVE_EXPRESSION_CONSTRUCT_SIZE, arrays.modules,
+                                   arrays.moduleCount, arrays.constructs, arrays.constructCount);
+     }
+
+   static intBool UpdateModule(void *theEnv, const unsigned char *record, long index)
+     {
+      constructImageArrays<Module, Construct> arrays = ArraysOf(theEnv);
+      return UpdateDefmoduleItemHeader(theEnv, record, &arrays.modules[index].header, sizeof(Construct),
+                                       arrays.constructs, arrays.constructCount, index);
+     }
+
+   /* Every field but the header and the expression starts at zero. */
+   static intBool UpdateConstruct(void *theEnv, const unsigned char *record, long index)
+     {
+      constructImageArrays<Module, Construct> arrays = ArraysOf(theEnv);
+      Construct *theConstruct = &arrays.constructs[index];
+      *theConstruct = Construct {};
+      return UpdateConstructHeader(theEnv, record, &theConstruct->header, sizeof(Module), arrays.modules,
+                                   arrays.moduleCount, sizeof(Construct), arrays.constructs,
+                                   arrays.constructCount, index) &&
+             BloadExpression(theEnv, BloadInteger32(record + 12), &(theConstruct->*Expression));
+     }
+
+   static intBool Bload(void *theEnv)
+     {
+      constructImageArrays<Module, Construct> arrays = ArraysOf(theEnv);
+      return BloadConstructData(theEnv, arrays.moduleCount, arrays.constructCount,
+                                BSAVE_EXPRESSION_CONSTRUCT_SIZE, UpdateModule, UpdateConstruct);
+     }
+
+   /* Each array goes by its own count. */
+   static void FreeLoaded(void *theEnv)
+     {
+      constructImageArrays<Module, Construct> arrays = ArraysOf(theEnv);
+      BloadFreeArray(theEnv, arrays.modules, arrays.moduleCount);
+      BloadFreeArray(theEnv, arrays.constructs, arrays.constructCount);
+     }
+
+   static void Clear(void *theEnv)
+     {
+      constructImageArrays<Module, Construct> arrays = ArraysOf(theEnv);
+      for (long i = 0; i < arrays.constructCount; i++) UnmarkConstructHeader(theEnv, &arrays.constructs[i].header);
+      FreeLoaded(theEnv);
+     }
+
+   /* The data record (slot dataSlot, of size dataSize) and the item. */
+   static void Setup(void *theEnv, int dataSlot, std::size_t dataSize, const char *name)
+     {
+      AllocateEnvironmentData(theEnv, dataSlot, dataSize, FreeLoaded);
+      AddBinaryItem(theEnv, name, 0, Find, Expressions, Storage, Data, BloadStorage, Bload, Clear);
+     }
+  };
 
 #endif

@@ -94,7 +94,7 @@ namespace
            alphaPtr = alphaPtr->nxtTerminal)
         { BsaveAlphaNode(theEnv, fp, alphaPtr); }
       for (struct objectPatternNode *patternPtr = ObjectNetworkPointer(theEnv); patternPtr != nullptr;
-           patternPtr = NextObjectPatternNode(patternPtr))
+           patternPtr = NextPatternNodeInPreorder(patternPtr))
         { BsavePatternNode(theEnv, fp, patternPtr); }
       RestoreBloadCount(theEnv, &data->AlphaNodeCount);
       RestoreBloadCount(theEnv, &data->PatternNodeCount);
@@ -160,9 +160,6 @@ namespace
              BloadElement(data->AlphaArray, data->AlphaNodeCount, nxtTerminal, &alphaPtr->nxtTerminal);
      }
 
-   /* Links point the way depth-first numbering allows: the level below
-      right after the node, later siblings further on, the earlier sibling
-      and the level above before it. */
    intBool UpdatePattern(void *theEnv, const unsigned char *record, long index)
      {
       struct objectReteBinaryData *data = ObjectReteBinaryData(theEnv);
@@ -174,8 +171,7 @@ namespace
       long leftNode = BloadInteger32(record + 20);
       long rightNode = BloadInteger32(record + 24);
       if (((flags & ~PATTERN_FLAGS) != 0) || (slotNameID < 0) ||
-          ((nextLevel != -1) && (nextLevel != index + 1)) || (lastLevel >= index) || (leftNode >= index) ||
-          ((rightNode != -1) && (rightNode <= index)))
+          ! PatternLinksInPreorder(index, nextLevel, lastLevel, leftNode, rightNode))
         { return Refused(theEnv, "An intermediate node of the object pattern network is linked out of order."); }
 
       patternPtr->blocked = 0;
@@ -203,13 +199,7 @@ namespace
       for (long i = 0; i < data->PatternNodeCount; i++)
         {
          struct objectPatternNode *theNode = &data->PatternArray[i];
-         if ((theNode->nextLevel != nullptr) &&
-             ((theNode->nextLevel->lastLevel != theNode) || (theNode->nextLevel->leftNode != nullptr)))
-           { return FALSE; }
-         if ((theNode->rightNode != nullptr) &&
-             ((theNode->rightNode->leftNode != theNode) || (theNode->rightNode->lastLevel != theNode->lastLevel)))
-           { return FALSE; }
-         if ((theNode->leftNode != nullptr) && (theNode->leftNode->rightNode != theNode)) return FALSE;
+         if (! PatternLinksAgree(theNode)) return FALSE;
          for (struct objectAlphaNode *alphaPtr = theNode->alphaNode; alphaPtr != nullptr;
               alphaPtr = alphaPtr->nxtInGroup)
            { if (alphaPtr->patternNode != theNode) return FALSE; }
@@ -319,14 +309,7 @@ void NumberObjectPatternNodes(void *theEnv, long *alphaCount, long *patternCount
    *alphaCount = count;
    count = 0;
    for (struct objectPatternNode *patternPtr = ObjectNetworkPointer(theEnv); patternPtr != nullptr;
-        patternPtr = NextObjectPatternNode(patternPtr))
+        patternPtr = NextPatternNodeInPreorder(patternPtr))
      { patternPtr->bsaveID = (std::int32_t) count++; }
    *patternCount = count;
-  }
-
-struct objectPatternNode *NextObjectPatternNode(struct objectPatternNode *theNode)
-  {
-   if (theNode->nextLevel != nullptr) return theNode->nextLevel;
-   while ((theNode != nullptr) && (theNode->rightNode == nullptr)) theNode = theNode->lastLevel;
-   return (theNode == nullptr) ? nullptr : theNode->rightNode;
   }

@@ -44,9 +44,4 @@ intBool ObjectNetworkFitsClasses(void *theEnv);
    nodes depth-first, from 0 (their bsaveID); the counts are stored
    through the pointers. */
 void NumberObjectPatternNodes(void *theEnv, long *alphaCount, long *patternCount);
-/* The intermediate node after this one in depth-first order: the level
-   below, else the next sibling of the nearest node on the way up that has
-   one; none at the end. */
-struct objectPatternNode *NextObjectPatternNode(struct objectPatternNode *theNode);
-
 #endif

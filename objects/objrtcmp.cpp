@@ -7,6 +7,7 @@
 #include "objrtbld.h"
 #include "objrtfnx.h"
 #include "objrtmch.h"
+#include "rulebin.h"
 #include "rulecmp.h"
 #include "symblcmp.h"
 
@@ -79,7 +80,7 @@ namespace
       struct codeFiles files = CodeFiles(fileName, fileID, headerFP, imageID, maxIndices);
       struct codeArray patterns = CodeArray("OBJECT_PATTERN_NODE", CodeItem(theEnv)->arrayNames[0]);
       for (struct objectPatternNode *patternPtr = ObjectNetworkPointer(theEnv); patternPtr != nullptr;
-           patternPtr = NextObjectPatternNode(patternPtr))
+           patternPtr = NextPatternNodeInPreorder(patternPtr))
         {
          FILE *fp = StartCodeElement(theEnv, &files, &patterns);
          if (fp == nullptr) return FALSE;

@@ -1,5 +1,4 @@
 #include <cstring>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -274,35 +273,9 @@ TEST_F(BloadTest, DamagedImagesAreRefusedOrLoadedWhole)
    /* A load evaluates nothing then: the defglobals keep no value. */
    EnvSetResetGlobals(theEnv, FALSE);
 
-   std::mt19937 random(20240601);
-   int refused = 0;
-   int trials = 0;
-   auto tryImage = [&](const std::string &damaged)
-     {
-      trials++;
-      if (! Bload(damaged))
-        {
-         refused++;
-         EXPECT_FALSE(Bloaded(theEnv));
-         EXPECT_NE(EnvGetNextDefmodule(theEnv, nullptr), nullptr);
-        }
-      capture->Take();
-      EnvClear(theEnv);
-     };
-
-   /* Cut after every byte of the image but the last footer. */
-   for (std::size_t length = 0; length + 20 < image.size(); length += 1 + length / 400)
-     { tryImage(image.substr(0, length)); }
-   /* Random bytes changed, one to four at a time. */
-   for (int i = 0; i < 3000; i++)
-     {
-      std::string damaged = image;
-      int changes = 1 + (int) (random() % 4);
-      for (int c = 0; c < changes; c++)
-        { damaged[16 + random() % (damaged.size() - 16)] = (char) (random() % 256); }
-      tryImage(damaged);
-     }
-
+   /* Cut after every byte of the image but the last footer, then random
+      bytes changed, one to four at a time. */
+   auto [trials, refused] = LoadDamagedImages(image, { 0, 400, 16, 3000, 4, 20240601 });
    EXPECT_GT(trials, 3000);
    EXPECT_GT(refused, trials / 4);
    ExpectClearedEnvironment();

@@ -1,5 +1,4 @@
 #include <functional>
-#include <random>
 #include <string>
 
 #include "image_layout.h"
@@ -186,31 +185,7 @@ TEST_F(ObjectPatternImageTest, DamagedObjectImagesAreRefusedOrLoadedWhole)
    const std::size_t from = layout.expressions;
    ASSERT_LT(from + 100, image.size());
 
-   std::mt19937 random(20261227);
-   int refused = 0;
-   int trials = 0;
-   auto tryImage = [&](const std::string &damaged)
-     {
-      trials++;
-      if (! Bload(damaged))
-        {
-         refused++;
-         EXPECT_FALSE(Bloaded(theEnv));
-        }
-      capture->Take();
-      EnvClear(theEnv);
-     };
-
-   for (std::size_t length = from; length + 20 < image.size(); length += 1 + (length - from) / 50)
-     { tryImage(image.substr(0, length)); }
-   for (int i = 0; i < 2000; i++)
-     {
-      std::string damaged = image;
-      int changes = 1 + (int) (random() % 3);
-      for (int c = 0; c < changes; c++)
-        { damaged[from + random() % (damaged.size() - from)] = (char) (random() % 256); }
-      tryImage(damaged);
-     }
+   auto [trials, refused] = LoadDamagedImages(image, { from, 50, from, 2000, 3, 20261227 });
    EXPECT_GT(refused, trials / 4);
    EXPECT_EQ(Run("(length$ (get-defclass-list))"), "17\n");
   }
