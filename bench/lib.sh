@@ -20,3 +20,35 @@ measure() {
 peak_kib() {
   (cd "$1" && /usr/bin/time -f '%M' "$VORTE" -f2 "$2" 2>&1 > /dev/null | tail -1)
 }
+
+# manners_objects N DIR: writes into DIR Miss Manners over instances
+# (manners-objects.vtx, the rules of the shared manners.vtx over classes)
+# and its N guests as a definstances of unnamed instances
+# (dataN-objects.vtx, from the shared dataN.vtx).
+manners_objects() {
+  local n=$1 dir=$2
+  local shared=${VORTE_BENCH_DATA:-/work/shared/bench}
+  cp "$(dirname "$BENCH_LIB")/manners-objects.vtx" "$dir/"
+  sed -e 's/^(deffacts /(definstances /' -e 's/(name /(who /' \
+      -e 's/^\( *\)(\(guest\|last_seat\|context\|count\) /\1(of \2 /' \
+      "$shared/manners/data$n.vtx" > "$dir/data$n-objects.vtx"
+}
+
+# compare_loads NAME DIR COUNT NOTE-COMMAND FILE...: writes the image of
+# the program the files in DIR hold, then measures bringing the program in
+# by load* from its text (NAME-load) and by bload from its image
+# (NAME-bload), each followed only by the commands COUNT, which print what
+# NOTE-COMMAND checks; the size column is the image's size in bytes.
+compare_loads() {
+  local name=$1 dir=$2 count=$3 note=$4; shift 4
+  local loads="" file
+  for file in "$@"; do loads="$loads(load* $file)\n"; done
+  printf "(unwatch compilations)\n$loads(bsave image.bin)\n(exit)\n" > "$dir/save.bat"
+  (cd "$dir" && "$VORTE" -f2 save.bat > /dev/null 2>&1)
+  printf "(unwatch compilations)\n$loads$count\n(exit)\n" > "$dir/source.bat"
+  printf "(bload image.bin)\n$count\n(exit)\n" > "$dir/image.bat"
+  local size
+  size=$(stat -c %s "$dir/image.bin")
+  measure "$name-load" "$size" "$dir" source.bat "$note"
+  measure "$name-bload" "$size" "$dir" image.bat "$note"
+}

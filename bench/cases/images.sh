@@ -11,27 +11,12 @@ trap 'rm -rf "$work"' EXIT
 
 rules_loaded() { grep -o '^[0-9]* rules, [0-9]* facts$' "$1" || echo "WRONG: nothing loaded"; }
 
-# Writes the image of the program the files hold and the two batch files
-# that load it, then measures both.
-compare() {
-  local name=$1 dir=$2; shift 2
-  local loads="" file
-  for file in "$@"; do loads="$loads(load* $file)\n"; done
-  printf "(unwatch compilations)\n$loads(bsave image.bin)\n(exit)\n" > "$dir/save.bat"
-  (cd "$dir" && "$VORTE" -f2 save.bat > /dev/null 2>&1)
-  local count='(printout t (length$ (get-defrule-list *)) " rules, " (progn (reset) (length$ (get-fact-list))) " facts" crlf)\n'
-  printf "(unwatch compilations)\n$loads$count(exit)\n" > "$dir/source.bat"
-  printf "(bload image.bin)\n$count(exit)\n" > "$dir/image.bat"
-  local size
-  size=$(stat -c %s "$dir/image.bin")
-  measure "$name-load" "$size" "$dir" source.bat rules_loaded
-  measure "$name-bload" "$size" "$dir" image.bat rules_loaded
-}
+count='(printout t (length$ (get-defrule-list *)) " rules, " (progn (reset) (length$ (get-fact-list))) " facts" crlf)'
 
 dir=$work/waltzdb
 mkdir -p "$dir"
 cp "$shared/waltzdb/waltzdb.vtx" "$shared/waltzdb/data16.vtx" "$dir/"
-compare waltzdb16 "$dir" waltzdb.vtx data16.vtx
+compare_loads waltzdb16 "$dir" "$count" rules_loaded waltzdb.vtx data16.vtx
 
 dir=$work/rules10k
 mkdir -p "$dir"
@@ -42,4 +27,4 @@ mkdir -p "$dir"
     echo "(defrule r$i (item (kind k$((i % 97))) (size ?s&:(> ?s $i))) (order (item k$((i % 89))) (size ?s)) => (printout t r$i crlf))"
   done
 } > "$dir/rules.vtx"
-compare rules10k "$dir" rules.vtx
+compare_loads rules10k "$dir" "$count" rules_loaded rules.vtx

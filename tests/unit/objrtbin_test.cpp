@@ -1,10 +1,12 @@
 #include <functional>
+#include <initializer_list>
 #include <string>
 
 #include "image_layout.h"
 #include "image_test.h"
 #include "objrtbld.h"
 #include "objrtmch.h"
+#include "rulebin.h"
 
 namespace
   {
@@ -47,12 +49,7 @@ namespace
                seen += "n" + std::to_string(node->slotNameID) + "." + std::to_string(node->whichField) +
                        (node->networkTest != nullptr ? "t" : "") + (node->alphaNode != nullptr ? "a" : "") +
                        "@" + std::to_string(node->matchTimeTag) + " ";
-               if (node->nextLevel != nullptr) node = node->nextLevel;
-               else
-                 {
-                  while ((node != nullptr) && (node->rightNode == nullptr)) node = node->lastLevel;
-                  if (node != nullptr) node = node->rightNode;
-                 }
+               node = NextPatternNodeInPreorder(node);
               }
             for (OBJECT_ALPHA_NODE *alpha = ObjectNetworkTerminalPointer(theEnv); alpha != nullptr;
                  alpha = alpha->nxtTerminal)
@@ -139,8 +136,28 @@ TEST_F(ObjectPatternImageTest, UnsoundNetworksAreRefused)
       std::function<void(std::string &)> change;
       const char *message;
      };
+   /* A constant test (a 4-byte record) given the packed record of a
+      variable fetch (8 bytes). */
+   ImageLayout layout(image);
+   auto firstOfTypes = [&](std::initializer_list<unsigned> types)
+     {
+      for (std::size_t at = layout.expressions; at < layout.expressions + 16 * 4096 && at + 16 <= image.size(); at += 16)
+        {
+         unsigned type = (unsigned char) image[at] | ((unsigned char) image[at + 1] << 8);
+         for (unsigned wanted : types) { if (type == wanted) return at; }
+        }
+      return (std::size_t) 0;
+     };
+   const std::size_t constantTest = firstOfTypes({ OBJ_PN_CONSTANT });
+   const std::size_t variableFetch = firstOfTypes({ OBJ_GET_SLOT_PNVAR1, OBJ_GET_SLOT_JNVAR1 });
+   ASSERT_NE(constantTest, 0u);
+   ASSERT_NE(variableFetch, 0u);
+
    const damage cases[] =
      {
+      { "a packed record of the wrong size",
+        [&](std::string &i) { ImageLayout::SetLong(i, constantTest + 4, ImageLayout::Long(i, variableFetch + 4)); },
+        "A test of the object networks has a packed record of the wrong size." },
       { "storage of another length", [&](std::string &i) { ImageLayout::SetLong(i, s.counts - 4, 12); }, nullptr },
       { "intermediate nodes without terminal nodes", [&](std::string &i) { ImageLayout::SetLong(i, s.counts, 0); },
         "The object pattern network has terminal nodes without intermediate nodes or the reverse." },
