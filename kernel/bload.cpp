@@ -328,7 +328,14 @@ intBool EnvBload(void *theEnv, const char *fileName)
    GenCloseBinary(theEnv);
    FreeFunctionArray(theEnv);
    FreeAtomicValueStorage(theEnv);
+   /* The after-bload hooks give the loaded defglobals their initial values
+      as a reset does; a clear or reset that those values ask for is
+      refused as during a reset, since the image is not yet installed. */
+   struct constructData *constructs = ConstructData(theEnv);
+   int resetInProgress = constructs->ResetInProgress;
+   constructs->ResetInProgress = TRUE;
    CallFunctionList(theEnv, data->AfterBloadFunctions, FALSE);
+   constructs->ResetInProgress = resetInProgress;
    data->BloadActive = TRUE;
    EnvAddClearFunction(theEnv, "bload", ClearBloadHook, 10000);
    return TRUE;

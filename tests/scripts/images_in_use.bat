@@ -14,3 +14,11 @@
 (list-deffunctions)
 (clear)
 (list-defrules)
+(defglobal ?*g* = (progn (clear) 7))
+(bsave "global.bin")
+(clear)
+(bload "global.bin")
+?*g*
+(reset)
+(clear)
+(list-defglobals)
