@@ -517,14 +517,21 @@ void BasisTimeTagsChanging(void *theEnv)
    for (struct sortedBasis &entry : data->SortedBases) entry.theActivation = nullptr;
   }
 
+/* The saliences are evaluated as when activations are made during
+   matching: an expression may not change facts, instances or rules, whose
+   removal would take activations off the agenda being walked. */
 static void RefreshModuleAgenda(void *theEnv, struct defmodule *theModule)
   {
    EnvSetCurrentModule(theEnv, theModule);
    PlacePendingActivations(theEnv);
+   struct engineData *engine = EngineData(theEnv);
+   int joinOperationInProgress = engine->JoinOperationInProgress;
+   engine->JoinOperationInProgress = TRUE;
    for (struct activation *theActivation = GetDefruleModuleItem(theEnv, theModule)->agenda;
         theActivation != nullptr;
         theActivation = theActivation->next)
      { theActivation->salience = EvaluateSalience(theEnv, theActivation->theRule); }
+   engine->JoinOperationInProgress = joinOperationInProgress;
    EnvReorderAgenda(theEnv, theModule);
   }
 

@@ -1,0 +1,7 @@
+(deffunction sal () (undefrule *) (retract *) 5)
+(defrule r1 (declare (salience (sal))) (a ?x) => (printout t "r1 " ?x crlf))
+(set-salience-evaluation every-cycle)
+(assert (a 1) (a 2))
+(run)
+(facts)
+(rules)
