@@ -517,21 +517,28 @@ void BasisTimeTagsChanging(void *theEnv)
    for (struct sortedBasis &entry : data->SortedBases) entry.theActivation = nullptr;
   }
 
-/* The saliences are evaluated as when activations are made during
-   matching: an expression may not change facts, instances or rules, whose
-   removal would take activations off the agenda being walked. */
+/* Saliences evaluated while the agenda or a rule's matches are walked are
+   evaluated as when activations are made during matching: an expression may
+   not change facts, instances or rules, whose removal would take matches or
+   activations away from under the walk. Answers the flag to restore. */
+static int HoldMatching(void *theEnv)
+  {
+   struct engineData *engine = EngineData(theEnv);
+   int joinOperationInProgress = engine->JoinOperationInProgress;
+   engine->JoinOperationInProgress = TRUE;
+   return joinOperationInProgress;
+  }
+
 static void RefreshModuleAgenda(void *theEnv, struct defmodule *theModule)
   {
    EnvSetCurrentModule(theEnv, theModule);
    PlacePendingActivations(theEnv);
-   struct engineData *engine = EngineData(theEnv);
-   int joinOperationInProgress = engine->JoinOperationInProgress;
-   engine->JoinOperationInProgress = TRUE;
+   int joinOperationInProgress = HoldMatching(theEnv);
    for (struct activation *theActivation = GetDefruleModuleItem(theEnv, theModule)->agenda;
         theActivation != nullptr;
         theActivation = theActivation->next)
      { theActivation->salience = EvaluateSalience(theEnv, theActivation->theRule); }
-   engine->JoinOperationInProgress = joinOperationInProgress;
+   EngineData(theEnv)->JoinOperationInProgress = joinOperationInProgress;
    EnvReorderAgenda(theEnv, theModule);
   }
 
@@ -557,6 +564,7 @@ void EnvRefreshAgenda(void *theEnv, void *theModule)
 /* Puts back the activations of matches whose activation has fired. */
 intBool EnvRefresh(void *theEnv, void *theRule)
   {
+   int joinOperationInProgress = HoldMatching(theEnv);
    for (struct defrule *rulePtr = (struct defrule *) theRule; rulePtr != nullptr; rulePtr = rulePtr->disjunct)
      {
       for (struct partialMatch *listOfMatches = rulePtr->lastJoin->beta;
@@ -568,6 +576,7 @@ intBool EnvRefresh(void *theEnv, void *theRule)
            { AddActivation(theEnv, rulePtr, listOfMatches); }
         }
      }
+   EngineData(theEnv)->JoinOperationInProgress = joinOperationInProgress;
    return TRUE;
   }
 

@@ -5,3 +5,6 @@
 (run)
 (facts)
 (rules)
+(retract 0)
+(refresh r1)
+(agenda)
