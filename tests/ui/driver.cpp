@@ -246,6 +246,32 @@ int XvorteDriver::WaitExit(double seconds)
    return -1;
   }
 
+/* The mark is a property of the window itself, so that it goes with the
+   window: a window made later under the same id (the server hands out a
+   gone program's ids again) does not carry it. */
+void XvorteDriver::MarkStale(Window w)
+  {
+   XChangeProperty(display, w, StaleMark(), XA_STRING, 8, PropModeReplace, nullptr, 0);
+   XSync(display, False);
+  }
+
+Atom XvorteDriver::StaleMark()
+  {
+   return XInternAtom(display, "XVORTE_UI_STALE", False);
+  }
+
+bool XvorteDriver::MarkedStale(Window w)
+  {
+   Atom type = None;
+   int format;
+   unsigned long count, after;
+   unsigned char *data = nullptr;
+   int read = XGetWindowProperty(display, w, StaleMark(), 0, 0, False, AnyPropertyType, &type,
+                                 &format, &count, &after, &data);
+   if (data != nullptr) XFree(data);
+   return (read == Success) && (type != None);
+  }
+
 Window XvorteDriver::FindTitled(const std::string &title)
   {
    Window root, parent, *children = nullptr;
@@ -255,7 +281,8 @@ Window XvorteDriver::FindTitled(const std::string &title)
    Window found = None;
    for (unsigned i = 0; (i < count) && (found == None); i++)
      {
-      if (Viewable(display, children[i]) && (WindowName(display, children[i]) == title))
+      if (Viewable(display, children[i]) && (WindowName(display, children[i]) == title) &&
+          (! MarkedStale(children[i])))
         { found = children[i]; }
      }
    if (children != nullptr) XFree(children);
@@ -404,14 +431,30 @@ Window XvorteDriver::OpenMenu(Window button)
    return WaitMenu(r, 5);
   }
 
+/* The program takes a menu down when it handles the release, before it
+   runs the chosen entry: once the menu is unmapped, whatever the driver
+   sends next reaches the program after the choice. Without this wait the
+   next menu opened on the same button could be taken for this one, still
+   shown, and its choice would be lost. */
+void XvorteDriver::ReleaseMenu(Window shown)
+  {
+   XTestFakeButtonEvent(display, 1, False, CurrentTime);
+   XFlush(display);
+   auto deadline = Deadline(10);
+   while (Viewable(display, shown))
+     {
+      if (Clock::now() >= deadline) Fail("the menu did not close");
+      std::this_thread::sleep_for(POLL);
+     }
+  }
+
 void XvorteDriver::ChooseFromMenuButton(Window button, int row)
   {
    Window shown = OpenMenu(button);
    Rect m = Geometry(shown);
    MovePointer(shown, m.width / 2, row * 20 + 10);
    MovePointer(shown, m.width / 2 + 1, row * 20 + 10);
-   XTestFakeButtonEvent(display, 1, False, CurrentTime);
-   XFlush(display);
+   ReleaseMenu(shown);
   }
 
 void XvorteDriver::ChooseMenu(int menu, int row)
@@ -453,8 +496,7 @@ bool XvorteDriver::MenuRowMarked(int menu, int row)
       std::this_thread::sleep_for(POLL);
      }
    MovePointer(DialogText(), 300, 300);
-   XTestFakeButtonEvent(display, 1, False, CurrentTime);
-   XFlush(display);
+   ReleaseMenu(shown);
    return marked;
   }
 

@@ -52,7 +52,13 @@ class XvorteDriver
       did not end, -2 when a signal ended it. */
    int WaitExit(double seconds);
 
+   /* Waits for a mapped top-level window with the title that is not
+      marked stale. */
    Window WaitWindow(const std::string &title, double seconds = 10);
+   /* Marks a window stale: the searches by title pass it over. A program
+      that ended may leave its windows shown a while, until the server
+      notices that it is gone. */
+   void MarkStale(Window w);
    /* Whether a mapped top-level window has the title. */
    bool Shown(const std::string &title);
    bool WaitGone(const std::string &title, double seconds = 5);
@@ -68,7 +74,8 @@ class XvorteDriver
       4 Windows. */
    Window MenuButton(int index);
    /* Chooses the row (separators counted) of a menu of the bar, or of the
-      menu a menu button pops up. */
+      menu a menu button pops up; returns once the program took the menu
+      down. */
    void ChooseMenu(int menu, int row);
    void ChooseFromMenuButton(Window button, int row);
    /* Whether a row of a menu of the bar shows a mark in its left margin;
@@ -157,6 +164,8 @@ class XvorteDriver
    int lineHeight = 13;
 
    Window FindTitled(const std::string &title);
+   Atom StaleMark();
+   bool MarkedStale(Window w);
    Time ServerTime();
    /* Handles the driver's pending events: requests for its selection;
       answers the property of a selection conversion that arrived, or
@@ -166,6 +175,9 @@ class XvorteDriver
    bool Convert(Atom target, std::string *value, double seconds);
    Window WaitMenu(const Rect &below, double seconds);
    Window OpenMenu(Window button);
+   /* Releases the button that holds a menu open and waits until the
+      program took the menu down. */
+   void ReleaseMenu(Window shown);
   };
 
 #endif

@@ -415,7 +415,10 @@ TEST_F(XvorteUi, OutsideProgramsQuitConfirmationAndRestart)
    EXPECT_EQ(x.WaitExit(0.2), -1);
 
    x.ChooseMenu(FILE_MENU, QUIT_ROW);
-   x.ClickCenter(DialogButtons(x.WaitWindow("Confirmation"))[1]);
+   Window restart = DialogButtons(x.WaitWindow("Confirmation"))[1];
+   /* The main window of the shell that ends may still show for a while. */
+   x.MarkStale(x.MainWindow());
+   x.ClickCenter(restart);
    EXPECT_EQ(x.WaitExit(20), 0);
    /* Restart started a new shell. */
    Window restarted = x.WaitWindow("xvorte", 20);
