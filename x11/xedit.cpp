@@ -48,10 +48,14 @@
 
 namespace
   {
-   /* The text a load reads, taken from the widget when the load began,
-      and the next position to read. */
-   std::string LoadedText;
-   size_t CurrentPosition = 0;
+   /* The text source a load reads: a copy of the editor's whole text,
+      taken when the load began, since the window may be edited or closed
+      while the load runs (the periodic function dispatches events then).
+      CurrentPosition is the next position to read, EndPosition the end of
+      the part being read, both positions of the text. */
+   std::string CurrentSource;
+   long CurrentPosition = 0;
+   long EndPosition = 0;
 
    /* The one parameter of the text widget's search. */
    String params[] = { (String) "forward" };
@@ -283,8 +287,8 @@ namespace
 
    int NextCharacter()
      {
-      if (CurrentPosition >= LoadedText.size()) return -1;
-      return (unsigned char) LoadedText[CurrentPosition++];
+      if (CurrentPosition >= EndPosition) return -1;
+      return (unsigned char) CurrentSource[(size_t) CurrentPosition++];
      }
 
    int StepBack(int ch)
@@ -344,13 +348,14 @@ namespace
          return;
         }
       void *theEnv = GetCurrentEnvironment();
-      LoadedText = ReadText(text, from, to);
-      CurrentPosition = 0;
+      CurrentSource = ReadText(text, 0, XawTextLastPosition(text));
+      CurrentPosition = from;
+      EndPosition = std::min(to, (long) CurrentSource.size());
       if (AddRouter(router.routerName, 90, router.query, nullptr, router.getc, router.ungetc,
                     nullptr))
         { LoadXFile(router.routerName, router.logicalName); }
       else Bell(text, 50);
-      LoadedText.clear();
+      CurrentSource.clear();
       PrintPrompt(theEnv);
       quit_get_event = 1;
      }

@@ -123,9 +123,10 @@ namespace
    Widget button;
    Widget button_form;
 
-   void CreateMenu(const char *label, const menuItem *items, int count)
+   /* A menu button right of the last button of the bar, and its menu. */
+   void CreateMenu(Widget parent, const char *label, const menuItem *items, int count)
      {
-      button = XtVaCreateManagedWidget("button", menuButtonWidgetClass, button_form,
+      button = XtVaCreateManagedWidget("button", menuButtonWidgetClass, parent,
                                        XtNlabel, label, XtNfromHoriz, button, nullptr);
       Widget menu = XtVaCreatePopupShell("menu", simpleMenuWidgetClass, button, nullptr);
       for (int i = 0; i < count; i++)
@@ -144,6 +145,18 @@ namespace
         }
      }
 
+   void CreateFileMenu(Widget parent)
+     { CreateMenu(parent, "File", fileMenu, XtNumber(fileMenu)); }
+
+   void CreateExecutionMenu(Widget parent)
+     { CreateMenu(parent, "Execution", executionMenu, XtNumber(executionMenu)); }
+
+   void CreateBrowseMenu(Widget parent)
+     { CreateMenu(parent, "Browse", browseMenu, XtNumber(browseMenu)); }
+
+   void CreateWindowsMenu(Widget parent)
+     { CreateMenu(parent, "Windows", windowsMenu, XtNumber(windowsMenu)); }
+
    void DestroyShellCallback(Widget shell, XtPointer, XtPointer)
      {
       DestroyPopup(shell);
@@ -159,10 +172,10 @@ void CreatePullDownMenus(Widget parent)
                                     XtNborderWidth, 0, nullptr);
    XtAddCallback(button, XtNcallback, AboutXVORTE, nullptr);
 
-   CreateMenu("File", fileMenu, XtNumber(fileMenu));
-   CreateMenu("Execution", executionMenu, XtNumber(executionMenu));
-   CreateMenu("Browse", browseMenu, XtNumber(browseMenu));
-   CreateMenu("Windows", windowsMenu, XtNumber(windowsMenu));
+   CreateFileMenu(button_form);
+   CreateExecutionMenu(button_form);
+   CreateBrowseMenu(button_form);
+   CreateWindowsMenu(button_form);
   }
 
 Widget CreateDialogShell(const char *name)

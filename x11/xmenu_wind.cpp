@@ -63,6 +63,8 @@ namespace
       int (*getChanged)(void *);
       void (*setChanged)(void *, int);
       void (*list)(void *, std::string &);
+      void (*create)();             /* CreateFactWindow and its twins */
+      int (*printChanged)();        /* PrintChangedFacts and its twins */
       Widget shell;
       Widget form;
       Widget text;
@@ -135,19 +137,24 @@ namespace
      {
       { "Agenda Window", "Agenda Window", "agenda_form", "agenda_text", "xagenda",
         "Could not allocate xagenda router!\n", 150, WIDTH_TWO_THIRDS, &agenda_window,
-        EnvGetAgendaChanged, EnvSetAgendaChanged, ListAgenda, nullptr, nullptr, nullptr },
+        EnvGetAgendaChanged, EnvSetAgendaChanged, ListAgenda,
+        CreateAgendaWindow, PrintChangedAgenda, nullptr, nullptr, nullptr },
       { "Facts Window", "Fact Window", "facts_form", "facts_text", "xfacts",
         "Could not allocate xfacts router!\n", 250, HEIGHT_THIRD_PLUS, &facts_window,
-        EnvGetFactListChanged, EnvSetFactListChanged, ListFacts, nullptr, nullptr, nullptr },
+        EnvGetFactListChanged, EnvSetFactListChanged, ListFacts,
+        CreateFactWindow, PrintChangedFacts, nullptr, nullptr, nullptr },
       { "Instances Window", "Instances Window", "instances_form", "instances_text", "xinstances",
         "Could not allocate xinstances router!\n", 250, HEIGHT_THIRD_PLUS, &instances_window,
-        EnvGetInstancesChanged, EnvSetInstancesChanged, ListInstances, nullptr, nullptr, nullptr },
+        EnvGetInstancesChanged, EnvSetInstancesChanged, ListInstances,
+        CreateInstanceWindow, PrintChangedInstances, nullptr, nullptr, nullptr },
       { "Globals Window", "Globals Window", "globals_form", "globals_text", "xglobals",
         "Could not allocate xglobals router!\n", 250, HEIGHT_THIRD_PLUS, &globals_window,
-        EnvGetGlobalsChanged, EnvSetGlobalsChanged, ListGlobals, nullptr, nullptr, nullptr },
+        EnvGetGlobalsChanged, EnvSetGlobalsChanged, ListGlobals,
+        CreateGlobalWindow, PrintChangedGlobals, nullptr, nullptr, nullptr },
       { "Focus Window", nullptr, "agenda_form", "focus_text", "xfocus",
         "Could not allocate xfocus router!\n", 150, WIDTH_HEIGHT_THIRD, &focus_window,
-        EnvGetFocusChanged, EnvSetFocusChanged, ListFocus, nullptr, nullptr, nullptr }
+        EnvGetFocusChanged, EnvSetFocusChanged, ListFocus,
+        CreateFocusWindow, PrintChangedFocus, nullptr, nullptr, nullptr }
      };
 
    /* 1 while the status window is open. */
@@ -180,7 +187,9 @@ namespace
       return std::string(words) + "(" + EnvGetDefmoduleName(theEnv, module) + ")";
      }
 
-   void Rebuild(int kind)
+   /* Retitles the shell and replaces the whole text by the listing of the
+      core's state; 0, as the rebuilding entries answer. */
+   int Rebuild(int kind)
      {
       struct statusWindow &window = windows[kind];
       void *theEnv = GetCurrentEnvironment();
@@ -192,6 +201,7 @@ namespace
       std::string text;
       (*window.list)(theEnv, text);
       XtVaSetValues(window.text, XtNstring, text.c_str(), nullptr);
+      return 0;
      }
 
    void Close(int kind)
@@ -257,9 +267,9 @@ namespace
      {
       struct statusWindow &window = windows[kind];
       if (window.shell != nullptr) XtPopup(window.shell, XtGrabNone);
-      else Create(kind);
+      else (*window.create)();
       if (clearFlag) (*window.setChanged)(GetCurrentEnvironment(), FALSE);
-      Rebuild(kind);
+      (*window.printChanged)();
       SetCheckMark(*window.menuEntry, TRUE);
       Browse_status[kind] = 1;
      }
@@ -279,7 +289,7 @@ namespace
       if (! Browse_status[kind]) return;
       if (! (force || (*windows[kind].getChanged)(theEnv))) return;
       (*windows[kind].setChanged)(theEnv, FALSE);
-      Rebuild(kind);
+      (*windows[kind].printChanged)();
      }
 
    /* Dispatches what the X connection holds without waiting: events, and
@@ -326,6 +336,18 @@ Widget StatusWindowText(int kind)
   {
    return windows[kind].text;
   }
+
+void CreateFactWindow() { Create(FACTS_WINDOW); }
+void CreateAgendaWindow() { Create(AGENDA_WINDOW); }
+void CreateInstanceWindow() { Create(INSTANCES_WINDOW); }
+void CreateGlobalWindow() { Create(GLOBALS_WINDOW); }
+void CreateFocusWindow() { Create(FOCUS_WINDOW); }
+
+int PrintChangedAgenda() { return Rebuild(AGENDA_WINDOW); }
+int PrintChangedFacts() { return Rebuild(FACTS_WINDOW); }
+int PrintChangedInstances() { return Rebuild(INSTANCES_WINDOW); }
+int PrintChangedGlobals() { return Rebuild(GLOBALS_WINDOW); }
+int PrintChangedFocus() { return Rebuild(FOCUS_WINDOW); }
 
 void FactsWindowCallback(Widget, XtPointer, XtPointer) { Toggle(FACTS_WINDOW); }
 void AgendaWindowCallback(Widget, XtPointer, XtPointer) { Toggle(AGENDA_WINDOW); }

@@ -29,6 +29,21 @@ extern Widget facts_window, agenda_window, instances_window, globals_window, foc
 /* The text widget of a status window, NULL until the window was first opened. */
 Widget StatusWindowText(int kind);
 
+/* Each builds its status window at its first opening: the shell, its form
+   and read-only text, and the router that prints into the text. */
+void CreateFactWindow();
+void CreateAgendaWindow();
+void CreateInstanceWindow();
+void CreateGlobalWindow();
+void CreateFocusWindow();
+/* Each rebuilds its status window from the core's state: the title (but
+   for the focus window) and the whole text; they answer 0. */
+int PrintChangedAgenda();
+int PrintChangedFacts();
+int PrintChangedInstances();
+int PrintChangedGlobals();
+int PrintChangedFocus();
+
 void FactsWindowCallback(Widget w, XtPointer clientData, XtPointer callData);
 void AgendaWindowCallback(Widget w, XtPointer clientData, XtPointer callData);
 void InstancesWindowCallback(Widget w, XtPointer clientData, XtPointer callData);

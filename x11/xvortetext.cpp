@@ -30,14 +30,6 @@
 
 namespace
   {
-   /* An action that runs a menu callback, with the widget as client data
-      when the callback works on the text it was typed in. */
-   template <XtCallbackProc callback, bool widgetAsClientData>
-   void CallbackAction(Widget w, XEvent *, String *, Cardinal *)
-     {
-      (*callback)(w, widgetAsClientData ? (XtPointer) w : nullptr, nullptr);
-     }
-
    /* Whether typing reaches the command string now: the shell waits for a
       command and no manager list takes the keys. */
    int TypingAccepted()
@@ -138,22 +130,22 @@ XtActionsRec VorteTxtActsTable[] =
    { "insert-vorte-selection", InsertVorteSelection },
    { "insert-vorte-string", InsertVorteString },
    { "insert-vorte-char", InsertVorteChar },
-   { "clear-vorte", CallbackAction<ClearVORTECallback, false> },
-   { "reset", CallbackAction<ResetCallback, false> },
-   { "facts-window", CallbackAction<FactsWindowCallback, false> },
-   { "agenda-window", CallbackAction<AgendaWindowCallback, false> },
-   { "load-constructs", CallbackAction<LoadRulesCallback, false> },
-   { "dribble", CallbackAction<DribbleCallback, false> },
-   { "quit", CallbackAction<QuitCallback, false> },
-   { "run", CallbackAction<RunCallback, false> },
-   { "save-rules", CallbackAction<SaveRulesCallback, false> },
-   { "step", CallbackAction<StepCallback, false> },
-   { "edit", CallbackAction<EditCallback, false> },
-   { "command-line-vorte", CallbackAction<CommandLineVORTECallback, false> },
-   { "balance", CallbackAction<FindMatchingParenthesisCallback, true> },
-   { "clear-screen", CallbackAction<ClearScreenCallback, true> },
-   { "complete-construct-dialog", CallbackAction<CompletionDialogCallback, false> },
-   { "complete-construct-editor", CallbackAction<CompletionEditCallback, true> },
+   { "clear-vorte", Clear_VORTE },
+   { "reset", IntReset },
+   { "facts-window", FactsWindow },
+   { "agenda-window", AgendaWindow },
+   { "load-constructs", LoadRulesProc },
+   { "dribble", Dribble },
+   { "quit", QuitProc },
+   { "run", IntRun },
+   { "save-rules", SaveRules },
+   { "step", Step },
+   { "edit", Edit },
+   { "command-line-vorte", CommandLineVORTE },
+   { "balance", FindBalance },
+   { "clear-screen", ClearScreen },
+   { "complete-construct-dialog", CompleteConstructInDialog },
+   { "complete-construct-editor", CompleteConstructInEditor },
    { "stop-execution", StopExecution }
   };
 
@@ -333,6 +325,58 @@ void InsertVorteString(Widget w, XEvent *, String *params, Cardinal *count)
         }
      }
   }
+
+/* The actions of the control keys run the menu entries' callbacks, also
+   while a command executes (the periodic function dispatches their
+   events then). The callbacks that work on the text the key was typed in
+   get that widget as client data. */
+void Clear_VORTE(Widget w, XEvent *, String *, Cardinal *)
+  { ClearVORTECallback(w, nullptr, nullptr); }
+
+void IntReset(Widget w, XEvent *, String *, Cardinal *)
+  { ResetCallback(w, nullptr, nullptr); }
+
+void FactsWindow(Widget w, XEvent *, String *, Cardinal *)
+  { FactsWindowCallback(w, nullptr, nullptr); }
+
+void AgendaWindow(Widget w, XEvent *, String *, Cardinal *)
+  { AgendaWindowCallback(w, nullptr, nullptr); }
+
+void LoadRulesProc(Widget w, XEvent *, String *, Cardinal *)
+  { LoadRulesCallback(w, nullptr, nullptr); }
+
+void Dribble(Widget w, XEvent *, String *, Cardinal *)
+  { DribbleCallback(w, nullptr, nullptr); }
+
+void QuitProc(Widget w, XEvent *, String *, Cardinal *)
+  { QuitCallback(w, nullptr, nullptr); }
+
+void IntRun(Widget w, XEvent *, String *, Cardinal *)
+  { RunCallback(w, nullptr, nullptr); }
+
+void SaveRules(Widget w, XEvent *, String *, Cardinal *)
+  { SaveRulesCallback(w, nullptr, nullptr); }
+
+void Step(Widget w, XEvent *, String *, Cardinal *)
+  { StepCallback(w, nullptr, nullptr); }
+
+void Edit(Widget w, XEvent *, String *, Cardinal *)
+  { EditCallback(w, nullptr, nullptr); }
+
+void CommandLineVORTE(Widget w, XEvent *, String *, Cardinal *)
+  { CommandLineVORTECallback(w, nullptr, nullptr); }
+
+void FindBalance(Widget w, XEvent *, String *, Cardinal *)
+  { FindMatchingParenthesisCallback(w, w, nullptr); }
+
+void ClearScreen(Widget w, XEvent *, String *, Cardinal *)
+  { ClearScreenCallback(w, w, nullptr); }
+
+void CompleteConstructInDialog(Widget w, XEvent *, String *, Cardinal *)
+  { CompletionDialogCallback(w, nullptr, nullptr); }
+
+void CompleteConstructInEditor(Widget w, XEvent *, String *, Cardinal *)
+  { CompletionEditCallback(w, w, nullptr); }
 
 /* Ctrl-H stops a running program at the core's next test of the halt flag;
    it acts only while the periodic function dispatches events during

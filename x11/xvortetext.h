@@ -26,6 +26,27 @@ void InsertVorteString(Widget w, XEvent *theEvent, String *params, Cardinal *cou
 void InsertVorteChar(Widget w, XEvent *theEvent, String *params, Cardinal *count);
 void StopExecution(Widget w, XEvent *theEvent, String *params, Cardinal *count);
 
+/* The actions of the control keys: each runs the callback of a menu entry
+   (or of the editor's Balance and Complete entries) with the widget of the
+   key, and that widget as client data where the callback works on the
+   text it was typed in. */
+void Clear_VORTE(Widget w, XEvent *theEvent, String *params, Cardinal *count);
+void IntReset(Widget w, XEvent *theEvent, String *params, Cardinal *count);
+void FactsWindow(Widget w, XEvent *theEvent, String *params, Cardinal *count);
+void AgendaWindow(Widget w, XEvent *theEvent, String *params, Cardinal *count);
+void LoadRulesProc(Widget w, XEvent *theEvent, String *params, Cardinal *count);
+void Dribble(Widget w, XEvent *theEvent, String *params, Cardinal *count);
+void QuitProc(Widget w, XEvent *theEvent, String *params, Cardinal *count);
+void IntRun(Widget w, XEvent *theEvent, String *params, Cardinal *count);
+void SaveRules(Widget w, XEvent *theEvent, String *params, Cardinal *count);
+void Step(Widget w, XEvent *theEvent, String *params, Cardinal *count);
+void Edit(Widget w, XEvent *theEvent, String *params, Cardinal *count);
+void CommandLineVORTE(Widget w, XEvent *theEvent, String *params, Cardinal *count);
+void FindBalance(Widget w, XEvent *theEvent, String *params, Cardinal *count);
+void ClearScreen(Widget w, XEvent *theEvent, String *params, Cardinal *count);
+void CompleteConstructInDialog(Widget w, XEvent *theEvent, String *params, Cardinal *count);
+void CompleteConstructInEditor(Widget w, XEvent *theEvent, String *params, Cardinal *count);
+
 /* Requests the first available of the named selections (PRIMARY,
    CUT_BUFFER0, ...) for the dialog window. */
 void VorteGetSelection(Widget w, Time time, String *names, Cardinal count);
