@@ -309,6 +309,9 @@ TEST_F(Editor, AFontTheServerLacksIsIgnoredAndTheKeyBindingsShow)
    x.WriteFile("font.vtx", "(deffunction f () 1)\n");
    Start();
    EditorWindow editor = Open("font.vtx");
+   /* The window is mapped before its text is drawn: it is read once the
+      shell has answered a later command. */
+   Settled();
    std::vector<unsigned long> shown = x.Pixels(editor.text);
 
    /* Only the server's built-in fonts are left: 12x24 is not among them. */
