@@ -95,6 +95,10 @@ static void PlaceInGroup(void *theEnv, struct activation *theActivation)
 
 /* In the order they were made, each placement searching from the one
    before it, as they would have been placed one by one. */
+/* The pending activations lie in memory in the order they were made, each
+   among the records of its match, and are mostly out of the caches: the one
+   after the next is asked for while this one is placed (the next was asked
+   for a step before). */
 void PlacePendingActivations(void *theEnv)
   {
    struct agendaData *data = AgendaData(theEnv);
@@ -102,6 +106,7 @@ void PlacePendingActivations(void *theEnv)
      {
       struct activation *theActivation = data->PendingFirst;
       data->PendingFirst = theActivation->next;
+      if (data->PendingFirst != nullptr) __builtin_prefetch(data->PendingFirst->next);
       theActivation->prev = nullptr;
       theActivation->next = nullptr;
       PlaceInGroup(theEnv, theActivation);

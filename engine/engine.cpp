@@ -154,6 +154,42 @@ namespace
       return theDisjunct;
      }
 
+   /* Firing reads records made when the facts were asserted and long out of
+      the caches, each reached through the one before: the activation, its
+      basis, the basis's alpha matches and their entities. While one rule
+      fires, those that the next firings read are asked for, each kind a
+      step further along the agenda than the kind it is reached through, so
+      that every pointer read here lies in a record asked for a firing
+      before. All are read from records on the agenda now; should the agenda
+      change meanwhile, a record brought in for nothing costs only the
+      memory traffic. */
+   void PrefetchComingFirings(struct activation *theActivation)
+     {
+      struct activation *first = theActivation->next;
+      struct activation *second = (first != nullptr) ? first->next : nullptr;
+      struct activation *third = (second != nullptr) ? second->next : nullptr;
+
+      if (third != nullptr)
+        {
+         __builtin_prefetch(third->next);
+         __builtin_prefetch(third->basis);
+         __builtin_prefetch(&third->basis->binds[0]);
+        }
+      for (struct activation *coming = first; coming != third; coming = coming->next)
+        {
+         struct partialMatch *basis = coming->basis;
+         unsigned count = basis->bcount;
+         if (basis->blocked && (count > 0)) count--;
+         for (unsigned i = 0; i < count; i++)
+           {
+            struct alphaMatch *theMatch = basis->binds[i].theMatch;
+            if (theMatch == nullptr) continue;
+            if (coming == second) __builtin_prefetch(theMatch);
+            else __builtin_prefetch(theMatch->matchingItem);
+           }
+        }
+     }
+
    /* Runs the actions of the rule with the basis as the source of its
       pattern variables. */
    void FireRule(void *theEnv, struct defrule *theRule, struct partialMatch *basis)
@@ -219,6 +255,7 @@ long EnvRun(void *theEnv, long runLimit)
    struct activation *theActivation = NextActivationToFire(theEnv);
    while ((theActivation != nullptr) && (runLimit != 0) && (! GetHaltExecution(theEnv)) && (! data->HaltRules))
      {
+      PrefetchComingFirings(theActivation);
       DetachActivation(theEnv, theActivation);
       struct defrule *theRule = theActivation->theRule;
       struct partialMatch *basis = theActivation->basis;

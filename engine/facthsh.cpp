@@ -14,26 +14,42 @@ namespace
   {
    /* The hash under which the index keeps a fact: its template and, field
       by field, the type and the value, nested multifields by their fields,
-      so that facts that MultifieldsEqual holds for share it. */
-   std::uint64_t FieldsIndexHash(std::uint64_t h, const struct multifield *theSegment)
+      so that facts that MultifieldsEqual holds for share it. An integer
+      enters by its value: all but its low bits into the mixed part, and
+      its sum with the fact's other integers gives the place in a run
+      (ChainIndexRunHash). Facts asserted with a counter, (n 1) (n 2) (n 3)
+      and on, so lie four to a cache line of the index. */
+   struct factIndexHash
      {
-      h = ChainIndexMix(h, (std::uint64_t) theSegment->multifieldLength);
+      std::uint64_t mixed;
+      std::uint64_t place;
+     };
+
+   void FieldsIndexHash(struct factIndexHash &h, const struct multifield *theSegment)
+     {
+      h.mixed = ChainIndexMix(h.mixed, (std::uint64_t) theSegment->multifieldLength);
       for (long i = 0; i < theSegment->multifieldLength; i++)
         {
          const struct field *theField = &theSegment->theFields[i];
-         h = ChainIndexMix(h, theField->type);
+         h.mixed = ChainIndexMix(h.mixed, theField->type);
          if (theField->type == MULTIFIELD)
-           { h = FieldsIndexHash(h, (const struct multifield *) theField->value); }
+           { FieldsIndexHash(h, (const struct multifield *) theField->value); }
+         else if (theField->type == INTEGER)
+           {
+            std::uint64_t value = (std::uint64_t) (std::int64_t) ValueToLong(theField->value);
+            h.mixed = ChainIndexMix(h.mixed, value >> CHAIN_INDEX_GROUP_BITS);
+            h.place += value;
+           }
          else
-           { h = ChainIndexMix(h, (std::uint64_t) (std::uintptr_t) theField->value); }
+           { h.mixed = ChainIndexMix(h.mixed, (std::uint64_t) (std::uintptr_t) theField->value); }
         }
-      return h;
      }
 
    std::uint64_t FactIndexHash(const struct fact *theFact)
      {
-      return FieldsIndexHash((std::uint64_t) (std::uintptr_t) theFact->whichDeftemplate,
-                             &theFact->theProposition);
+      struct factIndexHash h = { (std::uint64_t) (std::uintptr_t) theFact->whichDeftemplate, 0 };
+      FieldsIndexHash(h, &theFact->theProposition);
+      return ChainIndexRunHash(h.mixed, h.place);
      }
 
    struct entryIndexHash

@@ -104,6 +104,15 @@ inline std::uint64_t ChainIndexMix(std::uint64_t hash, std::uint64_t value)
    return z ^ (z >> 31);
   }
 
+/* The hash of a value that comes in runs, from a mixed part that the
+   members of a run share and their place in it, of which the index keeps the
+   low bits: members that differ only there share a line of slots. */
+inline std::uint64_t ChainIndexRunHash(std::uint64_t mixed, std::uint64_t place)
+  {
+   const std::uint64_t groupMask = ((std::uint64_t) 1 << CHAIN_INDEX_GROUP_BITS) - 1;
+   return (mixed << CHAIN_INDEX_GROUP_BITS) | (place & groupMask);
+  }
+
 namespace chain_index_detail
   {
    inline std::uint32_t Tag(std::uint64_t hash)
