@@ -1,13 +1,10 @@
 #include "objcmp.h"
 
-#include <initializer_list>
-
 #include "classfun.h"
 #include "classini.h"
 #include "conscomp.h"
 #include "cstrccom.h"
 #include "cstrncmp.h"
-#include "moduldef.h"
 #include "msgfun.h"
 #include "objbin.h"
 #include "symblcmp.h"
