@@ -1,6 +1,7 @@
 #include "moduldef.h"
 
 #include <cstring>
+#include <unordered_map>
 
 #include "argacces.h"
 #include "bload.h"
@@ -14,7 +15,18 @@
 #include "prntutil.h"
 #include "router.h"
 
+/* The modules by name. Modules join the list only at its end and leave it
+   only all together (clear, a binary image, the modules of generated C):
+   the index enters the modules after the last one it holds when it is
+   next asked, and is dropped whenever the list is replaced. */
+struct defmoduleNameIndex
+  {
+   std::unordered_map<const struct symbolHashNode *, struct defmodule *> byName;
+   struct defmodule *lastEntered = nullptr;
+  };
+
 static void DeallocateDefmoduleData(void *theEnv);
+static void DropModuleNameIndex(void *theEnv);
 static size_t ItemsArraySize(int itemCount);
 static void AppendModuleItem(void *theEnv, struct defmodule *theModule, struct moduleItem *theItem);
 
@@ -28,6 +40,7 @@ void AllocateDefmoduleGlobals(void *theEnv)
    AddEnvironmentCleanupFunction(theEnv, "defmodules", DeallocateDefmoduleData, -1000);
    DefmoduleData(theEnv)->ChangeNotification = TRUE;
    DefmoduleData(theEnv)->MainRedefinable = TRUE;
+   DefmoduleData(theEnv)->VisitNumber = 1;
   }
 
 /* Runs after the slot cleanups, when the atom tables and the construct
@@ -47,6 +60,7 @@ static void DeallocateDefmoduleData(void *theEnv)
       theModule = nextModule;
      }
    data->ModuleList = nullptr;
+   DropModuleNameIndex(theEnv);
 
    ReturnStructChain(theEnv, data->ModuleItemList);
    ReturnStructChain(theEnv, data->PortConstructItems);
@@ -275,7 +289,9 @@ struct defmodule *EnvFindDefmodule(void *theEnv, const char *defmoduleName)
    return FindDefmoduleBySymbol(theEnv, findValue);
   }
 
-struct defmodule *FindDefmoduleBySymbol(void *theEnv, struct symbolHashNode *defmoduleName)
+/* The module of the name found by a walk: what the index must answer (the
+   checking build compares the two). */
+static struct defmodule *FindDefmoduleInList(void *theEnv, struct symbolHashNode *defmoduleName)
   {
    for (struct defmodule *defmodulePtr = DefmoduleData(theEnv)->ModuleList;
         defmodulePtr != nullptr;
@@ -284,6 +300,32 @@ struct defmodule *FindDefmoduleBySymbol(void *theEnv, struct symbolHashNode *def
       if (defmodulePtr->name == defmoduleName) return defmodulePtr;
      }
    return nullptr;
+  }
+
+struct defmodule *FindDefmoduleBySymbol(void *theEnv, struct symbolHashNode *defmoduleName)
+  {
+   struct defmoduleData *data = DefmoduleData(theEnv);
+   if (data->NameIndex == nullptr) data->NameIndex = new defmoduleNameIndex;
+
+   struct defmoduleNameIndex &index = *data->NameIndex;
+   struct defmodule *next = (index.lastEntered == nullptr) ? data->ModuleList : index.lastEntered->next;
+   for (; next != nullptr; next = next->next)
+     {
+      [[maybe_unused]] bool entered = index.byName.emplace(next->name, next).second;
+      VORTE_ASSERT(entered);
+      index.lastEntered = next;
+     }
+
+   auto found = index.byName.find(defmoduleName);
+   struct defmodule *theModule = (found == index.byName.end()) ? nullptr : found->second;
+   VORTE_ASSERT(theModule == FindDefmoduleInList(theEnv, defmoduleName));
+   return theModule;
+  }
+
+static void DropModuleNameIndex(void *theEnv)
+  {
+   delete DefmoduleData(theEnv)->NameIndex;
+   DefmoduleData(theEnv)->NameIndex = nullptr;
   }
 
 long GetNumberOfDefmodules(void *theEnv)
@@ -296,6 +338,7 @@ void SetListOfDefmodules(void *theEnv, void *defmodulePtr)
   {
    struct defmoduleData *data = DefmoduleData(theEnv);
 
+   DropModuleNameIndex(theEnv);
    data->ModuleList = (struct defmodule *) defmodulePtr;
    data->LastModule = data->ModuleList;
    if (data->LastModule == nullptr) return;
@@ -328,6 +371,7 @@ void CreateMainModule(void *theEnv)
    AllocateModuleItems(theEnv, newDefmodule);
 
    SetNumberOfDefmodules(theEnv, 1L);
+   DropModuleNameIndex(theEnv);
    data->ModuleList = newDefmodule;
    data->LastModule = newDefmodule;
    EnvSetCurrentModule(theEnv, newDefmodule);
@@ -344,6 +388,7 @@ void RemoveAllDefmodules(void *theEnv)
       data->ModuleList = nextDefmodule;
      }
 
+   DropModuleNameIndex(theEnv);
    data->CurrentModule = nullptr;
    data->LastModule = nullptr;
    data->ModuleCount = 0;

@@ -16,6 +16,7 @@
 #include "utility.h"
 
 struct constructHeader;
+struct defmoduleNameIndex;
 
 /* The head of one module's list of constructs of one kind; each kind's
    per-module record begins with it. */
@@ -107,6 +108,12 @@ struct defmoduleData
    unsigned char *LoadedOwnItems;
    /* The code generator item of the modules in generated C. */
    struct CodeGeneratorItem *DefmoduleCodeItem;
+   /* The number of the latest search through import lists (see
+      MarkModulesAsUnvisited); never 0, the mark of a module not visited. */
+   int VisitNumber;
+   /* The modules by name (see FindDefmoduleBySymbol); none until first
+      asked. */
+   struct defmoduleNameIndex *NameIndex;
   };
 
 inline struct defmoduleData *DefmoduleData(void *theEnv)
@@ -153,6 +160,9 @@ struct defmodule *EnvGetNextDefmodule(void *theEnv, void *defmodulePtr);
 const char *EnvGetDefmoduleName(void *theEnv, void *defmodulePtr);
 char *EnvGetDefmodulePPForm(void *theEnv, void *defmodulePtr);
 struct defmodule *EnvFindDefmodule(void *theEnv, const char *defmoduleName);
+/* Answered by an index of the modules by name, so that finding a module
+   need not walk the list (defining many modules would otherwise take time
+   growing with the square of their number). */
 struct defmodule *FindDefmoduleBySymbol(void *theEnv, struct symbolHashNode *defmoduleName);
 long GetNumberOfDefmodules(void *theEnv);
 void SetNumberOfDefmodules(void *theEnv, long value);

@@ -1,6 +1,8 @@
 #include "modulpsr.h"
 
 #include <cstring>
+#include <unordered_set>
+#include <vector>
 
 #include "bload.h"
 #include "constrct.h"
@@ -458,32 +460,83 @@ static const char *DoublyImportedName(void *theEnv, struct defmodule *newModule,
    return nullptr;
   }
 
+/* The first name of any port kind in testModule that the new module would
+   import from more than one module, with its kind, or none. */
+static const char *FirstDoublyImportedName(void *theEnv, struct defmodule *newModule,
+                                           struct defmodule *testModule,
+                                           struct portConstructItem **theKind)
+  {
+   for (struct portConstructItem *thePCItem = DefmoduleData(theEnv)->PortConstructItems;
+        thePCItem != nullptr;
+        thePCItem = thePCItem->next)
+     {
+      const char *constructName = DoublyImportedName(theEnv, newModule, testModule, thePCItem);
+      if (constructName != nullptr)
+        {
+         *theKind = thePCItem;
+         return constructName;
+        }
+     }
+   return nullptr;
+  }
+
+/* The modules the new module imports from, directly or through their own
+   imports, each once: the only ones whose names can reach it. */
+static std::vector<struct defmodule *> ImportedModules(void *theEnv, struct defmodule *newModule)
+  {
+   std::vector<struct defmodule *> found;
+   std::unordered_set<struct defmodule *> seen { newModule };
+   std::vector<struct defmodule *> pending { newModule };
+
+   while (! pending.empty())
+     {
+      struct defmodule *theModule = pending.back();
+      pending.pop_back();
+      for (struct portItem *theImport = theModule->importList; theImport != nullptr; theImport = theImport->next)
+        {
+         struct defmodule *exporter = FindDefmoduleBySymbol(theEnv, theImport->moduleName);
+         if ((exporter == nullptr) || (! seen.insert(exporter).second)) continue;
+         found.push_back(exporter);
+         pending.push_back(exporter);
+        }
+     }
+   return found;
+  }
+
 /* Defining the module fails when, through its imports, some exported name
-   would reach it from more than one module. */
+   would reach it from more than one module. Such a name is defined in two
+   of the modules it imports from, so those alone tell whether there is a
+   conflict; only then are all modules searched in their order, for the
+   name to report. */
 static intBool FindMultiImportConflict(void *theEnv, struct defmodule *theModule)
   {
    SaveCurrentModule(theEnv);
 
-   for (struct defmodule *testModule = EnvGetNextDefmodule(theEnv, nullptr);
-        testModule != nullptr;
-        testModule = EnvGetNextDefmodule(theEnv, testModule))
+   struct portConstructItem *theKind = nullptr;
+   intBool conflict = FALSE;
+   for (struct defmodule *imported : ImportedModules(theEnv, theModule))
      {
-      for (struct portConstructItem *thePCItem = DefmoduleData(theEnv)->PortConstructItems;
-           thePCItem != nullptr;
-           thePCItem = thePCItem->next)
+      if (FirstDoublyImportedName(theEnv, theModule, imported, &theKind) != nullptr)
         {
-         const char *constructName = DoublyImportedName(theEnv, theModule, testModule, thePCItem);
-         if (constructName == nullptr) continue;
-
-         ImportExportConflictMessage(theEnv, "defmodule", ValueToString(theModule->name),
-                                     thePCItem->constructName, constructName);
-         RestoreCurrentModule(theEnv);
-         return TRUE;
+         conflict = TRUE;
+         break;
         }
      }
 
+   for (struct defmodule *testModule = conflict ? EnvGetNextDefmodule(theEnv, nullptr) : nullptr;
+        testModule != nullptr;
+        testModule = EnvGetNextDefmodule(theEnv, testModule))
+     {
+      const char *constructName = FirstDoublyImportedName(theEnv, theModule, testModule, &theKind);
+      if (constructName == nullptr) continue;
+
+      ImportExportConflictMessage(theEnv, "defmodule", ValueToString(theModule->name),
+                                  theKind->constructName, constructName);
+      break;
+     }
+
    RestoreCurrentModule(theEnv);
-   return FALSE;
+   return conflict;
   }
 
 int FindImportExportConflict(void *theEnv, const char *constructName, struct defmodule *matchModule,

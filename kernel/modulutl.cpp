@@ -1,5 +1,6 @@
 #include "modulutl.h"
 
+#include <climits>
 #include <cstring>
 
 #include "constrct.h"
@@ -86,16 +87,27 @@ const char *ExtractModuleAndConstructName(void *theEnv, const char *theName)
 
 void MarkModulesAsUnvisited(void *theEnv)
   {
-   /* The current module may be one being defined, not yet in the list,
-      from which a search starts. */
-   if (DefmoduleData(theEnv)->CurrentModule != nullptr)
-     { DefmoduleData(theEnv)->CurrentModule->visitedFlag = FALSE; }
+   struct defmoduleData *data = DefmoduleData(theEnv);
+   if (data->VisitNumber < INT_MAX)
+     {
+      data->VisitNumber++;
+      return;
+     }
 
-   for (struct defmodule *theModule = DefmoduleData(theEnv)->ModuleList;
-        theModule != nullptr;
-        theModule = theModule->next)
+   /* The numbers are used up: every mark goes back to 0 and numbering
+      starts again. The current module may be one being defined, not yet
+      in the list, from which a search starts. */
+   if (data->CurrentModule != nullptr) data->CurrentModule->visitedFlag = FALSE;
+   for (struct defmodule *theModule = data->ModuleList; theModule != nullptr; theModule = theModule->next)
      { theModule->visitedFlag = FALSE; }
+   data->VisitNumber = 1;
   }
+
+intBool ModuleVisited(void *theEnv, struct defmodule *theModule)
+  { return theModule->visitedFlag == DefmoduleData(theEnv)->VisitNumber; }
+
+void MarkModuleVisited(void *theEnv, struct defmodule *theModule)
+  { theModule->visitedFlag = DefmoduleData(theEnv)->VisitNumber; }
 
 void *FindImportedConstruct(void *theEnv, const char *constructName, struct defmodule *matchModule,
                             const char *findName, int *count, int searchCurrent,
@@ -152,7 +164,7 @@ static void *SearchImportedConstructModules(void *theEnv, struct symbolHashNode 
    struct defmodule *theModule = EnvGetCurrentModule(theEnv);
    void *arv = nullptr;
 
-   if (theModule->visitedFlag) return nullptr;
+   if (ModuleVisited(theEnv, theModule)) return nullptr;
 
    if (searchCurrent && ((matchModule == nullptr) || (theModule == matchModule)))
      {
@@ -169,7 +181,7 @@ static void *SearchImportedConstructModules(void *theEnv, struct symbolHashNode 
         }
      }
 
-   theModule->visitedFlag = TRUE;
+   MarkModuleVisited(theEnv, theModule);
 
    for (struct portItem *theImport = theModule->importList; theImport != nullptr; theImport = theImport->next)
      {

@@ -37,7 +37,13 @@ void *FindImportedConstruct(void *theEnv, const char *constructName, struct defm
                             const char *findName, int *count, int searchCurrent,
                             struct defmodule *notYetDefinedInModule);
 void AmbiguousReferenceErrorMessage(void *theEnv, const char *constructName, const char *findName);
+/* A search through import lists visits each module once. Starting one
+   (MarkModulesAsUnvisited) walks no module: a module's visitedFlag holds
+   the number of the last search that visited it, so a new number leaves
+   every module unvisited at once. */
 void MarkModulesAsUnvisited(void *theEnv);
+intBool ModuleVisited(void *theEnv, struct defmodule *theModule);
+void MarkModuleVisited(void *theEnv, struct defmodule *theModule);
 /* Lists the items of one module, or of every module under its name, and
    the tally when a singular word is given. */
 void ListItemsDriver(void *theEnv, const char *logicalName, struct defmodule *theModule,

@@ -55,8 +55,8 @@ namespace
                                          struct defmodule *currentModule,
                                          struct instance *startInstance)
      {
-      if (theModule->visitedFlag) return nullptr;
-      theModule->visitedFlag = TRUE;
+      if (ModuleVisited(theEnv, theModule)) return nullptr;
+      MarkModuleVisited(theEnv, theModule);
 
       for (struct portItem *importList = theModule->importList;
            importList != nullptr;
