@@ -1,6 +1,7 @@
 #include "fixture.h"
 #include "thingkind.h"
 
+#include <climits>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -244,6 +245,51 @@ TEST_F(ModuleImportTest, ImportingFromTwoSuppliersOfANameIsAConflict)
              " caused by the defthing t.\n"
              "\nERROR:\n(defmodule C\n   (import A ?ALL)\n   (import B defthing ?ALL))\n");
    EXPECT_EQ(EnvFindDefmodule(theEnv, "C"), nullptr);
+  }
+
+/* The name reported is the first conflicting one in module order, even when
+   a module that the new one does not import holds it first. */
+TEST_F(ModuleImportTest, ConflictReportedIsTheFirstInModuleOrder)
+  {
+   Run("(defmodule X)");
+   Run("(defthing t)");
+   for (const char *supplier : { "A", "B" })
+     {
+      Run((std::string("(defmodule ") + supplier + " (export ?ALL))").c_str());
+      Run("(defthing s)");
+      Run("(defthing t)");
+     }
+
+   EXPECT_EQ(Run("(defmodule C (import A ?ALL) (import B ?ALL))"),
+             "\n[CSTRCPSR3] Cannot define defmodule C because of an import/export conflict"
+             " caused by the defthing t.\n"
+             "\nERROR:\n(defmodule C\n   (import A ?ALL)\n   (import B ?ALL))\n");
+   EXPECT_EQ(Run("(defmodule D (import A ?ALL))"), "");
+  }
+
+/* Modules are found by name after the list changed: modules added, the list
+   emptied by clear, and a search through imports once the search numbers
+   are used up (every module's mark starts again). */
+TEST_F(ModuleImportTest, ModulesAndImportedNamesAreFoundAfterTheListChanged)
+  {
+   Run("(defmodule A (export ?ALL))");
+   Run("(defthing t)");
+   EXPECT_NE(EnvFindDefmodule(theEnv, "A"), nullptr);
+   Run("(defmodule B (import A ?ALL))");
+   EXPECT_NE(EnvFindDefmodule(theEnv, "B"), nullptr);
+
+   DefmoduleData(theEnv)->VisitNumber = INT_MAX;
+   struct thing *found = FindThing(theEnv, "t");
+   ASSERT_NE(found, nullptr);
+   EXPECT_EQ(found->header.whichModule->theModule, EnvFindDefmodule(theEnv, "A"));
+   EXPECT_EQ(DefmoduleData(theEnv)->VisitNumber, 1);
+   EXPECT_EQ(FindThing(theEnv, "t"), found);
+
+   Run("(clear)");
+   EXPECT_EQ(EnvFindDefmodule(theEnv, "A"), nullptr);
+   EXPECT_NE(EnvFindDefmodule(theEnv, "MAIN"), nullptr);
+   Run("(defmodule B)");
+   EXPECT_NE(EnvFindDefmodule(theEnv, "B"), nullptr);
   }
 
 /* Every listed name is held against the exporter, not only the last. */
