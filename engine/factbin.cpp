@@ -117,6 +117,13 @@ namespace
       return TRUE;
      }
 
+   /* The bytes of the record that a test or fetch of the fact networks
+      packs, by type from FACT_PN_CMP1 to FACT_PN_CONSTANT2, as the packing
+      functions of factgen make them. */
+   const std::size_t FACT_PACKED_RECORD_SIZES[] = { 4, 4, 8, 8, 8, 2, 8, 8, 4, 12, 4, 4 };
+   static_assert(sizeof(FACT_PACKED_RECORD_SIZES) / sizeof(FACT_PACKED_RECORD_SIZES[0]) ==
+                 FACT_PN_CONSTANT2 - FACT_PN_CMP1 + 1);
+
    /* The last pattern network of an image: every join must then have what
       it is entered from. */
    intBool BloadBinaryItem(void *theEnv)
@@ -125,6 +132,7 @@ namespace
       long size;
       return BloadSectionSize(theEnv, &size) &&
              (size == (long) BSAVE_FACT_PATTERN_SIZE * data->NumberOfPatterns) &&
+             LoadedPackedRecordsFit(theEnv, FACT_PN_CMP1, FACT_PN_CONSTANT2, FACT_PACKED_RECORD_SIZES) &&
              BloadandRefresh(theEnv, data->NumberOfPatterns, BSAVE_FACT_PATTERN_SIZE, UpdateFactPatterns) &&
              NetworksAreTrees(theEnv) && EveryJoinHasItsRightSide(theEnv);
      }

@@ -317,3 +317,16 @@ intBool BloadExpression(void *theEnv, long index, struct expr **result)
    struct expressionData *data = ExpressionData(theEnv);
    return BloadElement(data->LoadedExpressions, data->NumberOfExpressions, index, result);
   }
+
+intBool LoadedPackedRecordsFit(void *theEnv, unsigned short firstType, unsigned short lastType,
+                               const std::size_t *sizes)
+  {
+   struct expressionData *data = ExpressionData(theEnv);
+   for (long i = 0; i < data->NumberOfExpressions; i++)
+     {
+      struct expr *node = &data->LoadedExpressions[i];
+      if ((node->type < firstType) || (node->type > lastType)) continue;
+      if (((struct bitMapHashNode *) node->value)->size != sizes[node->type - firstType]) return FALSE;
+     }
+   return TRUE;
+  }

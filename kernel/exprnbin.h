@@ -10,6 +10,7 @@
  * a loaded image keeps its nodes in ExpressionData.LoadedExpressions.
  */
 
+#include <cstddef>
 #include <cstdio>
 #include <vector>
 
@@ -50,5 +51,10 @@ void ClearBloadedExpressions(void *theEnv);
 /* The loaded node of an index read from the image, or none for -1; FALSE
    for an index the image does not hold. */
 intBool BloadExpression(void *theEnv, long index, struct expr **result);
+/* Whether every loaded node of a type from firstType to lastType carries a
+   bit map of the size that sizes[type - firstType] gives: the networks read
+   their packed test records without looking at the size. */
+intBool LoadedPackedRecordsFit(void *theEnv, unsigned short firstType, unsigned short lastType,
+                               const std::size_t *sizes);
 
 #endif

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -5,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "image_layout.h"
 #include "image_test.h"
 #include "symblbin.h"
 
@@ -139,6 +141,32 @@ TEST_F(BloadTest, ImageWithoutTheModuleMainIsRefused)
    std::size_t at = image.find(std::string("MAIN", 5));
    ASSERT_NE(at, std::string::npos);
    image[at] = 'N';
+
+   EXPECT_FALSE(Bload(image));
+   EXPECT_EQ(capture->Take(), "[BLOAD4] File " + scratch.Path("load.bin") + " is a damaged binary construct file.\n");
+   ExpectClearedEnvironment();
+  }
+
+/* A test of the fact networks whose type names a record of another size
+   than its packed record would be read past its end: such an image is
+   refused. */
+TEST_F(BloadTest, FactNetworkTestWithAPackedRecordOfTheWrongSizeIsRefused)
+  {
+   const char *program = "(defrule r (a ?x) (b ?x) => (printout t hit crlf))\n";
+   std::string image = ImageOf(program);
+   ImageLayout layout(image);
+   ASSERT_TRUE(layout.valid);
+   std::size_t end = image.size();
+   for (auto &section : layout.data) end = std::min(end, section.second);
+   bool changed = false;
+   for (std::size_t at = layout.expressions; (at + 16 <= end) && ! changed; at += 16)
+     {
+      unsigned type = (unsigned char) image[at] | ((unsigned) (unsigned char) image[at + 1] << 8);
+      if ((type < FACT_PN_CMP1) || (type > FACT_PN_CONSTANT2) || (type == FACT_JN_VAR3)) continue;
+      ImageLayout::SetShort(image, at, FACT_JN_VAR3);
+      changed = true;
+     }
+   ASSERT_TRUE(changed);
 
    EXPECT_FALSE(Bload(image));
    EXPECT_EQ(capture->Take(), "[BLOAD4] File " + scratch.Path("load.bin") + " is a damaged binary construct file.\n");
