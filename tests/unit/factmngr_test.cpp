@@ -263,6 +263,31 @@ TEST_F(FactManagerTest, FactsOfNegativeNumbersAreFoundAgain)
    EXPECT_EQ(GetNumberOfFacts(theEnv), 3);
   }
 
+/* The index hashes integers by value, all but their low bits mixed and
+   those summed, so facts whose integers trade places or share that sum,
+   (s 1 2), (s 2 1), (s 3 0) and (s 0 3), share one index hash: the
+   duplicate check still tells each from the others, before and after one
+   of them goes. */
+TEST_F(FactManagerTest, FactsOfOneIndexHashStayApart)
+  {
+   const char *texts[] = { "(s 1 2)", "(s 2 1)", "(s 3 0)", "(s 0 3)" };
+   std::vector<void *> facts;
+   for (const char *text : texts)
+     {
+      facts.push_back(EnvAssertString(theEnv, text));
+      ASSERT_NE(facts.back(), nullptr) << text;
+     }
+   for (const char *text : texts) EXPECT_EQ(EnvAssertString(theEnv, text), nullptr) << text;
+   EXPECT_EQ(GetNumberOfFacts(theEnv), 4);
+
+   EXPECT_TRUE(EnvRetract(theEnv, facts[1]));
+   EXPECT_EQ(EnvAssertString(theEnv, "(s 1 2)"), nullptr);
+   EXPECT_EQ(EnvAssertString(theEnv, "(s 0 3)"), nullptr);
+   EXPECT_NE(EnvAssertString(theEnv, "(s 2 1)"), nullptr);
+   EXPECT_EQ(GetNumberOfFacts(theEnv), 4);
+   EXPECT_TRUE(FactIndexAgrees(theEnv));
+  }
+
 namespace
   {
    int FindFactOrInstanceFunction(void *theEnv)
