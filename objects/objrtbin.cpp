@@ -192,40 +192,12 @@ namespace
                           &patternPtr->alphaNode);
      }
 
-   /* The size of the bit map that a test or fetch of the object networks
-      packs its record into, by type: what objrtgen's packing functions
-      make. */
-   std::size_t PackedRecordSize(unsigned short type)
-     {
-      switch (type)
-        {
-         case OBJ_SLOT_LENGTH:
-         case OBJ_PN_CONSTANT:
-           return 4;
-         case OBJ_JN_CMP1:
-         case OBJ_JN_CMP2:
-         case OBJ_JN_CMP3:
-           return 12;
-         default:
-           return 8;
-        }
-     }
-
-   /* The networks read a packed record without looking at its size, so
-      every loaded expression of those types must carry one of the size its
-      type packs. */
-   intBool PackedRecordsSound(void *theEnv)
-     {
-      struct expressionData *expressions = ExpressionData(theEnv);
-      for (long i = 0; i < expressions->NumberOfExpressions; i++)
-        {
-         struct expr *node = &expressions->LoadedExpressions[i];
-         if ((node->type < OBJ_GET_SLOT_PNVAR1) || (node->type > OBJ_JN_CMP3)) continue;
-         if (((struct bitMapHashNode *) node->value)->size != PackedRecordSize(node->type))
-           { return Refused(theEnv, "A test of the object networks has a packed record of the wrong size."); }
-        }
-      return TRUE;
-     }
+   /* The size of the bit map that each test or fetch of the object networks
+      packs its record into, by type from OBJ_GET_SLOT_PNVAR1 on: what
+      objrtgen's packing functions make. */
+   const std::size_t OBJECT_PACKED_RECORD_SIZES[] = { 8, 8, 8, 8, 4, 4, 8, 12, 8, 12, 8, 12 };
+   static_assert(sizeof(OBJECT_PACKED_RECORD_SIZES) / sizeof(OBJECT_PACKED_RECORD_SIZES[0]) ==
+                 OBJ_JN_CMP3 - OBJ_GET_SLOT_PNVAR1 + 1);
 
    /* Every link has its counterpart, the root starts the top level, and
       the terminal nodes of a group all hang from the group's node. */
@@ -250,7 +222,9 @@ namespace
       if (! BloadSectionSize(theEnv, &size) ||
           (size != (long) BSAVE_ALPHA_SIZE * (data->AlphaNodeCount + data->PatternNodeCount)))
         { return FALSE; }
-      if (! PackedRecordsSound(theEnv)) return FALSE;
+      /* The networks read a packed record without looking at its size. */
+      if (! LoadedPackedRecordsFit(theEnv, OBJ_GET_SLOT_PNVAR1, OBJ_JN_CMP3, OBJECT_PACKED_RECORD_SIZES))
+        { return Refused(theEnv, "A test of the object networks has a packed record of the wrong size."); }
       if (size == 0) return TRUE;
       if (! BloadandRefresh(theEnv, data->AlphaNodeCount, BSAVE_ALPHA_SIZE, UpdateAlpha) ||
           ! BloadandRefresh(theEnv, data->PatternNodeCount, BSAVE_PATTERN_SIZE, UpdatePattern))
