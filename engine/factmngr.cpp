@@ -36,6 +36,7 @@
 
 static void PropagateFactDepth(void *theEnv, void *vTheFact);
 static void ReleaseFactRecord(void *theEnv, struct fact *theFact);
+static void NoFactResetWhileMatching(void *theEnv);
 
 /* Facts as values: printed as f-N (short) and <Fact-N> (long), deleted by
    retraction, enumerated in assertion order, held by busy counts and, while
@@ -133,6 +134,7 @@ void InitializeFacts(void *theEnv)
    InitializeFactHashTable(theEnv);
 
    EnvAddResetFunction(theEnv, "facts", ResetFacts, 60);
+   EnvAddResetFunction(theEnv, "facts-matching", NoFactResetWhileMatching, RESET_REFUSAL_PRIORITY);
    AddClearReadyFunction(theEnv, "facts", ClearFactsReady, 0);
    AddCleanupFunction(theEnv, "facts", RemoveGarbageFacts, 0);
 
@@ -524,6 +526,12 @@ static unsigned long FactEphemeralBytes(struct fact *theFact)
                            sizeof(struct field) * (size_t) theFact->theProposition.multifieldLength);
   }
 
+static void RetractionDuringMatchingError(void *theEnv)
+  {
+   PrintErrorIDFormatted(theEnv, "FACTMNGR", 1, TRUE,
+                         "Facts may not be retracted during pattern-matching\n");
+  }
+
 intBool EnvRetract(void *theEnv, void *vTheFact)
   {
    struct fact *theFact = (struct fact *) vTheFact;
@@ -531,8 +539,7 @@ intBool EnvRetract(void *theEnv, void *vTheFact)
 
    if (EngineData(theEnv)->JoinOperationInProgress)
      {
-      PrintErrorIDFormatted(theEnv, "FACTMNGR", 1, TRUE,
-                            "Facts may not be retracted during pattern-matching\n");
+      RetractionDuringMatchingError(theEnv);
       return FALSE;
      }
 
@@ -780,6 +787,18 @@ void ResetFacts(void *theEnv)
   {
    FactData(theEnv)->NextFactIndex = 0L;
    RemoveAllFacts(theEnv);
+  }
+
+/* A reset asked for while a change is being matched could not retract the
+   facts; it is refused with the same error before any reset hook has
+   restarted time tags, the focus stack or the fact indexes. */
+static void NoFactResetWhileMatching(void *theEnv)
+  {
+   if (EngineData(theEnv)->JoinOperationInProgress && (FactData(theEnv)->FactList != nullptr))
+     {
+      RetractionDuringMatchingError(theEnv);
+      SetEvaluationError(theEnv, TRUE);
+     }
   }
 
 int ClearFactsReady(void *theEnv)

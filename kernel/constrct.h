@@ -146,6 +146,12 @@ intBool EnvRemoveClearFunction(void *theEnv, const char *name);
    before the hooks that delete facts and instances on their way to
    agreeing, so that a refused clear deletes nothing. */
 #define CLEAR_REFUSAL_PRIORITY 1000
+/* Priority of the reset hooks that only refuse (facts or instances that a
+   reset could not remove while a change is being matched): they run before
+   the hooks that restart time tags and the focus stack, and refuse by
+   setting the evaluation error, whose halt skips every later hook, so that
+   a refused reset changes nothing. */
+#define RESET_REFUSAL_PRIORITY 1000
 intBool AddClearReadyFunction(void *theEnv, const char *name, int (*functionPtr)(void *), int priority);
 intBool RemoveClearReadyFunction(void *theEnv, const char *name);
 intBool AddSaveFunction(void *theEnv, const char *name,

@@ -299,6 +299,8 @@ void SetupInstances(void *theEnv)
 
    AddCleanupFunction(theEnv, "instances", CleanupInstances, 0);
    EnvAddResetFunction(theEnv, "instances", DestroyAllInstances, 60);
+   EnvAddResetFunction(theEnv, "instances-matching", NoInstanceResetWhileMatching,
+                       RESET_REFUSAL_PRIORITY);
   }
 
 /********************/

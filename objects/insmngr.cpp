@@ -587,16 +587,22 @@ intBool CoreInitializeInstance(void *theEnv, struct instance *ins, struct expr *
    return ins->initSlotsCalled;
   }
 
+/* Instances of reactive classes cannot be deleted while a change is being
+   matched: their matches would be taken from under the match. TRUE, after
+   the error, when the instance of the class is not to be deleted now. */
+static intBool ReactiveDeletionRefused(void *theEnv, struct defclass *cls)
+  {
+   if (! (EngineData(theEnv)->JoinOperationInProgress && cls->reactive)) return FALSE;
+   PrintErrorIDFormatted(theEnv, "INSMNGR", 12, FALSE,
+                         "Cannot delete instances of reactive classes while\n"
+                         "  pattern-matching is in process.\n");
+   SetEvaluationError(theEnv, TRUE);
+   return TRUE;
+  }
+
 intBool QuashInstance(void *theEnv, struct instance *ins)
   {
-   if (EngineData(theEnv)->JoinOperationInProgress && ins->cls->reactive)
-     {
-      PrintErrorIDFormatted(theEnv, "INSMNGR", 12, FALSE,
-                            "Cannot delete instances of reactive classes while\n"
-                            "  pattern-matching is in process.\n");
-      SetEvaluationError(theEnv, TRUE);
-      return FALSE;
-     }
+   if (ReactiveDeletionRefused(theEnv, ins->cls)) return FALSE;
    if (ins->garbage) return FALSE;
    if (! ins->installed)
      {
@@ -627,6 +633,16 @@ intBool QuashInstance(void *theEnv, struct instance *ins)
 
    data->InstancesChanged = TRUE;
    return TRUE;
+  }
+
+void NoInstanceResetWhileMatching(void *theEnv)
+  {
+   if (! EngineData(theEnv)->JoinOperationInProgress) return;
+   for (struct instance *ins = InstanceData(theEnv)->InstanceList; ins != nullptr; ins = ins->nxtList)
+     {
+      VORTE_ASSERT(! ins->garbage);
+      if (ins->cls->reactive) { ReactiveDeletionRefused(theEnv, ins->cls); return; }
+     }
   }
 
 /* "module::name" is built in a block of exactly its length plus the

@@ -54,6 +54,11 @@ intBool CoreInitializeInstance(void *theEnv, struct instance *ins, struct expr *
 /* Deletes an instance without a message; FALSE when it cannot be deleted
    now (or is deleted already). */
 intBool QuashInstance(void *theEnv, struct instance *ins);
+/* The reset hook that refuses a reset asked for while a change is being
+   matched when an instance of a reactive class exists, which the reset
+   could not delete: the same error as deleting it, before any reset hook
+   has changed anything (the evaluation error halts the reset). */
+void NoInstanceResetWhileMatching(void *theEnv);
 
 /* The symbol "Dummy Instance" for the dummy instance; the plain name of a
    deleted instance or of one whose class belongs to the current module;

@@ -28,9 +28,12 @@ namespace
 
 TEST_F(StartupTest, ResetHooksRunInTheFixedOrder)
   {
+   /* The hooks that only refuse come first: a refused reset changes
+      nothing. */
    EXPECT_EQ(HookList(ConstructData(theEnv)->ResetFunctionList),
-             (names{ "defrule 70", "instances 60", "facts 60", "defglobal 50",
-                     "definstances 0", "deffacts 0" }));
+             (names{ "instances-matching 1000", "facts-matching 1000", "defrule 70",
+                     "instances 60", "facts 60", "defglobal 50", "definstances 0",
+                     "deffacts 0" }));
   }
 
 TEST_F(StartupTest, ClearReadyAndClearHooksRunInTheFixedOrder)
