@@ -9,6 +9,8 @@
 
 #include "cstrnops.h"
 
+#include <unordered_set>
+
 #include "cstrnchk.h"
 #include "cstrnutl.h"
 #include "exprnops.h"
@@ -209,14 +211,42 @@ namespace
         }
      }
 
-   void AddToUnionList(void *theEnv, struct expr *theList, struct expr **result,
-                       struct constraintRecord *rv)
+   /* A constant of a restriction or class list, as the lists compare them:
+      by type and atom. */
+   struct ListItem
      {
-      for (; theList != nullptr; theList = theList->nextArg)
+      int type;
+      void *value;
+
+      bool operator==(const ListItem &other) const
+        { return (type == other.type) && (value == other.value); }
+     };
+
+   struct ListItemHash
+     {
+      size_t operator()(const ListItem &item) const
+        { return std::hash<void *>()(item.value) ^ (size_t) item.type; }
+     };
+
+   /* The elements of both lists, each once, whose type the result
+      restricts: the first list's first, the result in reverse order of
+      collection. The elements taken are kept in a set, so that uniting
+      the alternatives of a field one by one stays quadratic, not cubic. */
+   struct expr *UnionLists(void *theEnv, struct expr *list1, struct expr *list2,
+                           struct constraintRecord *rv)
+     {
+      struct expr *result = nullptr;
+      std::unordered_set<ListItem, ListItemHash> taken;
+      for (struct expr *theList : { list1, list2 })
         {
-         if (FindItemInExpression(theList->type, theList->value, TRUE, *result)) continue;
-         if (RestrictsType(theList->type, rv)) PushConstant(theEnv, result, theList);
+         for (; theList != nullptr; theList = theList->nextArg)
+           {
+            if (! RestrictsType(theList->type, rv)) continue;
+            if (taken.insert({ theList->type, theList->value }).second)
+              { PushConstant(theEnv, &result, theList); }
+           }
         }
+      return result;
      }
 
    int Compare(void *theEnv, struct expr *e1, struct expr *e2)
@@ -400,10 +430,8 @@ struct constraintRecord *UnionConstraints(void *theEnv, struct constraintRecord 
    UnionAllowedTypes(c1, c2, rv);
    UnionRestrictionFlags(c1, c2, rv);
 
-   AddToUnionList(theEnv, c1->restrictionList, &rv->restrictionList, rv);
-   AddToUnionList(theEnv, c2->restrictionList, &rv->restrictionList, rv);
-   AddToUnionList(theEnv, c1->allowedClassList, &rv->allowedClassList, rv);
-   AddToUnionList(theEnv, c2->allowedClassList, &rv->allowedClassList, rv);
+   rv->restrictionList = UnionLists(theEnv, c1->restrictionList, c2->restrictionList, rv);
+   rv->allowedClassList = UnionLists(theEnv, c1->allowedClassList, c2->allowedClassList, rv);
 
    UnionNumericExpressions(theEnv, c1, c2, rv, TRUE);
    UnionNumericExpressions(theEnv, c1, c2, rv, FALSE);

@@ -1,6 +1,7 @@
 #include "inherpsr.h"
 
 #include <map>
+#include <unordered_map>
 
 #include "classcom.h"
 #include "classini.h"
@@ -187,10 +188,23 @@ PACKED_CLASS_LINKS *ParseSuperclasses(void *theEnv, const char *readSource,
 /* Partial orders   */
 /********************/
 
-static PARTIAL_ORDER *FindPartialOrder(PARTIAL_ORDER *po_table, DEFCLASS *cls)
+namespace
   {
-   while ((po_table != nullptr) && (po_table->cls != cls)) po_table = po_table->nxt;
-   return po_table;
+   /* The classes taking part in one sort, in table order, with each class's
+      node at hand: a chain of N classes looks up and appends O(N) nodes for
+      each of O(N) classes, which a scan of the table would make cubic. */
+   struct PartialOrderTable
+     {
+      PARTIAL_ORDER *top = nullptr;
+      PARTIAL_ORDER *bottom = nullptr;
+      std::unordered_map<DEFCLASS *, PARTIAL_ORDER *> nodes;
+
+      PARTIAL_ORDER *Find(DEFCLASS *cls) const
+        {
+         auto found = nodes.find(cls);
+         return (found == nodes.end()) ? nullptr : found->second;
+        }
+     };
   }
 
 static PARTIAL_ORDER *NewPartialOrder(void *theEnv, DEFCLASS *cls)
@@ -204,35 +218,31 @@ static PARTIAL_ORDER *NewPartialOrder(void *theEnv, DEFCLASS *cls)
   }
 
 /* Every class reachable through is-a links, in depth-first pre-order. */
-static PARTIAL_ORDER *InitializePartialOrderTable(void *theEnv, PARTIAL_ORDER *po_table,
-                                                  PACKED_CLASS_LINKS *links)
+static void InitializePartialOrderTable(void *theEnv, PartialOrderTable *table,
+                                        PACKED_CLASS_LINKS *links)
   {
    for (unsigned i = 0; i < links->classCount; i++)
      {
       DEFCLASS *cls = links->classArray[i];
-      if (FindPartialOrder(po_table, cls) != nullptr) continue;
+      if (table->Find(cls) != nullptr) continue;
 
       PARTIAL_ORDER *node = NewPartialOrder(theEnv, cls);
-      if (po_table == nullptr) po_table = node;
-      else
-        {
-         PARTIAL_ORDER *last = po_table;
-         while (last->nxt != nullptr) last = last->nxt;
-         last->nxt = node;
-        }
-      po_table = InitializePartialOrderTable(theEnv, po_table, &cls->directSuperclasses);
+      if (table->bottom == nullptr) table->top = node;
+      else table->bottom->nxt = node;
+      table->bottom = node;
+      table->nodes.emplace(cls, node);
+      InitializePartialOrderTable(theEnv, table, &cls->directSuperclasses);
      }
-   return po_table;
   }
 
 /* cls precedes every class of the links from position start on. */
-static void RecordPartialOrders(void *theEnv, PARTIAL_ORDER *po_table, DEFCLASS *cls,
+static void RecordPartialOrders(void *theEnv, const PartialOrderTable &table, DEFCLASS *cls,
                                 PACKED_CLASS_LINKS *links, unsigned start)
   {
-   PARTIAL_ORDER *clsNode = FindPartialOrder(po_table, cls);
+   PARTIAL_ORDER *clsNode = table.Find(cls);
    for (unsigned i = start; i < links->classCount; i++)
      {
-      PARTIAL_ORDER *laterNode = FindPartialOrder(po_table, links->classArray[i]);
+      PARTIAL_ORDER *laterNode = table.Find(links->classArray[i]);
       /* The table holds every class reachable from the new is-a list. */
       VORTE_ASSERT((clsNode != nullptr) && (laterNode != nullptr));
       SUCCESSOR *stmp = get_struct(theEnv, successor);
@@ -340,29 +350,34 @@ static void PrintPartialOrderLoop(void *theEnv, PARTIAL_ORDER *po_table)
 
 PACKED_CLASS_LINKS *FindPrecedenceList(void *theEnv, DEFCLASS *cls, PACKED_CLASS_LINKS *supers)
   {
-   PARTIAL_ORDER *po_table = InitializePartialOrderTable(theEnv, nullptr, supers);
+   PartialOrderTable table;
+   InitializePartialOrderTable(theEnv, &table, supers);
 
    /* A class being redefined precedes all its new superclasses, so that
-      an is-a list naming one of its own subclasses shows up as a loop. */
+      an is-a list naming one of its own subclasses shows up as a loop. Its
+      node heads the table and stands for the class from now on, even
+      where the class is reachable from its new superclasses too. */
    if (cls != nullptr)
      {
       PARTIAL_ORDER *node = NewPartialOrder(theEnv, cls);
-      node->nxt = po_table;
-      po_table = node;
-      RecordPartialOrders(theEnv, po_table, cls, supers, 0);
+      node->nxt = table.top;
+      table.top = node;
+      table.nodes[cls] = node;
+      RecordPartialOrders(theEnv, table, cls, supers, 0);
      }
 
-   for (PARTIAL_ORDER *node = po_table; node != nullptr; node = node->nxt)
+   for (PARTIAL_ORDER *node = table.top; node != nullptr; node = node->nxt)
      {
       if (node->cls == cls) continue;
       PACKED_CLASS_LINKS *directSupers = &node->cls->directSuperclasses;
-      RecordPartialOrders(theEnv, po_table, node->cls, directSupers, 0);
+      RecordPartialOrders(theEnv, table, node->cls, directSupers, 0);
       for (unsigned i = 0; i < directSupers->classCount; i++)
-        { RecordPartialOrders(theEnv, po_table, directSupers->classArray[i], directSupers, i + 1); }
+        { RecordPartialOrders(theEnv, table, directSupers->classArray[i], directSupers, i + 1); }
      }
    for (unsigned i = 0; i < supers->classCount; i++)
-     { RecordPartialOrders(theEnv, po_table, supers->classArray[i], supers, i + 1); }
+     { RecordPartialOrders(theEnv, table, supers->classArray[i], supers, i + 1); }
 
+   PARTIAL_ORDER *po_table = table.top;
    ClassLinkList placed;
    PlaceClasses(theEnv, &po_table, &placed);
 
