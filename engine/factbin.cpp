@@ -4,6 +4,7 @@
 #include "bsave.h"
 #include "cstrccom.h"
 #include "exprnbin.h"
+#include "factgen.h"
 #include "memalloc.h"
 #include "rulebin.h"
 #include "tmpltbin.h"
@@ -117,6 +118,73 @@ namespace
       return TRUE;
      }
 
+   /* Whether the slot numbers that a packed test or fetch of the pattern
+      network reads, anywhere in theTest, are below slots: the network
+      indexes the fact's fields with them unchecked. */
+   intBool PackedSlotsFit(struct expr *theTest, unsigned slots)
+     {
+      for (; theTest != nullptr; theTest = theTest->nextArg)
+        {
+         const void *record = (theTest->type >= FACT_PN_CMP1) && (theTest->type <= FACT_PN_CONSTANT2) ?
+                              ValueToBitMap(theTest->value) : nullptr;
+         bool fits = true;
+         switch (theTest->type)
+           {
+            case FACT_PN_CMP1:
+              {
+               struct factCompVarsPN1Call hack = UnpackFactCompVarsPN1(record);
+               fits = (hack.field1 < slots) && (hack.field2 < slots);
+               break;
+              }
+            case FACT_SLOT_LENGTH:
+              fits = UnpackFactCheckLengthPN(record).whichSlot < slots;
+              break;
+            case FACT_PN_VAR1:
+              {
+               struct factGetVarPN1Call hack = UnpackFactGetVarPN1(record);
+               fits = hack.factAddress || (hack.whichSlot < slots);
+               break;
+              }
+            case FACT_PN_VAR2:
+              fits = UnpackFactGetVarPN2(record).whichSlot < slots;
+              break;
+            case FACT_PN_VAR3:
+              fits = UnpackFactGetVarPN3(record).whichSlot < slots;
+              break;
+            case FACT_PN_CONSTANT1:
+              fits = UnpackFactConstantPN1(record).whichSlot < slots;
+              break;
+            case FACT_PN_CONSTANT2:
+              fits = UnpackFactConstantPN2(record).whichSlot < slots;
+              break;
+            default:
+              break;
+           }
+         if (! fits || ! PackedSlotsFit(theTest->argList, slots)) return FALSE;
+        }
+      return TRUE;
+     }
+
+   /* Every test and fetch of a template's network names a slot that the
+      template's facts have: an ordered fact holds its values in its one
+      field. */
+   intBool SlotsFitTheirTemplates(void *theEnv)
+     {
+      struct deftemplateBinaryData *templates = DeftemplateBinaryData(theEnv);
+      for (long i = 0; i < templates->NumberOfDeftemplates; i++)
+        {
+         struct deftemplate *theDeftemplate = &templates->LoadedDeftemplates[i];
+         unsigned slots = theDeftemplate->implied ? 1u : theDeftemplate->numberOfSlots;
+         for (struct factPatternNode *theNode = theDeftemplate->patternNetwork;
+              theNode != nullptr;
+              theNode = NextPatternNodeInPreorder(theNode))
+           {
+            if (! PackedSlotsFit(theNode->networkTest, slots)) return FALSE;
+           }
+        }
+      return TRUE;
+     }
+
    /* The bytes of the record that a test or fetch of the fact networks
       packs, by type from FACT_PN_CMP1 to FACT_PN_CONSTANT2, as the packing
       functions of factgen make them. */
@@ -134,7 +202,7 @@ namespace
              (size == (long) BSAVE_FACT_PATTERN_SIZE * data->NumberOfPatterns) &&
              LoadedPackedRecordsFit(theEnv, FACT_PN_CMP1, FACT_PN_CONSTANT2, FACT_PACKED_RECORD_SIZES) &&
              BloadandRefresh(theEnv, data->NumberOfPatterns, BSAVE_FACT_PATTERN_SIZE, UpdateFactPatterns) &&
-             NetworksAreTrees(theEnv) && EveryJoinHasItsRightSide(theEnv);
+             NetworksAreTrees(theEnv) && SlotsFitTheirTemplates(theEnv) && EveryJoinHasItsRightSide(theEnv);
      }
 
    void ClearBload(void *theEnv)

@@ -173,6 +173,37 @@ TEST_F(BloadTest, FactNetworkTestWithAPackedRecordOfTheWrongSizeIsRefused)
    ExpectClearedEnvironment();
   }
 
+/* A slot number that fits its field but not the template the pattern
+   belongs to would index past the end of the fact being matched: such an
+   image is refused. */
+TEST_F(BloadTest, FactNetworkSlotBeyondItsTemplateIsRefused)
+  {
+   const char *program =
+      "(deftemplate point (slot x) (slot y))\n"
+      "(defrule r (point (y a)) => (printout t hit crlf))\n"
+      "(deffacts start (point (x 1) (y a)))\n";
+   /* The bit map of the constant test of slot y (index 1), after its
+      length byte: bit 0 says equality, the slot number follows from bit 1.
+      The damage makes it slot 255. */
+   const std::string constantTest("\x04\x03\x00\x00\x00", 5);
+   const std::string original = ImageOf(program);
+   ImageLayout layout(original);
+   ASSERT_TRUE(layout.valid);
+
+   std::string damaged = original;
+   std::size_t at = original.find(constantTest, layout.bitMaps);
+   ASSERT_NE(at, std::string::npos);
+   ASSERT_LT(at, layout.expressions);
+   ImageLayout::SetShort(damaged, at + 1, 1 | (255 << 1));
+
+   EXPECT_FALSE(Bload(damaged));
+   EXPECT_EQ(capture->Take(), "[BLOAD4] File " + scratch.Path("load.bin") + " is a damaged binary construct file.\n");
+   ExpectClearedEnvironment();
+   EnvClear(theEnv);
+   ASSERT_TRUE(Bload(original));
+   EXPECT_EQ(Run("(progn (reset) (run))"), "hit\n");
+  }
+
 TEST_F(BloadTest, FunctionsTheProgramLacksAreListedAndNothingIsLoaded)
   {
    void *writer = CreateEnvironment();

@@ -20,6 +20,8 @@ struct ImageLayout
    std::map<std::string, std::size_t> storage;
    std::map<std::string, std::size_t> data;
    std::size_t expressions = 0;
+   /* The first bit map's length byte. */
+   std::size_t bitMaps = 0;
    bool valid = false;
 
    static std::int32_t Long(const std::string &image, std::size_t at)
@@ -58,6 +60,7 @@ struct ImageLayout
       skipCounted(0, true);
       skipCounted(8, false);
       skipCounted(4, false);
+      bitMaps = at + 8;
       skipCounted(0, true);
       std::int32_t expressionCount = Long(image, at);
       at += 4;
