@@ -6,6 +6,7 @@
 #include "cstrccom.h"
 #include "exprnbin.h"
 #include "memalloc.h"
+#include "prccode.h"
 
 namespace
   {
@@ -96,7 +97,8 @@ namespace
       if ((dptr->minNumberOfParameters < 0) || (dptr->numberOfLocalVars < 0) ||
           ((dptr->maxNumberOfParameters != -1) && (dptr->maxNumberOfParameters != dptr->minNumberOfParameters)))
         { return FALSE; }
-      return BloadExpression(theEnv, BloadInteger32(record + 28), &dptr->code);
+      return BloadExpression(theEnv, BloadInteger32(record + 28), &dptr->code) &&
+             ProcParamsFit(dptr->code, dptr->minNumberOfParameters);
      }
 
    intBool BloadBinaryItem(void *theEnv)

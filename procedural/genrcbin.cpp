@@ -6,6 +6,7 @@
 #include "cstrccom.h"
 #include "exprnbin.h"
 #include "memalloc.h"
+#include "prccode.h"
 #include "prntutil.h"
 
 namespace
@@ -240,7 +241,8 @@ namespace
       meth->usrData = nullptr;
       return LoadedRun(data->RestrictionArray, data->RestrictionTotal, BloadInteger32(record + 24), count,
                        &meth->restrictions) &&
-             BloadExpression(theEnv, BloadInteger32(record + 28), &meth->actions);
+             BloadExpression(theEnv, BloadInteger32(record + 28), &meth->actions) &&
+             ProcParamsFit(meth->actions, meth->minRestrictions);
      }
 
    intBool UpdateRestriction(void *theEnv, const unsigned char *record, long index)

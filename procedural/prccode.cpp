@@ -366,6 +366,21 @@ std::uint32_t ProcBitMapNumber(void *bitMapAtom)
    return number;
   }
 
+intBool ProcParamsFit(struct expr *code, int count)
+  {
+   for (; code != nullptr; code = code->nextArg)
+     {
+      if (code->type == PROC_PARAM)
+        {
+         if (((struct bitMapHashNode *) code->value)->size != sizeof(std::uint32_t)) return FALSE;
+         std::uint32_t number = ProcBitMapNumber(code->value);
+         if ((number < 1) || (number > (std::uint32_t) count)) return FALSE;
+        }
+      if (! ProcParamsFit(code->argList, count)) return FALSE;
+     }
+   return TRUE;
+  }
+
 void InstallProcedurePrimitives(void *theEnv)
   {
    AllocateEnvironmentData(theEnv, PROCEDURAL_PRIMITIVE_DATA,

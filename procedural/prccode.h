@@ -51,6 +51,10 @@ inline unsigned ProcVarSecond(PACKED_PROC_VAR var) { return (var >> 17) & PROC_V
  */
 void *ProcIndexBitMap(void *theEnv, std::uint32_t number);
 std::uint32_t ProcBitMapNumber(void *bitMapAtom);
+/* Whether every parameter reference in code, a body or query read from a
+   binary image, holds a number record and names one of the first count
+   parameters: the reference reads the argument at that number unchecked. */
+intBool ProcParamsFit(struct expr *code, int count);
 
 /* Copies a value's type, atom and range, and leaves the supplemental
    information and the link alone: locals and command-level bindings keep

@@ -204,6 +204,48 @@ TEST_F(BloadTest, FactNetworkSlotBeyondItsTemplateIsRefused)
    EXPECT_EQ(Run("(progn (reset) (run))"), "hit\n");
   }
 
+/* A parameter number beyond the procedure's parameters would read past
+   the arguments of the call: an image whose deffunction or method names
+   one is refused. */
+TEST_F(BloadTest, ParameterReferenceBeyondTheProcedureIsRefused)
+  {
+   struct procedureCase
+     {
+      const char *program;
+      const char *call;
+      const char *result;
+     };
+   const procedureCase cases[] = {
+      { "(deffunction f (?a ?b) (- ?a ?b))\n", "(f 5 2)", "3\n" },
+      { "(defmethod f ((?a INTEGER) (?b INTEGER)) (- ?a ?b))\n", "(f 5 2)", "3\n" },
+   };
+   /* The bit map of the reference to the second parameter, after its
+      length byte; the damage makes it the 65536th. */
+   const std::string secondParameter("\x04\x02\x00\x00\x00", 5);
+   for (const procedureCase &c : cases)
+     {
+      SCOPED_TRACE(c.program);
+      const std::string original = ImageOf(c.program);
+      ImageLayout layout(original);
+      ASSERT_TRUE(layout.valid);
+      std::size_t at = original.find(secondParameter, layout.bitMaps);
+      ASSERT_NE(at, std::string::npos);
+      ASSERT_LT(at, layout.expressions);
+      std::string damaged = original;
+      ImageLayout::SetShort(damaged, at + 1, 0);
+      ImageLayout::SetShort(damaged, at + 3, 1);
+
+      EXPECT_FALSE(Bload(damaged));
+      EXPECT_EQ(capture->Take(), "[BLOAD4] File " + scratch.Path("load.bin") + " is a damaged binary construct file.\n");
+      ExpectClearedEnvironment();
+      EXPECT_EQ(Run(c.call), "\n[EXPRNPSR3] Missing function declaration for f.\n");
+      EnvClear(theEnv);
+      ASSERT_TRUE(Bload(original));
+      EXPECT_EQ(Run(c.call), c.result);
+      EnvClear(theEnv);
+     }
+  }
+
 TEST_F(BloadTest, FunctionsTheProgramLacksAreListedAndNothingIsLoaded)
   {
    void *writer = CreateEnvironment();
