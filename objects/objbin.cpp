@@ -18,6 +18,7 @@
 #include "msgcom.h"
 #include "msgfun.h"
 #include "objrtbin.h"
+#include "prccode.h"
 #include "prntutil.h"
 #include "router.h"
 #include "symblbin.h"
@@ -696,6 +697,8 @@ namespace
       if (! BloadSymbol(theEnv, BloadInteger32(record + 16), &name) ||
           ! BloadExpression(theEnv, BloadInteger32(record + 24), &actions))
         { return Refused(theEnv, "A handler's name or actions are not in the image."); }
+      if (! ProcParamsFit(actions, (int) minParams))
+        { return Refused(theEnv, "A handler's actions refer to a parameter it does not have."); }
 
       hnd->system = flags & 1u;
       hnd->type = (flags >> 1) & 3u;

@@ -307,3 +307,32 @@ TEST_F(ObjectImageTest, DamagedClassRecordsAreRefused)
       Run("(clear)");
      }
   }
+
+/* A parameter number beyond the handler's own (?self is the first) would
+   read past the arguments of the message. */
+TEST_F(ObjectImageTest, HandlerReferringToAParameterItLacksIsRefused)
+  {
+   const std::string image = ImageOf("(defclass A (is-a USER))\n"
+                                     "(defmessage-handler A sub (?a ?b) (- ?a ?b))\n");
+   const char *send = "(send (make-instance a of A) sub 5 2)";
+   ImageLayout layout(image);
+   ASSERT_TRUE(layout.valid);
+   /* The bit map of the reference to ?b, the third parameter, after its
+      length byte; the damage makes it the 65536th. */
+   std::size_t at = image.find(std::string("\x04\x03\x00\x00\x00", 5), layout.bitMaps);
+   ASSERT_NE(at, std::string::npos);
+   ASSERT_LT(at, layout.expressions);
+   std::string damaged = image;
+   ImageLayout::SetShort(damaged, at + 1, 0);
+   ImageLayout::SetShort(damaged, at + 3, 1);
+
+   EXPECT_FALSE(Bload(damaged));
+   std::string seen = capture->Take();
+   EXPECT_NE(seen.find("[OBJBIN3] A handler's actions refer to a parameter it does not have."), std::string::npos) << seen;
+   EXPECT_NE(seen.find("[BLOAD4]"), std::string::npos) << seen;
+   ExpectSystemClassesOnly();
+   EXPECT_NE(Run(send).find("[PRNTUTIL1] Unable to find class A."), std::string::npos);
+   Run("(clear)");
+   ASSERT_TRUE(Bload(image));
+   EXPECT_EQ(Run(send), "3\n");
+  }
