@@ -1,7 +1,5 @@
 #include "factgen.h"
 
-#include <cstring>
-
 #include "exprnops.h"
 #include "factmngr.h"
 #include "factprt.h"
@@ -15,35 +13,13 @@
 /* Packed records.                       */
 /*****************************************/
 
-namespace
+void *factPacking::packedBytes::Intern(void *theEnv) const
   {
-   /* The largest packed record, in bytes. */
-   const unsigned MAXIMUM_PACKED_SIZE = 12;
-
-   /* Bytes of a packed record under construction, little-endian. */
-   struct packedBytes
-     {
-      unsigned char bytes[MAXIMUM_PACKED_SIZE];
-      unsigned size;
-
-      explicit packedBytes(unsigned theSize) : size(theSize)
-        { std::memset(bytes, 0, sizeof(bytes)); }
-
-      /* Stores the low width bits of value at bit offset (from bit 0 of
-         byte 0). */
-      void Put(unsigned offset, unsigned width, unsigned value)
-        {
-         for (unsigned i = 0; i < width; i++)
-           {
-            if ((value >> i) & 1u)
-              { bytes[(offset + i) / 8] |= (unsigned char) (1u << ((offset + i) % 8)); }
-           }
-        }
-
-      void *Intern(void *theEnv) const
-        { return AddBitMap(theEnv, bytes, size); }
-     };
+   VORTE_ASSERT(size <= MAXIMUM_SIZE);
+   return AddBitMap(theEnv, bytes, size);
   }
+
+using factPacking::packedBytes;
 
 void *PackFactCompVarsPN1(void *theEnv, const struct factCompVarsPN1Call *hack)
   {

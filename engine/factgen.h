@@ -184,6 +184,34 @@ namespace factPacking
 
    inline unsigned Bits(std::uint64_t word, unsigned offset, unsigned width)
      { return (unsigned) ((word >> offset) & ((1u << width) - 1u)); }
+
+   /* Bytes of a packed record under construction, zero-filled,
+      little-endian; the fact and object networks pack their tests and
+      fetches through it. */
+   struct packedBytes
+     {
+      /* The largest packed record, in bytes. */
+      static constexpr unsigned MAXIMUM_SIZE = 12;
+
+      unsigned char bytes[MAXIMUM_SIZE] = {};
+      unsigned size;
+
+      explicit packedBytes(unsigned theSize) : size(theSize) {}
+
+      /* Stores the low width bits of value at bit offset (from bit 0 of
+         byte 0). */
+      void Put(unsigned offset, unsigned width, unsigned value)
+        {
+         for (unsigned i = 0; i < width; i++)
+           {
+            if ((value >> i) & 1u)
+              { bytes[(offset + i) / 8] |= (unsigned char) (1u << ((offset + i) % 8)); }
+           }
+        }
+
+      /* The record as a bit map atom of its size. */
+      void *Intern(void *theEnv) const;
+     };
   }
 
 inline struct factCompVarsPN1Call UnpackFactCompVarsPN1(const void *theBitMap)

@@ -4,121 +4,93 @@
 #include "exprnops.h"
 #include "generate.h"
 #include "pattern.h"
-#include "symbol.h"
 
 /*****************************************/
 /* Packed records.                       */
 /*****************************************/
 
-namespace
-  {
-   /* The largest packed record, in bytes. */
-   const unsigned LARGEST_RECORD = 12;
-
-   /* A record under construction, zero-filled, little-endian. */
-   struct recordBits
-     {
-      unsigned char bytes[LARGEST_RECORD];
-      unsigned size;
-
-      explicit recordBits(unsigned theSize) : bytes(), size(theSize) {}
-
-      /* Stores the low width bits of value from bit position bit on. */
-      void Store(unsigned bit, unsigned width, unsigned value)
-        {
-         for (unsigned i = 0; i < width; i++, bit++)
-           {
-            if ((value >> i) & 1u) bytes[bit / 8] = (unsigned char) (bytes[bit / 8] | (1u << (bit % 8)));
-           }
-        }
-
-      void *Atom(void *theEnv) const
-        { return AddBitMap(theEnv, bytes, size); }
-     };
-  }
-
 void *PackObjectMatchVar1(void *theEnv, const struct ObjectMatchVar1 *hack)
   {
-   recordBits record(8);
-   record.Store(0, 16, hack->whichSlot);
-   record.Store(16, 16, hack->whichPattern);
-   record.Store(32, 16, hack->whichField);
-   record.Store(48, 1, hack->objectAddress);
-   record.Store(49, 1, hack->allFields);
-   return record.Atom(theEnv);
+   factPacking::packedBytes record(8);
+   record.Put(0, 16, hack->whichSlot);
+   record.Put(16, 16, hack->whichPattern);
+   record.Put(32, 16, hack->whichField);
+   record.Put(48, 1, hack->objectAddress);
+   record.Put(49, 1, hack->allFields);
+   return record.Intern(theEnv);
   }
 
 
 void *PackObjectMatchVar2(void *theEnv, const struct ObjectMatchVar2 *hack)
   {
-   recordBits record(8);
-   record.Store(0, 16, hack->whichSlot);
-   record.Store(16, 16, hack->whichPattern);
-   record.Store(32, 1, hack->fromBeginning);
-   record.Store(33, 7, hack->beginningOffset);
-   record.Store(40, 1, hack->fromEnd);
-   record.Store(41, 7, hack->endOffset);
-   return record.Atom(theEnv);
+   factPacking::packedBytes record(8);
+   record.Put(0, 16, hack->whichSlot);
+   record.Put(16, 16, hack->whichPattern);
+   record.Put(32, 1, hack->fromBeginning);
+   record.Put(33, 7, hack->beginningOffset);
+   record.Put(40, 1, hack->fromEnd);
+   record.Put(41, 7, hack->endOffset);
+   return record.Intern(theEnv);
   }
 
 
 void *PackObjectMatchLength(void *theEnv, const struct ObjectMatchLength *hack)
   {
-   recordBits record(4);
-   record.Store(0, 15, hack->minLength);
-   record.Store(15, 1, hack->exactly);
-   return record.Atom(theEnv);
+   factPacking::packedBytes record(4);
+   record.Put(0, 15, hack->minLength);
+   record.Put(15, 1, hack->exactly);
+   return record.Intern(theEnv);
   }
 
 
 void *PackObjectCmpPNConstant(void *theEnv, const struct ObjectCmpPNConstant *hack)
   {
-   recordBits record(4);
-   record.Store(0, 7, hack->offset);
-   record.Store(7, 1, hack->pass);
-   record.Store(8, 1, hack->fail);
-   record.Store(9, 1, hack->general);
-   record.Store(10, 1, hack->fromBeginning);
-   return record.Atom(theEnv);
+   factPacking::packedBytes record(4);
+   record.Put(0, 7, hack->offset);
+   record.Put(7, 1, hack->pass);
+   record.Put(8, 1, hack->fail);
+   record.Put(9, 1, hack->general);
+   record.Put(10, 1, hack->fromBeginning);
+   return record.Intern(theEnv);
   }
 
 
 void *PackObjectCmpPNSingleSlotVars1(void *theEnv, const struct ObjectCmpPNSingleSlotVars1 *hack)
   {
-   recordBits record(8);
-   record.Store(0, 16, hack->firstSlot);
-   record.Store(16, 16, hack->secondSlot);
-   record.Store(32, 1, hack->pass);
-   record.Store(33, 1, hack->fail);
-   return record.Atom(theEnv);
+   factPacking::packedBytes record(8);
+   record.Put(0, 16, hack->firstSlot);
+   record.Put(16, 16, hack->secondSlot);
+   record.Put(32, 1, hack->pass);
+   record.Put(33, 1, hack->fail);
+   return record.Intern(theEnv);
   }
 
 
 void *PackObjectCmpPNSingleSlotVars2(void *theEnv, const struct ObjectCmpPNSingleSlotVars2 *hack)
   {
-   recordBits record(8);
-   record.Store(0, 16, hack->firstSlot);
-   record.Store(16, 16, hack->secondSlot);
-   record.Store(32, 1, hack->pass);
-   record.Store(33, 1, hack->fail);
-   record.Store(34, 7, hack->offset);
-   record.Store(41, 1, hack->fromBeginning);
-   return record.Atom(theEnv);
+   factPacking::packedBytes record(8);
+   record.Put(0, 16, hack->firstSlot);
+   record.Put(16, 16, hack->secondSlot);
+   record.Put(32, 1, hack->pass);
+   record.Put(33, 1, hack->fail);
+   record.Put(34, 7, hack->offset);
+   record.Put(41, 1, hack->fromBeginning);
+   return record.Intern(theEnv);
   }
 
 
 void *PackObjectCmpPNSingleSlotVars3(void *theEnv, const struct ObjectCmpPNSingleSlotVars3 *hack)
   {
-   recordBits record(8);
-   record.Store(0, 16, hack->firstSlot);
-   record.Store(16, 16, hack->secondSlot);
-   record.Store(32, 1, hack->pass);
-   record.Store(33, 1, hack->fail);
-   record.Store(34, 7, hack->firstOffset);
-   record.Store(41, 1, hack->firstFromBeginning);
-   record.Store(42, 7, hack->secondOffset);
-   record.Store(49, 1, hack->secondFromBeginning);
-   return record.Atom(theEnv);
+   factPacking::packedBytes record(8);
+   record.Put(0, 16, hack->firstSlot);
+   record.Put(16, 16, hack->secondSlot);
+   record.Put(32, 1, hack->pass);
+   record.Put(33, 1, hack->fail);
+   record.Put(34, 7, hack->firstOffset);
+   record.Put(41, 1, hack->firstFromBeginning);
+   record.Put(42, 7, hack->secondOffset);
+   record.Put(49, 1, hack->secondFromBeginning);
+   return record.Intern(theEnv);
   }
 
 
@@ -126,49 +98,49 @@ namespace
   {
    /* The slots and patterns that begin every join-network compare
       record. */
-   void StoreJoinOperands(recordBits &record, unsigned firstSlot, unsigned secondSlot,
-                          unsigned firstPattern, unsigned secondPattern)
+   void StoreJoinOperands(factPacking::packedBytes &record, unsigned firstSlot,
+                          unsigned secondSlot, unsigned firstPattern, unsigned secondPattern)
      {
-      record.Store(0, 16, firstSlot);
-      record.Store(16, 16, secondSlot);
-      record.Store(32, 16, firstPattern);
-      record.Store(48, 16, secondPattern);
+      record.Put(0, 16, firstSlot);
+      record.Put(16, 16, secondSlot);
+      record.Put(32, 16, firstPattern);
+      record.Put(48, 16, secondPattern);
      }
   }
 
 void *PackObjectCmpJoinSingleSlotVars1(void *theEnv, const struct ObjectCmpJoinSingleSlotVars1 *hack)
   {
-   recordBits record(12);
+   factPacking::packedBytes record(12);
    StoreJoinOperands(record, hack->firstSlot, hack->secondSlot, hack->firstPattern, hack->secondPattern);
-   record.Store(64, 1, hack->pass);
-   record.Store(65, 1, hack->fail);
-   return record.Atom(theEnv);
+   record.Put(64, 1, hack->pass);
+   record.Put(65, 1, hack->fail);
+   return record.Intern(theEnv);
   }
 
 
 void *PackObjectCmpJoinSingleSlotVars2(void *theEnv, const struct ObjectCmpJoinSingleSlotVars2 *hack)
   {
-   recordBits record(12);
+   factPacking::packedBytes record(12);
    StoreJoinOperands(record, hack->firstSlot, hack->secondSlot, hack->firstPattern, hack->secondPattern);
-   record.Store(64, 1, hack->pass);
-   record.Store(65, 1, hack->fromBeginning);
-   record.Store(66, 7, hack->offset);
-   record.Store(73, 1, hack->fail);
-   return record.Atom(theEnv);
+   record.Put(64, 1, hack->pass);
+   record.Put(65, 1, hack->fromBeginning);
+   record.Put(66, 7, hack->offset);
+   record.Put(73, 1, hack->fail);
+   return record.Intern(theEnv);
   }
 
 
 void *PackObjectCmpJoinSingleSlotVars3(void *theEnv, const struct ObjectCmpJoinSingleSlotVars3 *hack)
   {
-   recordBits record(12);
+   factPacking::packedBytes record(12);
    StoreJoinOperands(record, hack->firstSlot, hack->secondSlot, hack->firstPattern, hack->secondPattern);
-   record.Store(64, 1, hack->pass);
-   record.Store(65, 1, hack->fail);
-   record.Store(66, 7, hack->firstOffset);
-   record.Store(73, 1, hack->firstFromBeginning);
-   record.Store(74, 7, hack->secondOffset);
-   record.Store(81, 1, hack->secondFromBeginning);
-   return record.Atom(theEnv);
+   record.Put(64, 1, hack->pass);
+   record.Put(65, 1, hack->fail);
+   record.Put(66, 7, hack->firstOffset);
+   record.Put(73, 1, hack->firstFromBeginning);
+   record.Put(74, 7, hack->secondOffset);
+   record.Put(81, 1, hack->secondFromBeginning);
+   return record.Intern(theEnv);
   }
 
 
