@@ -404,11 +404,7 @@ namespace
          if (hnd->ppForm != nullptr) rm(theEnv, hnd->ppForm, std::strlen(hnd->ppForm) + 1);
          if (hnd->usrData != nullptr) ClearUserDataList(theEnv, hnd->usrData);
         }
-      if (cls->handlerCount != 0)
-        {
-         rm(theEnv, cls->handlers, sizeof(HANDLER) * cls->handlerCount);
-         rm(theEnv, cls->handlerOrderMap, sizeof(unsigned) * cls->handlerCount);
-        }
+      ReturnHandlerTable(theEnv, cls);
 
       DeletePackedClassLinks(theEnv, &cls->directSuperclasses, FALSE);
       DeletePackedClassLinks(theEnv, &cls->allSuperclasses, FALSE);

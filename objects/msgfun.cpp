@@ -28,11 +28,56 @@ namespace
         { rm(theEnv, theHandler->ppForm, std::strlen(theHandler->ppForm) + 1); }
      }
 
+   /* A table with room for `room` handlers: both arrays, not filled. */
+   void AllocateHandlerTable(void *theEnv, unsigned room, HANDLER **handlers, unsigned **orderMap)
+     {
+      *handlers = (HANDLER *) gm2(theEnv, sizeof(HANDLER) * room);
+      *orderMap = (unsigned *) gm2(theEnv, sizeof(unsigned) * room);
+     }
+
    void ReturnHandlerArrays(void *theEnv, HANDLER *handlers, unsigned *orderMap, unsigned count)
      {
-      if (count == 0) return;
-      rm(theEnv, handlers, sizeof(HANDLER) * count);
-      rm(theEnv, orderMap, sizeof(unsigned) * count);
+      unsigned room = HandlerTableRoom(count);
+      if (room == 0) return;
+      rm(theEnv, handlers, sizeof(HANDLER) * room);
+      rm(theEnv, orderMap, sizeof(unsigned) * room);
+     }
+
+   /* Where the order map takes a new handler of the name: in front of the
+      name's group, or behind every name of its bucket when the name has no
+      handler yet. The map is sorted by bucket, so the second case is the
+      first position whose bucket is greater. */
+   unsigned OrderMapInsertPosition(DEFCLASS *cls, struct symbolHashNode *mname)
+     {
+      int group = FindHandlerNameGroup(cls, mname);
+      if (group != -1) return (unsigned) group;
+
+      unsigned low = 0;
+      unsigned high = cls->handlerCount;
+      while (low < high)
+        {
+         unsigned middle = low + (high - low) / 2;
+         if (cls->handlers[cls->handlerOrderMap[middle]].name->bucket <= mname->bucket) low = middle + 1;
+         else high = middle;
+        }
+      return low;
+     }
+
+   /* Doubles the room of a full table, keeping records and order. */
+   void GrowHandlerTable(void *theEnv, DEFCLASS *cls)
+     {
+      unsigned count = cls->handlerCount;
+      HANDLER *handlers;
+      unsigned *orderMap;
+      AllocateHandlerTable(theEnv, HandlerTableRoom(count + 1), &handlers, &orderMap);
+      if (count > 0)
+        {
+         std::memcpy(handlers, cls->handlers, sizeof(HANDLER) * count);
+         std::memcpy(orderMap, cls->handlerOrderMap, sizeof(unsigned) * count);
+        }
+      ReturnHandlerArrays(theEnv, cls->handlers, cls->handlerOrderMap, count);
+      cls->handlers = handlers;
+      cls->handlerOrderMap = orderMap;
      }
 
    intBool IsWildcardName(struct symbolHashNode *mname)
@@ -133,30 +178,15 @@ namespace
 
 HANDLER *InsertHandlerHeader(void *theEnv, DEFCLASS *cls, struct symbolHashNode *mname, int mtype)
   {
-   HANDLER *oldHandlers = cls->handlers;
-   unsigned *oldOrderMap = cls->handlerOrderMap;
    unsigned count = cls->handlerCount;
+   unsigned position = OrderMapInsertPosition(cls, mname);
+   if (count == HandlerTableRoom(count)) GrowHandlerTable(theEnv, cls);
 
-   HANDLER *handlers = (HANDLER *) gm2(theEnv, sizeof(HANDLER) * (count + 1));
-   unsigned *orderMap = (unsigned *) gm2(theEnv, sizeof(unsigned) * (count + 1));
-   if (count > 0) std::memcpy(handlers, oldHandlers, sizeof(HANDLER) * count);
+   unsigned *orderMap = cls->handlerOrderMap;
+   std::memmove(&orderMap[position + 1], &orderMap[position], sizeof(unsigned) * (count - position));
+   orderMap[position] = count;
 
-   /* The new handler goes in front of its name's group, or behind every
-      name of its bucket when the name is new. */
-   unsigned insertAt = count;
-   for (unsigned i = 0, j = 0; i < count; i++, j++)
-     {
-      struct symbolHashNode *other = oldHandlers[oldOrderMap[i]].name;
-      if ((insertAt == count) && ((other->bucket > mname->bucket) || (other == mname)))
-        {
-         insertAt = i;
-         j++;
-        }
-      orderMap[j] = oldOrderMap[i];
-     }
-   orderMap[insertAt] = count;
-
-   HANDLER *theHandler = &handlers[count];
+   HANDLER *theHandler = &cls->handlers[count];
    theHandler->system = 0;
    theHandler->type = (unsigned) mtype;
    theHandler->mark = 0;
@@ -171,12 +201,12 @@ HANDLER *InsertHandlerHeader(void *theEnv, DEFCLASS *cls, struct symbolHashNode 
    theHandler->ppForm = nullptr;
    theHandler->usrData = nullptr;
 
-   ReturnHandlerArrays(theEnv, oldHandlers, oldOrderMap, count);
-   cls->handlers = handlers;
-   cls->handlerOrderMap = orderMap;
    cls->handlerCount = count + 1;
    return theHandler;
   }
+
+void ReturnHandlerTable(void *theEnv, DEFCLASS *cls)
+  { ReturnHandlerArrays(theEnv, cls->handlers, cls->handlerOrderMap, cls->handlerCount); }
 
 void DeallocateMarkedHandlers(void *theEnv, DEFCLASS *cls)
   {
@@ -205,8 +235,9 @@ void DeallocateMarkedHandlers(void *theEnv, DEFCLASS *cls)
    /* Each survivor's index drops by the number of marked handlers that
       stood before it, which the first pass records per position. */
    unsigned survivors = count - marked;
-   HANDLER *handlers = (HANDLER *) gm2(theEnv, sizeof(HANDLER) * survivors);
-   unsigned *orderMap = (unsigned *) gm2(theEnv, sizeof(unsigned) * survivors);
+   HANDLER *handlers;
+   unsigned *orderMap;
+   AllocateHandlerTable(theEnv, HandlerTableRoom(survivors), &handlers, &orderMap);
    unsigned *newIndex = (unsigned *) gm2(theEnv, sizeof(unsigned) * count);
    for (unsigned i = 0, j = 0; i < count; i++)
      {
@@ -248,6 +279,9 @@ int DeleteHandler(void *theEnv, DEFCLASS *cls, struct symbolHashNode *mname, int
 
 intBool HandlersExecuting(DEFCLASS *cls)
   {
+   /* A core link that holds a handler holds its class busy as well, so an
+      idle class has no busy handler and needs no walk of its table. */
+   if (cls->busy == 0) return FALSE;
    for (unsigned i = 0; i < cls->handlerCount; i++)
      {
       if (cls->handlers[i].busy > 0) return TRUE;

@@ -153,7 +153,9 @@ namespace
 
       Define("(defmessage-handler A foo () 1)");
       Define("(defmessage-handler A bar () 2)");
+      /* Held as a message core holds a handler: the handler and its class. */
       cls->handlers[1].busy = 1;
+      IncrementDefclassBusyCount(theEnv, cls);
       EXPECT_FALSE(DeleteHandler(theEnv, cls, Symbol("foo"), -1, FALSE));
       EXPECT_FALSE(EnvUndefmessageHandler(theEnv, cls, 1));
       EXPECT_FALSE(EnvIsDefmessageHandlerDeletable(theEnv, cls, 1));
@@ -163,7 +165,62 @@ namespace
                 "[MSGPSR2] Cannot (re)define message-handlers during execution of \n"
                 "  other message-handlers for the same class.\n\nERROR:\n(defmessage-handler MAIN::A\n   foo\n");
       cls->handlers[1].busy = 0;
+      DecrementDefclassBusyCount(theEnv, cls);
       EXPECT_EQ(cls->handlerCount, 2u);
+     }
+
+   /* A running handler refuses a new handler of its class; once the
+      message is done the same definition is taken. */
+   TEST_F(HandlerTableTest, RunningHandlerRefusesDefinitionsForItsClass)
+     {
+      Define("(defclass A (is-a USER))");
+      Define("(defmessage-handler A grow () (build \"(defmessage-handler A extra () 1)\"))");
+      EXPECT_EQ(Run("(printout t (send (make-instance a of A) grow) crlf)"),
+                "[MSGPSR2] Cannot (re)define message-handlers during execution of \n"
+                "  other message-handlers for the same class.\n\nERROR:\n(defmessage-handler MAIN::A\n   extra\nFALSE\n");
+      EXPECT_EQ(FindHandlerByIndex(Class("A"), Symbol("extra"), MPRIMARY), -1);
+      EXPECT_EQ(Run("(printout t (build \"(defmessage-handler A extra () 1)\") crlf)"), "TRUE\n");
+      EXPECT_NE(FindHandlerByIndex(Class("A"), Symbol("extra"), MPRIMARY), -1);
+     }
+
+   /* Many names, some of one bucket, defined and deleted in a mixed order:
+      the order map stays sorted by bucket with each name's handlers
+      together, and every handler is found where it is. */
+   TEST_F(HandlerTableTest, OrderMapStaysSortedAsTheTableGrowsAndShrinks)
+     {
+      Define("(defclass A (is-a USER))");
+      std::string p, q;
+      FindCollidingNames(&p, &q);
+      const char *types[] = { "primary", "before", "after", "around" };
+      for (int i = 0; i < 70; i++)
+        {
+         std::string name = (i % 7 == 0) ? p : (i % 7 == 1) ? q : "n" + std::to_string(i);
+         Define("(defmessage-handler A " + name + " " + types[(i / 7) % 4] + " () " + std::to_string(i) + ")");
+        }
+      Define("(undefmessage-handler A " + q + " before)");
+      for (int i = 2; i < 70; i += 3)
+        {
+         if (i % 7 > 1) Define("(undefmessage-handler A n" + std::to_string(i) + " " + types[(i / 7) % 4] + ")");
+        }
+      Define("(defmessage-handler A " + q + " before () 0)");
+
+      DEFCLASS *cls = Class("A");
+      std::map<struct symbolHashNode *, unsigned> lastPosition;
+      for (unsigned i = 0; i < cls->handlerCount; i++)
+        {
+         HANDLER *theHandler = &cls->handlers[cls->handlerOrderMap[i]];
+         if (i > 0)
+           {
+            HANDLER *previous = &cls->handlers[cls->handlerOrderMap[i - 1]];
+            EXPECT_LE(previous->name->bucket, theHandler->name->bucket) << i;
+           }
+         auto seen = lastPosition.find(theHandler->name);
+         if (seen != lastPosition.end()) { EXPECT_EQ(seen->second, i - 1) << i; }
+         lastPosition[theHandler->name] = i;
+         EXPECT_EQ(FindHandlerByAddress(cls, theHandler->name, theHandler->type), theHandler) << i;
+        }
+      EXPECT_NE(FindHandlerByAddress(cls, Symbol(q.c_str()), MBEFORE), nullptr);
+      EXPECT_EQ(FindHandlerByAddress(cls, Symbol("n2"), MPRIMARY), nullptr);
      }
 
    TEST_F(HandlerTableTest, HostDeletionByIndexKeepsSystemHandlers)
