@@ -267,44 +267,63 @@ intBool IsClassBeingUsed(DEFCLASS *cls)
 /* Class lists      */
 /********************/
 
+DEFCLASS **NewClassArray(void *theEnv, unsigned count)
+  {
+   unsigned room = ClassArrayRoom(count);
+   return (room == 0) ? nullptr : (DEFCLASS **) gm2(theEnv, sizeof(DEFCLASS *) * room);
+  }
+
 namespace
   {
-   DEFCLASS **NewClassArray(void *theEnv, unsigned count)
-     {
-      return (count == 0) ? nullptr : (DEFCLASS **) gm2(theEnv, sizeof(DEFCLASS *) * count);
-     }
-
-   /* Takes the class out of the list; no change when it is absent. */
+   /* Takes the class out of the list; no change when it is absent. The
+      array shrinks when the count falls to a smaller room. */
    void DeleteLinkTo(void *theEnv, PACKED_CLASS_LINKS *links, DEFCLASS *cls)
      {
+      unsigned oldCount = links->classCount;
       unsigned position = 0;
-      while ((position < links->classCount) && (links->classArray[position] != cls)) position++;
-      if (position == links->classCount) return;
+      while ((position < oldCount) && (links->classArray[position] != cls)) position++;
+      if (position == oldCount) return;
 
-      unsigned short newCount = (unsigned short) (links->classCount - 1);
+      unsigned newCount = oldCount - 1;
+      DEFCLASS **oldArray = links->classArray;
+      if (ClassArrayRoom(newCount) == ClassArrayRoom(oldCount))
+        {
+         for (unsigned i = position; i < newCount; i++) oldArray[i] = oldArray[i + 1];
+         links->classCount = (unsigned short) newCount;
+         return;
+        }
+
       DEFCLASS **newArray = NewClassArray(theEnv, newCount);
-      for (unsigned i = 0, j = 0; i < links->classCount; i++)
-        { if (i != position) newArray[j++] = links->classArray[i]; }
+      for (unsigned i = 0, j = 0; i < oldCount; i++)
+        { if (i != position) newArray[j++] = oldArray[i]; }
       DeletePackedClassLinks(theEnv, links, FALSE);
-      links->classCount = newCount;
+      links->classCount = (unsigned short) newCount;
       links->classArray = newArray;
      }
   }
 
 void AddClassLink(void *theEnv, PACKED_CLASS_LINKS *src, DEFCLASS *cls, int posn)
   {
-   unsigned short oldCount = src->classCount;
+   unsigned oldCount = src->classCount;
    unsigned position = (posn == -1) ? oldCount : (unsigned) posn;
    VORTE_ASSERT(position <= oldCount);
+   VORTE_ASSERT(oldCount < MAXIMUM_CLASS_LINKS);
 
-   DEFCLASS **dst = NewClassArray(theEnv, oldCount + 1U);
-   for (unsigned i = 0; i < position; i++) dst[i] = src->classArray[i];
-   dst[position] = cls;
-   for (unsigned i = position; i < oldCount; i++) dst[i + 1] = src->classArray[i];
-
-   DeletePackedClassLinks(theEnv, src, FALSE);
+   DEFCLASS **array = src->classArray;
+   if (oldCount == ClassArrayRoom(oldCount))
+     {
+      array = NewClassArray(theEnv, oldCount + 1);
+      for (unsigned i = 0; i < position; i++) array[i] = src->classArray[i];
+      for (unsigned i = position; i < oldCount; i++) array[i + 1] = src->classArray[i];
+      DeletePackedClassLinks(theEnv, src, FALSE);
+     }
+   else
+     {
+      for (unsigned i = oldCount; i > position; i--) array[i] = array[i - 1];
+     }
+   array[position] = cls;
    src->classCount = (unsigned short) (oldCount + 1);
-   src->classArray = dst;
+   src->classArray = array;
   }
 
 void DeleteSubclassLink(void *theEnv, DEFCLASS *sclass, DEFCLASS *cls)
@@ -315,7 +334,7 @@ void DeleteSubclassLink(void *theEnv, DEFCLASS *sclass, DEFCLASS *cls)
 void DeletePackedClassLinks(void *theEnv, PACKED_CLASS_LINKS *plp, intBool deleteTop)
   {
    if (plp->classCount > 0)
-     { rm(theEnv, plp->classArray, sizeof(DEFCLASS *) * plp->classCount); }
+     { rm(theEnv, plp->classArray, sizeof(DEFCLASS *) * ClassArrayRoom(plp->classCount)); }
    plp->classCount = 0;
    plp->classArray = nullptr;
    if (deleteTop) rtn_struct(theEnv, packedClassLinks, plp);

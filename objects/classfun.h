@@ -19,6 +19,8 @@
  * whenever their entries exist.
  */
 
+#include <bit>
+
 #include "constrct.h"
 #include "evaluatn.h"
 #include "moduldef.h"
@@ -63,12 +65,21 @@ struct messageHandler;
 #define USER_TYPE_NAME "USER"
 #define INITIAL_OBJECT_CLASS_NAME "INITIAL-OBJECT"
 
-/* A counted list of classes; an empty list has count 0 and no array. */
+/* A counted list of classes; an empty list has count 0 and no array. The
+   array has room for the count rounded up to a power of two, so that a
+   list growing one class at a time (the subclasses of USER as classes are
+   defined) is copied only when its room is full; the room follows from the
+   count, and the array is taken and returned with it. */
 struct packedClassLinks
   {
    unsigned short classCount;
    struct defclass **classArray;
   };
+
+#define MAXIMUM_CLASS_LINKS 65535
+
+inline unsigned ClassArrayRoom(unsigned count)
+  { return (count == 0) ? 0 : std::bit_ceil(count); }
 
 typedef struct packedClassLinks PACKED_CLASS_LINKS;
 
@@ -257,6 +268,7 @@ intBool IsClassBeingUsed(DEFCLASS *cls);
    appends); DeleteSubclassLink takes the class out of the superclass's
    direct subclasses (no change when absent); DeletePackedClassLinks frees
    the array, and the record itself when deleteTop is set. */
+DEFCLASS **NewClassArray(void *theEnv, unsigned count);
 void AddClassLink(void *theEnv, PACKED_CLASS_LINKS *src, DEFCLASS *cls, int posn);
 void DeleteSubclassLink(void *theEnv, DEFCLASS *sclass, DEFCLASS *cls);
 void DeletePackedClassLinks(void *theEnv, PACKED_CLASS_LINKS *plp, intBool deleteTop);

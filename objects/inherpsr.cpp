@@ -39,13 +39,24 @@ void PackClassLinks(void *theEnv, PACKED_CLASS_LINKS *plinks, CLASS_LINK *lptop)
   {
    unsigned count = 0;
    for (CLASS_LINK *lp = lptop; lp != nullptr; lp = lp->nxt) count++;
+   VORTE_ASSERT(count <= MAXIMUM_CLASS_LINKS);
 
-   plinks->classArray = (count == 0) ? nullptr : (DEFCLASS **) gm2(theEnv, sizeof(DEFCLASS *) * count);
+   plinks->classArray = NewClassArray(theEnv, count);
    unsigned i = 0;
    for (CLASS_LINK *lp = lptop; lp != nullptr; lp = lp->nxt) plinks->classArray[i++] = lp->cls;
    VORTE_ASSERT(i == count);
    DeleteClassLinks(theEnv, lptop);
    plinks->classCount = (unsigned short) count;
+  }
+
+/* A packed class list counts its classes in 16 bits: a longer list is
+   refused before anything is packed. */
+static bool ClassListFits(void *theEnv, unsigned long count, const char *what)
+  {
+   if (count <= MAXIMUM_CLASS_LINKS) return true;
+   PrintErrorIDFormatted(theEnv, "INHERPSR", 7, FALSE, "%s may hold at most %u classes.\n", what,
+                         (unsigned) MAXIMUM_CLASS_LINKS);
+   return false;
   }
 
 static void PrintClassLinks(void *theEnv, const char *logicalName, const char *title,
@@ -67,9 +78,11 @@ namespace
      {
       CLASS_LINK *top = nullptr;
       CLASS_LINK *bottom = nullptr;
+      unsigned long count = 0;
 
       void Append(void *theEnv, DEFCLASS *cls)
         {
+         count++;
          CLASS_LINK *link = get_struct(theEnv, classLink);
          link->cls = cls;
          link->nxt = nullptr;
@@ -90,6 +103,17 @@ static intBool InstanceTypeClass(DEFCLASS *cls)
   {
    return cls->system && ((cls->id == INSTANCE_TYPE_CODE) || (cls->id == INSTANCE_ADDRESS) ||
                           (cls->id == INSTANCE_NAME));
+  }
+
+/* A class being redefined is already among its superclass's subclasses
+   and takes no new place there. */
+static bool HasDirectSubclassNamed(DEFCLASS *superclass, struct symbolHashNode *name)
+  {
+   for (unsigned i = 0; i < superclass->directSubclasses.classCount; i++)
+     {
+      if (GetConstructNamePointer(&superclass->directSubclasses.classArray[i]->header) == name) return true;
+     }
+   return false;
   }
 
 /* The superclass a token names, or none after its error. */
@@ -133,6 +157,14 @@ static DEFCLASS *ParseOneSuperclass(void *theEnv, struct token *theToken,
                             "A user-defined class cannot be a subclass of %s.\n", name);
       return nullptr;
      }
+   if ((superclass->directSubclasses.classCount == MAXIMUM_CLASS_LINKS) &&
+       (! HasDirectSubclassNamed(superclass, newClassName)))
+     {
+      PrintErrorIDFormatted(theEnv, "INHERPSR", 7, FALSE,
+                            "Class %s already has %u direct subclasses, the most a class may have.\n", name,
+                            (unsigned) MAXIMUM_CLASS_LINKS);
+      return nullptr;
+     }
    return superclass;
   }
 
@@ -171,6 +203,11 @@ PACKED_CLASS_LINKS *ParseSuperclasses(void *theEnv, const char *readSource,
    if (supers.top == nullptr)
      {
       PrintErrorIDFormatted(theEnv, "INHERPSR", 4, FALSE, "Must have at least one superclass.\n");
+      return nullptr;
+     }
+   if (! ClassListFits(theEnv, supers.count, "A superclass list"))
+     {
+      DeleteClassLinks(theEnv, supers.top);
       return nullptr;
      }
 
@@ -395,6 +432,11 @@ PACKED_CLASS_LINKS *FindPrecedenceList(void *theEnv, DEFCLASS *cls, PACKED_CLASS
       already, a new one gets its place now. */
    CLASS_LINK *result = placed.top;
    VORTE_ASSERT((cls == nullptr) || (result->cls == cls));
+   if (! ClassListFits(theEnv, placed.count + ((cls == nullptr) ? 1 : 0), "A precedence list"))
+     {
+      DeleteClassLinks(theEnv, placed.top);
+      return nullptr;
+     }
    if (cls == nullptr)
      {
       result = get_struct(theEnv, classLink);

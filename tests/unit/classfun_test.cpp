@@ -330,3 +330,43 @@ TEST_F(ClassTableTest, SlotDefaultsCannotRemoveTheClassesBeingInherited)
    Run("(clear)");
    EXPECT_EQ(Class("B"), nullptr);
   }
+
+/* A list of subclasses that grows and shrinks one class at a time keeps
+   its order (the fixture's tear-down checks that every array went back
+   with the size it was taken with). */
+TEST_F(ClassTableTest, SubclassListsGrowAndShrinkInOrder)
+  {
+   Run("(defclass A (is-a USER))");
+   std::string expected;
+   for (int i = 1; i <= 40; i++)
+     {
+      Run(("(defclass B" + std::to_string(i) + " (is-a A))").c_str());
+      if ((i != 3) && (i != 17) && (i != 40)) expected += (expected.empty() ? "B" : " B") + std::to_string(i);
+     }
+   for (const char *gone : { "B3", "B17", "B40" })
+     { EXPECT_EQ(Run(("(undefclass " + std::string(gone) + ")").c_str()), ""); }
+   EXPECT_EQ(Names(Class("A")->directSubclasses), expected);
+   EXPECT_EQ(Run("(defclass B3 (is-a A))"), "");
+   EXPECT_EQ(Names(Class("A")->directSubclasses), expected + " B3");
+  }
+
+/* The subclass count is 16 bits wide: a class that has the most direct
+   subclasses takes no further one. */
+TEST_F(ClassTableTest, AFullSubclassListRefusesANewSubclass)
+  {
+   Run("(defclass A (is-a USER))");
+   Run("(defclass B (is-a A))");
+   DEFCLASS *a = Class("A");
+   PACKED_CLASS_LINKS own = a->directSubclasses;
+   a->directSubclasses.classArray = NewClassArray(theEnv, MAXIMUM_CLASS_LINKS);
+   for (unsigned i = 0; i < MAXIMUM_CLASS_LINKS; i++) a->directSubclasses.classArray[i] = Class("B");
+   a->directSubclasses.classCount = MAXIMUM_CLASS_LINKS;
+
+   EXPECT_EQ(Run("(defclass C (is-a A))"),
+             "[INHERPSR7] Class A already has 65535 direct subclasses, the most a class may have.\n"
+             "\nERROR:\n(defclass MAIN::C\n   (is-a A\n");
+   EXPECT_EQ(Class("C"), nullptr);
+
+   DeletePackedClassLinks(theEnv, &a->directSubclasses, FALSE);
+   a->directSubclasses = own;
+  }
