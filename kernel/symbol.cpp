@@ -88,10 +88,21 @@ namespace
       return ChainIndexMix(0, bits);
      }
 
+   /* Bit maps can be long (a class's scope map has a bit for every
+      module, and each new module makes a new one for every class), so
+      they are hashed eight bytes at a step. */
    std::uint64_t BitMapIndexHash(const char *bytes, unsigned size)
      {
       std::uint64_t h = 0xCBF29CE484222325ULL ^ size;
-      for (unsigned i = 0; i < size; i++) h = (h ^ (unsigned char) bytes[i]) * 0x100000001B3ULL;
+      unsigned i = 0;
+      for ( ; i + sizeof(std::uint64_t) <= size; i += sizeof(std::uint64_t))
+        {
+         std::uint64_t word;
+         std::memcpy(&word, bytes + i, sizeof(word));
+         h = (h ^ word) * 0x9E3779B97F4A7C15ULL;
+         h ^= h >> 32;
+        }
+      for ( ; i < size; i++) h = (h ^ (unsigned char) bytes[i]) * 0x100000001B3ULL;
       return ChainIndexMix(0, h);
      }
 
