@@ -172,12 +172,33 @@ namespace
       return TRUE;
      }
 
+   /* The next piece of the newest chunk, or none when it cannot hold the
+      block; a chunk that was never obtained has no room. */
+   inline void *CarveFromChunk(struct memoryData *theMemory, size_t size)
+     {
+      size_t carved = CarvedSize(size);
+      std::uintptr_t alignment = ((carved % 16) == 0) ? 16 : MEMORY_CARVE_GRAIN;
+      std::uintptr_t at = ((std::uintptr_t) theMemory->ChunkFree + alignment - 1) & ~(alignment - 1);
+      if (at + carved + CarveGuardBytes > (std::uintptr_t) theMemory->ChunkEnd) return nullptr;
+      theMemory->ChunkFree = (char *) (at + carved + CarveGuardBytes);
+      UnpoisonBlock((void *) at, size);
+      return (void *) at;
+     }
+
+   /* A new chunk always holds a small block. */
+   [[gnu::noinline]] void *CarveFromNewChunk(struct memoryData *theMemory, size_t size)
+     {
+      if (! AddChunk(theMemory)) return nullptr;
+      void *block = CarveFromChunk(theMemory, size);
+      VORTE_ASSERT(block != nullptr);
+      return block;
+     }
+
    /* A small block of an environment that carves: one given back before
       in its class, or the next piece of the newest chunk; none when no new
       chunk can be had. */
-   void *CarveBlock(struct memoryData *theMemory, size_t size)
+   inline void *CarveBlock(struct memoryData *theMemory, size_t size)
      {
-      size_t carved = CarvedSize(size);
       struct memoryPtr **spare = SpareList(theMemory, size);
       if (*spare != nullptr)
         {
@@ -186,20 +207,8 @@ namespace
          *spare = block->next;
          return block;
         }
-
-      std::uintptr_t alignment = ((carved % 16) == 0) ? 16 : MEMORY_CARVE_GRAIN;
-      for (;;)
-        {
-         std::uintptr_t at = ((std::uintptr_t) theMemory->ChunkFree + alignment - 1) & ~(alignment - 1);
-         if ((theMemory->ChunkFree != nullptr) &&
-             (at + carved + CarveGuardBytes <= (std::uintptr_t) theMemory->ChunkEnd))
-           {
-            theMemory->ChunkFree = (char *) (at + carved + CarveGuardBytes);
-            UnpoisonBlock((void *) at, size);
-            return (void *) at;
-           }
-         if (! AddChunk(theMemory)) return nullptr;
-        }
+      void *block = CarveFromChunk(theMemory, size);
+      return (block != nullptr) ? block : CarveFromNewChunk(theMemory, size);
      }
 
    void ReturnCarvedBlock(struct memoryData *theMemory, void *block, size_t size)
@@ -212,30 +221,29 @@ namespace
       PoisonBlock(block, CarvedSize(size));
      }
 
-   void *ObtainBlock(void *theEnv, size_t size)
+   /* Large blocks (the arrays of big indexes, read at random) ask for huge
+      pages too, which spares most misses of the address translation. */
+   inline void *ObtainBlock(struct memoryData *theMemory, size_t size)
      {
-      struct memoryData *theMemory = MemoryData(theEnv);
       if (IsCarved(theMemory, size)) return CarveBlock(theMemory, size);
-      return SystemAllocate(size);
+      void *block = SystemAllocate(size);
+      if ((block != nullptr) && (size >= 2 * HugePageBytes)) AdviseHugePages((char *) block, size);
+      return block;
      }
 
-   /* Every counted allocation: on failure release part of the pools, then all
+   /* After the system refused a block: release part of the pools, then all
       of them, then let the out-of-memory function decide between giving up
       and trying again. Giving up ends the process unless the caller can do
       without the block (mayFail), which then gets none. */
-   void *CountedAllocate(void *theEnv, size_t size, intBool mayFail)
+   [[gnu::noinline]] void *ObtainAfterRefusal(void *theEnv, size_t size, intBool mayFail)
      {
-      void *block = ObtainBlock(theEnv, size);
-      if (block == nullptr)
-        {
-         long portion = (long) (5 * size);
-         EnvReleaseMem(theEnv, (portion > 4096) ? portion : 4096, FALSE);
-         block = ObtainBlock(theEnv, size);
-        }
+      long portion = (long) (5 * size);
+      EnvReleaseMem(theEnv, (portion > 4096) ? portion : 4096, FALSE);
+      void *block = ObtainBlock(MemoryData(theEnv), size);
       if (block == nullptr)
         {
          EnvReleaseMem(theEnv, -1, RoutersExist(theEnv));
-         block = ObtainBlock(theEnv, size);
+         block = ObtainBlock(MemoryData(theEnv), size);
         }
       while (block == nullptr)
         {
@@ -244,11 +252,23 @@ namespace
             if (mayFail) return nullptr;
             EndForLackOfMemory(theEnv);
            }
-         block = ObtainBlock(theEnv, size);
+         block = ObtainBlock(MemoryData(theEnv), size);
         }
+      return block;
+     }
 
-      MemoryData(theEnv)->MemoryAmount += (long) size;
-      MemoryData(theEnv)->MemoryCalls++;
+   /* Every counted allocation. */
+   inline void *CountedAllocate(void *theEnv, size_t size, intBool mayFail)
+     {
+      struct memoryData *theMemory = MemoryData(theEnv);
+      void *block = ObtainBlock(theMemory, size);
+      if (block == nullptr)
+        {
+         block = ObtainAfterRefusal(theEnv, size, mayFail);
+         if (block == nullptr) return nullptr;
+        }
+      theMemory->MemoryAmount += (long) size;
+      theMemory->MemoryCalls++;
       return block;
      }
 
