@@ -1,5 +1,7 @@
 #include "factbin.h"
 
+#include <vector>
+
 #include "bload.h"
 #include "bsave.h"
 #include "cstrccom.h"
@@ -165,24 +167,117 @@ namespace
       return TRUE;
      }
 
-   /* Every test and fetch of a template's network names a slot that the
-      template's facts have: an ordered fact holds its values in its one
-      field. */
-   intBool SlotsFitTheirTemplates(void *theEnv)
+   /* The slots that the facts a loaded node matches have, by node index:
+      an ordered fact holds its values in its one field. Nodes that no
+      template's network reaches match no fact. */
+   std::vector<long> SlotsOfLoadedNodes(void *theEnv)
      {
+      struct factBinaryData *data = FactBinaryData(theEnv);
+      std::vector<long> slots((std::size_t) data->NumberOfPatterns, -1L);
       struct deftemplateBinaryData *templates = DeftemplateBinaryData(theEnv);
       for (long i = 0; i < templates->NumberOfDeftemplates; i++)
         {
          struct deftemplate *theDeftemplate = &templates->LoadedDeftemplates[i];
-         unsigned slots = theDeftemplate->implied ? 1u : theDeftemplate->numberOfSlots;
          for (struct factPatternNode *theNode = theDeftemplate->patternNetwork;
               theNode != nullptr;
               theNode = NextPatternNodeInPreorder(theNode))
            {
-            if (! PackedSlotsFit(theNode->networkTest, slots)) return FALSE;
+            slots[(std::size_t) (theNode - data->FactPatternArray)] =
+               theDeftemplate->implied ? 1L : (long) theDeftemplate->numberOfSlots;
            }
         }
+      return slots;
+     }
+
+   /* Every test and fetch of a template's network, and every fetch of a
+      right hash, names a slot that the template's facts have. */
+   intBool SlotsFitTheirTemplates(void *theEnv, const std::vector<long> &slots)
+     {
+      struct factBinaryData *data = FactBinaryData(theEnv);
+      for (long i = 0; i < data->NumberOfPatterns; i++)
+        {
+         struct factPatternNode *theNode = &data->FactPatternArray[i];
+         unsigned count = (slots[(std::size_t) i] < 0) ? 0u : (unsigned) slots[(std::size_t) i];
+         if (! PackedSlotsFit(theNode->networkTest, count) || ! PackedSlotsFit(theNode->header.rightHash, count))
+           { return FALSE; }
+        }
       return TRUE;
+     }
+
+   /* Whether a test or fetch of the join network that reads facts names
+      patterns that the join can read, entered from fact pattern nodes,
+      and slots those patterns' facts have (slotsByNode). The comparisons
+      read their first side from the right-hand match. */
+   bool FactJoinReadFits(void *theEnv, const struct expr *theNode, const struct loadedJoinReads &reads,
+                         const std::vector<long> &slotsByNode)
+     {
+      unsigned short type = theNode->type;
+      if ((type != FACT_JN_CMP1) && (type != FACT_JN_CMP2) && ((type < FACT_JN_VAR1) || (type > FACT_JN_VAR3)))
+        { return true; }
+      struct factBinaryData *data = FactBinaryData(theEnv);
+      /* The slots of the facts of that pattern, -1 when it reads none. */
+      auto slotsOf = [&](struct patternNodeHeader *theHeader)
+        {
+         long index = LoadedNodeOfHeader(theHeader, data->FactPatternArray, data->NumberOfPatterns);
+         return (index < 0) ? -1L : slotsByNode[(std::size_t) index];
+        };
+      const void *record = ValueToBitMap(theNode->value);
+      switch (type)
+        {
+         case FACT_JN_VAR1:
+           {
+            struct factGetVarJN1Call hack = UnpackFactGetVarJN1(record);
+            long slots = slotsOf(ReadablePattern(reads, hack.whichPattern));
+            return hack.factAddress ? (slots >= 0) : ((long) hack.whichSlot < slots);
+           }
+         case FACT_JN_VAR2:
+           {
+            struct factGetVarJN2Call hack = UnpackFactGetVarJN2(record);
+            return (long) hack.whichSlot < slotsOf(ReadablePattern(reads, hack.whichPattern));
+           }
+         case FACT_JN_VAR3:
+           {
+            struct factGetVarJN3Call hack = UnpackFactGetVarJN3(record);
+            return (long) hack.whichSlot < slotsOf(ReadablePattern(reads, hack.whichPattern));
+           }
+         case FACT_JN_CMP1:
+           {
+            struct factCompVarsJN1Call hack = UnpackFactCompVarsJN1(record);
+            return ((long) hack.slot1 < slotsOf(RightHandPattern(reads))) &&
+                   ((long) hack.slot2 < slotsOf(ReadablePattern(reads, hack.pattern2 - 1u)));
+           }
+         case FACT_JN_CMP2:
+           {
+            struct factCompVarsJN2Call hack = UnpackFactCompVarsJN2(record);
+            return ((long) hack.slot1 < slotsOf(RightHandPattern(reads))) &&
+                   ((long) hack.slot2 < slotsOf(ReadablePattern(reads, hack.pattern2 - 1u)));
+           }
+         default:
+           return true;
+        }
+     }
+
+   /* The join network reads facts only where they are: a right hash reads
+      the fact being matched alone, no bind of a join. */
+   intBool FactJoinReadsFit(void *theEnv, const std::vector<long> &slots)
+     {
+      auto fits = [theEnv, &slots](struct expr *theNode, const struct loadedJoinReads &reads)
+        { return FactJoinReadFits(theEnv, theNode, reads, slots); };
+      const struct loadedJoinReads noBinds {};
+      struct factBinaryData *data = FactBinaryData(theEnv);
+      for (long i = 0; i < data->NumberOfPatterns; i++)
+        {
+         if (! ExpressionReadsFit(data->FactPatternArray[i].header.rightHash, noBinds, fits)) return FALSE;
+        }
+      return LoadedJoinReadsFit(theEnv, fits);
+     }
+
+   /* The slot and pattern numbers of the loaded networks, once their links
+      are known to be sound. */
+   intBool LoadedNumbersFit(void *theEnv)
+     {
+      std::vector<long> slots = SlotsOfLoadedNodes(theEnv);
+      return SlotsFitTheirTemplates(theEnv, slots) && FactJoinReadsFit(theEnv, slots);
      }
 
    /* The bytes of the record that a test or fetch of the fact networks
@@ -202,7 +297,7 @@ namespace
              (size == (long) BSAVE_FACT_PATTERN_SIZE * data->NumberOfPatterns) &&
              LoadedPackedRecordsFit(theEnv, FACT_PN_CMP1, FACT_PN_CONSTANT2, FACT_PACKED_RECORD_SIZES) &&
              BloadandRefresh(theEnv, data->NumberOfPatterns, BSAVE_FACT_PATTERN_SIZE, UpdateFactPatterns) &&
-             NetworksAreTrees(theEnv) && SlotsFitTheirTemplates(theEnv) && EveryJoinHasItsRightSide(theEnv);
+             NetworksAreTrees(theEnv) && EveryJoinHasItsRightSide(theEnv) && LoadedNumbersFit(theEnv);
      }
 
    void ClearBload(void *theEnv)

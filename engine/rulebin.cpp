@@ -287,6 +287,27 @@ namespace
              LinksEnd(joins, count, [](struct joinNode *j) { return JoinWalkPrevious(j); });
      }
 
+   /* A join's output match holds depth binds: one at a first join, one
+      more than its left input's at any other (the blocker slot of a
+      not-match included), so the tests and fetches that name patterns by
+      those binds find them. A join from the right compares each left
+      match with the binds that its group's last join holds. */
+   bool JoinDepthsAgree(struct defruleBinaryData *data)
+     {
+      for (long i = 0; i < data->NumberOfJoins; i++)
+        {
+         struct joinNode *theJoin = &data->JoinArray[i];
+         struct joinNode *leftInput = theJoin->lastLevel;
+         if ((theJoin->firstJoin != (leftInput == nullptr)) ||
+             (theJoin->depth != ((leftInput == nullptr) ? 1u : leftInput->depth + 1u)))
+           { return false; }
+         if (! theJoin->joinFromTheRight) continue;
+         struct joinNode *groupEnd = (struct joinNode *) theJoin->rightSideEntryStructure;
+         if (groupEnd->depth + 1u < theJoin->depth) return false;
+        }
+      return true;
+     }
+
    intBool BloadBinaryItem(void *theEnv)
      {
       struct defruleBinaryData *data = DefruleBinaryData(theEnv);
@@ -299,7 +320,7 @@ namespace
                              UpdateDefruleModule) &&
              BloadandRefresh(theEnv, data->NumberOfDefrules, BSAVE_DEFRULE_SIZE, UpdateDefrule) &&
              BloadandRefresh(theEnv, data->NumberOfJoins, BSAVE_JOIN_SIZE, UpdateJoin) &&
-             JoinLinksEnd(data);
+             JoinLinksEnd(data) && JoinDepthsAgree(data);
      }
 
    void FreeLoadedArrays(void *theEnv)
@@ -386,6 +407,26 @@ intBool EveryJoinHasItsRightSide(void *theEnv)
    for (long i = 0; i < data->NumberOfJoins; i++)
      { if (data->JoinArray[i].rightSideEntryStructure == nullptr) return FALSE; }
    return TRUE;
+  }
+
+/* The binds left of a join are those of its left input's chain, pattern
+   depth - 1 of a join being its own; a not join's or a join from the
+   right's own bind holds its blocker, but a not join's test reads its
+   own pattern from the right-hand match. */
+void LoadedJoinReads(struct joinNode *theJoin, enum joinReadPlace place, struct loadedJoinReads *reads)
+  {
+   reads->rightMatch = (place == AT_JOIN_TEST);
+   reads->patterns = 0;
+   if (theJoin == nullptr) return;
+   reads->patterns = (place == AT_LEFT_HASH) ? theJoin->depth - 1u : theJoin->depth;
+   struct joinNode *patternJoin = theJoin;
+   for (unsigned p = theJoin->depth; p-- > 0; patternJoin = patternJoin->lastLevel)
+     {
+      VORTE_ASSERT((patternJoin != nullptr) && (patternJoin->depth == p + 1u));
+      bool holdsBlocker = patternJoin->joinFromTheRight ||
+                          (patternJoin->patternIsNegated && ! (reads->rightMatch && (patternJoin == theJoin)));
+      reads->headers[p] = holdsBlocker ? nullptr : (struct patternNodeHeader *) patternJoin->rightSideEntryStructure;
+     }
   }
 
 void AssignBsavePatternHeaderValues(void *theEnv, FILE *fp, struct patternNodeHeader *theHeader)

@@ -7,8 +7,13 @@
  * records), and the 12-byte pattern node header that the pattern networks
  * write in front of each of their nodes. The item comes first in an image,
  * so the joins exist when the pattern networks link their headers to them.
+ * A load checks that the joins' depths agree with their inputs; each
+ * pattern network checks, once it is loaded, what the join network reads
+ * of its entities (LoadedJoinReadsFit).
  */
 
+#include <cstddef>
+#include <cstdint>
 #include <cstdio>
 
 #include "envrnmnt.h"
@@ -74,6 +79,87 @@ inline struct joinNode *JoinWalkPrevious(struct joinNode *theJoin)
   {
    return theJoin->joinFromTheRight ? (struct joinNode *) theJoin->rightSideEntryStructure
                                     : theJoin->lastLevel;
+  }
+
+/* What the tests and fetches at one place of a loaded join network can
+   read, by pattern number p (from 0): below patterns, the pattern node
+   header that pattern p entered from, or none where its bind holds no
+   entity (the blocker of a not join or of a join from the right). With
+   rightMatch, the last of them is the right-hand match under test, the
+   join's own pattern; the others are binds of the left-hand match. */
+struct loadedJoinReads
+  {
+   unsigned patterns;
+   bool rightMatch;
+   struct patternNodeHeader *headers[MAXIMUM_JOIN_DEPTH];
+  };
+
+/* The header of pattern p where reads lets a test read it, else none. */
+inline struct patternNodeHeader *ReadablePattern(const struct loadedJoinReads &reads, unsigned p)
+  { return (p < reads.patterns) ? reads.headers[p] : nullptr; }
+
+/* The right-hand match's pattern, which the fact network's join
+   comparisons read on their first side, or none. */
+inline struct patternNodeHeader *RightHandPattern(const struct loadedJoinReads &reads)
+  { return reads.rightMatch ? ReadablePattern(reads, reads.patterns - 1) : nullptr; }
+
+/* The index of the loaded node whose header theHeader is, among count
+   nodes that begin with their header, or -1 when it is none of them. */
+template <typename Node>
+long LoadedNodeOfHeader(const struct patternNodeHeader *theHeader, const Node *nodes, long count)
+  {
+   static_assert(offsetof(Node, header) == 0);
+   std::uintptr_t at = (std::uintptr_t) theHeader;
+   std::uintptr_t first = (std::uintptr_t) nodes;
+   if ((theHeader == nullptr) || (at < first) || ((at - first) % sizeof(Node) != 0)) return -1;
+   std::uintptr_t index = (at - first) / sizeof(Node);
+   return (index < (std::uintptr_t) count) ? (long) index : -1L;
+  }
+
+/* Whether fits accepts every node of theExpression (arguments and
+   following arguments included) read with reads. */
+template <typename Fits>
+bool ExpressionReadsFit(struct expr *theExpression, const struct loadedJoinReads &reads, Fits fits)
+  {
+   for (; theExpression != nullptr; theExpression = theExpression->nextArg)
+     {
+      if (! fits(theExpression, reads) || ! ExpressionReadsFit(theExpression->argList, reads, fits)) return false;
+     }
+   return true;
+  }
+
+/* Where a loaded join network evaluates expressions: a join's test, with
+   the right-hand match; its left hash, with the left-hand match alone;
+   the actions of the rule it completes, with the rule's basis. */
+enum joinReadPlace { AT_JOIN_TEST, AT_LEFT_HASH, AT_ACTIONS };
+
+/* What theJoin's expressions read at place; a join of a loaded image
+   whose depths agree (the load checks them first). */
+void LoadedJoinReads(struct joinNode *theJoin, enum joinReadPlace place, struct loadedJoinReads *reads);
+
+/* Whether fits accepts every node of every loaded join's test and left
+   hash and of every loaded rule's actions, each read where it is
+   evaluated. */
+template <typename Fits>
+bool LoadedJoinReadsFit(void *theEnv, Fits fits)
+  {
+   struct defruleBinaryData *data = DefruleBinaryData(theEnv);
+   struct loadedJoinReads reads;
+   for (long i = 0; i < data->NumberOfJoins; i++)
+     {
+      struct joinNode *theJoin = &data->JoinArray[i];
+      LoadedJoinReads(theJoin, AT_JOIN_TEST, &reads);
+      if (! ExpressionReadsFit(theJoin->networkTest, reads, fits)) return false;
+      LoadedJoinReads(theJoin, AT_LEFT_HASH, &reads);
+      if (! ExpressionReadsFit(theJoin->leftHash, reads, fits)) return false;
+     }
+   for (long i = 0; i < data->NumberOfDefrules; i++)
+     {
+      struct defrule *theRule = &data->DefruleArray[i];
+      LoadedJoinReads(theRule->lastJoin, AT_ACTIONS, &reads);
+      if (! ExpressionReadsFit(theRule->actions, reads, fits)) return false;
+     }
+   return true;
   }
 
 void DefruleBinarySetup(void *theEnv);

@@ -243,22 +243,117 @@ namespace
       if (alphaPtr->slotbmp != nullptr) DecrementBitMapCount(theEnv, alphaPtr->slotbmp);
      }
 
-   /* The class of that id has every slot the nodes from this one up to
-      the top test (is-a and name are every class's). */
-   bool PatternSlotsInClass(void *theEnv, struct objectPatternNode *patternPtr, unsigned id)
+   /* The loaded class of that id, or none. */
+   struct defclass *LoadedClass(void *theEnv, unsigned id)
      {
       struct defclassData *classes = DefclassData(theEnv);
-      if ((id >= classes->ClassIdCount) || (classes->ClassById[id] == nullptr)) return false;
-      struct defclass *cls = classes->ClassById[id];
+      return (id < classes->ClassIdCount) ? classes->ClassById[id] : nullptr;
+     }
+
+   /* Whether the instances of the class have the slot of that id (is-a
+      and name are every class's). */
+   bool ClassHasSlot(struct defclass *cls, unsigned slotNameID)
+     {
+      return (slotNameID == ISA_ID) || (slotNameID == NAME_ID) ||
+             ((cls->instanceSlotCount != 0) && (slotNameID <= cls->maxSlotNameID) &&
+              (cls->slotNameMap[slotNameID] != 0));
+     }
+
+   /* The class of that id has every slot the nodes from this one up to
+      the top test. */
+   bool PatternSlotsInClass(void *theEnv, struct objectPatternNode *patternPtr, unsigned id)
+     {
+      struct defclass *cls = LoadedClass(theEnv, id);
+      if (cls == nullptr) return false;
       for (; patternPtr != nullptr; patternPtr = patternPtr->lastLevel)
         {
-         unsigned slotNameID = (unsigned) patternPtr->slotNameID;
-         if ((slotNameID == ISA_ID) || (slotNameID == NAME_ID)) continue;
-         if ((cls->instanceSlotCount == 0) || (slotNameID > cls->maxSlotNameID) ||
-             (cls->slotNameMap[slotNameID] == 0))
-           { return false; }
+         if (! ClassHasSlot(cls, (unsigned) patternPtr->slotNameID)) return false;
         }
       return true;
+     }
+
+   /* Every class whose instances the terminal node passes on has the slot
+      of that id. */
+   bool SlotInEveryClass(void *theEnv, struct objectAlphaNode *alphaPtr, unsigned slotNameID)
+     {
+      if (alphaPtr->classbmp == nullptr) return false;
+      struct classBitMap *classes = BitMapOfAtom(alphaPtr->classbmp);
+      for (unsigned id = 0; id <= classes->maxid; id++)
+        {
+         if (! BitMapHolds(classes, id)) continue;
+         struct defclass *cls = LoadedClass(theEnv, id);
+         if ((cls == nullptr) || ! ClassHasSlot(cls, slotNameID)) return false;
+        }
+      return true;
+     }
+
+   /* Whether a fetch or comparison of the join network that reads
+      instances names patterns (from 1) that the join can read, entered
+      from terminal nodes of the object network, and slots that every
+      class those nodes pass on has. */
+   bool ObjectJoinReadFits(void *theEnv, const struct expr *theNode, const struct loadedJoinReads &reads)
+     {
+      unsigned short type = theNode->type;
+      if ((type != OBJ_GET_SLOT_JNVAR1) && (type != OBJ_GET_SLOT_JNVAR2) && (type != OBJ_JN_CMP1) &&
+          (type != OBJ_JN_CMP2) && (type != OBJ_JN_CMP3))
+        { return true; }
+      struct objectReteBinaryData *data = ObjectReteBinaryData(theEnv);
+      auto terminalOf = [&](unsigned whichPattern) -> struct objectAlphaNode *
+        {
+         long index = LoadedNodeOfHeader(ReadablePattern(reads, whichPattern - 1u), data->AlphaArray,
+                                         data->AlphaNodeCount);
+         return (index < 0) ? nullptr : &data->AlphaArray[index];
+        };
+      auto slotFits = [&](unsigned whichPattern, unsigned slotNameID)
+        {
+         struct objectAlphaNode *alphaPtr = terminalOf(whichPattern);
+         return (alphaPtr != nullptr) && SlotInEveryClass(theEnv, alphaPtr, slotNameID);
+        };
+      const void *record = ValueToBitMap(theNode->value);
+      switch (type)
+        {
+         case OBJ_GET_SLOT_JNVAR1:
+           {
+            struct ObjectMatchVar1 hack = UnpackObjectMatchVar1(record);
+            return hack.objectAddress ? (terminalOf(hack.whichPattern) != nullptr)
+                                      : slotFits(hack.whichPattern, hack.whichSlot);
+           }
+         case OBJ_GET_SLOT_JNVAR2:
+           {
+            struct ObjectMatchVar2 hack = UnpackObjectMatchVar2(record);
+            return slotFits(hack.whichPattern, hack.whichSlot);
+           }
+         case OBJ_JN_CMP1:
+           {
+            struct ObjectCmpJoinSingleSlotVars1 hack = UnpackObjectCmpJoinSingleSlotVars1(record);
+            return slotFits(hack.firstPattern, hack.firstSlot) && slotFits(hack.secondPattern, hack.secondSlot);
+           }
+         case OBJ_JN_CMP2:
+           {
+            struct ObjectCmpJoinSingleSlotVars2 hack = UnpackObjectCmpJoinSingleSlotVars2(record);
+            return slotFits(hack.firstPattern, hack.firstSlot) && slotFits(hack.secondPattern, hack.secondSlot);
+           }
+         default:
+           {
+            struct ObjectCmpJoinSingleSlotVars3 hack = UnpackObjectCmpJoinSingleSlotVars3(record);
+            return slotFits(hack.firstPattern, hack.firstSlot) && slotFits(hack.secondPattern, hack.secondSlot);
+           }
+        }
+     }
+
+   /* The join network reads instances only where they are: a right hash
+      reads the instance being matched alone, no bind of a join. */
+   bool ObjectJoinReadsFit(void *theEnv)
+     {
+      auto fits = [theEnv](struct expr *theNode, const struct loadedJoinReads &reads)
+        { return ObjectJoinReadFits(theEnv, theNode, reads); };
+      const struct loadedJoinReads noBinds {};
+      struct objectReteBinaryData *data = ObjectReteBinaryData(theEnv);
+      for (long i = 0; i < data->AlphaNodeCount; i++)
+        {
+         if (! ExpressionReadsFit(data->AlphaArray[i].header.rightHash, noBinds, fits)) return false;
+        }
+      return LoadedJoinReadsFit(theEnv, fits);
      }
 
    void ClearBloadObjectPatterns(void *theEnv)
@@ -300,6 +395,8 @@ intBool ObjectNetworkFitsClasses(void *theEnv)
            { return Refused(theEnv, "A pattern of the object pattern network names a class or slot the image lacks."); }
         }
      }
+   if (! ObjectJoinReadsFit(theEnv))
+     { return Refused(theEnv, "A join of the object patterns reads a pattern or slot it does not have."); }
    return TRUE;
   }
 

@@ -12,8 +12,9 @@
  * level below right after its node, later siblings and next terminals
  * further on, the level above and earlier siblings before), whose link
  * partners disagree, or whose terminal nodes name bit maps of the wrong
- * size, classes the image lacks or slots those classes lack: no image can
- * make matching or tear-down loop or read past a class's slots.
+ * size, classes the image lacks or slots those classes lack, and one whose
+ * joins read instances of patterns they do not hold: no image can make
+ * matching or tear-down loop or read past a class's slots.
  */
 
 #include <cstdio>
@@ -37,7 +38,10 @@ inline struct objectReteBinaryData *ObjectReteBinaryData(void *theEnv)
 void SetupObjectPatternsBload(void *theEnv);
 /* After the classes of an image are loaded: TRUE when every class of a
    terminal node's class map is loaded and has every slot its pattern
-   tests, so that matching finds each slot it reads (reports why not). */
+   tests, and every instance fetch and comparison of the join network
+   names a pattern from the object network that its join holds and a slot
+   every class of that pattern has, so that matching finds each slot it
+   reads (reports why not). */
 intBool ObjectNetworkFitsClasses(void *theEnv);
 
 /* Numbers the terminal nodes in terminal-list order and the intermediate

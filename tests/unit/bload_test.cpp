@@ -54,6 +54,22 @@ namespace
             EXPECT_EQ(Run("(get-defrule-list)"), "()\n");
             EXPECT_EQ(Run("(progn (reset) (facts))"), "f-0     (initial-fact)\nFor a total of 1 fact.\n");
            }
+
+         /* The damaged image is refused (after what why says) as damaged
+            and leaves what clear leaves; the original loads and the
+            command gives result. */
+         void ExpectRefusedWhereTheOriginalRuns(const std::string &damaged, const std::string &original,
+                                                const char *why, const char *command, const char *result)
+           {
+            EXPECT_FALSE(Bload(damaged));
+            EXPECT_EQ(capture->Take(),
+                      why + ("[BLOAD4] File " + scratch.Path("load.bin") + " is a damaged binary construct file.\n"));
+            ExpectClearedEnvironment();
+            EnvClear(theEnv);
+            ASSERT_TRUE(Bload(original));
+            EXPECT_EQ(Run(command), result);
+            EnvClear(theEnv);
+           }
      };
 
    /* A function of a host program, which another program lacks. */
@@ -196,12 +212,7 @@ TEST_F(BloadTest, FactNetworkSlotBeyondItsTemplateIsRefused)
    ASSERT_LT(at, layout.expressions);
    ImageLayout::SetShort(damaged, at + 1, 1 | (255 << 1));
 
-   EXPECT_FALSE(Bload(damaged));
-   EXPECT_EQ(capture->Take(), "[BLOAD4] File " + scratch.Path("load.bin") + " is a damaged binary construct file.\n");
-   ExpectClearedEnvironment();
-   EnvClear(theEnv);
-   ASSERT_TRUE(Bload(original));
-   EXPECT_EQ(Run("(progn (reset) (run))"), "hit\n");
+   ExpectRefusedWhereTheOriginalRuns(damaged, original, "", "(progn (reset) (run))", "hit\n");
   }
 
 /* A parameter number beyond the procedure's parameters would read past
@@ -427,5 +438,209 @@ TEST_F(BloadTest, BenchmarkProgramsRunTheSameFromTheirImages)
       ASSERT_TRUE(EnvBload(theEnv, scratch.Path("bench.bin").c_str()));
       EXPECT_EQ(TracedRun(theEnv, capture, program.strategy), fromSource) << program.rules;
       Run("(clear)");
+     }
+  }
+
+namespace
+  {
+   const char *const FactTemplates =
+      "(deftemplate a (slot x))\n(deftemplate b (slot x) (slot z))\n(deftemplate c (slot y))\n";
+   const char *const ObjectClass = "(defclass A (is-a USER) (slot s))\n";
+
+   /* One field of one packed record of the join network, and what the
+      undamaged image does. */
+   struct joinReadCase
+     {
+      const char *what;
+      std::string program;
+      std::vector<unsigned> types;
+      /* The record's bytes, to tell it from others of its type. */
+      std::string contents;
+      /* The damage: the byte (width 1) or 16-bit field (width 2) at offset
+         becomes value. */
+      std::size_t offset;
+      int width;
+      unsigned value;
+      const char *run;
+      const char *result;
+      /* What the object network says before the image is refused. */
+      const char *why;
+     };
+
+   const char *const NoWhy = "";
+   const char *const ObjectWhy =
+      "[OBJRTBIN1] A join of the object patterns reads a pattern or slot it does not have.\n";
+  }
+
+/* A join test, left hash or action reads its facts and instances from the
+   binds of the matches under test, by pattern number, and their fields by
+   slot; a right hash reads the fields of the fact being matched: an image
+   whose numbers name a pattern the matches lack, the empty blocker of a
+   not pattern, a pattern of the other kind or a slot the pattern's facts
+   or instances lack is refused. */
+TEST_F(BloadTest, JoinReadsBeyondTheirMatchesAreRefused)
+  {
+   auto facts = [](const char *rule) { return std::string(FactTemplates) + rule; };
+   auto objects = [](const char *rule) { return std::string(ObjectClass) + FactTemplates + rule; };
+   const std::string oneFact = facts("(defrule r (a (x ?x)) => (printout t ?x crlf))\n");
+   const std::string twoFacts = facts("(defrule r (a (x ?x)) (b (x ?x)) => (printout t hit crlf))\n");
+   const std::string notFact = facts("(defrule r (a (x ?x)) (not (b (x ?x))) (c (y ?y)) => (printout t ?y crlf))\n");
+   const std::string objectThenFact = objects("(defrule r (object (is-a A)) (a (x ?x)) => (printout t ?x crlf))\n");
+   const std::string oneObject = objects("(defrule r (object (is-a A) (s ?s)) => (printout t ?s crlf))\n");
+   const std::string factThenObject =
+      objects("(defrule r (a (x ?x)) (object (is-a A) (s ?s)) => (printout t ?s crlf))\n");
+   const std::string twoObjects =
+      objects("(defrule r (object (is-a A) (s ?s)) (object (is-a A) (s ?s)) => (printout t hit crlf))\n");
+   const char *oneA = "(progn (assert (a (x 5))) (run))";
+   const char *aAndB = "(progn (assert (a (x 1)) (b (x 1))) (run))";
+   const char *oneI = "(progn (make-instance i of A (s 7)) (run))";
+   const std::vector<unsigned> factGet = { FACT_JN_VAR2 };
+   const std::vector<unsigned> factCompare = { FACT_JN_CMP1 };
+   const std::vector<unsigned> objectGet = { OBJ_GET_SLOT_JNVAR1, OBJ_GET_SLOT_JNVAR2 };
+   const std::vector<unsigned> objectCompare = { OBJ_JN_CMP1, OBJ_JN_CMP2, OBJ_JN_CMP3 };
+   const std::string pattern0(4, '\0');
+   /* FACT_JN_VAR2 {whichPattern, whichSlot 0}; FACT_JN_CMP1 {pass, slot1 0,
+      pattern2 1, slot2 0}. */
+   const std::string pattern1("\x01\x00\x00\x00", 4), pattern2("\x02\x00\x00\x00", 4);
+   const std::string comparison("\x01\x02\x00\x00", 4);
+
+   const joinReadCase cases[] = {
+      { "an action reads a pattern beyond its rule's", oneFact, factGet, pattern0, 0, 2, 1, oneA, "5\n", NoWhy },
+      { "an action reads a slot beyond its template", oneFact, factGet, pattern0, 2, 2, 1, oneA, "5\n", NoWhy },
+      { "a join test compares with a pattern beyond its join", twoFacts, factCompare, comparison, 1, 1, 0x06,
+        aAndB, "hit\n", NoWhy },
+      { "a join test compares with pattern 0", twoFacts, factCompare, comparison, 1, 1, 0x00, aAndB, "hit\n",
+        NoWhy },
+      { "a join test compares a slot beyond the right-hand template", twoFacts, factCompare, comparison, 0, 1,
+        0x01 | (5 << 2), aAndB, "hit\n", NoWhy },
+      { "a left hash reads its join's own pattern", twoFacts, factGet, pattern0, 0, 2, 1, aAndB, "hit\n", NoWhy },
+      { "a right hash fetches a slot beyond its template", twoFacts, { FACT_PN_VAR2 }, std::string(2, '\0'), 0, 2,
+        5, aAndB, "hit\n", NoWhy },
+      { "an action reads the blocker of a not pattern", notFact, factGet, pattern2, 0, 2, 1,
+        "(progn (assert (a (x 1)) (c (y 4))) (run))", "4\n", NoWhy },
+      { "a fact fetch names an object pattern", objectThenFact, factGet, pattern1, 0, 2, 0,
+        "(progn (make-instance i of A) (assert (a (x 5))) (run))", "5\n", NoWhy },
+      { "an object fetch reads a pattern beyond its rule's", oneObject, objectGet, "", 2, 2, 2, oneI, "7\n",
+        ObjectWhy },
+      { "an object fetch reads pattern 0", oneObject, objectGet, "", 2, 2, 0, oneI, "7\n", ObjectWhy },
+      { "an object fetch reads a slot its class lacks", oneObject, objectGet, "", 0, 2, 1000, oneI, "7\n",
+        ObjectWhy },
+      { "an object fetch names a fact pattern", factThenObject, objectGet, "", 2, 2, 1,
+        "(progn (assert (a (x 1))) (make-instance i of A (s 7)) (run))", "7\n", ObjectWhy },
+      { "an object comparison reads a pattern beyond its join", twoObjects, objectCompare, "", 6, 2, 3, oneI,
+        "hit\n", ObjectWhy },
+   };
+   for (const joinReadCase &c : cases)
+     {
+      SCOPED_TRACE(c.what);
+      const std::string original = ImageOf(c.program.c_str());
+      ImageLayout layout(original);
+      ASSERT_TRUE(layout.valid);
+      std::size_t at = layout.PackedRecordOf(original, c.types, c.contents);
+      ASSERT_NE(at, std::string::npos);
+      std::string damaged = original;
+      if (c.width == 1) damaged[at + c.offset] = (char) c.value;
+      else ImageLayout::SetShort(damaged, at + c.offset, c.value);
+      ExpectRefusedWhereTheOriginalRuns(damaged, original, c.why, c.run, c.result);
+     }
+  }
+
+namespace
+  {
+   const std::int32_t JOIN_FROM_THE_RIGHT = 1 << 2;
+   const int DEPTH_SHIFT = 7;
+
+   /* The index of the first join whose flag word has all of the flags and
+      none of the others asked for, or -1. */
+   long FindJoin(const std::string &image, const ImageLayout &layout, std::int32_t with, std::int32_t without)
+     {
+      long count = ImageLayout::Long(image, layout.storage.at("defrule") + 8);
+      for (long i = 0; i < count; i++)
+        {
+         std::int32_t flags = ImageLayout::Long(image, layout.JoinRecord(image, (std::size_t) i));
+         if (((flags & with) == with) && ((flags & without) == 0)) return i;
+        }
+      return -1;
+     }
+
+   struct joinRecordCase
+     {
+      const char *what;
+      const char *program;
+      /* Damages the image; FALSE when it finds nothing to damage. */
+      bool (*damage)(std::string &image, const ImageLayout &layout);
+      const char *run;
+      const char *result;
+     };
+
+   /* The last join of a rule of two patterns gets depth 3. */
+   bool DeepenLastJoin(std::string &image, const ImageLayout &layout)
+     {
+      long last = FindJoin(image, layout, 0, 1);
+      if (last < 0) return false;
+      std::size_t at = layout.JoinRecord(image, (std::size_t) last);
+      std::int32_t flags = ImageLayout::Long(image, at);
+      ImageLayout::SetLong(image, at, (flags & ~(0x7F << DEPTH_SHIFT)) | (3 << DEPTH_SHIFT));
+      return true;
+     }
+
+   /* The join from the right gets the test of another join, which
+      compares a slot of the right-hand match: at a join from the right
+      that match is one of the group's matches, no fact. */
+   bool TestAJoinFromTheRight(std::string &image, const ImageLayout &layout)
+     {
+      long fromTheRight = FindJoin(image, layout, JOIN_FROM_THE_RIGHT, 0);
+      if (fromTheRight < 0) return false;
+      long count = ImageLayout::Long(image, layout.storage.at("defrule") + 8);
+      for (long i = 0; i < count; i++)
+        {
+         std::int32_t test = ImageLayout::Long(image, layout.JoinRecord(image, (std::size_t) i) + 4);
+         if (test == -1) continue;
+         ImageLayout::SetLong(image, layout.JoinRecord(image, (std::size_t) fromTheRight) + 4, test);
+         return true;
+        }
+      return false;
+     }
+
+   /* The join from the right is entered from the rule's first join, whose
+      matches hold fewer binds than its left input's. */
+   bool EnterAJoinFromTheRightFromTheFirstJoin(std::string &image, const ImageLayout &layout)
+     {
+      long fromTheRight = FindJoin(image, layout, JOIN_FROM_THE_RIGHT, 0);
+      long first = FindJoin(image, layout, 1, 0);
+      if ((fromTheRight < 0) || (first < 0)) return false;
+      ImageLayout::SetLong(image, layout.JoinRecord(image, (std::size_t) fromTheRight) + 12, (std::int32_t) first);
+      return true;
+     }
+  }
+
+/* The tests and fetches of a join find their patterns by the depth of the
+   join, and a join from the right compares the binds of its left input
+   with those of its group's last join: an image whose joins disagree on
+   these, or whose join from the right reads a fact from the right, is
+   refused. */
+TEST_F(BloadTest, JoinsWhoseDepthsOrRightInputsDisagreeAreRefused)
+  {
+   const std::string group =
+      std::string(FactTemplates) +
+      "(defrule r (a (x ?x)) (b (x ?x)) (not (and (c (y ?x)) (b (z ?x)))) => (printout t hit crlf))\n";
+   const std::string twoFacts =
+      std::string(FactTemplates) + "(defrule r (a (x ?x)) (b (x ?x)) => (printout t hit crlf))\n";
+   const char *aAndB = "(progn (assert (a (x 1)) (b (x 1))) (run))";
+   const joinRecordCase cases[] = {
+      { "a join one deeper than its left input's next", twoFacts.c_str(), DeepenLastJoin, aAndB, "hit\n" },
+      { "a join from the right tests a fact on its right", group.c_str(), TestAJoinFromTheRight, aAndB, "hit\n" },
+      { "a join from the right entered from a shallower join", group.c_str(),
+        EnterAJoinFromTheRightFromTheFirstJoin, aAndB, "hit\n" },
+   };
+   for (const joinRecordCase &c : cases)
+     {
+      SCOPED_TRACE(c.what);
+      const std::string original = ImageOf(c.program);
+      ImageLayout layout(original);
+      ASSERT_TRUE(layout.valid);
+      std::string damaged = original;
+      ASSERT_TRUE(c.damage(damaged, layout));
+      ExpectRefusedWhereTheOriginalRuns(damaged, original, "", c.run, c.result);
      }
   }

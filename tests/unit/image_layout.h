@@ -9,10 +9,12 @@
  * (little-endian longs, sections led by their byte count).
  */
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <map>
 #include <string>
+#include <vector>
 
 struct ImageLayout
   {
@@ -20,6 +22,7 @@ struct ImageLayout
    std::map<std::string, std::size_t> storage;
    std::map<std::string, std::size_t> data;
    std::size_t expressions = 0;
+   std::size_t expressionCount = 0;
    /* The first bit map's length byte. */
    std::size_t bitMaps = 0;
    bool valid = false;
@@ -62,13 +65,46 @@ struct ImageLayout
       skipCounted(4, false);
       bitMaps = at + 8;
       skipCounted(0, true);
-      std::int32_t expressionCount = Long(image, at);
+      expressionCount = (std::size_t) Long(image, at);
       at += 4;
       if (! Sections(image, at, storage)) return;
       expressions = at;
-      at += 16 * (std::size_t) expressionCount;
+      at += 16 * expressionCount;
       skipCounted(28, false);
       valid = Sections(image, at, data);
+     }
+
+   /* The first content byte of bit map index (from 0) of the atoms. */
+   std::size_t BitMap(const std::string &image, std::int32_t index) const
+     {
+      std::size_t at = bitMaps;
+      for (std::int32_t i = 0; i < index; i++) at += 1 + (unsigned char) image[at];
+      return at + 1;
+     }
+
+   /* The first content byte of the bit map of the first expression whose
+      type is one of types and whose bit map holds contents (any, when
+      empty), or npos. */
+   std::size_t PackedRecordOf(const std::string &image, const std::vector<unsigned> &types,
+                              const std::string &contents = "") const
+     {
+      for (std::size_t i = 0; i < expressionCount; i++)
+        {
+         std::size_t record = expressions + 16 * i;
+         unsigned type = (unsigned char) image[record] | ((unsigned) (unsigned char) image[record + 1] << 8);
+         if (std::find(types.begin(), types.end(), type) == types.end()) continue;
+         std::size_t at = BitMap(image, Long(image, record + 4));
+         if (contents.empty() || (image.compare(at, contents.size(), contents) == 0)) return at;
+        }
+      return std::string::npos;
+     }
+
+   /* The record of join index (from 0) in the defrule data section. */
+   std::size_t JoinRecord(const std::string &image, std::size_t index) const
+     {
+      std::size_t counts = storage.at("defrule");
+      return data.at("defrule") + 12 * (std::size_t) Long(image, counts) + 44 * (std::size_t) Long(image, counts + 4) +
+             36 * index;
      }
 
    private:
