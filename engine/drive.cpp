@@ -21,9 +21,12 @@ static bool NotLikeJoin(struct joinNode *join)
 /* Most join tests are one of the fact network's slot comparisons, or an
    "and" of them: those are decided here in line, *outcome set and TRUE
    answered. The comparisons have no effects, so one that meets anything
-   else answers FALSE and leaves the whole test to the evaluator. */
-static bool InlineJoinTest(void *theEnv, struct expr *theTest, struct partialMatch *lhsBinds,
-                           struct partialMatch *rhsBinds, struct joinNode *join, intBool *outcome)
+   else answers FALSE and leaves the whole test to the evaluator. The fact
+   of the join's own pattern is read once for all the comparisons; the
+   test is in line in every scan of candidates. */
+[[gnu::always_inline]] static inline bool InlineJoinTest(void *theEnv, struct expr *theTest,
+                                                        struct partialMatch *lhsBinds, struct partialMatch *rhsBinds,
+                                                        struct joinNode *join, intBool *outcome)
   {
    if (theTest->type == FACT_JN_CMP1)
      {
@@ -32,10 +35,13 @@ static bool InlineJoinTest(void *theEnv, struct expr *theTest, struct partialMat
      }
    if ((theTest->type != FUNCTION_CALL) || (theTest->value != ExpressionData(theEnv)->AndDefinition)) return false;
 
-   for (struct expr *theArgument = theTest->argList; theArgument != nullptr; theArgument = theArgument->nextArg)
+   struct expr *theArgument = theTest->argList;
+   if ((theArgument == nullptr) || (theArgument->type != FACT_JN_CMP1)) return false;
+   struct fact *ownFact = FactOfJoinPattern(lhsBinds, rhsBinds, join);
+   for (; theArgument != nullptr; theArgument = theArgument->nextArg)
      {
       if (theArgument->type != FACT_JN_CMP1) return false;
-      if (! FactJoinCompare(lhsBinds, rhsBinds, join, theArgument->value))
+      if (! FactJoinCompareWith(ownFact, lhsBinds, rhsBinds, join, theArgument->value))
         {
          *outcome = FALSE;
          return true;
@@ -45,24 +51,30 @@ static bool InlineJoinTest(void *theEnv, struct expr *theTest, struct partialMat
    return true;
   }
 
-/* The outcome of the join test for a pair of matches. A test that fails to
+/* The outcome of a test that the evaluator decides. A test that fails to
    evaluate blocks at a not join and joins nothing elsewhere; the error flag
    is cleared (the halt-execution flag stays and stops the command). */
-static intBool TestOutcome(void *theEnv, struct joinNode *join, struct partialMatch *lhsBinds,
-                           struct partialMatch *rhsBinds)
+[[gnu::noinline]] static intBool EvaluatedTestOutcome(void *theEnv, struct joinNode *join,
+                                                      struct partialMatch *lhsBinds, struct partialMatch *rhsBinds)
   {
-   if (join->networkTest == nullptr) return TRUE;
-
-   intBool outcome;
-   if (InlineJoinTest(theEnv, join->networkTest, lhsBinds, rhsBinds, join, &outcome)) return outcome;
-
-   outcome = EvaluateJoinExpression(theEnv, join->networkTest, lhsBinds, rhsBinds, join);
+   intBool outcome = EvaluateJoinExpression(theEnv, join->networkTest, lhsBinds, rhsBinds, join);
    if (EvaluationData(theEnv)->EvaluationError)
      {
       outcome = join->patternIsNegated ? TRUE : FALSE;
       SetEvaluationError(theEnv, FALSE);
      }
    return outcome;
+  }
+
+/* The outcome of the join test for a pair of matches. */
+static inline intBool TestOutcome(void *theEnv, struct joinNode *join, struct partialMatch *lhsBinds,
+                                  struct partialMatch *rhsBinds)
+  {
+   if (join->networkTest == nullptr) return TRUE;
+
+   intBool outcome;
+   if (InlineJoinTest(theEnv, join->networkTest, lhsBinds, rhsBinds, join, &outcome)) return outcome;
+   return EvaluatedTestOutcome(theEnv, join, lhsBinds, rhsBinds);
   }
 
 /* A join from the right pairs a not-match with a match of its nested group
@@ -84,7 +96,7 @@ static bool HashesDiffer(struct joinNode *join, struct partialMatch *lhsBinds,
 
 /* A match leaving a join goes to every successor; the last join of a
    nested group has one successor only, the join from the right it feeds. */
-static void DriveToSuccessors(void *theEnv, struct partialMatch *theMatch, struct joinNode *join)
+static inline void DriveToSuccessors(void *theEnv, struct partialMatch *theMatch, struct joinNode *join)
   {
    struct joinNode *successor = join->nextLevel;
    if ((successor != nullptr) && successor->joinFromTheRight &&

@@ -59,17 +59,27 @@ inline struct field *FactJoinSlot(struct partialMatch *left, struct partialMatch
    return &FactOfJoinMatch(left, right, join, hack.whichPattern)->theProposition.theFields[hack.whichSlot];
   }
 
-/* The truth value of a FACT_JN_CMP1 with this bit-map argument. */
-inline intBool FactJoinCompare(struct partialMatch *left, struct partialMatch *right, struct joinNode *join,
-                               void *theValue)
+/* The fact of the join's own pattern, matched by the right match. */
+inline struct fact *FactOfJoinPattern(struct partialMatch *left, struct partialMatch *right, struct joinNode *join)
+  { return FactOfJoinMatch(left, right, join, join->depth - 1); }
+
+/* The truth value of a FACT_JN_CMP1 with this bit-map argument, given the
+   fact of the join's own pattern: a test of several comparisons reads that
+   fact once for all of them. */
+inline intBool FactJoinCompareWith(struct fact *ownFact, struct partialMatch *left, struct partialMatch *right,
+                                   struct joinNode *join, void *theValue)
   {
    struct factCompVarsJN1Call hack = UnpackFactCompVarsJN1(ValueToBitMap(theValue));
-   const struct field *field1 =
-      &FactOfJoinMatch(left, right, join, join->depth - 1)->theProposition.theFields[hack.slot1];
+   const struct field *field1 = &ownFact->theProposition.theFields[hack.slot1];
    const struct field *field2 =
       &FactOfJoinMatch(left, right, join, hack.pattern2 - 1)->theProposition.theFields[hack.slot2];
    bool equal = (field1->type == field2->type) && (field1->value == field2->value);
    return (intBool) (equal ? hack.pass : hack.fail);
   }
+
+/* The truth value of a FACT_JN_CMP1 with this bit-map argument. */
+inline intBool FactJoinCompare(struct partialMatch *left, struct partialMatch *right, struct joinNode *join,
+                               void *theValue)
+  { return FactJoinCompareWith(FactOfJoinPattern(left, right, join), left, right, join, theValue); }
 
 #endif

@@ -2,7 +2,6 @@
 
 #include <cstddef>
 #include <cstring>
-#include <optional>
 
 #include "engine.h"
 #include "factrete.h"
@@ -222,55 +221,61 @@ void InitializePatternHeader(void *theEnv, struct patternNodeHeader *theHeader)
 
 /* Expression i of the list adds the atom-table bucket of its value times
    509 to the power i; values that are not atoms add nothing but still
-   advance the power. At a join, the fact network's slot fetches are read
-   in line from the left match, and the other expressions are evaluated
-   with it as the join-test context. */
-template <bool atJoin>
-static unsigned long HashExpressionValues(void *theEnv, struct expr *hashExpressions, struct partialMatch *lbinds,
-                                          struct joinNode *theJoin)
+   advance the power. */
+static std::uint32_t ValueHash(unsigned short type, void *value, std::uint32_t multiplier)
+  { return IsAtomType(type) ? ((struct genericHashNode *) value)->bucket * multiplier : 0; }
+
+/* The part of a hash value that the expressions from theExpression on add,
+   the first of them at the given power of 509, each evaluated in the
+   context the caller set. */
+static std::uint32_t EvaluatedHashValues(void *theEnv, struct expr *theExpression, std::uint32_t multiplier)
   {
    std::uint32_t hashValue = 0;
-   std::uint32_t multiplier = 1;
-   DATA_OBJECT theResult;
-   intBool outcome;
-   std::optional<JoinTestScope> context;
-
-   for (struct expr *theExpression = hashExpressions;
-        theExpression != nullptr;
-        theExpression = theExpression->nextArg, multiplier *= 509)
+   for (; theExpression != nullptr; theExpression = theExpression->nextArg, multiplier *= 509)
      {
-      unsigned short type;
-      void *value;
-      if (atJoin && (theExpression->type == FACT_JN_VAR2))
-        {
-         const struct field *theField = FactJoinSlot(lbinds, nullptr, theJoin, theExpression->value);
-         type = theField->type;
-         value = theField->value;
-        }
-      else
-        {
-         if (atJoin && (! context)) context.emplace(theEnv, lbinds, nullptr, theJoin);
-         if (! EvaluateNetworkPrimitive(theEnv, theExpression, &theResult, &outcome))
-           { EvaluateExpression(theEnv, theExpression, &theResult); }
-         type = theResult.type;
-         value = theResult.value;
-        }
-      if (IsAtomType(type)) hashValue += ((struct genericHashNode *) value)->bucket * multiplier;
+      DATA_OBJECT theResult;
+      intBool outcome;
+      if (! EvaluateNetworkPrimitive(theEnv, theExpression, &theResult, &outcome))
+        { EvaluateExpression(theEnv, theExpression, &theResult); }
+      hashValue += ValueHash(theResult.type, theResult.value, multiplier);
      }
    return hashValue;
   }
 
 unsigned long ComputeRightHashValue(void *theEnv, struct patternNodeHeader *theHeader)
-  { return HashExpressionValues<false>(theEnv, theHeader->rightHash, nullptr, nullptr); }
+  { return EvaluatedHashValues(theEnv, theHeader->rightHash, 1); }
 
-/* Left hash values are taken with no right match. */
+/* The part of a join's hash value that the expressions from theExpression
+   on add, evaluated with the matches as the join-test context. Kept out of
+   line: most left hashes are slot fetches only. */
+[[gnu::noinline]] static std::uint32_t EvaluatedJoinHashValues(void *theEnv, struct expr *theExpression,
+                                                                std::uint32_t multiplier, struct partialMatch *lbinds,
+                                                                struct partialMatch *rbinds, struct joinNode *theJoin)
+  {
+   JoinTestScope context(theEnv, lbinds, rbinds, theJoin);
+   return EvaluatedHashValues(theEnv, theExpression, multiplier);
+  }
+
+/* Left hash values are taken with no right match. Most left hashes are
+   made of the fact network's slot fetches alone, which are read straight
+   from the left match; an evaluation of one would give the same field. */
 unsigned long BetaMemoryHashValue(void *theEnv, struct expr *hashExpressions,
                                   struct partialMatch *lbinds, struct partialMatch *rbinds,
                                   struct joinNode *theJoin)
   {
-   if (rbinds == nullptr) return HashExpressionValues<true>(theEnv, hashExpressions, lbinds, theJoin);
-   JoinTestScope context(theEnv, lbinds, rbinds, theJoin);
-   return HashExpressionValues<false>(theEnv, hashExpressions, nullptr, nullptr);
+   if (rbinds != nullptr) return EvaluatedJoinHashValues(theEnv, hashExpressions, 1, lbinds, rbinds, theJoin);
+
+   std::uint32_t hashValue = 0;
+   std::uint32_t multiplier = 1;
+   struct expr *theExpression = hashExpressions;
+   for (; (theExpression != nullptr) && (theExpression->type == FACT_JN_VAR2);
+        theExpression = theExpression->nextArg, multiplier *= 509)
+     {
+      const struct field *theField = FactJoinSlot(lbinds, nullptr, theJoin, theExpression->value);
+      hashValue += ValueHash(theField->type, theField->value, multiplier);
+     }
+   if (theExpression == nullptr) return hashValue;
+   return hashValue + EvaluatedJoinHashValues(theEnv, theExpression, multiplier, lbinds, nullptr, theJoin);
   }
 
 /************************/

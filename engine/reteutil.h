@@ -236,6 +236,19 @@ unsigned long BetaMemoryHashValue(void *theEnv, struct expr *hashExpressions,
 /* Making partial matches. The drive makes one for every join a match
    passes, so these are in line. */
 
+/* Clears the links of a match to its memory and its parents. */
+inline void ClearPMLinks(struct partialMatch *thePM)
+  {
+   thePM->nextInMemory = nullptr;
+   thePM->prevInMemory = nullptr;
+   thePM->rightParent = nullptr;
+   thePM->nextRightChild = nullptr;
+   thePM->prevRightChild = nullptr;
+   thePM->leftParent = nullptr;
+   thePM->nextLeftChild = nullptr;
+   thePM->prevLeftChild = nullptr;
+  }
+
 /* The kinds of match that NewPartialMatch makes. */
 enum partialMatchKind { PM_ALPHA, PM_BETA, PM_NOT, PM_PSEUDO };
 
@@ -261,15 +274,8 @@ inline struct partialMatch *NewPartialMatch(void *theEnv, enum partialMatchKind 
    theMatch->hashValue = 0;
    theMatch->owner = nullptr;
    theMatch->hashExpression = nullptr;
-   theMatch->nextInMemory = nullptr;
-   theMatch->prevInMemory = nullptr;
    theMatch->children = nullptr;
-   theMatch->rightParent = nullptr;
-   theMatch->nextRightChild = nullptr;
-   theMatch->prevRightChild = nullptr;
-   theMatch->leftParent = nullptr;
-   theMatch->nextLeftChild = nullptr;
-   theMatch->prevLeftChild = nullptr;
+   ClearPMLinks(theMatch);
    if (activationf) theMatch->binds[bcount].theValue = nullptr;
    if (dependentsf) theMatch->binds[bcount + activationf].theValue = nullptr;
    return theMatch;
@@ -330,7 +336,10 @@ inline void LinkBetaPMToNode(struct joinNode *join, struct partialMatch *thePM, 
    *theList = thePM;
   }
 
-inline void UnlinkBetaPMFromNode(struct joinNode *join, struct partialMatch *thePM, intBool fromBlockedList)
+/* The detaching functions take a match out of one list and leave its own
+   links as they were, for callers that free it at once or link it again;
+   the unlinking functions also clear those links. */
+inline void DetachBetaPMFromNode(struct joinNode *join, struct partialMatch *thePM, intBool fromBlockedList)
   {
    if (thePM->prevInMemory == nullptr)
      {
@@ -341,7 +350,11 @@ inline void UnlinkBetaPMFromNode(struct joinNode *join, struct partialMatch *the
    else thePM->prevInMemory->nextInMemory = thePM->nextInMemory;
 
    if (thePM->nextInMemory != nullptr) thePM->nextInMemory->prevInMemory = thePM->prevInMemory;
+  }
 
+inline void UnlinkBetaPMFromNode(struct joinNode *join, struct partialMatch *thePM, intBool fromBlockedList)
+  {
+   DetachBetaPMFromNode(join, thePM, fromBlockedList);
    thePM->nextInMemory = nullptr;
    thePM->prevInMemory = nullptr;
   }
@@ -373,14 +386,29 @@ inline void UpdatePMLinks(struct partialMatch *thePM, struct partialMatch *lhsBi
    if (lhsBinds != nullptr) UpdatePMLeftLinks(thePM, lhsBinds);
   }
 
+/* The match has a right parent. */
+inline void DetachBetaPMFromRight(struct partialMatch *thePM)
+  {
+   VORTE_ASSERT(thePM->rightParent != nullptr);
+   if (thePM->prevRightChild == nullptr) thePM->rightParent->children = thePM->nextRightChild;
+   else thePM->prevRightChild->nextRightChild = thePM->nextRightChild;
+   if (thePM->nextRightChild != nullptr) thePM->nextRightChild->prevRightChild = thePM->prevRightChild;
+  }
+
+/* The match has a left parent. */
+inline void DetachBetaPMFromLeft(struct partialMatch *thePM)
+  {
+   VORTE_ASSERT(thePM->leftParent != nullptr);
+   if (thePM->prevLeftChild == nullptr) thePM->leftParent->children = thePM->nextLeftChild;
+   else thePM->prevLeftChild->nextLeftChild = thePM->nextLeftChild;
+   if (thePM->nextLeftChild != nullptr) thePM->nextLeftChild->prevLeftChild = thePM->prevLeftChild;
+  }
+
 inline void UnlinkBetaPMFromRight(struct partialMatch *thePM)
   {
    if (thePM->rightParent == nullptr) return;
 
-   if (thePM->prevRightChild == nullptr) thePM->rightParent->children = thePM->nextRightChild;
-   else thePM->prevRightChild->nextRightChild = thePM->nextRightChild;
-   if (thePM->nextRightChild != nullptr) thePM->nextRightChild->prevRightChild = thePM->prevRightChild;
-
+   DetachBetaPMFromRight(thePM);
    thePM->rightParent = nullptr;
    thePM->nextRightChild = nullptr;
    thePM->prevRightChild = nullptr;
@@ -390,10 +418,7 @@ inline void UnlinkBetaPMFromLeft(struct partialMatch *thePM)
   {
    if (thePM->leftParent == nullptr) return;
 
-   if (thePM->prevLeftChild == nullptr) thePM->leftParent->children = thePM->nextLeftChild;
-   else thePM->prevLeftChild->nextLeftChild = thePM->nextLeftChild;
-   if (thePM->nextLeftChild != nullptr) thePM->nextLeftChild->prevLeftChild = thePM->prevLeftChild;
-
+   DetachBetaPMFromLeft(thePM);
    thePM->leftParent = nullptr;
    thePM->nextLeftChild = nullptr;
    thePM->prevLeftChild = nullptr;

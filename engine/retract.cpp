@@ -11,14 +11,24 @@
 static struct joinNode *JoinOf(struct partialMatch *theMatch)
   { return (struct joinNode *) theMatch->owner; }
 
-/* A removed beta match loses its activation, its memory and its lineage,
-   then its logical support, and is freed. */
-static void RemoveBetaMatch(void *theEnv, struct partialMatch *theMatch)
+/* A removed beta match, whose descendants are gone, loses its activation,
+   its memory and its parents, then its logical support, and is freed. Its
+   own links are cleared only when it waits on the garbage list, as the
+   basis of the rule now firing: a block freed at once is read by nobody. */
+[[gnu::always_inline]] static inline void RemoveBetaMatch(void *theEnv, struct joinNode *join,
+                                                         struct partialMatch *theMatch)
   {
-   struct activation *theActivation = (struct activation *) MatchActivation(theMatch);
-   if (theActivation != nullptr) RemoveActivation(theEnv, theActivation, TRUE, TRUE);
-   UnlinkBetaPMFromNodeAndLineage(JoinOf(theMatch), theMatch, theMatch->blocked);
+   VORTE_ASSERT(theMatch->betaMemory && (theMatch->children == nullptr) && (JoinOf(theMatch) == join));
+   if (theMatch->activationf)
+     {
+      struct activation *theActivation = (struct activation *) ActivationSlot(theMatch);
+      if (theActivation != nullptr) RemoveActivation(theEnv, theActivation, TRUE, TRUE);
+     }
+   DetachBetaPMFromNode(join, theMatch, theMatch->blocked);
+   if (theMatch->rightParent != nullptr) DetachBetaPMFromRight(theMatch);
+   if (theMatch->leftParent != nullptr) DetachBetaPMFromLeft(theMatch);
    if (theMatch->dependentsf) RemoveLogicalSupport(theEnv, theMatch);
+   if (theMatch->busy) ClearPMLinks(theMatch);
    ReturnPartialMatch(theEnv, theMatch);
   }
 
@@ -72,7 +82,7 @@ void PosEntryRetractAlpha(void *theEnv, struct partialMatch *alphaMatch, struct 
         {
          if (betaMatch->children != nullptr)
            { PosEntryRetractBeta(theEnv, betaMatch, betaMatch->children, theEntity); }
-         RemoveBetaMatch(theEnv, betaMatch);
+         RemoveBetaMatch(theEnv, JoinOf(betaMatch), betaMatch);
         }
       betaMatch = nextMatch;
      }
@@ -128,21 +138,24 @@ void PosEntryRetractBeta(void *theEnv, struct partialMatch *parentMatch, struct 
 
       struct joinNode *join = JoinOf(current);
       struct stackEntry parent = stack[top - 1];
-      bool blockedByParent = join->joinFromTheRight && (join->rightSideEntryStructure == (void *) parent.theJoin);
-
       struct partialMatch *nextMatch;
-      bool popAfter = false;
-      if ((current->nextLeftChild != nullptr) && (! blockedByParent)) nextMatch = current->nextLeftChild;
-      else
+      if (join->joinFromTheRight && (join->rightSideEntryStructure == (void *) parent.theJoin))
         {
          nextMatch = parent.theMatch;
-         popAfter = true;
+         top--;
+         NegEntryRetractBeta(theEnv, join, parent.theMatch, current, theEntity);
+        }
+      else
+        {
+         nextMatch = current->nextLeftChild;
+         RemoveBetaMatch(theEnv, join, current);
+         if (nextMatch == nullptr)
+           {
+            nextMatch = parent.theMatch;
+            top--;
+           }
         }
 
-      if (blockedByParent) NegEntryRetractBeta(theEnv, join, parent.theMatch, current, theEntity);
-      else RemoveBetaMatch(theEnv, current);
-
-      if (popAfter) top--;
       if (nextMatch == parentMatch)
         {
          if (parentMatch->children == nullptr) return;

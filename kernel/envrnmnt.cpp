@@ -182,7 +182,7 @@ namespace
    void FreeEnvironmentRecords(struct environmentData *theEnvironment)
      {
       if (theEnvironment->theData[MEMORY_DATA] != nullptr)
-        { SystemFree(MemoryData(theEnvironment)->MemoryTable); }
+        { FreeMemoryTables(theEnvironment); }
       for (unsigned int i = 0; i < MAXIMUM_ENVIRONMENT_POSITIONS; i++)
         {
          SystemFree(theEnvironment->theData[i]);

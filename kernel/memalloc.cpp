@@ -1,8 +1,13 @@
 #include "memalloc.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+
+#ifdef __linux__
+#include <sys/mman.h>
+#endif
 
 #ifdef VORTE_POOLS_POISONED
 #include <sanitizer/asan_interface.h>
@@ -104,23 +109,141 @@ namespace
       return (GetEnvironmentData(theEnv, ROUTER_DATA) != nullptr) ? TRUE : FALSE;
      }
 
-   /* Every counted allocation: on failure release part of the pools, then all
+   const size_t FirstChunkBytes = (size_t) 256 * 1024;
+   const size_t LargestChunkBytes = (size_t) 32 * 1024 * 1024;
+   const size_t HugePageBytes = (size_t) 2 * 1024 * 1024;
+   /* With AddressSanitizer a poisoned gap follows every carved block, so
+      that a write past a record's end is caught as it is between blocks
+      of malloc. */
+#ifdef VORTE_POOLS_POISONED
+   const size_t CarveGuardBytes = 16;
+#else
+   const size_t CarveGuardBytes = 0;
+#endif
+
+   /* A carved block holds at least the link word that it keeps while it
+      waits to be handed out again. */
+   inline size_t CarvedSize(size_t size)
+     {
+      if (size < sizeof(struct memoryPtr)) size = sizeof(struct memoryPtr);
+      return (size + MEMORY_CARVE_GRAIN - 1) & ~(size_t) (MEMORY_CARVE_GRAIN - 1);
+     }
+
+   /* The list of the spare blocks of a size's class. */
+   inline struct memoryPtr **SpareList(struct memoryData *theMemory, size_t size)
+     {
+      size_t carvedClass = CarvedSize(size) / MEMORY_CARVE_GRAIN;
+      VORTE_ASSERT(carvedClass < MEMORY_CARVED_CLASSES);
+      return &theMemory->SpareBlocks[carvedClass];
+     }
+
+   inline intBool IsCarved(struct memoryData *theMemory, size_t size)
+     { return theMemory->CarvesBlocks && (size < MEM_TABLE_SIZE); }
+
+   /* A chunk is faulted in pages of 2 MiB where the kernel offers them for
+      the asking: one fault instead of 512. */
+   void AdviseHugePages([[maybe_unused]] char *start, [[maybe_unused]] size_t size)
+     {
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+      std::uintptr_t first = ((std::uintptr_t) start + HugePageBytes - 1) & ~(HugePageBytes - 1);
+      std::uintptr_t last = ((std::uintptr_t) start + size) & ~(HugePageBytes - 1);
+      if (last > first) madvise((void *) first, last - first, MADV_HUGEPAGE);
+#endif
+     }
+
+   /* Starts carving from a new chunk; FALSE when the system has none. The
+      rest of the previous chunk, smaller than the block that did not fit,
+      stays unused. */
+   intBool AddChunk(struct memoryData *theMemory)
+     {
+      size_t size = (theMemory->NextChunkSize != 0) ? theMemory->NextChunkSize : FirstChunkBytes;
+      char *start = (char *) SystemAllocate(size);
+      if (start == nullptr) return FALSE;
+
+      struct memoryChunk *chunk = (struct memoryChunk *) start;
+      chunk->next = theMemory->Chunks;
+      chunk->size = size;
+      theMemory->Chunks = chunk;
+      theMemory->ChunkFree = start + sizeof(struct memoryChunk);
+      theMemory->ChunkEnd = start + size;
+      theMemory->NextChunkSize = (size < LargestChunkBytes) ? 2 * size : size;
+      AdviseHugePages(start, size);
+      PoisonBlock(theMemory->ChunkFree, (size_t) (theMemory->ChunkEnd - theMemory->ChunkFree));
+      return TRUE;
+     }
+
+   /* The next piece of the newest chunk, or none when it cannot hold the
+      block; a chunk that was never obtained has no room. */
+   inline void *CarveFromChunk(struct memoryData *theMemory, size_t size)
+     {
+      size_t carved = CarvedSize(size);
+      std::uintptr_t alignment = ((carved % 16) == 0) ? 16 : MEMORY_CARVE_GRAIN;
+      std::uintptr_t at = ((std::uintptr_t) theMemory->ChunkFree + alignment - 1) & ~(alignment - 1);
+      if (at + carved + CarveGuardBytes > (std::uintptr_t) theMemory->ChunkEnd) return nullptr;
+      theMemory->ChunkFree = (char *) (at + carved + CarveGuardBytes);
+      UnpoisonBlock((void *) at, size);
+      return (void *) at;
+     }
+
+   /* A new chunk always holds a small block. */
+   [[gnu::noinline]] void *CarveFromNewChunk(struct memoryData *theMemory, size_t size)
+     {
+      if (! AddChunk(theMemory)) return nullptr;
+      void *block = CarveFromChunk(theMemory, size);
+      VORTE_ASSERT(block != nullptr);
+      return block;
+     }
+
+   /* A small block of an environment that carves: one given back before
+      in its class, or the next piece of the newest chunk; none when no new
+      chunk can be had. */
+   inline void *CarveBlock(struct memoryData *theMemory, size_t size)
+     {
+      struct memoryPtr **spare = SpareList(theMemory, size);
+      if (*spare != nullptr)
+        {
+         struct memoryPtr *block = *spare;
+         UnpoisonBlock(block, PoolBlockSize(size));
+         *spare = block->next;
+         return block;
+        }
+      void *block = CarveFromChunk(theMemory, size);
+      return (block != nullptr) ? block : CarveFromNewChunk(theMemory, size);
+     }
+
+   void ReturnCarvedBlock(struct memoryData *theMemory, void *block, size_t size)
+     {
+      struct memoryPtr **spare = SpareList(theMemory, size);
+      struct memoryPtr *link = (struct memoryPtr *) block;
+      UnpoisonBlock(link, sizeof(struct memoryPtr));
+      link->next = *spare;
+      *spare = link;
+      PoisonBlock(block, CarvedSize(size));
+     }
+
+   /* Large blocks (the arrays of big indexes, read at random) ask for huge
+      pages too, which spares most misses of the address translation. */
+   inline void *ObtainBlock(struct memoryData *theMemory, size_t size)
+     {
+      if (IsCarved(theMemory, size)) return CarveBlock(theMemory, size);
+      void *block = SystemAllocate(size);
+      if ((block != nullptr) && (size >= 2 * HugePageBytes)) AdviseHugePages((char *) block, size);
+      return block;
+     }
+
+   /* After the system refused a block: release part of the pools, then all
       of them, then let the out-of-memory function decide between giving up
       and trying again. Giving up ends the process unless the caller can do
       without the block (mayFail), which then gets none. */
-   void *CountedAllocate(void *theEnv, size_t size, intBool mayFail)
+   [[gnu::noinline]] void *ObtainAfterRefusal(void *theEnv, size_t size, intBool mayFail)
      {
-      void *block = SystemAllocate(size);
-      if (block == nullptr)
-        {
-         long portion = (long) (5 * size);
-         EnvReleaseMem(theEnv, (portion > 4096) ? portion : 4096, FALSE);
-         block = SystemAllocate(size);
-        }
+      long portion = (long) (5 * size);
+      EnvReleaseMem(theEnv, (portion > 4096) ? portion : 4096, FALSE);
+      void *block = ObtainBlock(MemoryData(theEnv), size);
       if (block == nullptr)
         {
          EnvReleaseMem(theEnv, -1, RoutersExist(theEnv));
-         block = SystemAllocate(size);
+         block = ObtainBlock(MemoryData(theEnv), size);
         }
       while (block == nullptr)
         {
@@ -129,19 +252,33 @@ namespace
             if (mayFail) return nullptr;
             EndForLackOfMemory(theEnv);
            }
-         block = SystemAllocate(size);
+         block = ObtainBlock(MemoryData(theEnv), size);
         }
+      return block;
+     }
 
-      MemoryData(theEnv)->MemoryAmount += (long) size;
-      MemoryData(theEnv)->MemoryCalls++;
+   /* Every counted allocation. */
+   inline void *CountedAllocate(void *theEnv, size_t size, intBool mayFail)
+     {
+      struct memoryData *theMemory = MemoryData(theEnv);
+      void *block = ObtainBlock(theMemory, size);
+      if (block == nullptr)
+        {
+         block = ObtainAfterRefusal(theEnv, size, mayFail);
+         if (block == nullptr) return nullptr;
+        }
+      theMemory->MemoryAmount += (long) size;
+      theMemory->MemoryCalls++;
       return block;
      }
 
    void CountedFree(void *theEnv, void *block, size_t size)
      {
-      SystemFree(block);
-      MemoryData(theEnv)->MemoryAmount -= (long) size;
-      MemoryData(theEnv)->MemoryCalls--;
+      struct memoryData *theMemory = MemoryData(theEnv);
+      if (IsCarved(theMemory, size)) ReturnCarvedBlock(theMemory, block, size);
+      else SystemFree(block);
+      theMemory->MemoryAmount -= (long) size;
+      theMemory->MemoryCalls--;
      }
   }
 
@@ -198,6 +335,21 @@ void InitializeMemory(void *theEnv)
       SystemAllocate(sizeof(struct memoryPtr *) * MEM_TABLE_SIZE);
    if (theMemory->MemoryTable == nullptr) EndForLackOfMemory(theEnv);
    std::memset(theMemory->MemoryTable, 0, sizeof(struct memoryPtr *) * MEM_TABLE_SIZE);
+   theMemory->CarvesBlocks = (TheSystemAllocator == nullptr);
+  }
+
+void FreeMemoryTables(void *theEnv)
+  {
+   struct memoryData *theMemory = MemoryData(theEnv);
+   SystemFree(theMemory->MemoryTable);
+   theMemory->MemoryTable = nullptr;
+   while (theMemory->Chunks != nullptr)
+     {
+      struct memoryChunk *chunk = theMemory->Chunks;
+      theMemory->Chunks = chunk->next;
+      UnpoisonBlock(chunk, chunk->size);
+      SystemFree(chunk);
+     }
   }
 
 void *genalloc(void *theEnv, size_t size)

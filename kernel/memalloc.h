@@ -37,6 +37,19 @@ struct memoryPtr
    struct memoryPtr *next;
   };
 
+/* The classes of carved blocks: sizes below MEM_TABLE_SIZE raised to a
+   multiple of MEMORY_CARVE_GRAIN bytes. */
+#define MEMORY_CARVE_GRAIN 8
+#define MEMORY_CARVED_CLASSES ((MEM_TABLE_SIZE + MEMORY_CARVE_GRAIN - 1) / MEMORY_CARVE_GRAIN + 1)
+
+/* The head of a large block obtained from the system allocator, from which
+   an environment carves its small blocks. */
+struct memoryChunk
+  {
+   struct memoryChunk *next;
+   size_t size;
+  };
+
 struct memoryData
   {
    long MemoryAmount;
@@ -47,12 +60,26 @@ struct memoryData
    struct memoryPtr **MemoryTable;
    size_t TempSize;
    size_t TempSize2;
+   /* The system side of the environment's small blocks (see the system
+      allocator below): whether it carves them, the chunks obtained, the part
+      of the newest one not carved yet, the size of the next one, and the
+      blocks given back to the system (by genfree or release-mem), by class,
+      to be handed out again. */
+   intBool CarvesBlocks;
+   struct memoryChunk *Chunks;
+   char *ChunkFree;
+   char *ChunkEnd;
+   size_t NextChunkSize;
+   struct memoryPtr *SpareBlocks[MEMORY_CARVED_CLASSES];
   };
 
 inline struct memoryData *MemoryData(void *theEnv)
   { return (struct memoryData *) GetEnvironmentData(theEnv, MEMORY_DATA); }
 
 void InitializeMemory(void *theEnv);
+/* The last step of an environment's destruction: gives back the free-list
+   heads and the chunks its small blocks were carved from. */
+void FreeMemoryTables(void *theEnv);
 void *genalloc(void *theEnv, size_t size);
 int genfree(void *theEnv, void *block, size_t size);
 void *genrealloc(void *theEnv, void *oldBlock, size_t oldSize, size_t newSize);
@@ -89,6 +116,17 @@ void genmemcpy(char *destination, const char *source, unsigned long size);
  * environment records obtain. The allocator is replaceable so that tests can
  * make it fail; a replacement answers none or a block that free accepts.
  * None restores malloc. The setting is process-wide.
+ *
+ * An environment created while no replacement is in force does not ask it
+ * for each block below MEM_TABLE_SIZE bytes: it carves those from chunks of
+ * 256 KiB, doubling up to 32 MiB, that it obtains from the allocator, so a
+ * block costs neither a call nor a header, and pages are faulted a chunk at
+ * a time (chunks ask for transparent huge pages). A block given back to the
+ * system waits for the next request of its class; the chunks go back with
+ * the environment. Carved blocks keep malloc's promise for the objects that
+ * fit in them: one whose size is a multiple of 16 bytes starts on 16, any
+ * other on 8. An environment created under a replacement asks it for every
+ * block, so that each one is a request that can fail.
  */
 typedef void *(*SystemAllocatorFunction)(size_t);
 SystemAllocatorFunction SetSystemAllocator(SystemAllocatorFunction allocator);

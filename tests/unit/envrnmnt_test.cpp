@@ -270,17 +270,18 @@ TEST(EnvironmentCleanup, AddingFailsWithoutMemory)
    EXPECT_TRUE(CleanupLog().empty());
   }
 
+/* The leftover block was carved from one of the environment's chunks,
+   which go back to the system with it. */
 TEST(EnvironmentDestruction, LeftoverMemoryIsReported)
   {
    void *theEnv = CreateEnvironment();
-   void *leftover = genalloc(theEnv, 24);
+   genalloc(theEnv, 24);
 
    intBool result;
    std::string report = DestroyQuietly(theEnv, &result);
    EXPECT_FALSE(result);
    EXPECT_EQ(report, "\n[ENVRNMNT8] Environment data not fully deallocated.\n");
    EXPECT_EQ(GetCurrentEnvironment(), nullptr);
-   SystemFree(leftover);
   }
 
 TEST_F(EnvironmentTest, DestructionIsRefusedWhileEvaluating)

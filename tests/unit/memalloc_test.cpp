@@ -1,3 +1,4 @@
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -198,6 +199,51 @@ TEST_F(MemoryTest, TryGenlongallocYieldsNoneWhenTheFunctionGivesUp)
    genlongfree(theEnv, block, 1000);
    EXPECT_EQ(EnvSetOutOfMemoryFunction(theEnv, DefaultOutOfMemoryFunction), GiveUp);
    EXPECT_EQ(capture->Take(), ReleaseMessages);
+  }
+
+/* Small blocks are carved from larger chunks; each still starts where
+   malloc would let an object of its size start. */
+TEST_F(MemoryTest, SmallBlocksAreAlignedForWhatFitsInThem)
+  {
+   std::vector<void *> blocks;
+   for (size_t size = 1; size < MEM_TABLE_SIZE; size++) blocks.push_back(gm2(theEnv, size));
+   for (size_t size = 1; size < MEM_TABLE_SIZE; size++)
+     {
+      std::uintptr_t address = (std::uintptr_t) blocks[size - 1];
+      EXPECT_EQ(address % (((size % 16) == 0) ? 16 : 8), 0u) << size;
+      rm(theEnv, blocks[size - 1], size);
+     }
+  }
+
+/* When the last chunk is used up and the system has no other, the pooled
+   blocks released by the retry serve the request. */
+TEST_F(MemoryTest, ReleasedPoolsServeSmallBlocksWhenNoChunkIsLeft)
+  {
+   EnvSetOutOfMemoryFunction(theEnv, GiveUp);
+   void *pooled = gm2(theEnv, 200);
+   long used = EnvMemUsed(theEnv);
+   std::vector<void *> taken;
+     {
+      FailAllocations failure(1, -1);
+      void *block;
+      while ((block = TryGenlongalloc(theEnv, 200)) != nullptr)
+        {
+         taken.push_back(block);
+         ASSERT_LT(taken.size(), 1000000u);
+        }
+      EXPECT_EQ(OutOfMemoryRequests(), (std::vector<size_t> { 200 }));
+      EXPECT_EQ(EnvMemUsed(theEnv), used + 200 * (long) taken.size());
+
+      rm(theEnv, pooled, 200);
+      EXPECT_EQ(TryGenlongalloc(theEnv, 200), pooled);
+      EXPECT_EQ(OutOfMemoryRequests().size(), 1u);
+      EXPECT_EQ(PoolSize(theEnv), 0UL);
+      EXPECT_EQ(EnvMemUsed(theEnv), used + 200 * (long) taken.size());
+     }
+   EXPECT_EQ(capture->Take(), ReleaseMessages);
+   for (void *block : taken) genlongfree(theEnv, block, 200);
+   genlongfree(theEnv, pooled, 200);
+   EXPECT_EQ(EnvMemUsed(theEnv), used - 200);
   }
 
 namespace
