@@ -252,11 +252,12 @@ inline void ClearPMLinks(struct partialMatch *thePM)
 /* The kinds of match that NewPartialMatch makes. */
 enum partialMatchKind { PM_ALPHA, PM_BETA, PM_NOT, PM_PSEUDO };
 
-/* A fresh match with no links: the flags of its kind, clear hash fields,
-   links and slots; the caller fills the binds. Written field by field, so
-   that the compiler sets the flag word in one store. */
-inline struct partialMatch *NewPartialMatch(void *theEnv, enum partialMatchKind kind, unsigned bcount,
-                                            int addActivationSlot, int addDependencySlot)
+/* A fresh match: the flags of its kind, clear hash fields and children,
+   empty slots; the caller fills the binds and writes the owner and links.
+   Written field by field, so that the compiler sets the flag word in one
+   store. */
+inline struct partialMatch *TakePartialMatch(void *theEnv, enum partialMatchKind kind, unsigned bcount,
+                                             int addActivationSlot, int addDependencySlot)
   {
    unsigned activationf = addActivationSlot ? 1 : 0;
    unsigned dependentsf = addDependencySlot ? 1 : 0;
@@ -272,31 +273,57 @@ inline struct partialMatch *NewPartialMatch(void *theEnv, enum partialMatchKind 
    theMatch->blocked = (kind == PM_NOT) ? 1 : 0;
    theMatch->bcount = bcount;
    theMatch->hashValue = 0;
-   theMatch->owner = nullptr;
    theMatch->hashExpression = nullptr;
    theMatch->children = nullptr;
-   ClearPMLinks(theMatch);
    if (activationf) theMatch->binds[bcount].theValue = nullptr;
    if (dependentsf) theMatch->binds[bcount + activationf].theValue = nullptr;
    return theMatch;
   }
 
-/* Copies binds one by one: a match holds few, fewer than a block copy
-   needs to pay for itself. */
-inline void CopyBinds(union genericMatch *target, const union genericMatch *source, unsigned count)
+/* A fresh match with no owner and no links. */
+inline struct partialMatch *NewPartialMatch(void *theEnv, enum partialMatchKind kind, unsigned bcount,
+                                            int addActivationSlot, int addDependencySlot)
   {
-   for (unsigned i = 0; i < count; i++) target[i] = source[i];
+   struct partialMatch *theMatch = TakePartialMatch(theEnv, kind, bcount, addActivationSlot, addDependencySlot);
+   theMatch->owner = nullptr;
+   ClearPMLinks(theMatch);
+   return theMatch;
   }
 
+/* Copies binds one by one: a match holds few, fewer than a block copy
+   needs to pay for itself. Up to eight are copied without a loop, from
+   the last down. */
+inline void CopyBinds(union genericMatch *target, const union genericMatch *source, unsigned count)
+  {
+   switch (count)
+     {
+      case 8: target[7] = source[7]; [[fallthrough]];
+      case 7: target[6] = source[6]; [[fallthrough]];
+      case 6: target[5] = source[5]; [[fallthrough]];
+      case 5: target[4] = source[4]; [[fallthrough]];
+      case 4: target[3] = source[3]; [[fallthrough]];
+      case 3: target[2] = source[2]; [[fallthrough]];
+      case 2: target[1] = source[1]; [[fallthrough]];
+      case 1: target[0] = source[0]; [[fallthrough]];
+      case 0: return;
+      default:
+        for (unsigned i = 0; i < count; i++) target[i] = source[i];
+     }
+  }
+
+/* The drive's makers of beta matches leave the owner and the links to
+   UpdatePMLinks, which the drive applies to every match it makes at once.
+   The right match of a merge is most often an alpha match, of one bind. */
 inline struct partialMatch *MergePartialMatches(void *theEnv, struct partialMatch *lhsBind,
                                                 struct partialMatch *rhsBind, int addActivationSlot,
                                                 int addDependencySlot)
   {
    unsigned lcount = lhsBind->bcount;
    struct partialMatch *linker =
-      NewPartialMatch(theEnv, PM_BETA, lcount + rhsBind->bcount, addActivationSlot, addDependencySlot);
+      TakePartialMatch(theEnv, PM_BETA, lcount + rhsBind->bcount, addActivationSlot, addDependencySlot);
    CopyBinds(linker->binds, lhsBind->binds, lcount);
-   CopyBinds(linker->binds + lcount, rhsBind->binds, rhsBind->bcount);
+   if (rhsBind->bcount == 1) linker->binds[lcount] = rhsBind->binds[0];
+   else CopyBinds(linker->binds + lcount, rhsBind->binds, rhsBind->bcount);
    return linker;
   }
 
@@ -304,7 +331,7 @@ inline struct partialMatch *CopyPartialMatch(void *theEnv, struct partialMatch *
                                              int addDependencySlot)
   {
    struct partialMatch *linker =
-      NewPartialMatch(theEnv, PM_BETA, list->bcount, addActivationSlot, addDependencySlot);
+      TakePartialMatch(theEnv, PM_BETA, list->bcount, addActivationSlot, addDependencySlot);
    CopyBinds(linker->binds, list->binds, list->bcount);
    return linker;
   }
@@ -314,7 +341,7 @@ inline struct partialMatch *AddNotMatch(void *theEnv, struct partialMatch *lhsBi
                                         int addDependencySlot)
   {
    unsigned lcount = lhsBind->bcount;
-   struct partialMatch *linker = NewPartialMatch(theEnv, PM_NOT, lcount + 1, addActivationSlot, addDependencySlot);
+   struct partialMatch *linker = TakePartialMatch(theEnv, PM_NOT, lcount + 1, addActivationSlot, addDependencySlot);
    CopyBinds(linker->binds, lhsBind->binds, lcount);
    linker->binds[lcount].theValue = nullptr;
    return linker;
@@ -377,13 +404,27 @@ inline void UpdatePMLeftLinks(struct partialMatch *thePM, struct partialMatch *p
    parent->children = thePM;
   }
 
+/* Writes every link of a new match: a parent not given leaves its links
+   clear. */
 inline void UpdatePMLinks(struct partialMatch *thePM, struct partialMatch *lhsBinds,
                           struct partialMatch *rhsBinds, struct joinNode *join, intBool toBlockedList)
   {
    LinkBetaPMToNode(join, thePM, toBlockedList);
    thePM->owner = join;
    if (rhsBinds != nullptr) UpdatePMAlphaLinks(thePM, rhsBinds);
+   else
+     {
+      thePM->rightParent = nullptr;
+      thePM->nextRightChild = nullptr;
+      thePM->prevRightChild = nullptr;
+     }
    if (lhsBinds != nullptr) UpdatePMLeftLinks(thePM, lhsBinds);
+   else
+     {
+      thePM->leftParent = nullptr;
+      thePM->nextLeftChild = nullptr;
+      thePM->prevLeftChild = nullptr;
+     }
   }
 
 /* The match has a right parent. */
