@@ -67,8 +67,9 @@ static bool NotLikeJoin(struct joinNode *join)
   }
 
 /* The outcome of the join test for a pair of matches. */
-static inline intBool TestOutcome(void *theEnv, struct joinNode *join, struct partialMatch *lhsBinds,
-                                  struct partialMatch *rhsBinds)
+[[gnu::always_inline]] static inline intBool TestOutcome(void *theEnv, struct joinNode *join,
+                                                        struct partialMatch *lhsBinds,
+                                                        struct partialMatch *rhsBinds)
   {
    if (join->networkTest == nullptr) return TRUE;
 
@@ -191,17 +192,42 @@ static void SetBlocker(struct partialMatch *notMatch, struct partialMatch *block
    UpdatePMAlphaLinks(notMatch, blocker);
   }
 
+/* A left match at a not join or a join from the right is wrapped in a
+   not-match, which the first candidate that passes the test blocks; a
+   not-match that none blocks is free and flows on. */
+static void NotLikeAssertLeft(void *theEnv, struct partialMatch *lhsBinds, struct joinNode *join)
+  {
+   struct partialMatch *notMatch =
+      AddNotMatch(theEnv, lhsBinds, join->ruleToActivate != nullptr, join->logicalJoin);
+   UpdatePMLinks(notMatch, lhsBinds, nullptr, join, TRUE);
+
+   if (join->firstJoin)
+     {
+      EmptyDrive(theEnv, join, notMatch);
+      return;
+     }
+
+   for (struct partialMatch *rhsBinds = RightCandidates(theEnv, notMatch, join);
+        rhsBinds != nullptr;
+        rhsBinds = rhsBinds->nextInMemory)
+     {
+      if (! TestOutcome(theEnv, join, notMatch, rhsBinds)) continue;
+      if (join->joinFromTheRight && (! SameLeftBinds(notMatch, rhsBinds))) continue;
+
+      SetBlocker(notMatch, rhsBinds);
+      return;
+     }
+   PNLDrive(theEnv, join, notMatch);
+  }
+
 void NetworkAssertLeft(void *theEnv, struct partialMatch *lhsBinds, struct joinNode *join)
   {
    if (JoinClosed(theEnv, join)) return;
 
-   bool notLike = NotLikeJoin(join);
-   if (notLike)
+   if (NotLikeJoin(join))
      {
-      struct partialMatch *notMatch =
-         AddNotMatch(theEnv, lhsBinds, join->ruleToActivate != nullptr, join->logicalJoin);
-      UpdatePMLinks(notMatch, lhsBinds, nullptr, join, TRUE);
-      lhsBinds = notMatch;
+      NotLikeAssertLeft(theEnv, lhsBinds, join);
+      return;
      }
 
    if (join->firstJoin)
@@ -214,18 +240,8 @@ void NetworkAssertLeft(void *theEnv, struct partialMatch *lhsBinds, struct joinN
         rhsBinds != nullptr;
         rhsBinds = rhsBinds->nextInMemory)
      {
-      if (! TestOutcome(theEnv, join, lhsBinds, rhsBinds)) continue;
-      if (join->joinFromTheRight && (! SameLeftBinds(lhsBinds, rhsBinds))) continue;
-
-      if (notLike)
-        {
-         SetBlocker(lhsBinds, rhsBinds);
-         return;
-        }
-      PPDrive(theEnv, lhsBinds, rhsBinds, join);
+      if (TestOutcome(theEnv, join, lhsBinds, rhsBinds)) PPDrive(theEnv, lhsBinds, rhsBinds, join);
      }
-
-   if (notLike) PNLDrive(theEnv, join, lhsBinds);
   }
 
 /********************/
