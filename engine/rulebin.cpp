@@ -308,6 +308,28 @@ namespace
       return true;
      }
 
+   /* A rule's actions read the binds of the matches its last join makes,
+      so the join that activates a rule is its last join. Its logical join
+      is one of those its matches came through, and gives its matches the
+      dependents slot that the rule's logical support is kept in. */
+   bool RulesFitTheirJoins(struct defruleBinaryData *data)
+     {
+      for (long i = 0; i < data->NumberOfJoins; i++)
+        {
+         struct defrule *theRule = data->JoinArray[i].ruleToActivate;
+         if ((theRule != nullptr) && (theRule->lastJoin != &data->JoinArray[i])) return false;
+        }
+      for (long i = 0; i < data->NumberOfDefrules; i++)
+        {
+         struct defrule *theRule = &data->DefruleArray[i];
+         if (theRule->logicalJoin == nullptr) continue;
+         struct joinNode *theJoin = theRule->lastJoin;
+         while ((theJoin != nullptr) && (theJoin != theRule->logicalJoin)) theJoin = theJoin->lastLevel;
+         if ((theJoin == nullptr) || ! theJoin->logicalJoin) return false;
+        }
+      return true;
+     }
+
    intBool BloadBinaryItem(void *theEnv)
      {
       struct defruleBinaryData *data = DefruleBinaryData(theEnv);
@@ -320,7 +342,7 @@ namespace
                              UpdateDefruleModule) &&
              BloadandRefresh(theEnv, data->NumberOfDefrules, BSAVE_DEFRULE_SIZE, UpdateDefrule) &&
              BloadandRefresh(theEnv, data->NumberOfJoins, BSAVE_JOIN_SIZE, UpdateJoin) &&
-             JoinLinksEnd(data) && JoinDepthsAgree(data);
+             JoinLinksEnd(data) && JoinDepthsAgree(data) && RulesFitTheirJoins(data);
      }
 
    void FreeLoadedArrays(void *theEnv)

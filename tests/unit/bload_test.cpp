@@ -563,6 +563,25 @@ namespace
       return -1;
      }
 
+   /* The rule's first join, which completes the rule before it, gets the
+      rule whose actions read the third pattern to activate. */
+   bool ActivateADeeperRule(std::string &image, const ImageLayout &layout)
+     {
+      long first = FindJoin(image, layout, 1, 0);
+      if (first < 0) return false;
+      ImageLayout::SetLong(image, layout.JoinRecord(image, (std::size_t) first) + 32, 1);
+      return true;
+     }
+
+   /* The rule's logical join becomes its last join, whose matches have no
+      dependents slot. */
+   bool MakeTheLastJoinLogical(std::string &image, const ImageLayout &layout)
+     {
+      std::size_t rule = layout.RuleRecord(image, 0);
+      ImageLayout::SetLong(image, rule + 32, ImageLayout::Long(image, rule + 36));
+      return true;
+     }
+
    struct joinRecordCase
      {
       const char *what;
@@ -615,10 +634,11 @@ namespace
   }
 
 /* The tests and fetches of a join find their patterns by the depth of the
-   join, and a join from the right compares the binds of its left input
-   with those of its group's last join: an image whose joins disagree on
-   these, or whose join from the right reads a fact from the right, is
-   refused. */
+   join, a join from the right compares the binds of its left input with
+   those of its group's last join, and a rule's actions and logical
+   support read the binds of its last join's matches: an image whose
+   joins and rules disagree on these, or whose join from the right reads a
+   fact from the right, is refused. */
 TEST_F(BloadTest, JoinsWhoseDepthsOrRightInputsDisagreeAreRefused)
   {
    const std::string group =
@@ -626,8 +646,18 @@ TEST_F(BloadTest, JoinsWhoseDepthsOrRightInputsDisagreeAreRefused)
       "(defrule r (a (x ?x)) (b (x ?x)) (not (and (c (y ?x)) (b (z ?x)))) => (printout t hit crlf))\n";
    const std::string twoFacts =
       std::string(FactTemplates) + "(defrule r (a (x ?x)) (b (x ?x)) => (printout t hit crlf))\n";
+   const std::string twoRules =
+      std::string(FactTemplates) + "(defrule r1 (a (x ?x)) => (printout t ?x crlf))\n"
+                                   "(defrule r2 (a (x ?x)) (b (x ?x)) (c (y ?y)) => (printout t ?y crlf))\n";
+   const std::string logical =
+      std::string(FactTemplates) + "(defrule r (logical (a (x ?x))) (b (x ?x)) => (assert (c (y ?x))))\n";
    const char *aAndB = "(progn (assert (a (x 1)) (b (x 1))) (run))";
    const joinRecordCase cases[] = {
+      { "a join activates a rule that another join completes", twoRules.c_str(), ActivateADeeperRule,
+        "(progn (assert (a (x 1)) (b (x 1)) (c (y 2))) (run))", "2\n1\n" },
+      { "a rule's logical join keeps no logical support", logical.c_str(), MakeTheLastJoinLogical,
+        "(progn (assert (a (x 1)) (b (x 1))) (run) (retract 0) (facts))",
+        "f-1     (b (x 1) (z nil))\nFor a total of 1 fact.\n" },
       { "a join one deeper than its left input's next", twoFacts.c_str(), DeepenLastJoin, aAndB, "hit\n" },
       { "a join from the right tests a fact on its right", group.c_str(), TestAJoinFromTheRight, aAndB, "hit\n" },
       { "a join from the right entered from a shallower join", group.c_str(),

@@ -99,13 +99,14 @@ struct ImageLayout
       return std::string::npos;
      }
 
+   /* The record of rule disjunct index (from 0) in the defrule data
+      section. */
+   std::size_t RuleRecord(const std::string &image, std::size_t index) const
+     { return data.at("defrule") + 12 * (std::size_t) Long(image, storage.at("defrule")) + 44 * index; }
+
    /* The record of join index (from 0) in the defrule data section. */
    std::size_t JoinRecord(const std::string &image, std::size_t index) const
-     {
-      std::size_t counts = storage.at("defrule");
-      return data.at("defrule") + 12 * (std::size_t) Long(image, counts) + 44 * (std::size_t) Long(image, counts + 4) +
-             36 * index;
-     }
+     { return RuleRecord(image, (std::size_t) Long(image, storage.at("defrule") + 4)) + 36 * index; }
 
    private:
       /* Name fields and sections up to the footer, whose name starts with
