@@ -58,7 +58,8 @@ void AgendaClearFunction(void *theEnv)
    PlacePendingActivations(theEnv);
    AgendaData(theEnv)->NextActivationTimetag = 0;
    AgendaData(theEnv)->PendingFrom = 0;
-   for (struct sortedBasis &entry : AgendaData(theEnv)->SortedBases) entry.theActivation = nullptr;
+   AgendaData(theEnv)->PendingScannedTo = 0;
+   for (struct keptBasis &entry : AgendaData(theEnv)->KeptBases) entry.theActivation = nullptr;
   }
 
 static struct defruleModule *RuleModuleOf(struct defrule *theRule)
@@ -77,10 +78,13 @@ static void TraceActivation(void *theEnv, const char *prefix, struct activation 
 
 /* Placing can wait while every group keeps its strategy's order: not after
    an activation was moved or given another salience, nor for lex and mea
-   after an entity took a new time tag under a basis. */
+   after an entity took a new time tag under a basis. Depth and breadth do
+   not wait: a new activation goes at an end of its group, after one
+   comparison with that end, while both records are still in the cache. */
 static bool PlacementCanWait(struct agendaData *data)
   {
    if (data->UnorderedGroups) return false;
+   if ((data->Strategy == DEPTH_STRATEGY) || (data->Strategy == BREADTH_STRATEGY)) return false;
    bool tagOrder = (data->Strategy == LEX_STRATEGY) || (data->Strategy == MEA_STRATEGY);
    return ! (tagOrder && data->ChangedBases);
   }
@@ -113,12 +117,46 @@ void PlacePendingActivations(void *theEnv)
      }
    data->PendingLast = nullptr;
    data->PendingFrom = data->NextActivationTimetag;
+   data->PendingScannedTo = data->NextActivationTimetag;
   }
 
+/* Whether the time tag lies in [from, to), counted as the time tags wrap. */
+static bool TimetagBetween(std::uint32_t timetag, std::uint32_t from, std::uint32_t to)
+  { return (std::uint32_t) (timetag - from) < (std::uint32_t) (to - from); }
+
 static bool PlacementPending(struct agendaData *data, struct activation *theActivation)
+  { return TimetagBetween(theActivation->timetag, data->PendingFrom, data->NextActivationTimetag); }
+
+/* A firing's actions mostly take away much of what the agenda held and make
+   new activations, so that most pending activations are removed before the
+   run loop looks again. It therefore compares each pending one of the module
+   with the first in the strategy's order so far, once, instead of placing
+   them. The pending activations that outlive the firing were compared for
+   nothing; they are the oldest pending ones, and all are placed at the next
+   look, so that no activation is compared more than once unplaced. */
+struct activation *FirstActivationToFire(void *theEnv, struct defruleModule *theModuleItem)
   {
-   return (std::uint32_t) (theActivation->timetag - data->PendingFrom) <
-          (std::uint32_t) (data->NextActivationTimetag - data->PendingFrom);
+   struct agendaData *data = AgendaData(theEnv);
+   struct activation *firstPlaced = theModuleItem->agenda;
+   if (data->PendingFirst == nullptr) return firstPlaced;
+   if (TimetagBetween(data->PendingFirst->timetag, data->PendingFrom, data->PendingScannedTo))
+     {
+      PlacePendingActivations(theEnv);
+      return theModuleItem->agenda;
+     }
+
+   struct activation *firstPending = nullptr;
+   for (struct activation *pending = data->PendingFirst; pending != nullptr; pending = pending->next)
+     {
+      if (RuleModuleOf(pending->theRule) != theModuleItem) continue;
+      if ((firstPending == nullptr) || (! ActivationComesBefore(theEnv, firstPending, pending)))
+        { firstPending = pending; }
+     }
+   data->PendingScannedTo = data->NextActivationTimetag;
+
+   if (firstPending == nullptr) return firstPlaced;
+   if ((firstPlaced != nullptr) && ActivationComesBefore(theEnv, firstPlaced, firstPending)) return firstPlaced;
+   return firstPending;
   }
 
 static void UnlinkPendingActivation(struct agendaData *data, struct activation *theActivation)
@@ -268,8 +306,10 @@ intBool DetachActivation(void *theEnv, void *vTheActivation)
       SystemError(theEnv, "AGENDA", 1);
       return FALSE;
      }
-   PlacePendingActivations(theEnv);
-   UnlinkActivation(theEnv, (struct activation *) vTheActivation);
+   struct agendaData *data = AgendaData(theEnv);
+   struct activation *theActivation = (struct activation *) vTheActivation;
+   if (PlacementPending(data, theActivation)) UnlinkPendingActivation(data, theActivation);
+   else UnlinkActivation(theEnv, theActivation);
    return TRUE;
   }
 
@@ -519,7 +559,7 @@ void BasisTimeTagsChanging(void *theEnv)
    if ((data->NumberOfActivations == 0) || data->ChangedBases) return;
    PlacePendingActivations(theEnv);
    data->ChangedBases = TRUE;
-   for (struct sortedBasis &entry : data->SortedBases) entry.theActivation = nullptr;
+   for (struct keptBasis &entry : data->KeptBases) entry.theActivation = nullptr;
   }
 
 /* Saliences evaluated while the agenda or a rule's matches are walked are

@@ -46,18 +46,18 @@ struct salienceGroup
    struct salienceGroup *prev;
   };
 
-/* The sorted time tags of one activation's basis, kept for lex and mea,
-   which compare a new activation with the same few neighbours again and
-   again. */
-#define SORTED_BASIS_CACHE_SIZE 64
-#define SORTED_BASIS_TAGS 16
+/* The time tags of one activation's basis in bind order, kept for lex and
+   mea, which compare a new activation with the same few neighbours again
+   and again. */
+#define KEPT_BASIS_CACHE_SIZE 64
+#define KEPT_BASIS_TAGS 16
 
-struct sortedBasis
+struct keptBasis
   {
    struct activation *theActivation;
    std::uint32_t timetag;
    unsigned count;
-   long long tags[SORTED_BASIS_TAGS];
+   long long tags[KEPT_BASIS_TAGS];
   };
 
 struct agendaData
@@ -81,18 +81,21 @@ struct agendaData
       of an activation (an instance modified in a slot that the pattern
       does not restrict): the activation keeps its place, so lex and mea
       groups may be out of order. Until every agenda is empty or reordered
-      they are walked as the strategies say and no sorted basis is kept. */
+      they are walked as the strategies say and no basis's tags are kept. */
    int ChangedBases;
-   struct sortedBasis SortedBases[SORTED_BASIS_CACHE_SIZE];
+   struct keptBasis KeptBases[KEPT_BASIS_CACHE_SIZE];
    /* Activations made since the agendas were last read, in the order they
       were made, linked through prev and next, not yet placed. While every
       group keeps its strategy's order, an activation's place does not
       depend on when it is placed, so placing waits until something reads
       an agenda and activations removed before that are never placed. The
-      pending ones are those whose time tag is at least PendingFrom. */
+      pending ones are those whose time tag is at least PendingFrom; those
+      below PendingScannedTo were compared by the run loop's last look for
+      the first activation, and are placed at the next. */
    struct activation *PendingFirst;
    struct activation *PendingLast;
    std::uint32_t PendingFrom;
+   std::uint32_t PendingScannedTo;
   };
 
 inline struct agendaData *AgendaData(void *theEnv)
@@ -110,6 +113,11 @@ void BasisTimeTagsChanging(void *theEnv);
 /* Places the activations made since the agendas were last read; every
    operation that reads an agenda or its salience groups does this first. */
 void PlacePendingActivations(void *theEnv);
+
+/* The activation that comes first on the module's agenda, pending ones
+   included, for the run loop, which detaches it next: the pending ones
+   need not be placed for that. */
+struct activation *FirstActivationToFire(void *theEnv, struct defruleModule *theModuleItem);
 
 /* Adding and removing activations. */
 void AddActivation(void *theEnv, void *vTheRule, void *vBinds);

@@ -9,10 +9,8 @@
 /* The outcome of comparing an existing activation with a new one. */
 enum Dominance { NEW_DOMINATES, EXISTING_DOMINATES, EQUALLY_DOMINANT };
 
-/* The time tags of a basis's entities, -1 for an empty bind, largest first.
-   A basis holds few binds, mostly in descending order already: the tags are
-   gathered first, then put in order by insertion. */
-static unsigned SortPartialMatch(struct partialMatch *binds, long long *sorted)
+/* The time tags of a basis's entities in bind order, -1 for an empty bind. */
+static unsigned GatherTimeTags(struct partialMatch *binds, long long *tags)
   {
    unsigned count = binds->bcount;
    const union genericMatch *theBinds = binds->binds;
@@ -20,124 +18,168 @@ static unsigned SortPartialMatch(struct partialMatch *binds, long long *sorted)
      {
       const struct alphaMatch *theMatch = theBinds[i].theMatch;
       const struct patternEntity *theEntity = (theMatch != nullptr) ? theMatch->matchingItem : nullptr;
-      sorted[i] = (theEntity != nullptr) ? (long long) theEntity->timeTag : -1;
-     }
-
-   for (unsigned i = 1; i < count; i++)
-     {
-      long long tag = sorted[i];
-      if (sorted[i - 1] >= tag) continue;
-      unsigned j = i;
-      do
-        {
-         sorted[j] = sorted[j - 1];
-         j--;
-        }
-      while ((j > 0) && (sorted[j - 1] < tag));
-      sorted[j] = tag;
+      tags[i] = (theEntity != nullptr) ? (long long) theEntity->timeTag : -1;
      }
    return count;
   }
 
-/* The new activation of one placement, with its sorted time tags made at
-   the first comparison that needs them, once for the whole placement. */
-struct placement
+/* Largest first. A basis holds few binds, mostly in descending order
+   already: insertion sorts them in about one pass. */
+static void SortTimeTags(long long *tags, unsigned count)
   {
-   void *theEnv;
-   struct activation *newActivation;
-   mutable bool sorted;
-   mutable unsigned newCount;
-   mutable long long newTags[MAXIMUM_BIND_COUNT + 1];
-
-   const long long *SortedTags() const
+   for (unsigned i = 1; i < count; i++)
      {
-      if (! sorted) newCount = SortPartialMatch(newActivation->basis, newTags);
-      sorted = true;
-      return newTags;
+      long long tag = tags[i];
+      if (tags[i - 1] >= tag) continue;
+      unsigned j = i;
+      do
+        {
+         tags[j] = tags[j - 1];
+         j--;
+        }
+      while ((j > 0) && (tags[j - 1] < tag));
+      tags[j] = tag;
      }
-  };
-
-/* The sorted time tags of an activation on the agenda: kept, while every
-   time tag of every basis is fixed, for the activations compared last. */
-static const long long *ExistingTags(void *theEnv, struct activation *existing, long long *scratch, unsigned *count)
-  {
-   struct agendaData *data = AgendaData(theEnv);
-   if (data->ChangedBases || (existing->basis->bcount > SORTED_BASIS_TAGS))
-     {
-      *count = SortPartialMatch(existing->basis, scratch);
-      return scratch;
-     }
-
-   struct sortedBasis &entry = data->SortedBases[(existing->timetag) % SORTED_BASIS_CACHE_SIZE];
-   if ((entry.theActivation != existing) || (entry.timetag != existing->timetag))
-     {
-      entry.theActivation = existing;
-      entry.timetag = existing->timetag;
-      entry.count = SortPartialMatch(existing->basis, entry.tags);
-     }
-   *count = entry.count;
-   return entry.tags;
   }
 
-/* The new activation's tags, sorted for this placement, serve the next
-   placements that compare with it. */
-static void KeepSortedTags(struct agendaData *data, const struct placement &thePlacement)
+/* The lex order of two bases: their time tags sorted largest first are
+   compared position by position, the first larger tag dominating, then the
+   basis with more binds. */
+static enum Dominance CompareSortedTags(const long long *existingTags, unsigned existingCount,
+                                        const long long *newTags, unsigned newCount)
   {
-   struct activation *newActivation = thePlacement.newActivation;
-   if ((! thePlacement.sorted) || data->ChangedBases || (thePlacement.newCount > SORTED_BASIS_TAGS))
-     { return; }
-
-   struct sortedBasis &entry = data->SortedBases[(newActivation->timetag) % SORTED_BASIS_CACHE_SIZE];
-   entry.theActivation = newActivation;
-   entry.timetag = newActivation->timetag;
-   entry.count = thePlacement.newCount;
-   std::memcpy(entry.tags, thePlacement.newTags, sizeof(long long) * thePlacement.newCount);
-  }
-
-static enum Dominance ComparePartialMatches(struct activation *existing, const struct placement &thePlacement)
-  {
-   long long scratch[MAXIMUM_BIND_COUNT + 1];
-   unsigned existingCount;
-   const long long *existingTags = ExistingTags(thePlacement.theEnv, existing, scratch, &existingCount);
-   const long long *newTags = thePlacement.SortedTags();
-   unsigned newCount = thePlacement.newCount;
-
    unsigned shorter = std::min(existingCount, newCount);
    for (unsigned i = 0; i < shorter; i++)
      {
       if (newTags[i] > existingTags[i]) return NEW_DOMINATES;
       if (newTags[i] < existingTags[i]) return EXISTING_DOMINATES;
      }
-
    if (newCount > existingCount) return NEW_DOMINATES;
    if (newCount < existingCount) return EXISTING_DOMINATES;
+   return EQUALLY_DOMINANT;
+  }
+
+/* The same order from the tags in bind order. The first difference of the
+   sorted arrays is the largest tag that one basis holds more often than the
+   other (a longer basis whose first tags are the other's holds its extra
+   ones), and that basis dominates. Tags equal at the same bind position are
+   held by both and cancel out; then, unless both hold the largest tag left,
+   it decides without sorting. Activations of one rule mostly differ in a
+   few binds only. */
+static enum Dominance CompareTimeTags(const long long *existingTags, unsigned existingCount,
+                                      const long long *newTags, unsigned newCount)
+  {
+   const long long NO_TAG = -2;
+   long long existingLargest = NO_TAG, newLargest = NO_TAG;
+   unsigned shorter = std::min(existingCount, newCount);
+   for (unsigned i = 0; i < shorter; i++)
+     {
+      if (existingTags[i] == newTags[i]) continue;
+      existingLargest = std::max(existingLargest, existingTags[i]);
+      newLargest = std::max(newLargest, newTags[i]);
+     }
+   for (unsigned i = shorter; i < existingCount; i++) existingLargest = std::max(existingLargest, existingTags[i]);
+   for (unsigned i = shorter; i < newCount; i++) newLargest = std::max(newLargest, newTags[i]);
+
+   if (newLargest > existingLargest) return NEW_DOMINATES;
+   if (newLargest < existingLargest) return EXISTING_DOMINATES;
+   if (newLargest == NO_TAG) return EQUALLY_DOMINANT;
+
+   long long existingSorted[MAXIMUM_BIND_COUNT + 1], newSorted[MAXIMUM_BIND_COUNT + 1];
+   std::copy(existingTags, existingTags + existingCount, existingSorted);
+   std::copy(newTags, newTags + newCount, newSorted);
+   SortTimeTags(existingSorted, existingCount);
+   SortTimeTags(newSorted, newCount);
+   return CompareSortedTags(existingSorted, existingCount, newSorted, newCount);
+  }
+
+/* The new activation of one placement, with its basis's time tags gathered
+   at the first comparison that needs them, once for the whole placement. */
+struct placement
+  {
+   void *theEnv;
+   struct activation *newActivation;
+   mutable bool gathered;
+   mutable unsigned newCount;
+   mutable long long newTags[MAXIMUM_BIND_COUNT + 1];
+
+   const long long *Tags() const
+     {
+      if (! gathered) newCount = GatherTimeTags(newActivation->basis, newTags);
+      gathered = true;
+      return newTags;
+     }
+  };
+
+/* The time tags of an activation on the agenda: kept, while every time tag
+   of every basis is fixed, for the activations compared last. */
+static const long long *ExistingTags(void *theEnv, struct activation *existing, long long *scratch, unsigned *count)
+  {
+   struct agendaData *data = AgendaData(theEnv);
+   if (data->ChangedBases || (existing->basis->bcount > KEPT_BASIS_TAGS))
+     {
+      *count = GatherTimeTags(existing->basis, scratch);
+      return scratch;
+     }
+
+   struct keptBasis &entry = data->KeptBases[(existing->timetag) % KEPT_BASIS_CACHE_SIZE];
+   if ((entry.theActivation != existing) || (entry.timetag != existing->timetag))
+     {
+      entry.theActivation = existing;
+      entry.timetag = existing->timetag;
+      entry.count = GatherTimeTags(existing->basis, entry.tags);
+     }
+   *count = entry.count;
+   return entry.tags;
+  }
+
+/* The new activation's tags, gathered for this placement, serve the next
+   placements that compare with it. */
+static void KeepGatheredTags(struct agendaData *data, const struct placement &thePlacement)
+  {
+   struct activation *newActivation = thePlacement.newActivation;
+   if ((! thePlacement.gathered) || data->ChangedBases || (thePlacement.newCount > KEPT_BASIS_TAGS)) return;
+
+   struct keptBasis &entry = data->KeptBases[(newActivation->timetag) % KEPT_BASIS_CACHE_SIZE];
+   entry.theActivation = newActivation;
+   entry.timetag = newActivation->timetag;
+   entry.count = thePlacement.newCount;
+   std::memcpy(entry.tags, thePlacement.newTags, sizeof(long long) * thePlacement.newCount);
+  }
+
+/* lex compares the whole bases, then the rules' complexities; mea first
+   the first binds' time tags (-1 for none): the new activation dominates
+   when its tag is the larger and positive, or the existing one's is the
+   larger and not positive, so that an empty first bind ranks above a first
+   entity with time tag 0. */
+static enum Dominance CompareActivations(int strategy, struct activation *existing,
+                                         const struct placement &thePlacement)
+  {
+   long long scratch[MAXIMUM_BIND_COUNT + 1];
+   unsigned existingCount;
+   const long long *existingTags = ExistingTags(thePlacement.theEnv, existing, scratch, &existingCount);
+   const long long *newTags = thePlacement.Tags();
+   unsigned newCount = thePlacement.newCount;
+
+   if (strategy == MEA_STRATEGY)
+     {
+      long long existingTag = (existingCount == 0) ? -1 : existingTags[0];
+      long long newTag = (newCount == 0) ? -1 : newTags[0];
+      if (existingTag != newTag)
+        {
+         if ((newTag > existingTag) && (newTag > 0)) return NEW_DOMINATES;
+         if ((existingTag > newTag) && (existingTag <= 0)) return NEW_DOMINATES;
+         return EXISTING_DOMINATES;
+        }
+     }
+
+   enum Dominance outcome = CompareTimeTags(existingTags, existingCount, newTags, newCount);
+   if (outcome != EQUALLY_DOMINANT) return outcome;
 
    unsigned newComplexity = thePlacement.newActivation->theRule->complexity;
    if (newComplexity > existing->theRule->complexity) return NEW_DOMINATES;
    if (newComplexity < existing->theRule->complexity) return EXISTING_DOMINATES;
    return EQUALLY_DOMINANT;
-  }
-
-static long long FirstBindTimeTag(struct activation *theActivation)
-  {
-   struct partialMatch *basis = theActivation->basis;
-   if (basis->bcount == 0) return -1;
-   struct alphaMatch *theMatch = basis->binds[0].theMatch;
-   if ((theMatch == nullptr) || (theMatch->matchingItem == nullptr)) return -1;
-   return (long long) theMatch->matchingItem->timeTag;
-  }
-
-/* The first patterns decide; an empty first bind ranks above a first
-   entity with time tag 0. */
-static enum Dominance CompareMEA(struct activation *existing, const struct placement &thePlacement)
-  {
-   long long existingTag = FirstBindTimeTag(existing);
-   long long newTag = FirstBindTimeTag(thePlacement.newActivation);
-
-   if (existingTag == newTag) return ComparePartialMatches(existing, thePlacement);
-   if ((newTag > existingTag) && (newTag > 0)) return NEW_DOMINATES;
-   if ((existingTag > newTag) && (existingTag <= 0)) return NEW_DOMINATES;
-   return EXISTING_DOMINATES;
   }
 
 /* Whether an activation of the group comes before the new one: the order
@@ -153,8 +195,7 @@ static bool ComesBefore(int strategy, struct activation *current, const struct p
       case LEX_STRATEGY:
       case MEA_STRATEGY:
         {
-         enum Dominance outcome = (strategy == LEX_STRATEGY) ? ComparePartialMatches(current, thePlacement)
-                                                             : CompareMEA(current, thePlacement);
+         enum Dominance outcome = CompareActivations(strategy, current, thePlacement);
          return (outcome == EXISTING_DOMINATES) || ((outcome == EQUALLY_DOMINANT) && newer);
         }
       case COMPLEXITY_STRATEGY:
@@ -263,7 +304,7 @@ void PlaceActivation(void *theEnv, struct activation **whichAgenda, struct activ
    struct placement thePlacement;
    thePlacement.theEnv = theEnv;
    thePlacement.newActivation = newActivation;
-   thePlacement.sorted = false;
+   thePlacement.gathered = false;
    thePlacement.newCount = 0;
 
    struct activation *previousLast = (theGroup->prev == nullptr) ? nullptr : theGroup->prev->last;
@@ -289,7 +330,21 @@ void PlaceActivation(void *theEnv, struct activation **whichAgenda, struct activ
      }
    data->LastPlacement = newActivation;
    data->LastPlacementGroup = theGroup;
-   KeepSortedTags(data, thePlacement);
+   KeepGatheredTags(data, thePlacement);
+  }
+
+intBool ActivationComesBefore(void *theEnv, struct activation *theActivation, struct activation *other)
+  {
+   if (theActivation->salience != other->salience) return theActivation->salience > other->salience;
+   struct placement thePlacement;
+   thePlacement.theEnv = theEnv;
+   thePlacement.newActivation = other;
+   thePlacement.gathered = false;
+   thePlacement.newCount = 0;
+   if (ComesBefore(AgendaData(theEnv)->Strategy, theActivation, thePlacement)) return TRUE;
+   /* The one that comes first is mostly compared again next. */
+   KeepGatheredTags(AgendaData(theEnv), thePlacement);
+   return FALSE;
   }
 
 /********************/

@@ -22,6 +22,10 @@
    its salience group, and updates the group's ends. */
 void PlaceActivation(void *theEnv, struct activation **whichAgenda, struct activation *newActivation,
                      struct salienceGroup *theGroup);
+/* Whether the activation comes before the other one on their module's
+   agenda once both are placed: by salience, then in the strategy's order.
+   Only while every group keeps that order. */
+intBool ActivationComesBefore(void *theEnv, struct activation *theActivation, struct activation *other);
 int EnvSetStrategy(void *theEnv, int value);
 int EnvGetStrategy(void *theEnv);
 const char *GetStrategyName(int strategy);

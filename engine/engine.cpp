@@ -309,11 +309,10 @@ struct activation *NextActivationToFire(void *theEnv)
   {
    struct engineData *data = EngineData(theEnv);
 
-   PlacePendingActivations(theEnv);
    if (data->FocusStack == nullptr) EnvFocus(theEnv, EnvFindDefmodule(theEnv, "MAIN"));
    while (data->FocusStack != nullptr)
      {
-      struct activation *theActivation = data->FocusStack->theDefruleModule->agenda;
+      struct activation *theActivation = FirstActivationToFire(theEnv, data->FocusStack->theDefruleModule);
       if (theActivation != nullptr) return theActivation;
       EnvPopFocus(theEnv);
      }

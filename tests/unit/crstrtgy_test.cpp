@@ -1,5 +1,7 @@
 #include "network_fixture.h"
 
+#include <algorithm>
+#include <functional>
 #include <random>
 
 namespace
@@ -203,43 +205,92 @@ TEST_F(NetworkTest, SearchingFromTheLastPlacementKeepsTheStrategysOrder)
      }
   }
 
-/* Placing waits until an agenda is read: however the activations made and
-   removed in between mix, the agenda read is the one the strategies' own
-   walks give. */
-TEST_F(NetworkTest, PlacementsThatWaitKeepTheStrategysOrder)
+namespace
   {
-   const int strategies[] = { DEPTH_STRATEGY, BREADTH_STRATEGY, LEX_STRATEGY, MEA_STRATEGY,
-                              COMPLEXITY_STRATEGY, SIMPLICITY_STRATEGY, RANDOM_STRATEGY };
+   const int allStrategies[] = { DEPTH_STRATEGY, BREADTH_STRATEGY, LEX_STRATEGY, MEA_STRATEGY,
+                                 COMPLEXITY_STRATEGY, SIMPLICITY_STRATEGY, RANDOM_STRATEGY };
+
+   /* Rules of two saliences over two patterns, one with a not, and batches
+      of random changes to them. */
+   class AgendaChangesTest : public NetworkTest
+     {
+      protected:
+         void MakeRules()
+           {
+            a = Pattern();
+            b = Pattern();
+            Rule("r1", Join(nullptr, a), 0, 1);
+            Rule("r2", Join(Join(nullptr, a), b), 5, 2);
+            Rule("r3", Join(Join(nullptr, b), a), 0, 2);
+            Rule("r4", Join(Join(nullptr, a), b, true), 5, 3);
+           }
+
+         /* One to six asserts and retracts; new entities get the values
+            firstValue on. */
+         void RandomChanges(std::mt19937 &random, long firstValue)
+           {
+            for (int step = (int) (random() % 6); step >= 0; step--)
+              {
+               if (live.empty() || (random() % 3 != 0))
+                 {
+                  struct testEntity *entity = Entity(firstValue + step);
+                  Assert(entity, { (random() % 2 == 0) ? a : b });
+                  live.push_back(entity);
+                 }
+               else
+                 {
+                  size_t victim = random() % live.size();
+                  Retract(live[victim]);
+                  live.erase(live.begin() + (long) victim);
+                 }
+              }
+           }
+
+         void RemoveRules()
+           {
+            for (struct testEntity *entity : live) Retract(entity);
+            live.clear();
+            EnvUndefrule(theEnv, nullptr);
+           }
+
+         struct patternNodeHeader *a = nullptr, *b = nullptr;
+         std::vector<struct testEntity *> live;
+     };
+
+   bool PlacesAtOnce(int strategy)
+     { return (strategy == DEPTH_STRATEGY) || (strategy == BREADTH_STRATEGY); }
+
+   /* The rule and the values of the entities bound, which do not depend on
+      the order in which the entities were made. */
+   std::string Firing(struct activation *theActivation)
+     {
+      std::string text = std::string(GetConstructNameString(&theActivation->theRule->header)) + ":";
+      struct partialMatch *basis = theActivation->basis;
+      for (unsigned i = 0; i < basis->bcount; i++)
+        {
+         struct alphaMatch *theMatch = basis->binds[i].theMatch;
+         if ((theMatch == nullptr) || (theMatch->matchingItem == nullptr)) text += " -";
+         else text += " " + std::to_string(((struct testEntity *) theMatch->matchingItem)->value);
+        }
+      return text;
+     }
+  }
+
+/* Placing waits until an agenda is read, except under depth and breadth,
+   which place at once: however the activations made and removed in between
+   mix, the agenda read is the one the strategies' own walks give. */
+TEST_F(AgendaChangesTest, PlacementsThatWaitKeepTheStrategysOrder)
+  {
    std::mt19937 random(11);
 
-   for (int strategy : strategies)
+   for (int strategy : allStrategies)
      {
       EnvSetStrategy(theEnv, strategy);
-      struct patternNodeHeader *a = Pattern(), *b = Pattern();
-      Rule("r1", Join(nullptr, a), 0, 1);
-      Rule("r2", Join(Join(nullptr, a), b), 5, 2);
-      Rule("r3", Join(Join(nullptr, b), a), 0, 2);
-      Rule("r4", Join(Join(nullptr, a), b, true), 5, 3);
-
-      std::vector<struct testEntity *> live;
+      MakeRules();
       int waited = 0;
       for (int batch = 0; batch < 40; batch++)
         {
-         for (int step = (int) (random() % 6); step >= 0; step--)
-           {
-            if (live.empty() || (random() % 3 != 0))
-              {
-               struct testEntity *entity = Entity(batch * 10 + step);
-               Assert(entity, { (random() % 2 == 0) ? a : b });
-               live.push_back(entity);
-              }
-            else
-              {
-               size_t victim = random() % live.size();
-               Retract(live[victim]);
-               live.erase(live.begin() + (long) victim);
-              }
-           }
+         RandomChanges(random, batch * 10);
          if (AgendaData(theEnv)->PendingFirst != nullptr) waited++;
 
          std::string placed = Agenda();
@@ -247,9 +298,125 @@ TEST_F(NetworkTest, PlacementsThatWaitKeepTheStrategysOrder)
          EnvReorderAgenda(theEnv, nullptr);
          ASSERT_EQ(Agenda(), placed) << GetStrategyName(strategy) << " batch " << batch;
         }
-      EXPECT_GT(waited, 0) << GetStrategyName(strategy);
-      for (struct testEntity *entity : live) Retract(entity);
-      EnvUndefrule(theEnv, nullptr);
+      if (PlacesAtOnce(strategy)) EXPECT_EQ(waited, 0) << GetStrategyName(strategy);
+      else EXPECT_GT(waited, 0) << GetStrategyName(strategy);
+      RemoveRules();
+     }
+  }
+
+namespace
+  {
+   /* lex and mea as defined: each basis's time tags (-1 for an empty bind)
+      sorted largest first and compared position by position, then the
+      longer basis, then the more complex rule; mea first compares the first
+      binds' tags. Answers > 0 when x dominates y. */
+   int Dominance(int strategy, struct activation *x, struct activation *y)
+     {
+      auto tags = [](struct activation *theActivation)
+        {
+         std::vector<long long> result;
+         struct partialMatch *basis = theActivation->basis;
+         for (unsigned i = 0; i < basis->bcount; i++)
+           {
+            struct alphaMatch *theMatch = basis->binds[i].theMatch;
+            bool empty = (theMatch == nullptr) || (theMatch->matchingItem == nullptr);
+            result.push_back(empty ? -1 : (long long) theMatch->matchingItem->timeTag);
+           }
+         return result;
+        };
+      std::vector<long long> xTags = tags(x), yTags = tags(y);
+      if (strategy == MEA_STRATEGY)
+        {
+         long long xFirst = xTags.empty() ? -1 : xTags[0], yFirst = yTags.empty() ? -1 : yTags[0];
+         if (xFirst != yFirst)
+           {
+            if (((xFirst > yFirst) && (xFirst > 0)) || ((yFirst > xFirst) && (yFirst <= 0))) return 1;
+            return -1;
+           }
+        }
+      std::sort(xTags.begin(), xTags.end(), std::greater<long long>());
+      std::sort(yTags.begin(), yTags.end(), std::greater<long long>());
+      for (size_t i = 0; (i < xTags.size()) && (i < yTags.size()); i++)
+        { if (xTags[i] != yTags[i]) return (xTags[i] > yTags[i]) ? 1 : -1; }
+      if (xTags.size() != yTags.size()) return (xTags.size() > yTags.size()) ? 1 : -1;
+      return (int) x->theRule->complexity - (int) y->theRule->complexity;
+     }
+  }
+
+/* Every pair of neighbours on a lex or mea agenda is in the order the
+   strategy defines: higher salience first, then the dominating activation,
+   then for equal ones the older. Rules r2 and r3 bind the same entities in
+   swapped positions. */
+TEST_F(AgendaChangesTest, LexAndMeaKeepTheOrderOfTheSortedTimeTags)
+  {
+   for (int strategy : { LEX_STRATEGY, MEA_STRATEGY })
+     {
+      EnvSetStrategy(theEnv, strategy);
+      std::mt19937 random(17);
+      MakeRules();
+      unsigned compared = 0;
+      for (int batch = 0; batch < 40; batch++)
+        {
+         RandomChanges(random, batch * 10);
+         struct activation *previous = (struct activation *) EnvGetNextActivation(theEnv, nullptr);
+         for (struct activation *current = previous ? previous->next : nullptr; current != nullptr;
+              previous = current, current = current->next)
+           {
+            compared++;
+            if (previous->salience != current->salience)
+              {
+               ASSERT_GT(previous->salience, current->salience);
+               continue;
+              }
+            int dominance = Dominance(strategy, previous, current);
+            ASSERT_TRUE((dominance > 0) || ((dominance == 0) && (previous->timetag < current->timetag)))
+               << GetStrategyName(strategy) << " batch " << batch << ": " << Firing(previous) << " before "
+               << Firing(current);
+           }
+        }
+      EXPECT_GT(compared, 200U) << GetStrategyName(strategy);
+      RemoveRules();
+     }
+  }
+
+/* The run loop takes the first activation without placing those that
+   wait, and places them at its next look when they outlive the firing:
+   the same changes and firings, once with every pending activation placed
+   before each look and once not, fire the same activations in the same
+   order. Between changes one or two activations fire, so that some
+   pending ones are looked at twice. */
+TEST_F(AgendaChangesTest, TheRunLoopFiresInTheStrategysOrderWithoutPlacing)
+  {
+   for (int strategy : allStrategies)
+     {
+      EnvSetStrategy(theEnv, strategy);
+      std::vector<std::string> fired[2];
+      int unplaced = 0;
+      for (int pass = 0; pass < 2; pass++)
+        {
+         genseed(3);
+         std::mt19937 random(13);
+         MakeRules();
+         for (int batch = 0; batch < 40; batch++)
+           {
+            RandomChanges(random, batch * 10);
+            for (int firing = (int) (random() % 2); firing >= 0; firing--)
+              {
+               if (pass == 0) PlacePendingActivations(theEnv);
+               else if (AgendaData(theEnv)->PendingFirst != nullptr) unplaced++;
+               struct activation *first = FirstActivationToFire(theEnv, GetDefruleModuleItem(theEnv, nullptr));
+               if (first == nullptr) break;
+               fired[pass].push_back(Firing(first));
+               DetachActivation(theEnv, first);
+               RemoveActivation(theEnv, first, FALSE, TRUE);
+              }
+           }
+         RemoveRules();
+        }
+      EXPECT_GT(fired[0].size(), 40U) << GetStrategyName(strategy);
+      EXPECT_EQ(fired[0], fired[1]) << GetStrategyName(strategy);
+      if (PlacesAtOnce(strategy)) EXPECT_EQ(unplaced, 0) << GetStrategyName(strategy);
+      else EXPECT_GT(unplaced, 0) << GetStrategyName(strategy);
      }
   }
 
