@@ -161,57 +161,13 @@ TEST_F(StrategyTest, DeletingEveryActivationLeavesNoSalienceGroup)
    EXPECT_EQ(GetDefruleModuleItem(theEnv, nullptr)->salienceGroups, nullptr);
   }
 
-/* Each placement searches from the one before it; the order must be the
-   one the strategies' own walks give, which a reordering of the agenda
-   with those walks reproduces. */
-TEST_F(NetworkTest, SearchingFromTheLastPlacementKeepsTheStrategysOrder)
-  {
-   const int strategies[] = { DEPTH_STRATEGY, BREADTH_STRATEGY, LEX_STRATEGY, MEA_STRATEGY,
-                              COMPLEXITY_STRATEGY, SIMPLICITY_STRATEGY, RANDOM_STRATEGY };
-   std::mt19937 random(7);
-
-   for (int strategy : strategies)
-     {
-      EnvSetStrategy(theEnv, strategy);
-      struct patternNodeHeader *a = Pattern(), *b = Pattern();
-      Rule("r1", Join(nullptr, a), 0, 1);
-      Rule("r2", Join(Join(nullptr, a), b), 0, 2);
-      Rule("r3", Join(Join(nullptr, b), a), 0, 2);
-      Rule("r4", Join(nullptr, b), 0, 3);
-
-      std::vector<struct testEntity *> live;
-      for (int step = 0; step < 60; step++)
-        {
-         if (live.empty() || (random() % 3 != 0))
-           {
-            struct testEntity *entity = Entity(step);
-            Assert(entity, { (random() % 2 == 0) ? a : b });
-            live.push_back(entity);
-           }
-         else
-           {
-            size_t victim = random() % live.size();
-            Retract(live[victim]);
-            live.erase(live.begin() + (long) victim);
-           }
-
-         std::string placed = Agenda();
-         AgendaData(theEnv)->UnorderedGroups = TRUE;
-         EnvReorderAgenda(theEnv, nullptr);
-         ASSERT_EQ(Agenda(), placed) << GetStrategyName(strategy) << " step " << step;
-        }
-      for (struct testEntity *entity : live) Retract(entity);
-      EnvUndefrule(theEnv, nullptr);
-     }
-  }
-
 namespace
   {
    const int allStrategies[] = { DEPTH_STRATEGY, BREADTH_STRATEGY, LEX_STRATEGY, MEA_STRATEGY,
                                  COMPLEXITY_STRATEGY, SIMPLICITY_STRATEGY, RANDOM_STRATEGY };
 
-   /* Rules of two saliences over two patterns, one with a not, and batches
-      of random changes to them. */
+   /* Rules over two patterns a and b, and random changes to them. The
+      rules of MakeRules have two saliences and one holds a not. */
    class AgendaChangesTest : public NetworkTest
      {
       protected:
@@ -225,25 +181,28 @@ namespace
             Rule("r4", Join(Join(nullptr, a), b, true), 5, 3);
            }
 
-         /* One to six asserts and retracts; new entities get the values
-            firstValue on. */
+         /* An entity of that value asserted at a or b, or a live one
+            retracted. */
+         void RandomChange(std::mt19937 &random, long value)
+           {
+            if (live.empty() || (random() % 3 != 0))
+              {
+               struct testEntity *entity = Entity(value);
+               Assert(entity, { (random() % 2 == 0) ? a : b });
+               live.push_back(entity);
+              }
+            else
+              {
+               size_t victim = random() % live.size();
+               Retract(live[victim]);
+               live.erase(live.begin() + (long) victim);
+              }
+           }
+
+         /* One to six changes; new entities get the values firstValue on. */
          void RandomChanges(std::mt19937 &random, long firstValue)
            {
-            for (int step = (int) (random() % 6); step >= 0; step--)
-              {
-               if (live.empty() || (random() % 3 != 0))
-                 {
-                  struct testEntity *entity = Entity(firstValue + step);
-                  Assert(entity, { (random() % 2 == 0) ? a : b });
-                  live.push_back(entity);
-                 }
-               else
-                 {
-                  size_t victim = random() % live.size();
-                  Retract(live[victim]);
-                  live.erase(live.begin() + (long) victim);
-                 }
-              }
+            for (int step = (int) (random() % 6); step >= 0; step--) RandomChange(random, firstValue + step);
            }
 
          void RemoveRules()
@@ -273,6 +232,35 @@ namespace
          else text += " " + std::to_string(((struct testEntity *) theMatch->matchingItem)->value);
         }
       return text;
+     }
+  }
+
+/* Each placement searches from the one before it; the order must be the
+   one the strategies' own walks give, which a reordering of the agenda
+   with those walks reproduces. */
+TEST_F(AgendaChangesTest, SearchingFromTheLastPlacementKeepsTheStrategysOrder)
+  {
+   std::mt19937 random(7);
+
+   for (int strategy : allStrategies)
+     {
+      EnvSetStrategy(theEnv, strategy);
+      a = Pattern();
+      b = Pattern();
+      Rule("r1", Join(nullptr, a), 0, 1);
+      Rule("r2", Join(Join(nullptr, a), b), 0, 2);
+      Rule("r3", Join(Join(nullptr, b), a), 0, 2);
+      Rule("r4", Join(nullptr, b), 0, 3);
+
+      for (int step = 0; step < 60; step++)
+        {
+         RandomChange(random, step);
+         std::string placed = Agenda();
+         AgendaData(theEnv)->UnorderedGroups = TRUE;
+         EnvReorderAgenda(theEnv, nullptr);
+         ASSERT_EQ(Agenda(), placed) << GetStrategyName(strategy) << " step " << step;
+        }
+      RemoveRules();
      }
   }
 
