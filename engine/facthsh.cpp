@@ -66,18 +66,22 @@ namespace
       return &data->FactIndex;
      }
 
+   struct sameFact
+     {
+      struct fact *theFact;
+      bool operator()(const struct factHashEntry *candidate) const
+        {
+         struct fact *existing = candidate->theFact;
+         return (existing->whichDeftemplate == theFact->whichDeftemplate) &&
+                MultifieldsEqual(&existing->theProposition, &theFact->theProposition);
+        }
+     };
+
    /* The asserted fact of the same template and values, given the new
       fact's index hash. */
    struct fact *FindFactOfIndexHash(void *theEnv, struct fact *theFact, std::uint64_t indexHash)
      {
-      struct factHashEntry *entry =
-        ChainIndexFindLast(FactIndex(theEnv), indexHash,
-                           [theFact](const struct factHashEntry *candidate)
-                             {
-                              struct fact *existing = candidate->theFact;
-                              return (existing->whichDeftemplate == theFact->whichDeftemplate) &&
-                                     MultifieldsEqual(&existing->theProposition, &theFact->theProposition);
-                             });
+      struct factHashEntry *entry = ChainIndexFindLast(FactIndex(theEnv), indexHash, sameFact { theFact });
       return (entry == nullptr) ? nullptr : entry->theFact;
      }
   }
@@ -122,10 +126,16 @@ unsigned long HashFact(struct fact *theFact)
 
 void AddHashedFact(void *theEnv, struct fact *theFact, unsigned long hashValue)
   {
+   struct factData *data = FactData(theEnv);
+   bool checked = (data->CheckedFact == theFact);
+   std::uint64_t indexHash = checked ? data->CheckedFactIndexHash : FactIndexHash(theFact);
+   VORTE_ASSERT(indexHash == FactIndexHash(theFact));
+   data->CheckedFact = nullptr;
+
    struct factHashEntry *newEntry = get_struct(theEnv, factHashEntry);
    newEntry->theFact = theFact;
-   ChainIndexPush(theEnv, FactIndex(theEnv), FactData(theEnv)->FactHashTable, hashValue, newEntry,
-                  FactIndexHash(theFact), entryIndexHash());
+   ChainIndexPush(theEnv, FactIndex(theEnv), data->FactHashTable, hashValue, newEntry, indexHash,
+                  entryIndexHash(), checked ? &data->CheckedFactSpot : nullptr);
   }
 
 intBool RemoveHashedFact(void *theEnv, struct fact *theFact)
@@ -155,12 +165,18 @@ long HandleFactDuplication(void *theEnv, void *vTheFact)
    struct fact *theFact = (struct fact *) vTheFact;
    unsigned long hashValue = HashFact(theFact);
    std::uint64_t indexHash = FactIndexHash(theFact);
+   struct factData *data = FactData(theEnv);
    ChainIndexPrefetchPush(FactIndex(theEnv), hashValue, indexHash);
+   data->CheckedFact = theFact;
+   data->CheckedFactIndexHash = indexHash;
+   data->CheckedFactSpot = { CHAIN_INDEX_NO_SLOT, 0 };
 
-   if (FactData(theEnv)->FactDuplication) return (long) hashValue;
+   if (data->FactDuplication) return (long) hashValue;
 
-   struct fact *existing = FindFactOfIndexHash(theEnv, theFact, indexHash);
-   if (existing == nullptr) return (long) hashValue;
+   struct factHashEntry *entry = ChainIndexFindLastOrSpot(theEnv, FactIndex(theEnv), indexHash,
+                                                          sameFact { theFact }, &data->CheckedFactSpot);
+   if (entry == nullptr) return (long) hashValue;
+   struct fact *existing = entry->theFact;
 
    ReturnFact(theEnv, theFact);
    AddLogicalDependencies(theEnv, &existing->factHeader, TRUE);

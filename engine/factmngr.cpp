@@ -202,6 +202,7 @@ void ReturnFact(void *theEnv, struct fact *theFact)
   {
    VORTE_ASSERT(theFact->factHeader.busyCount == 0);
    VORTE_ASSERT(theFact != &FactData(theEnv)->DummyFact);
+   if (FactData(theEnv)->CheckedFact == theFact) FactData(theEnv)->CheckedFact = nullptr;
    ReleaseFactRecord(theEnv, theFact);
   }
 

@@ -67,6 +67,12 @@ struct factData
    int ScopeChangeCount;
    /* The fact hash table indexed by the facts' values (facthsh.h). */
    struct chainIndex<struct factHashEntry> FactIndex;
+   /* The fact whose duplication was checked last, while it waits to enter
+      the hash table: its index hash and the spot where the lookup ended,
+      which its entry takes again. */
+   struct fact *CheckedFact;
+   std::uint64_t CheckedFactIndexHash;
+   struct chainIndexSpot CheckedFactSpot;
   };
 
 inline struct factData *FactData(void *theEnv)

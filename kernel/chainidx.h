@@ -85,7 +85,22 @@ struct chainIndex
    enum chainIndexEnd end;
    /* The table the index was built for, while it is built. */
    const void *table;
+   /* Counts the nodes placed and erased, so that a spot (below) knows
+      whether the slots moved since it was taken. */
+   std::size_t changes;
   };
+
+/* The empty slot at which a probe for a hash the index lacks ended: a node
+   of that hash placed there sits where a new probe would place it, as long
+   as the index has not changed since (ChainIndexFindOrSpot). */
+struct chainIndexSpot
+  {
+   std::size_t slot;
+   std::size_t changes;
+  };
+
+/* A spot that no probe took. */
+#define CHAIN_INDEX_NO_SLOT SIZE_MAX
 
 /* The smallest array an index keeps once it holds a node. */
 #define CHAIN_INDEX_MINIMUM 64
@@ -140,15 +155,38 @@ namespace chain_index_detail
 
    /* Places a node that the index does not hold yet; room must be left. */
    template <typename Node>
-   struct chainIndexSlot<Node> *Place(struct chainIndex<Node> *index, Node *node, std::uint32_t tag,
-                                      std::uint32_t previousTag)
+   std::size_t FirstEmptySlot(const struct chainIndex<Node> *index, std::uint32_t tag)
      {
       std::size_t mask = index->capacity - 1;
       std::size_t i = tag & mask;
       while (index->slots[i].tag != 0) i = (i + 1) & mask;
+      return i;
+     }
+
+   template <typename Node>
+   void PlaceAt(struct chainIndex<Node> *index, std::size_t i, Node *node, std::uint32_t tag,
+                std::uint32_t previousTag)
+     {
+      VORTE_ASSERT(i == FirstEmptySlot(index, tag));
       index->slots[i] = { node, tag, previousTag };
       index->count++;
-      return &index->slots[i];
+      index->changes++;
+     }
+
+   template <typename Node>
+   void Place(struct chainIndex<Node> *index, Node *node, std::uint32_t tag, std::uint32_t previousTag)
+     { PlaceAt(index, FirstEmptySlot(index, tag), node, tag, previousTag); }
+
+   /* Places a new node at the spot its lookup found when the index has not
+      changed since, else where a probe finds room. */
+   template <typename Node>
+   void PlaceAtSpot(struct chainIndex<Node> *index, Node *node, std::uint32_t tag,
+                    std::uint32_t previousTag, const struct chainIndexSpot *spot)
+     {
+      if ((spot != nullptr) && (spot->slot != CHAIN_INDEX_NO_SLOT) && (spot->changes == index->changes))
+        { PlaceAt(index, spot->slot, node, tag, previousTag); }
+      else
+        { Place(index, node, tag, previousTag); }
      }
 
    /* Moves every node into an array of the new capacity. The old array is
@@ -220,20 +258,24 @@ namespace chain_index_detail
         }
       index->slots[gap] = { nullptr, 0, 0 };
       index->count--;
+      index->changes++;
      }
 
    /* Calls visit on every slot of the given tag, in probe order, until it
-      answers true; yields that slot, or none. */
+      answers true; yields that slot, or none, and then the empty slot that
+      ended the probe in *end when asked. */
    template <typename Node, typename Visitor>
    struct chainIndexSlot<Node> *ProbeTag(const struct chainIndex<Node> *index, std::uint32_t tag,
-                                         Visitor visit)
+                                         Visitor visit, std::size_t *end = nullptr)
      {
       if (index->capacity == 0) return nullptr;
       std::size_t mask = index->capacity - 1;
-      for (std::size_t i = tag & mask; index->slots[i].tag != 0; i = (i + 1) & mask)
+      std::size_t i = tag & mask;
+      for ( ; index->slots[i].tag != 0; i = (i + 1) & mask)
         {
          if ((index->slots[i].tag == tag) && visit(index->slots[i].node)) return &index->slots[i];
         }
+      if (end != nullptr) *end = i;
       return nullptr;
      }
 
@@ -263,7 +305,9 @@ Node *ChainIndexFind(const struct chainIndex<Node> *index, std::uint64_t hash, M
   }
 
 /* The last node, in probe order, for which matches holds: of equal nodes,
-   the one entered last. */
+   the one entered last. When there is none and a spot is asked for, room
+   for one node more is made and *spot names where a node of the hash goes
+   (for ChainIndexAppend or ChainIndexPush); otherwise it names no slot. */
 template <typename Node, typename Matcher>
 Node *ChainIndexFindLast(const struct chainIndex<Node> *index, std::uint64_t hash, Matcher matches)
   {
@@ -274,6 +318,35 @@ Node *ChainIndexFindLast(const struct chainIndex<Node> *index, std::uint64_t has
       return false;
      });
    return found;
+  }
+
+template <typename Node, typename Matcher>
+Node *ChainIndexFindLastOrSpot(void *theEnv, struct chainIndex<Node> *index, std::uint64_t hash,
+                               Matcher matches, struct chainIndexSpot *spot)
+  {
+   chain_index_detail::Reserve(theEnv, index);
+   Node *found = nullptr;
+   std::size_t end = CHAIN_INDEX_NO_SLOT;
+   chain_index_detail::ProbeTag(index, chain_index_detail::Tag(hash), [&](Node *node)
+     {
+      if (matches(node)) found = node;
+      return false;
+     }, &end);
+   *spot = { (found == nullptr) ? end : CHAIN_INDEX_NO_SLOT, index->changes };
+   return found;
+  }
+
+/* ChainIndexFind with the spot of ChainIndexFindLastOrSpot. */
+template <typename Node, typename Matcher>
+Node *ChainIndexFindOrSpot(void *theEnv, struct chainIndex<Node> *index, std::uint64_t hash,
+                           Matcher matches, struct chainIndexSpot *spot)
+  {
+   chain_index_detail::Reserve(theEnv, index);
+   std::size_t end = CHAIN_INDEX_NO_SLOT;
+   struct chainIndexSlot<Node> *slot =
+     chain_index_detail::ProbeTag(index, chain_index_detail::Tag(hash), matches, &end);
+   *spot = { (slot == nullptr) ? end : CHAIN_INDEX_NO_SLOT, index->changes };
+   return (slot == nullptr) ? nullptr : slot->node;
   }
 
 /* The slot of a node the index holds, or none. */
@@ -314,10 +387,11 @@ namespace chain_index_detail
   }
 
 /* Links a node at the end of its bucket's chain and enters it in the index
-   of a table that appends. */
+   of a table that appends, at the spot its lookup found when there is one. */
 template <typename Node, typename Hasher>
 void ChainIndexAppend(void *theEnv, struct chainIndex<Node> *index, Node **table, std::size_t bucket,
-                      Node *node, std::uint64_t hash, Hasher hashOf)
+                      Node *node, std::uint64_t hash, Hasher hashOf,
+                      const struct chainIndexSpot *spot = nullptr)
   {
    VORTE_ASSERT((index->table == table) && (index->end == CHAIN_INDEX_APPENDS) &&
                 (bucket < index->buckets));
@@ -339,14 +413,15 @@ void ChainIndexAppend(void *theEnv, struct chainIndex<Node> *index, Node **table
    if (last.node == nullptr) table[bucket] = node;
    else last.node->next = node;
    if (index->lasts != nullptr) index->lasts[bucket] = { node, tag };
-   chain_index_detail::Place(index, node, tag, last.tag);
+   chain_index_detail::PlaceAtSpot(index, node, tag, last.tag, spot);
   }
 
 /* Links a node at the head of its bucket's chain and enters it in the index
-   of a table that pushes. */
+   of a table that pushes, at the spot its lookup found when there is one. */
 template <typename Node, typename Hasher>
 void ChainIndexPush(void *theEnv, struct chainIndex<Node> *index, Node **table, std::size_t bucket,
-                    Node *node, std::uint64_t hash, Hasher hashOf)
+                    Node *node, std::uint64_t hash, Hasher hashOf,
+                    const struct chainIndexSpot *spot = nullptr)
   {
    VORTE_ASSERT((index->table == table) && (index->end == CHAIN_INDEX_PUSHES) &&
                 (bucket < index->buckets));
@@ -366,7 +441,7 @@ void ChainIndexPush(void *theEnv, struct chainIndex<Node> *index, Node **table, 
    node->next = first;
    table[bucket] = node;
    if (index->firstTags != nullptr) index->firstTags[bucket] = tag;
-   chain_index_detail::Place(index, node, tag, (std::uint32_t) 0);
+   chain_index_detail::PlaceAtSpot(index, node, tag, (std::uint32_t) 0, spot);
   }
 
 namespace chain_index_detail
@@ -447,7 +522,7 @@ void ChainIndexDrop(void *theEnv, struct chainIndex<Node> *index)
      { genfree(theEnv, index->lasts, sizeof(struct chainIndexLast<Node>) * index->buckets); }
    if (index->firstTags != nullptr)
      { genfree(theEnv, index->firstTags, sizeof(std::uint32_t) * index->buckets); }
-   *index = { nullptr, nullptr, 0, 0, nullptr, nullptr, 0, CHAIN_INDEX_APPENDS, nullptr };
+   *index = { nullptr, nullptr, 0, 0, nullptr, nullptr, 0, CHAIN_INDEX_APPENDS, nullptr, index->changes + 1 };
   }
 
 /* Builds the index of a table of the given number of buckets when it is not

@@ -149,14 +149,15 @@ namespace
       and chain order. */
    template <typename Node>
    void EnterNewAtom(void *theEnv, const atomTable<Node> &kind, unsigned long bucket, Node *node,
-                     std::uint64_t hash, struct ephemeron **list, size_t averageContentsSize)
+                     std::uint64_t hash, struct ephemeron **list, size_t averageContentsSize,
+                     const struct chainIndexSpot *spot = nullptr)
      {
       node->bucket = (unsigned int) bucket;
       node->permanent = FALSE;
       node->markedEphemeral = FALSE;
       ClearNeededFlag(node);
       node->count = 0;
-      ChainIndexAppend(theEnv, kind.index, kind.table, bucket, node, hash, nodeIndexHash());
+      ChainIndexAppend(theEnv, kind.index, kind.table, bucket, node, hash, nodeIndexHash(), spot);
 
       AddEphemeralHashNode(theEnv, node, list, averageContentsSize);
       node->depth = EvaluationData(theEnv)->EvaluationDepth;
@@ -318,6 +319,17 @@ namespace
                               { return node->contents == number; });
      }
 
+   /* FindIntegerNode for a lookup that enters the integer when it is
+      missing: *spot names where its node goes. */
+   struct integerHashNode *FindIntegerNodeOrSpot(void *theEnv, const atomTable<struct integerHashNode> &kind,
+                                                 vorteInteger number, struct chainIndexSpot *spot)
+     {
+      return ChainIndexFindOrSpot(theEnv, kind.index, (std::uint64_t) number,
+                                  [number](const struct integerHashNode *node)
+                                    { return node->contents == number; },
+                                  spot);
+     }
+
    struct floatHashNode *FindFloatNode(void *theEnv, double number)
      {
       return ChainIndexFind(IndexedTable<struct floatHashNode>(theEnv).index, FloatIndexHash(number),
@@ -462,16 +474,18 @@ void *EnvAddDouble(void *theEnv, double number)
    return node;
   }
 
+/* A new integer's node goes where the lookup that missed it ended. */
 void *EnvAddLong(void *theEnv, vorteInteger number)
   {
-   struct integerHashNode *found = FindIntegerNode(theEnv, number);
+   atomTable<struct integerHashNode> kind = IndexedTable<struct integerHashNode>(theEnv);
+   struct chainIndexSpot spot;
+   struct integerHashNode *found = FindIntegerNodeOrSpot(theEnv, kind, number, &spot);
    if (found != nullptr) return found;
 
    struct integerHashNode *node = get_struct(theEnv, integerHashNode);
    node->contents = number;
-   EnterNewAtom(theEnv, IndexedTable<struct integerHashNode>(theEnv),
-                HashInteger(number, INTEGER_HASH_SIZE), node, (std::uint64_t) number,
-                &SymbolData(theEnv)->EphemeralIntegerList, 0);
+   EnterNewAtom(theEnv, kind, HashInteger(number, INTEGER_HASH_SIZE), node, (std::uint64_t) number,
+                &SymbolData(theEnv)->EphemeralIntegerList, 0, &spot);
    return node;
   }
 

@@ -42,19 +42,21 @@ namespace
             EnvironmentTest::TearDown();
            }
 
-         void Link(int key, enum chainIndexEnd end)
+         void Link(int key, enum chainIndexEnd end, const struct chainIndexSpot *spot = nullptr)
            {
             toyNode *node = new toyNode { nullptr, key };
             nodes.push_back(node);
             std::size_t bucket = (std::size_t) key % toyBuckets;
             if (end == CHAIN_INDEX_APPENDS)
               {
-               ChainIndexAppend(theEnv, &index, table, bucket, node, (std::uint64_t) (key / 4), toyHash());
+               ChainIndexAppend(theEnv, &index, table, bucket, node, (std::uint64_t) (key / 4), toyHash(),
+                                spot);
                model[bucket].push_back(node);
               }
             else
               {
-               ChainIndexPush(theEnv, &index, table, bucket, node, (std::uint64_t) (key / 4), toyHash());
+               ChainIndexPush(theEnv, &index, table, bucket, node, (std::uint64_t) (key / 4), toyHash(),
+                              spot);
                model[bucket].push_front(node);
               }
            }
@@ -152,6 +154,47 @@ TEST_F(ChainIndexTest, AppendedChainsStayInOrderThroughGrowthAndShrinking)
 TEST_F(ChainIndexTest, PushedChainsYieldTheNewestOfEqualValues)
   {
    Run(CHAIN_INDEX_PUSHES, 3000);
+  }
+
+/* A lookup that misses names the empty slot where the node goes; a node
+   entered after the index changed meanwhile goes where a probe finds room. */
+TEST_F(ChainIndexTest, NodesEnterAtTheSpotOfTheirMissedLookup)
+  {
+   auto hasKey = [](int key) { return [key](const toyNode *node) { return node->key == key; }; };
+   for (enum chainIndexEnd end : { CHAIN_INDEX_APPENDS, CHAIN_INDEX_PUSHES })
+     {
+      SCOPED_TRACE(end);
+      ChainIndexDrop(theEnv, &index);
+      for (auto &chain : model) chain.clear();
+      for (toyNode *&head : table) head = nullptr;
+      ChainIndexEnsure(theEnv, &index, table, toyBuckets, end, toyHash());
+
+      for (int key = 0; key < 200; key++)
+        {
+         struct chainIndexSpot spot;
+         ASSERT_EQ(ChainIndexFindOrSpot(theEnv, &index, (std::uint64_t) (key / 4), hasKey(key), &spot),
+                   nullptr);
+         ASSERT_NE(spot.slot, (std::size_t) CHAIN_INDEX_NO_SLOT);
+         EXPECT_EQ(index.slots[spot.slot].tag, 0u);
+         Link(key, end, &spot);
+         EXPECT_EQ(index.slots[spot.slot].node, Walked(key));
+        }
+      ExpectAgreement();
+
+      struct chainIndexSpot spot;
+      EXPECT_EQ(ChainIndexFindOrSpot(theEnv, &index, 7 / 4, hasKey(7), &spot), Walked(7));
+      EXPECT_EQ(spot.slot, (std::size_t) CHAIN_INDEX_NO_SLOT);
+      EXPECT_EQ(ChainIndexFindLastOrSpot(theEnv, &index, 7 / 4, hasKey(7), &spot), Walked(7));
+      EXPECT_EQ(spot.slot, (std::size_t) CHAIN_INDEX_NO_SLOT);
+
+      /* Nodes of the hash of 1000 leave and come back before it enters. */
+      ASSERT_EQ(ChainIndexFindLastOrSpot(theEnv, &index, 1000 / 4, hasKey(1000), &spot), nullptr);
+      for (int key = 1001; key < 1004; key++) Link(key, end);
+      UnlinkAt(1001 % toyBuckets, (end == CHAIN_INDEX_APPENDS) ? model[1001 % toyBuckets].size() - 1 : 0);
+      Link(1000, end, &spot);
+      ExpectAgreement();
+      EXPECT_EQ(ChainIndexFind(&index, 1000 / 4, hasKey(1000)), Walked(1000));
+     }
   }
 
 /* An index is built from the chains a table already holds, and again for
