@@ -194,15 +194,21 @@ static void SetBlocker(struct partialMatch *notMatch, struct partialMatch *block
 
 /* A left match at a not join or a join from the right is wrapped in a
    not-match, which the first candidate that passes the test blocks; a
-   not-match that none blocks is free and flows on. */
+   not-match that none blocks is free and flows on. The not-match is linked
+   into its join's list and its left match's children once the scan has
+   decided which list it belongs to: nothing reads or changes those lists
+   while the tests run (no rule is deleted, nor any entity asserted or
+   retracted, during a join operation), so they end as a link into the
+   blocked list before the scan and a move on being found free would leave
+   them. */
 static void NotLikeAssertLeft(void *theEnv, struct partialMatch *lhsBinds, struct joinNode *join)
   {
    struct partialMatch *notMatch =
       AddNotMatch(theEnv, lhsBinds, join->ruleToActivate != nullptr, join->logicalJoin);
-   UpdatePMLinks(notMatch, lhsBinds, nullptr, join, TRUE);
 
    if (join->firstJoin)
      {
+      UpdatePMLinks(notMatch, lhsBinds, nullptr, join, TRUE);
       EmptyDrive(theEnv, join, notMatch);
       return;
      }
@@ -214,10 +220,14 @@ static void NotLikeAssertLeft(void *theEnv, struct partialMatch *lhsBinds, struc
       if (! TestOutcome(theEnv, join, notMatch, rhsBinds)) continue;
       if (join->joinFromTheRight && (! SameLeftBinds(notMatch, rhsBinds))) continue;
 
+      UpdatePMLinks(notMatch, lhsBinds, nullptr, join, TRUE);
       SetBlocker(notMatch, rhsBinds);
       return;
      }
-   PNLDrive(theEnv, join, notMatch);
+   notMatch->blocked = FALSE;
+   UpdatePMLinks(notMatch, lhsBinds, nullptr, join, FALSE);
+   ActivateIfTerminal(theEnv, notMatch, join);
+   DriveToSuccessors(theEnv, notMatch, join);
   }
 
 void NetworkAssertLeft(void *theEnv, struct partialMatch *lhsBinds, struct joinNode *join)
