@@ -171,8 +171,9 @@ void NetworkAssertRightJFTR(void *theEnv, struct partialMatch *rhsBinds, struct 
 
 /* The alpha matches that a left match can join with: those of its hash
    value, which is kept in the match for the right entries. */
-static struct partialMatch *RightCandidates(void *theEnv, struct partialMatch *lhsBinds,
-                                            struct joinNode *join)
+[[gnu::always_inline]] static inline struct partialMatch *RightCandidates(void *theEnv,
+                                                                          struct partialMatch *lhsBinds,
+                                                                          struct joinNode *join)
   {
    if (join->joinFromTheRight) return ((struct joinNode *) join->rightSideEntryStructure)->beta;
 
