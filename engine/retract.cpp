@@ -116,15 +116,12 @@ void PosEntryRetractBeta(void *theEnv, struct partialMatch *parentMatch, struct 
                          struct patternEntity *theEntity)
   {
    /* The walk descends one join at a time and joins are at most
-      MAXIMUM_JOIN_DEPTH deep, so the stack cannot grow past that. */
-   struct stackEntry
-     {
-      struct partialMatch *theMatch;
-      struct joinNode *theJoin;
-     };
-   struct stackEntry stack[MAXIMUM_JOIN_DEPTH + 2];
+      MAXIMUM_JOIN_DEPTH deep, so the stack cannot grow past that. Each
+      entry is a match whose children are being removed; its join is read
+      from it when a leaf needs it. */
+   struct partialMatch *stack[MAXIMUM_JOIN_DEPTH + 2];
    int top = 0;
-   stack[top++] = { parentMatch, JoinOf(parentMatch) };
+   stack[top++] = parentMatch;
 
    struct partialMatch *current = betaMatch;
    while (true)
@@ -132,18 +129,18 @@ void PosEntryRetractBeta(void *theEnv, struct partialMatch *parentMatch, struct 
       while (current->children != nullptr)
         {
          VORTE_ASSERT(top < MAXIMUM_JOIN_DEPTH + 2);
-         stack[top++] = { current, JoinOf(current) };
+         stack[top++] = current;
          current = current->children;
         }
 
       struct joinNode *join = JoinOf(current);
-      struct stackEntry parent = stack[top - 1];
+      struct partialMatch *parent = stack[top - 1];
       struct partialMatch *nextMatch;
-      if (join->joinFromTheRight && (join->rightSideEntryStructure == (void *) parent.theJoin))
+      if (join->joinFromTheRight && (join->rightSideEntryStructure == (void *) JoinOf(parent)))
         {
-         nextMatch = parent.theMatch;
+         nextMatch = parent;
          top--;
-         NegEntryRetractBeta(theEnv, join, parent.theMatch, current, theEntity);
+         NegEntryRetractBeta(theEnv, join, parent, current, theEntity);
         }
       else
         {
@@ -151,7 +148,7 @@ void PosEntryRetractBeta(void *theEnv, struct partialMatch *parentMatch, struct 
          RemoveBetaMatch(theEnv, join, current);
          if (nextMatch == nullptr)
            {
-            nextMatch = parent.theMatch;
+            nextMatch = parent;
             top--;
            }
         }
@@ -159,7 +156,7 @@ void PosEntryRetractBeta(void *theEnv, struct partialMatch *parentMatch, struct 
       if (nextMatch == parentMatch)
         {
          if (parentMatch->children == nullptr) return;
-         stack[top++] = parent;
+         stack[top++] = parentMatch;
          nextMatch = parentMatch->children;
         }
       current = nextMatch;
