@@ -181,7 +181,7 @@ void NetworkAssertRightJFTR(void *theEnv, struct partialMatch *rhsBinds, struct 
    if ((! DefruleData(theEnv)->JoinHashing) || (join->leftHash == nullptr))
      { return GetAlphaMemory(theEnv, theHeader, 0); }
 
-   unsigned long hashValue = BetaMemoryHashValue(theEnv, join->leftHash, lhsBinds, nullptr, join);
+   unsigned long hashValue = JoinLeftHashValue(theEnv, join->leftHash, lhsBinds, join);
    lhsBinds->hashValue = hashValue & ((1U << PARTIAL_MATCH_HASH_BITS) - 1);
    lhsBinds->hashExpression = join->leftHash;
    return GetAlphaMemory(theEnv, theHeader, hashValue);

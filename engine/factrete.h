@@ -59,6 +59,27 @@ inline struct field *FactJoinSlot(struct partialMatch *left, struct partialMatch
    return &FactOfJoinMatch(left, right, join, hack.whichPattern)->theProposition.theFields[hack.whichSlot];
   }
 
+/* A left hash value, as BetaMemoryHashValue takes it with no right match,
+   in line for the join's left entry. Most left hashes are made of the fact
+   network's slot fetches alone, which are read straight from the left
+   match (an evaluation of one would give the same field); the first other
+   expression and all after it are evaluated. */
+inline unsigned long JoinLeftHashValue(void *theEnv, struct expr *hashExpressions, struct partialMatch *lbinds,
+                                       struct joinNode *theJoin)
+  {
+   std::uint32_t hashValue = 0;
+   std::uint32_t multiplier = 1;
+   struct expr *theExpression = hashExpressions;
+   for (; (theExpression != nullptr) && (theExpression->type == FACT_JN_VAR2);
+        theExpression = theExpression->nextArg, multiplier *= 509)
+     {
+      const struct field *theField = FactJoinSlot(lbinds, nullptr, theJoin, theExpression->value);
+      hashValue += HashValueShare(theField->type, theField->value, multiplier);
+     }
+   if (theExpression == nullptr) return hashValue;
+   return hashValue + EvaluatedJoinHashValues(theEnv, theExpression, multiplier, lbinds, nullptr, theJoin);
+  }
+
 /* The fact of the join's own pattern, matched by the right match. */
 inline struct fact *FactOfJoinPattern(struct partialMatch *left, struct partialMatch *right, struct joinNode *join)
   { return FactOfJoinMatch(left, right, join, join->depth - 1); }

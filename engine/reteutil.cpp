@@ -219,14 +219,8 @@ void InitializePatternHeader(void *theEnv, struct patternNodeHeader *theHeader)
 /* Hash values      */
 /********************/
 
-/* Expression i of the list adds the atom-table bucket of its value times
-   509 to the power i; values that are not atoms add nothing but still
-   advance the power. */
-static std::uint32_t ValueHash(unsigned short type, void *value, std::uint32_t multiplier)
-  { return IsAtomType(type) ? ((struct genericHashNode *) value)->bucket * multiplier : 0; }
-
-/* The part of a hash value that the expressions from theExpression on add,
-   the first of them at the given power of 509, each evaluated in the
+/* The share of a hash value that the expressions from theExpression on
+   add, the first of them at the given power of 509, each evaluated in the
    context the caller set. */
 static std::uint32_t EvaluatedHashValues(void *theEnv, struct expr *theExpression, std::uint32_t multiplier)
   {
@@ -237,7 +231,7 @@ static std::uint32_t EvaluatedHashValues(void *theEnv, struct expr *theExpressio
       intBool outcome;
       if (! EvaluateNetworkPrimitive(theEnv, theExpression, &theResult, &outcome))
         { EvaluateExpression(theEnv, theExpression, &theResult); }
-      hashValue += ValueHash(theResult.type, theResult.value, multiplier);
+      hashValue += HashValueShare(theResult.type, theResult.value, multiplier);
      }
    return hashValue;
   }
@@ -245,37 +239,20 @@ static std::uint32_t EvaluatedHashValues(void *theEnv, struct expr *theExpressio
 unsigned long ComputeRightHashValue(void *theEnv, struct patternNodeHeader *theHeader)
   { return EvaluatedHashValues(theEnv, theHeader->rightHash, 1); }
 
-/* The part of a join's hash value that the expressions from theExpression
-   on add, evaluated with the matches as the join-test context. Kept out of
-   line: most left hashes are slot fetches only. */
-[[gnu::noinline]] static std::uint32_t EvaluatedJoinHashValues(void *theEnv, struct expr *theExpression,
-                                                                std::uint32_t multiplier, struct partialMatch *lbinds,
-                                                                struct partialMatch *rbinds, struct joinNode *theJoin)
+std::uint32_t EvaluatedJoinHashValues(void *theEnv, struct expr *theExpression, std::uint32_t multiplier,
+                                      struct partialMatch *lbinds, struct partialMatch *rbinds,
+                                      struct joinNode *theJoin)
   {
    JoinTestScope context(theEnv, lbinds, rbinds, theJoin);
    return EvaluatedHashValues(theEnv, theExpression, multiplier);
   }
 
-/* Left hash values are taken with no right match. Most left hashes are
-   made of the fact network's slot fetches alone, which are read straight
-   from the left match; an evaluation of one would give the same field. */
 unsigned long BetaMemoryHashValue(void *theEnv, struct expr *hashExpressions,
                                   struct partialMatch *lbinds, struct partialMatch *rbinds,
                                   struct joinNode *theJoin)
   {
    if (rbinds != nullptr) return EvaluatedJoinHashValues(theEnv, hashExpressions, 1, lbinds, rbinds, theJoin);
-
-   std::uint32_t hashValue = 0;
-   std::uint32_t multiplier = 1;
-   struct expr *theExpression = hashExpressions;
-   for (; (theExpression != nullptr) && (theExpression->type == FACT_JN_VAR2);
-        theExpression = theExpression->nextArg, multiplier *= 509)
-     {
-      const struct field *theField = FactJoinSlot(lbinds, nullptr, theJoin, theExpression->value);
-      hashValue += ValueHash(theField->type, theField->value, multiplier);
-     }
-   if (theExpression == nullptr) return hashValue;
-   return hashValue + EvaluatedJoinHashValues(theEnv, theExpression, multiplier, lbinds, nullptr, theJoin);
+   return JoinLeftHashValue(theEnv, hashExpressions, lbinds, theJoin);
   }
 
 /************************/

@@ -26,6 +26,7 @@
 #include "expressn.h"
 #include "memalloc.h"
 #include "setup.h"
+#include "symbol.h"
 
 struct defrule;
 struct joinNode;
@@ -227,11 +228,22 @@ void FlushAlphaMemory(void *theEnv, struct patternNodeHeader *theHeader);
 void DestroyAlphaMemory(void *theEnv, struct patternNodeHeader *theHeader, intBool unlinkFromBuckets);
 void InitializePatternHeader(void *theEnv, struct patternNodeHeader *theHeader);
 
-/* Hash values: one formula for alpha and beta memories. */
+/* Hash values: one formula for alpha and beta memories. Expression i of a
+   hash list adds the atom-table bucket of its value times 509 to the power
+   i; values that are not atoms add nothing but still advance the power. */
+inline std::uint32_t HashValueShare(unsigned short type, void *value, std::uint32_t multiplier)
+  { return IsAtomType(type) ? ((struct genericHashNode *) value)->bucket * multiplier : 0; }
+
 unsigned long ComputeRightHashValue(void *theEnv, struct patternNodeHeader *theHeader);
 unsigned long BetaMemoryHashValue(void *theEnv, struct expr *hashExpressions,
                                   struct partialMatch *lbinds, struct partialMatch *rbinds,
                                   struct joinNode *theJoin);
+/* The share of a join's hash value that the expressions from theExpression
+   on add, the first of them at the given power of 509, each evaluated with
+   the matches as the join-test context. */
+std::uint32_t EvaluatedJoinHashValues(void *theEnv, struct expr *theExpression, std::uint32_t multiplier,
+                                      struct partialMatch *lbinds, struct partialMatch *rbinds,
+                                      struct joinNode *theJoin);
 
 /* Making partial matches. The drive makes one for every join a match
    passes, so these are in line. */
