@@ -145,13 +145,7 @@ struct activation *FirstActivationToFire(void *theEnv, struct defruleModule *the
       return theModuleItem->agenda;
      }
 
-   struct activation *firstPending = nullptr;
-   for (struct activation *pending = data->PendingFirst; pending != nullptr; pending = pending->next)
-     {
-      if (RuleModuleOf(pending->theRule) != theModuleItem) continue;
-      if ((firstPending == nullptr) || (! ActivationComesBefore(theEnv, firstPending, pending)))
-        { firstPending = pending; }
-     }
+   struct activation *firstPending = FirstInStrategyOrder(theEnv, data->PendingFirst, theModuleItem);
    data->PendingScannedTo = data->NextActivationTimetag;
 
    if (firstPending == nullptr) return firstPlaced;
@@ -170,6 +164,13 @@ static void UnlinkPendingActivation(struct agendaData *data, struct activation *
    data->AgendaChanged = TRUE;
   }
 
+/* Most rules have no dynamic salience: their salience is read in line. */
+static int ActivationSalience(void *theEnv, struct defrule *theRule)
+  {
+   if (theRule->dynamicSalience == nullptr) return theRule->salience;
+   return EvaluateSalience(theEnv, theRule);
+  }
+
 void AddActivation(void *theEnv, void *vTheRule, void *vBinds)
   {
    struct defrule *theRule = (struct defrule *) vTheRule;
@@ -183,7 +184,7 @@ void AddActivation(void *theEnv, void *vTheRule, void *vBinds)
    newActivation->theRule = theRule;
    newActivation->basis = binds;
    newActivation->timetag = data->NextActivationTimetag++;
-   newActivation->salience = EvaluateSalience(theEnv, theRule);
+   newActivation->salience = ActivationSalience(theEnv, theRule);
    newActivation->randomID = genrand();
    newActivation->prev = nullptr;
    newActivation->next = nullptr;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "argacces.h"
 #include "ruledef.h"
@@ -59,6 +60,19 @@ static enum Dominance CompareSortedTags(const long long *existingTags, unsigned 
    return EQUALLY_DOMINANT;
   }
 
+/* Kept out of line: the comparisons that need it are few, and its arrays
+   would make every comparison set up a large frame. */
+[[gnu::noinline]] static enum Dominance CompareBySorting(const long long *existingTags, unsigned existingCount,
+                                                         const long long *newTags, unsigned newCount)
+  {
+   long long existingSorted[MAXIMUM_BIND_COUNT + 1], newSorted[MAXIMUM_BIND_COUNT + 1];
+   std::copy(existingTags, existingTags + existingCount, existingSorted);
+   std::copy(newTags, newTags + newCount, newSorted);
+   SortTimeTags(existingSorted, existingCount);
+   SortTimeTags(newSorted, newCount);
+   return CompareSortedTags(existingSorted, existingCount, newSorted, newCount);
+  }
+
 /* The same order from the tags in bind order. The first difference of the
    sorted arrays is the largest tag that one basis holds more often than the
    other (a longer basis whose first tags are the other's holds its extra
@@ -84,13 +98,7 @@ static enum Dominance CompareTimeTags(const long long *existingTags, unsigned ex
    if (newLargest > existingLargest) return NEW_DOMINATES;
    if (newLargest < existingLargest) return EXISTING_DOMINATES;
    if (newLargest == NO_TAG) return EQUALLY_DOMINANT;
-
-   long long existingSorted[MAXIMUM_BIND_COUNT + 1], newSorted[MAXIMUM_BIND_COUNT + 1];
-   std::copy(existingTags, existingTags + existingCount, existingSorted);
-   std::copy(newTags, newTags + newCount, newSorted);
-   SortTimeTags(existingSorted, existingCount);
-   SortTimeTags(newSorted, newCount);
-   return CompareSortedTags(existingSorted, existingCount, newSorted, newCount);
+   return CompareBySorting(existingTags, existingCount, newTags, newCount);
   }
 
 /* The new activation of one placement, with its basis's time tags gathered
@@ -152,15 +160,10 @@ static void KeepGatheredTags(struct agendaData *data, const struct placement &th
    when its tag is the larger and positive, or the existing one's is the
    larger and not positive, so that an empty first bind ranks above a first
    entity with time tag 0. */
-static enum Dominance CompareActivations(int strategy, struct activation *existing,
-                                         const struct placement &thePlacement)
+static enum Dominance CompareGatheredTags(int strategy, const long long *existingTags, unsigned existingCount,
+                                          struct defrule *existingRule, const long long *newTags,
+                                          unsigned newCount, struct defrule *newRule)
   {
-   long long scratch[MAXIMUM_BIND_COUNT + 1];
-   unsigned existingCount;
-   const long long *existingTags = ExistingTags(thePlacement.theEnv, existing, scratch, &existingCount);
-   const long long *newTags = thePlacement.Tags();
-   unsigned newCount = thePlacement.newCount;
-
    if (strategy == MEA_STRATEGY)
      {
       long long existingTag = (existingCount == 0) ? -1 : existingTags[0];
@@ -176,10 +179,28 @@ static enum Dominance CompareActivations(int strategy, struct activation *existi
    enum Dominance outcome = CompareTimeTags(existingTags, existingCount, newTags, newCount);
    if (outcome != EQUALLY_DOMINANT) return outcome;
 
-   unsigned newComplexity = thePlacement.newActivation->theRule->complexity;
-   if (newComplexity > existing->theRule->complexity) return NEW_DOMINATES;
-   if (newComplexity < existing->theRule->complexity) return EXISTING_DOMINATES;
+   if (newRule->complexity > existingRule->complexity) return NEW_DOMINATES;
+   if (newRule->complexity < existingRule->complexity) return EXISTING_DOMINATES;
    return EQUALLY_DOMINANT;
+  }
+
+static enum Dominance CompareActivations(int strategy, struct activation *existing,
+                                         const struct placement &thePlacement)
+  {
+   long long scratch[MAXIMUM_BIND_COUNT + 1];
+   unsigned existingCount;
+   const long long *existingTags = ExistingTags(thePlacement.theEnv, existing, scratch, &existingCount);
+   const long long *newTags = thePlacement.Tags();
+   return CompareGatheredTags(strategy, existingTags, existingCount, existing->theRule, newTags,
+                              thePlacement.newCount, thePlacement.newActivation->theRule);
+  }
+
+/* Under lex and mea the existing activation comes first when it dominates,
+   or when they are equal and it is the older. */
+static bool ExistingComesFirst(enum Dominance outcome, struct activation *existing, struct activation *newActivation)
+  {
+   return (outcome == EXISTING_DOMINATES) ||
+          ((outcome == EQUALLY_DOMINANT) && (newActivation->timetag > existing->timetag));
   }
 
 /* Whether an activation of the group comes before the new one: the order
@@ -194,10 +215,7 @@ static bool ComesBefore(int strategy, struct activation *current, const struct p
         return current->timetag <= newActivation->timetag;
       case LEX_STRATEGY:
       case MEA_STRATEGY:
-        {
-         enum Dominance outcome = CompareActivations(strategy, current, thePlacement);
-         return (outcome == EXISTING_DOMINATES) || ((outcome == EQUALLY_DOMINANT) && newer);
-        }
+        return ExistingComesFirst(CompareActivations(strategy, current, thePlacement), current, newActivation);
       case COMPLEXITY_STRATEGY:
       case SIMPLICITY_STRATEGY:
         {
@@ -341,10 +359,45 @@ intBool ActivationComesBefore(void *theEnv, struct activation *theActivation, st
    thePlacement.newActivation = other;
    thePlacement.gathered = false;
    thePlacement.newCount = 0;
-   if (ComesBefore(AgendaData(theEnv)->Strategy, theActivation, thePlacement)) return TRUE;
-   /* The one that comes first is mostly compared again next. */
-   KeepGatheredTags(AgendaData(theEnv), thePlacement);
-   return FALSE;
+   return ComesBefore(AgendaData(theEnv)->Strategy, theActivation, thePlacement);
+  }
+
+/* Each activation is compared with the first so far. Under lex and mea the
+   tags of each are gathered once, and those of the first so far stay
+   gathered while it stays first. */
+struct activation *FirstInStrategyOrder(void *theEnv, struct activation *list, struct defruleModule *theModuleItem)
+  {
+   int strategy = AgendaData(theEnv)->Strategy;
+   bool tagOrder = (strategy == LEX_STRATEGY) || (strategy == MEA_STRATEGY);
+   long long buffers[2][MAXIMUM_BIND_COUNT + 1];
+   long long *firstTags = buffers[0], *tags = buffers[1];
+   unsigned firstCount = 0;
+   bool firstGathered = false;
+   struct activation *first = nullptr;
+
+   for (struct activation *theActivation = list; theActivation != nullptr; theActivation = theActivation->next)
+     {
+      if ((struct defruleModule *) theActivation->theRule->header.whichModule != theModuleItem) continue;
+      if ((first != nullptr) && tagOrder && (theActivation->salience == first->salience))
+        {
+         if (! firstGathered) firstCount = GatherTimeTags(first->basis, firstTags);
+         firstGathered = true;
+         unsigned count = GatherTimeTags(theActivation->basis, tags);
+         enum Dominance outcome = CompareGatheredTags(strategy, firstTags, firstCount, first->theRule, tags, count,
+                                                      theActivation->theRule);
+         if (ExistingComesFirst(outcome, first, theActivation)) continue;
+         std::swap(firstTags, tags);
+         firstCount = count;
+         first = theActivation;
+         continue;
+        }
+      if ((first == nullptr) || (! ActivationComesBefore(theEnv, first, theActivation)))
+        {
+         first = theActivation;
+         firstGathered = false;
+        }
+     }
+   return first;
   }
 
 /********************/

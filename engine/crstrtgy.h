@@ -26,6 +26,10 @@ void PlaceActivation(void *theEnv, struct activation **whichAgenda, struct activ
    agenda once both are placed: by salience, then in the strategy's order.
    Only while every group keeps that order. */
 intBool ActivationComesBefore(void *theEnv, struct activation *theActivation, struct activation *other);
+/* The first, by salience and then in the strategy's order, of the
+   activations of the module on the list linked through next; none when the
+   list holds none of them. Only while every group keeps that order. */
+struct activation *FirstInStrategyOrder(void *theEnv, struct activation *list, struct defruleModule *theModuleItem);
 int EnvSetStrategy(void *theEnv, int value);
 int EnvGetStrategy(void *theEnv);
 const char *GetStrategyName(int strategy);

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstdint>
 #include <cstring>
 #include <ctime>
 
@@ -186,14 +187,67 @@ double gentime()
    return ProcessorTime();
   }
 
+namespace
+  {
+   /* The generator behind genrand and genseed draws what the C library's
+      rand and srand draw here: an additive feedback generator over 31
+      words, the sum of the words at two positions three apart replacing the
+      front one and giving its upper 31 bits, seeded through a
+      multiplicative congruential generator and run 310 steps. It is drawn in
+      line, without the lock that rand takes at every call, since an
+      activation draws once. Unseeded it draws as seeded with 1. */
+   constexpr int RANDOM_WORDS = 31;
+   constexpr int RANDOM_TAP = 3;
+
+   struct randomState
+     {
+      std::int32_t words[RANDOM_WORDS];
+      int front;
+      int rear;
+     };
+
+   constexpr int Draw(randomState &state)
+     {
+      std::uint32_t value = (std::uint32_t) state.words[state.front] + (std::uint32_t) state.words[state.rear];
+      state.words[state.front] = (std::int32_t) value;
+      state.front = (state.front == RANDOM_WORDS - 1) ? 0 : state.front + 1;
+      state.rear = (state.rear == RANDOM_WORDS - 1) ? 0 : state.rear + 1;
+      return (int) (value >> 1);
+     }
+
+   /* Each word is 16807 times the one before modulo 2^31 - 1, computed
+      without overflow by Schrage's method; a seed of 0 counts as 1. */
+   constexpr randomState Seeded(unsigned seed)
+     {
+      randomState state = {};
+      if (seed == 0) seed = 1;
+      std::int32_t word = (std::int32_t) seed;
+      state.words[0] = word;
+      for (int i = 1; i < RANDOM_WORDS; i++)
+        {
+         long hi = word / 127773;
+         long lo = word % 127773;
+         word = (std::int32_t) (16807 * lo - 2836 * hi);
+         if (word < 0) word += 2147483647;
+         state.words[i] = word;
+        }
+      state.front = RANDOM_TAP;
+      state.rear = 0;
+      for (int i = 0; i < 10 * RANDOM_WORDS; i++) Draw(state);
+      return state;
+     }
+
+   randomState TheRandomState = Seeded(1);
+  }
+
 int genrand()
   {
-   return std::rand();
+   return Draw(TheRandomState);
   }
 
 void genseed(int seed)
   {
-   std::srand((unsigned) seed);
+   TheRandomState = Seeded((unsigned) seed);
   }
 
 /* The working directory is never reported. */

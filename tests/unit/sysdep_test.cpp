@@ -191,6 +191,23 @@ TEST(SystemLayer, RandomNumbersRepeatForTheSameSeed)
    EXPECT_EQ(genrand(), second);
   }
 
+/* genrand draws, for every seed, what the C library's rand draws after
+   srand with that seed, the sequences that the random function and the
+   random strategy have always shown; a seed of 0 draws as 1. */
+TEST(SystemLayer, RandomNumbersAreThoseOfTheCLibrarysGenerator)
+  {
+   for (int seed : { 1, 0, 17, -7, 2147483647, (int) 0x80000000u })
+     {
+      genseed(seed);
+      std::srand((unsigned) seed);
+      for (int i = 0; i < 1000; i++) ASSERT_EQ(genrand(), std::rand()) << "seed " << seed << " draw " << i;
+     }
+   genseed(0);
+   int first = genrand();
+   genseed(1);
+   EXPECT_EQ(genrand(), first);
+  }
+
 TEST(SystemLayer, GenexitGoesThroughTheExitHandler)
   {
    ExitRecorder exits;
