@@ -89,11 +89,22 @@ static bool PlacementCanWait(struct agendaData *data)
    return ! (tagOrder && data->ChangedBases);
   }
 
+/* A placement mostly goes to the group of the one before it, which stays
+   on its agenda in that group until it is removed (which forgets it) or the
+   groups are made anew (which does too). */
+static struct salienceGroup *GroupForPlacement(void *theEnv, struct defruleModule *theModuleItem, int salience)
+  {
+   struct agendaData *data = AgendaData(theEnv);
+   if ((data->LastPlacement != nullptr) && (data->LastPlacementGroup->salience == salience) &&
+       (RuleModuleOf(data->LastPlacement->theRule) == theModuleItem))
+     { return data->LastPlacementGroup; }
+   return ReuseOrCreateSalienceGroup(theEnv, theModuleItem, salience);
+  }
+
 static void PlaceInGroup(void *theEnv, struct activation *theActivation)
   {
    struct defruleModule *theModuleItem = RuleModuleOf(theActivation->theRule);
-   struct salienceGroup *theGroup =
-      ReuseOrCreateSalienceGroup(theEnv, theModuleItem, theActivation->salience);
+   struct salienceGroup *theGroup = GroupForPlacement(theEnv, theModuleItem, theActivation->salience);
    PlaceActivation(theEnv, &theModuleItem->agenda, theActivation, theGroup);
   }
 
@@ -531,8 +542,7 @@ static void ReorderModuleAgenda(void *theEnv, struct defmodule *theModule)
       struct activation *nextActivation = theActivation->next;
       theActivation->prev = nullptr;
       theActivation->next = nullptr;
-      struct salienceGroup *newGroup =
-         ReuseOrCreateSalienceGroup(theEnv, theModuleItem, theActivation->salience);
+      struct salienceGroup *newGroup = GroupForPlacement(theEnv, theModuleItem, theActivation->salience);
       PlaceActivation(theEnv, &theModuleItem->agenda, theActivation, newGroup);
       theActivation = nextActivation;
      }

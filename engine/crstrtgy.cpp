@@ -295,6 +295,17 @@ static struct activation *FindPlacement(void *theEnv, const struct placement &th
    int strategy = data->Strategy;
    struct activation *lastAct = (theGroup->prev == nullptr) ? nullptr : theGroup->prev->last;
 
+   /* The first step of the depth and breadth walks, in line: a new
+      activation is mostly the newest, and goes first (depth) or last
+      (breadth) of its group. */
+   struct activation *newActivation = thePlacement.newActivation;
+   if ((strategy == DEPTH_STRATEGY) && (theGroup->first != nullptr) &&
+       (newActivation->timetag >= theGroup->first->timetag))
+     { return lastAct; }
+   if ((strategy == BREADTH_STRATEGY) && (theGroup->last != nullptr) &&
+       (theGroup->last->timetag <= newActivation->timetag))
+     { return theGroup->last; }
+
    bool tagOrder = (strategy == LEX_STRATEGY) || (strategy == MEA_STRATEGY);
    bool searchable = (data->LastPlacement != nullptr) && (data->LastPlacementGroup == theGroup) &&
                      (! data->UnorderedGroups) && (! (tagOrder && data->ChangedBases));
