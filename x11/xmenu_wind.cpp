@@ -1016,9 +1016,11 @@ namespace
 
    /* Whether the next firing comes from the current module's agenda: the
       first module on the focus stack with activations is the current one
-      (a run focuses MAIN when the stack is empty). */
+      (a run focuses MAIN when the stack is empty). The agendas are read
+      with the activations that wait to be placed placed. */
    int RunTakesCurrentModule(void *theEnv)
      {
+      PlacePendingActivations(theEnv);
       struct defmodule *current = EnvGetCurrentModule(theEnv);
       void *entry = EnvGetNextFocus(theEnv, nullptr);
       if (entry == nullptr) return current == EnvFindDefmodule(theEnv, "MAIN");
