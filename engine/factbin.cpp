@@ -1,5 +1,6 @@
 #include "factbin.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "bload.h"
@@ -11,6 +12,7 @@
 #include "rulebin.h"
 #include "tmpltbin.h"
 #include "tmpltdef.h"
+#include "tmpltutl.h"
 
 namespace
   {
@@ -167,13 +169,29 @@ namespace
       return TRUE;
      }
 
-   /* The slots that the facts a loaded node matches have, by node index:
-      an ordered fact holds its values in its one field. Nodes that no
-      template's network reaches match no fact. */
-   std::vector<long> SlotsOfLoadedNodes(void *theEnv)
+   /* What is known of the facts that reach a loaded node: their template
+      (none for a node that no template's network reaches, which no fact
+      reaches), and slot by slot the fewest fields the slot holds once the
+      length tests of the node and of the nodes above it have passed. */
+   struct loadedNodeFacts
+     {
+      struct deftemplate *theDeftemplate = nullptr;
+      std::vector<unsigned> leastLengths;
+     };
+
+   /* The slots of the template's facts, -1 for no template: an ordered
+      fact holds its values in its one field. */
+   long SlotCount(const struct deftemplate *theDeftemplate)
+     {
+      if (theDeftemplate == nullptr) return -1L;
+      return theDeftemplate->implied ? 1L : (long) theDeftemplate->numberOfSlots;
+     }
+
+   /* The template of every loaded node, by node index. */
+   std::vector<struct loadedNodeFacts> TemplatesOfLoadedNodes(void *theEnv)
      {
       struct factBinaryData *data = FactBinaryData(theEnv);
-      std::vector<long> slots((std::size_t) data->NumberOfPatterns, -1L);
+      std::vector<struct loadedNodeFacts> facts((std::size_t) data->NumberOfPatterns);
       struct deftemplateBinaryData *templates = DeftemplateBinaryData(theEnv);
       for (long i = 0; i < templates->NumberOfDeftemplates; i++)
         {
@@ -181,45 +199,164 @@ namespace
          for (struct factPatternNode *theNode = theDeftemplate->patternNetwork;
               theNode != nullptr;
               theNode = NextPatternNodeInPreorder(theNode))
-           {
-            slots[(std::size_t) (theNode - data->FactPatternArray)] =
-               theDeftemplate->implied ? 1L : (long) theDeftemplate->numberOfSlots;
-           }
+           { facts[(std::size_t) (theNode - data->FactPatternArray)].theDeftemplate = theDeftemplate; }
         }
-      return slots;
+      return facts;
      }
 
    /* Every test and fetch of a template's network, and every fetch of a
       right hash, names a slot that the template's facts have. */
-   intBool SlotsFitTheirTemplates(void *theEnv, const std::vector<long> &slots)
+   intBool SlotsFitTheirTemplates(void *theEnv, const std::vector<struct loadedNodeFacts> &facts)
      {
       struct factBinaryData *data = FactBinaryData(theEnv);
       for (long i = 0; i < data->NumberOfPatterns; i++)
         {
          struct factPatternNode *theNode = &data->FactPatternArray[i];
-         unsigned count = (slots[(std::size_t) i] < 0) ? 0u : (unsigned) slots[(std::size_t) i];
+         long slots = SlotCount(facts[(std::size_t) i].theDeftemplate);
+         unsigned count = (slots < 0) ? 0u : (unsigned) slots;
          if (! PackedSlotsFit(theNode->networkTest, count) || ! PackedSlotsFit(theNode->header.rightHash, count))
            { return FALSE; }
         }
       return TRUE;
      }
 
+   /* Whether a fetch of the range from beginOffset fields after the
+      beginning of a multifield slot to endOffset fields before its end
+      stays within a slot of leastLength fields or more: the range is
+      handed on unchecked, and a slot shorter than both offsets together
+      would give a range that ends before it begins. Fetches of a single
+      field are checked against the slot where they read it. */
+   bool RangeFits(unsigned fromBeginning, unsigned fromEnd, unsigned beginOffset, unsigned endOffset,
+                  unsigned leastLength)
+     { return ! (fromBeginning && fromEnd) || (beginOffset + endOffset <= leastLength); }
+
+   /* Whether a node of an expression, if a range fetch of the pattern
+      network, fits the fewest fields its slot holds. */
+   bool RangeReadFits(const struct expr *theNode, const std::vector<unsigned> &leastLengths)
+     {
+      if (theNode->type != FACT_PN_VAR3) return true;
+      struct factGetVarPN3Call hack = UnpackFactGetVarPN3(ValueToBitMap(theNode->value));
+      return (hack.whichSlot < leastLengths.size()) &&
+             RangeFits(hack.fromBeginning, hack.fromEnd, hack.beginOffset, hack.endOffset,
+                       leastLengths[hack.whichSlot]);
+     }
+
+   /* The same for every node of theExpression, following arguments
+      included. */
+   bool PatternRangesFit(struct expr *theExpression, const std::vector<unsigned> &leastLengths)
+     {
+      auto fits = [&leastLengths](struct expr *theNode, const struct loadedJoinReads &)
+        { return RangeReadFits(theNode, leastLengths); };
+      const struct loadedJoinReads noBinds {};
+      return ExpressionReadsFit(theExpression, noBinds, fits);
+     }
+
+   /* Checks the range fetches of a node's test conjunct after conjunct,
+      adding to leastLengths what each length test guarantees: one outside
+      any "or" holds for the conjuncts after it and for every fact that
+      passes the node. */
+   bool TestRangesFit(void *theEnv, struct expr *theTest, std::vector<unsigned> &leastLengths)
+     {
+      if ((theTest->type == FUNCTION_CALL) && (theTest->value == (void *) ExpressionData(theEnv)->AndDefinition))
+        {
+         for (struct expr *conjunct = theTest->argList; conjunct != nullptr; conjunct = conjunct->nextArg)
+           { if (! TestRangesFit(theEnv, conjunct, leastLengths)) return false; }
+         return true;
+        }
+      if (theTest->type == FACT_SLOT_LENGTH)
+        {
+         struct factCheckLengthPNCall hack = UnpackFactCheckLengthPN(ValueToBitMap(theTest->value));
+         if (hack.whichSlot < leastLengths.size())
+           { leastLengths[hack.whichSlot] = std::max(leastLengths[hack.whichSlot], hack.minLength); }
+         return true;
+        }
+      return RangeReadFits(theTest, leastLengths) && PatternRangesFit(theTest->argList, leastLengths);
+     }
+
+   /* Whether slot whichSlot of the template's facts holds a multifield. */
+   bool MultifieldSlot(struct deftemplate *theDeftemplate, unsigned whichSlot)
+     {
+      struct templateSlot *theSlot = GetNthSlot(theDeftemplate, (int) whichSlot);
+      return (theSlot != nullptr) && theSlot->multislot;
+     }
+
+   /* Whether the ranges that a multifield node binds stay within its
+      slot. Each binding starts at the node's field plus the offset that
+      matching carries from the bindings of the slot above it, and fetches
+      find it by the field plus the lengths of those bindings; both agree
+      only when the slot is a multifield one, a node that does not end its
+      slot leads on within the slot, and the nearest node above that binds
+      fields of the slot is the nearest multifield node above and does not
+      end the slot. */
+   bool MultifieldNodeFits(const struct factPatternNode *theNode, struct deftemplate *theDeftemplate)
+     {
+      if (! theNode->header.multifieldNode) return true;
+      if (theDeftemplate->implied ? (theNode->whichSlot != 0) : ! MultifieldSlot(theDeftemplate, theNode->whichSlot))
+        { return false; }
+      if (! theNode->header.endSlot && (theNode->nextLevel != nullptr) &&
+          (theNode->nextLevel->whichSlot != theNode->whichSlot))
+        { return false; }
+      const struct factPatternNode *nearest = nullptr;
+      for (const struct factPatternNode *above = theNode->lastLevel; above != nullptr; above = above->lastLevel)
+        {
+         if (! above->header.multifieldNode) continue;
+         if (nearest == nullptr) nearest = above;
+         if (above->whichSlot == theNode->whichSlot) return (above == nearest) && ! above->header.endSlot;
+        }
+      return true;
+     }
+
+   /* Every multifield node of the loaded networks binds ranges within its
+      slot, and every range fetch of their tests and right hashes fits its
+      slot; leaves the fewest fields of each node's slots in facts. Nodes
+      come before the nodes below them. */
+   bool PatternNodesFit(void *theEnv, std::vector<struct loadedNodeFacts> &facts)
+     {
+      struct factBinaryData *data = FactBinaryData(theEnv);
+      for (long i = 0; i < data->NumberOfPatterns; i++)
+        {
+         struct factPatternNode *theNode = &data->FactPatternArray[i];
+         struct loadedNodeFacts &nodeFacts = facts[(std::size_t) i];
+         if (nodeFacts.theDeftemplate == nullptr) continue;
+         if (theNode->lastLevel == nullptr)
+           { nodeFacts.leastLengths.assign((std::size_t) SlotCount(nodeFacts.theDeftemplate), 0u); }
+         else
+           {
+            const struct loadedNodeFacts &above = facts[(std::size_t) (theNode->lastLevel - data->FactPatternArray)];
+            VORTE_ASSERT(above.theDeftemplate == nodeFacts.theDeftemplate);
+            nodeFacts.leastLengths = above.leastLengths;
+           }
+         bool testFits = (theNode->networkTest == nullptr) ||
+                         TestRangesFit(theEnv, theNode->networkTest, nodeFacts.leastLengths);
+         if (! testFits || ! MultifieldNodeFits(theNode, nodeFacts.theDeftemplate) ||
+             ! PatternRangesFit(theNode->header.rightHash, nodeFacts.leastLengths))
+           { return false; }
+        }
+      return true;
+     }
+
    /* Whether a test or fetch of the join network that reads facts names
       patterns that the join can read, entered from fact pattern nodes,
-      and slots those patterns' facts have (slotsByNode). The comparisons
-      read their first side from the right-hand match. */
+      slots those patterns' facts have, and ranges that fit those slots.
+      The comparisons read their first side from the right-hand match. */
    bool FactJoinReadFits(void *theEnv, const struct expr *theNode, const struct loadedJoinReads &reads,
-                         const std::vector<long> &slotsByNode)
+                         const std::vector<struct loadedNodeFacts> &facts)
      {
       unsigned short type = theNode->type;
       if ((type != FACT_JN_CMP1) && (type != FACT_JN_CMP2) && ((type < FACT_JN_VAR1) || (type > FACT_JN_VAR3)))
         { return true; }
       struct factBinaryData *data = FactBinaryData(theEnv);
-      /* The slots of the facts of that pattern, -1 when it reads none. */
-      auto slotsOf = [&](struct patternNodeHeader *theHeader)
+      /* What is known of the facts of that pattern, none when it reads
+         none. */
+      auto factsOf = [&](struct patternNodeHeader *theHeader) -> const struct loadedNodeFacts *
         {
          long index = LoadedNodeOfHeader(theHeader, data->FactPatternArray, data->NumberOfPatterns);
-         return (index < 0) ? -1L : slotsByNode[(std::size_t) index];
+         return (index < 0) ? nullptr : &facts[(std::size_t) index];
+        };
+      auto slotsOf = [&](struct patternNodeHeader *theHeader)
+        {
+         const struct loadedNodeFacts *patternFacts = factsOf(theHeader);
+         return (patternFacts == nullptr) ? -1L : SlotCount(patternFacts->theDeftemplate);
         };
       const void *record = ValueToBitMap(theNode->value);
       switch (type)
@@ -238,7 +375,10 @@ namespace
          case FACT_JN_VAR3:
            {
             struct factGetVarJN3Call hack = UnpackFactGetVarJN3(record);
-            return (long) hack.whichSlot < slotsOf(ReadablePattern(reads, hack.whichPattern));
+            struct patternNodeHeader *theHeader = ReadablePattern(reads, hack.whichPattern);
+            return ((long) hack.whichSlot < slotsOf(theHeader)) &&
+                   RangeFits(hack.fromBeginning, hack.fromEnd, hack.beginOffset, hack.endOffset,
+                             factsOf(theHeader)->leastLengths[hack.whichSlot]);
            }
          case FACT_JN_CMP1:
            {
@@ -259,10 +399,10 @@ namespace
 
    /* The join network reads facts only where they are: a right hash reads
       the fact being matched alone, no bind of a join. */
-   intBool FactJoinReadsFit(void *theEnv, const std::vector<long> &slots)
+   intBool FactJoinReadsFit(void *theEnv, const std::vector<struct loadedNodeFacts> &facts)
      {
-      auto fits = [theEnv, &slots](struct expr *theNode, const struct loadedJoinReads &reads)
-        { return FactJoinReadFits(theEnv, theNode, reads, slots); };
+      auto fits = [theEnv, &facts](struct expr *theNode, const struct loadedJoinReads &reads)
+        { return FactJoinReadFits(theEnv, theNode, reads, facts); };
       const struct loadedJoinReads noBinds {};
       struct factBinaryData *data = FactBinaryData(theEnv);
       for (long i = 0; i < data->NumberOfPatterns; i++)
@@ -272,12 +412,13 @@ namespace
       return LoadedJoinReadsFit(theEnv, fits);
      }
 
-   /* The slot and pattern numbers of the loaded networks, once their links
-      are known to be sound. */
+   /* The slot and pattern numbers and the multifield offsets of the
+      loaded networks, once their links are known to be sound. */
    intBool LoadedNumbersFit(void *theEnv)
      {
-      std::vector<long> slots = SlotsOfLoadedNodes(theEnv);
-      return SlotsFitTheirTemplates(theEnv, slots) && FactJoinReadsFit(theEnv, slots);
+      std::vector<struct loadedNodeFacts> facts = TemplatesOfLoadedNodes(theEnv);
+      return SlotsFitTheirTemplates(theEnv, facts) && PatternNodesFit(theEnv, facts) &&
+             FactJoinReadsFit(theEnv, facts);
      }
 
    /* The bytes of the record that a test or fetch of the fact networks

@@ -250,31 +250,143 @@ namespace
       return (id < classes->ClassIdCount) ? classes->ClassById[id] : nullptr;
      }
 
-   /* Whether the instances of the class have the slot of that id (is-a
-      and name are every class's). */
-   bool ClassHasSlot(struct defclass *cls, unsigned slotNameID)
+   /* What a slot id may name: a slot of the instance's class, or also
+      is-a and name, which the general fetches and the nodes' own tests
+      answer for every instance without reading a slot. */
+   enum slotIdKind { CLASS_SLOT, CLASS_SLOT_ISA_OR_NAME };
+
+   /* One slot that a packed record of the object networks reads, of the
+      instance of pattern whichPattern (from 1) in the join network, of the
+      instance being matched in the pattern network; a fetch of the
+      instance itself reads none (hasSlot clear). */
+   struct objectSlotRead
      {
-      return (slotNameID == ISA_ID) || (slotNameID == NAME_ID) ||
-             ((cls->instanceSlotCount != 0) && (slotNameID <= cls->maxSlotNameID) &&
-              (cls->slotNameMap[slotNameID] != 0));
+      unsigned whichPattern;
+      bool hasSlot;
+      unsigned slotNameID;
+      enum slotIdKind kind;
+     };
+
+   /* Whether the type is a fetch or comparison of the pattern network,
+      which reads slots by id. */
+   bool PatternNetworkSlotRead(unsigned short type)
+     {
+      return (type == OBJ_GET_SLOT_PNVAR1) || (type == OBJ_GET_SLOT_PNVAR2) || (type == OBJ_PN_CMP1) ||
+             (type == OBJ_PN_CMP2) || (type == OBJ_PN_CMP3);
      }
 
-   /* The class of that id has every slot the nodes from this one up to
-      the top test. */
-   bool PatternSlotsInClass(void *theEnv, struct objectPatternNode *patternPtr, unsigned id)
+   /* The same of the join network. */
+   bool JoinNetworkSlotRead(unsigned short type)
      {
-      struct defclass *cls = LoadedClass(theEnv, id);
-      if (cls == nullptr) return false;
-      for (; patternPtr != nullptr; patternPtr = patternPtr->lastLevel)
+      return (type == OBJ_GET_SLOT_JNVAR1) || (type == OBJ_GET_SLOT_JNVAR2) || (type == OBJ_JN_CMP1) ||
+             (type == OBJ_JN_CMP2) || (type == OBJ_JN_CMP3);
+     }
+
+   /* The slots that a fetch or comparison of either network reads, stored
+      in reads; returns how many. */
+   unsigned SlotReadsOf(const struct expr *theNode, struct objectSlotRead reads[2])
+     {
+      const void *record = ValueToBitMap(theNode->value);
+      switch (theNode->type)
         {
-         if (! ClassHasSlot(cls, (unsigned) patternPtr->slotNameID)) return false;
+         case OBJ_GET_SLOT_PNVAR1:
+         case OBJ_GET_SLOT_JNVAR1:
+           {
+            struct ObjectMatchVar1 hack = UnpackObjectMatchVar1(record);
+            reads[0] = { hack.whichPattern, ! hack.objectAddress, hack.whichSlot, CLASS_SLOT_ISA_OR_NAME };
+            return 1;
+           }
+         case OBJ_GET_SLOT_PNVAR2:
+         case OBJ_GET_SLOT_JNVAR2:
+           {
+            struct ObjectMatchVar2 hack = UnpackObjectMatchVar2(record);
+            reads[0] = { hack.whichPattern, true, hack.whichSlot, CLASS_SLOT };
+            return 1;
+           }
+         case OBJ_PN_CMP1:
+         case OBJ_PN_CMP2:
+         case OBJ_PN_CMP3:
+           {
+            /* The slots lie at the same place in the three records. */
+            struct ObjectCmpPNSingleSlotVars1 hack = UnpackObjectCmpPNSingleSlotVars1(record);
+            reads[0] = { 0, true, hack.firstSlot, CLASS_SLOT };
+            reads[1] = { 0, true, hack.secondSlot, CLASS_SLOT };
+            return 2;
+           }
+         default:
+           {
+            /* The slots and patterns lie at the same place in the three
+               join records. */
+            VORTE_ASSERT(JoinNetworkSlotRead(theNode->type));
+            struct ObjectCmpJoinSingleSlotVars1 hack = UnpackObjectCmpJoinSingleSlotVars1(record);
+            reads[0] = { hack.firstPattern, true, hack.firstSlot, CLASS_SLOT };
+            reads[1] = { hack.secondPattern, true, hack.secondSlot, CLASS_SLOT };
+            return 2;
+           }
+        }
+     }
+
+   /* Whether the instances of the class answer a read of that slot id. */
+   bool ClassHasSlot(struct defclass *cls, unsigned slotNameID, enum slotIdKind kind)
+     {
+      if ((slotNameID == ISA_ID) || (slotNameID == NAME_ID)) return kind == CLASS_SLOT_ISA_OR_NAME;
+      return (cls->instanceSlotCount != 0) && (slotNameID <= cls->maxSlotNameID) &&
+             (cls->slotNameMap[slotNameID] != 0);
+     }
+
+   /* Whether a node of a test or fetch of the object pattern network, at
+      a node that tests slot nodeSlot, reads only slots that the instances
+      of the class have. A constant test that is not general reads the
+      node's own slot, which is none while is-a or name is tested. */
+   bool PatternReadFits(const struct expr *theNode, struct defclass *cls, unsigned nodeSlot)
+     {
+      if (theNode->type == OBJ_PN_CONSTANT)
+        { return UnpackObjectCmpPNConstant(ValueToBitMap(theNode->value)).general || (nodeSlot > NAME_ID); }
+      if (! PatternNetworkSlotRead(theNode->type)) return true;
+      struct objectSlotRead reads[2];
+      unsigned count = SlotReadsOf(theNode, reads);
+      for (unsigned i = 0; i < count; i++)
+        {
+         if (reads[i].hasSlot && ! ClassHasSlot(cls, reads[i].slotNameID, reads[i].kind)) return false;
         }
       return true;
      }
 
-   /* Every class whose instances the terminal node passes on has the slot
-      of that id. */
-   bool SlotInEveryClass(void *theEnv, struct objectAlphaNode *alphaPtr, unsigned slotNameID)
+   /* Whether every node of theExpression, evaluated at a node that tests
+      slot nodeSlot, reads only slots that the instances of the class
+      have. */
+   bool PatternReadsFit(struct expr *theExpression, struct defclass *cls, unsigned nodeSlot)
+     {
+      auto fits = [cls, nodeSlot](struct expr *theNode, const struct loadedJoinReads &)
+        { return PatternReadFits(theNode, cls, nodeSlot); };
+      const struct loadedJoinReads noBinds {};
+      return ExpressionReadsFit(theExpression, noBinds, fits);
+     }
+
+   /* The class of that id has every slot that the nodes from the
+      terminal node's up to the top test and that their tests and the
+      terminal node's right hash read. */
+   bool PatternSlotsInClass(void *theEnv, struct objectAlphaNode *alphaPtr, unsigned id)
+     {
+      struct defclass *cls = LoadedClass(theEnv, id);
+      if (cls == nullptr) return false;
+      if (! PatternReadsFit(alphaPtr->header.rightHash, cls, (unsigned) alphaPtr->patternNode->slotNameID))
+        { return false; }
+      for (struct objectPatternNode *patternPtr = alphaPtr->patternNode; patternPtr != nullptr;
+           patternPtr = patternPtr->lastLevel)
+        {
+         unsigned nodeSlot = (unsigned) patternPtr->slotNameID;
+         if (! ClassHasSlot(cls, nodeSlot, CLASS_SLOT_ISA_OR_NAME) ||
+             ! PatternReadsFit(patternPtr->networkTest, cls, nodeSlot))
+           { return false; }
+        }
+      return true;
+     }
+
+   /* Every class whose instances the terminal node passes on answers a
+      read of that slot id. */
+   bool SlotInEveryClass(void *theEnv, struct objectAlphaNode *alphaPtr, unsigned slotNameID,
+                         enum slotIdKind kind)
      {
       if (alphaPtr->classbmp == nullptr) return false;
       struct classBitMap *classes = BitMapOfAtom(alphaPtr->classbmp);
@@ -282,7 +394,7 @@ namespace
         {
          if (! BitMapHolds(classes, id)) continue;
          struct defclass *cls = LoadedClass(theEnv, id);
-         if ((cls == nullptr) || ! ClassHasSlot(cls, slotNameID)) return false;
+         if ((cls == nullptr) || ! ClassHasSlot(cls, slotNameID, kind)) return false;
         }
       return true;
      }
@@ -290,55 +402,24 @@ namespace
    /* Whether a fetch or comparison of the join network that reads
       instances names patterns (from 1) that the join can read, entered
       from terminal nodes of the object network, and slots that every
-      class those nodes pass on has. */
+      class those nodes pass on has (is-a and name only where a general
+      fetch reads them). */
    bool ObjectJoinReadFits(void *theEnv, const struct expr *theNode, const struct loadedJoinReads &reads)
      {
-      unsigned short type = theNode->type;
-      if ((type != OBJ_GET_SLOT_JNVAR1) && (type != OBJ_GET_SLOT_JNVAR2) && (type != OBJ_JN_CMP1) &&
-          (type != OBJ_JN_CMP2) && (type != OBJ_JN_CMP3))
-        { return true; }
+      if (! JoinNetworkSlotRead(theNode->type)) return true;
       struct objectReteBinaryData *data = ObjectReteBinaryData(theEnv);
-      auto terminalOf = [&](unsigned whichPattern) -> struct objectAlphaNode *
+      struct objectSlotRead slotReads[2];
+      unsigned count = SlotReadsOf(theNode, slotReads);
+      for (unsigned i = 0; i < count; i++)
         {
-         long index = LoadedNodeOfHeader(ReadablePattern(reads, whichPattern - 1u), data->AlphaArray,
+         const struct objectSlotRead &read = slotReads[i];
+         long index = LoadedNodeOfHeader(ReadablePattern(reads, read.whichPattern - 1u), data->AlphaArray,
                                          data->AlphaNodeCount);
-         return (index < 0) ? nullptr : &data->AlphaArray[index];
-        };
-      auto slotFits = [&](unsigned whichPattern, unsigned slotNameID)
-        {
-         struct objectAlphaNode *alphaPtr = terminalOf(whichPattern);
-         return (alphaPtr != nullptr) && SlotInEveryClass(theEnv, alphaPtr, slotNameID);
-        };
-      const void *record = ValueToBitMap(theNode->value);
-      switch (type)
-        {
-         case OBJ_GET_SLOT_JNVAR1:
-           {
-            struct ObjectMatchVar1 hack = UnpackObjectMatchVar1(record);
-            return hack.objectAddress ? (terminalOf(hack.whichPattern) != nullptr)
-                                      : slotFits(hack.whichPattern, hack.whichSlot);
-           }
-         case OBJ_GET_SLOT_JNVAR2:
-           {
-            struct ObjectMatchVar2 hack = UnpackObjectMatchVar2(record);
-            return slotFits(hack.whichPattern, hack.whichSlot);
-           }
-         case OBJ_JN_CMP1:
-           {
-            struct ObjectCmpJoinSingleSlotVars1 hack = UnpackObjectCmpJoinSingleSlotVars1(record);
-            return slotFits(hack.firstPattern, hack.firstSlot) && slotFits(hack.secondPattern, hack.secondSlot);
-           }
-         case OBJ_JN_CMP2:
-           {
-            struct ObjectCmpJoinSingleSlotVars2 hack = UnpackObjectCmpJoinSingleSlotVars2(record);
-            return slotFits(hack.firstPattern, hack.firstSlot) && slotFits(hack.secondPattern, hack.secondSlot);
-           }
-         default:
-           {
-            struct ObjectCmpJoinSingleSlotVars3 hack = UnpackObjectCmpJoinSingleSlotVars3(record);
-            return slotFits(hack.firstPattern, hack.firstSlot) && slotFits(hack.secondPattern, hack.secondSlot);
-           }
+         if (index < 0) return false;
+         if (read.hasSlot && ! SlotInEveryClass(theEnv, &data->AlphaArray[index], read.slotNameID, read.kind))
+           { return false; }
         }
+      return true;
      }
 
    /* The join network reads instances only where they are: a right hash
@@ -391,7 +472,7 @@ intBool ObjectNetworkFitsClasses(void *theEnv)
       for (unsigned id = 0; id <= classes->maxid; id++)
         {
          if (! BitMapHolds(classes, id)) continue;
-         if (! PatternSlotsInClass(theEnv, alphaPtr->patternNode, id))
+         if (! PatternSlotsInClass(theEnv, alphaPtr, id))
            { return Refused(theEnv, "A pattern of the object pattern network names a class or slot the image lacks."); }
         }
      }

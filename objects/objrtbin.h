@@ -12,9 +12,13 @@
  * level below right after its node, later siblings and next terminals
  * further on, the level above and earlier siblings before), whose link
  * partners disagree, or whose terminal nodes name bit maps of the wrong
- * size, classes the image lacks or slots those classes lack, and one whose
- * joins read instances of patterns they do not hold: no image can make
- * matching or tear-down loop or read past a class's slots.
+ * size, classes the image lacks or slots those classes lack (tested by the
+ * nodes above them or read by those nodes' tests and by the right hash;
+ * is-a and name only where the record answers them without a slot), and
+ * one whose joins read instances of patterns they do not hold: no image
+ * can make matching or tear-down loop or read past a class's slots. The
+ * offsets into multifield slots are bounded only by the lengths the slots
+ * have when matched, and the fetches and tests check them there.
  */
 
 #include <cstdio>
@@ -37,8 +41,9 @@ inline struct objectReteBinaryData *ObjectReteBinaryData(void *theEnv)
 
 void SetupObjectPatternsBload(void *theEnv);
 /* After the classes of an image are loaded: TRUE when every class of a
-   terminal node's class map is loaded and has every slot its pattern
-   tests, and every instance fetch and comparison of the join network
+   terminal node's class map is loaded and has every slot that its
+   pattern's nodes test and that their tests and the terminal node's right
+   hash read, and every instance fetch and comparison of the join network
    names a pattern from the object network that its join holds and a slot
    every class of that pattern has, so that matching finds each slot it
    reads (reports why not). */

@@ -70,6 +70,19 @@ namespace
             EXPECT_EQ(Run(command), result);
             EnvClear(theEnv);
            }
+
+         /* The same for the image of program as damage alters it (FALSE:
+            it found nothing to alter). */
+         void ExpectDamagedImageRefused(const char *program, bool (*damage)(std::string &, const ImageLayout &),
+                                        const char *command, const char *result)
+           {
+            const std::string original = ImageOf(program);
+            ImageLayout layout(original);
+            ASSERT_TRUE(layout.valid);
+            std::string damaged = original;
+            ASSERT_TRUE(damage(damaged, layout));
+            ExpectRefusedWhereTheOriginalRuns(damaged, original, "", command, result);
+           }
      };
 
    /* A function of a host program, which another program lacks. */
@@ -447,9 +460,9 @@ namespace
       "(deftemplate a (slot x))\n(deftemplate b (slot x) (slot z))\n(deftemplate c (slot y))\n";
    const char *const ObjectClass = "(defclass A (is-a USER) (slot s))\n";
 
-   /* One field of one packed record of the join network, and what the
-      undamaged image does. */
-   struct joinReadCase
+   /* One field of one packed record of the pattern or join networks, and
+      what the undamaged image does. */
+   struct packedReadCase
      {
       const char *what;
       std::string program;
@@ -470,15 +483,21 @@ namespace
    const char *const NoWhy = "";
    const char *const ObjectWhy =
       "[OBJRTBIN1] A join of the object patterns reads a pattern or slot it does not have.\n";
+   const char *const ObjectPatternWhy =
+      "[OBJRTBIN1] A pattern of the object pattern network names a class or slot the image lacks.\n";
   }
 
 /* A join test, left hash or action reads its facts and instances from the
    binds of the matches under test, by pattern number, and their fields by
-   slot; a right hash reads the fields of the fact being matched: an image
-   whose numbers name a pattern the matches lack, the empty blocker of a
-   not pattern, a pattern of the other kind or a slot the pattern's facts
-   or instances lack is refused. */
-TEST_F(BloadTest, JoinReadsBeyondTheirMatchesAreRefused)
+   slot; a pattern network test or a right hash reads the fields of the
+   fact or instance being matched: an image whose numbers name a pattern
+   the matches lack, the empty blocker of a not pattern, a pattern of the
+   other kind, a slot the pattern's facts or instances lack, or is-a or
+   name where a record reads a slot, is refused. So is a range of a
+   multifield slot whose offsets from both ends together pass the fewest
+   fields that the pattern's length test leaves the slot: the range would
+   end before it begins. */
+TEST_F(BloadTest, NetworkReadsBeyondTheirMatchesAreRefused)
   {
    auto facts = [](const char *rule) { return std::string(FactTemplates) + rule; };
    auto objects = [](const char *rule) { return std::string(ObjectClass) + FactTemplates + rule; };
@@ -491,6 +510,19 @@ TEST_F(BloadTest, JoinReadsBeyondTheirMatchesAreRefused)
       objects("(defrule r (a (x ?x)) (object (is-a A) (s ?s)) => (printout t ?s crlf))\n");
    const std::string twoObjects =
       objects("(defrule r (object (is-a A) (s ?s)) (object (is-a A) (s ?s)) => (printout t hit crlf))\n");
+   const std::string twoSlots =
+      "(defclass B (is-a USER) (slot s) (slot t))\n"
+      "(defrule r (object (is-a B) (s ?v) (t ?v)) => (printout t hit crlf))\n";
+   const std::string multislot =
+      "(defclass M (is-a USER) (multislot m))\n"
+      "(defrule r (object (is-a M) (m ?x&:(> ?x 1) $?)) => (printout t ?x crlf))\n";
+   const std::string named = objects("(defrule r (object (is-a A) (name [i])) => (printout t hit crlf))\n");
+   const std::string ordered = "(defrule r (d ?a $?m ?b) => (printout t ?m crlf))\n";
+   const std::string orderedTest = "(defrule r (d ?a $?m&:(> (length$ ?m) 0) ?b) => (printout t ?m crlf))\n";
+   const char *twoSlotsI = "(progn (make-instance i of B (s 1) (t 1)) (run))";
+   const char *multislotI = "(progn (make-instance i of M (m 2 3)) (run))";
+   const char *namedI = "(progn (make-instance i of A) (run))";
+   const char *fourFields = "(progn (assert (d 1 2 3 4)) (run))";
    const char *oneA = "(progn (assert (a (x 5))) (run))";
    const char *aAndB = "(progn (assert (a (x 1)) (b (x 1))) (run))";
    const char *oneI = "(progn (make-instance i of A (s 7)) (run))";
@@ -503,8 +535,12 @@ TEST_F(BloadTest, JoinReadsBeyondTheirMatchesAreRefused)
       pattern2 1, slot2 0}. */
    const std::string pattern1("\x01\x00\x00\x00", 4), pattern2("\x02\x00\x00\x00", 4);
    const std::string comparison("\x01\x02\x00\x00", 4);
+   /* FACT_JN_VAR3 and FACT_PN_VAR3 of $?m: both ends, one field off each. */
+   const std::string middle("\x03\x00\x01\x00\x01\x00", 6);
+   /* OBJ_PN_CONSTANT of the name: pass, general. */
+   const std::string generalConstant("\x80\x02", 2);
 
-   const joinReadCase cases[] = {
+   const packedReadCase cases[] = {
       { "an action reads a pattern beyond its rule's", oneFact, factGet, pattern0, 0, 2, 1, oneA, "5\n", NoWhy },
       { "an action reads a slot beyond its template", oneFact, factGet, pattern0, 2, 2, 1, oneA, "5\n", NoWhy },
       { "a join test compares with a pattern beyond its join", twoFacts, factCompare, comparison, 1, 1, 0x06,
@@ -529,8 +565,23 @@ TEST_F(BloadTest, JoinReadsBeyondTheirMatchesAreRefused)
         "(progn (assert (a (x 1))) (make-instance i of A (s 7)) (run))", "7\n", ObjectWhy },
       { "an object comparison reads a pattern beyond its join", twoObjects, objectCompare, "", 6, 2, 3, oneI,
         "hit\n", ObjectWhy },
+      { "an object comparison reads is-a", twoObjects, objectCompare, "", 0, 2, 0, oneI, "hit\n", ObjectWhy },
+      { "a pattern comparison reads a slot its class lacks", twoSlots, { OBJ_PN_CMP1 }, "", 2, 2, 1000,
+        twoSlotsI, "hit\n", ObjectPatternWhy },
+      { "a pattern comparison reads the name", twoSlots, { OBJ_PN_CMP1 }, "", 0, 2, 1, twoSlotsI, "hit\n",
+        ObjectPatternWhy },
+      { "an object right hash reads a slot its class lacks", twoObjects, { OBJ_GET_SLOT_PNVAR1 }, "", 0, 2, 1000,
+        oneI, "hit\n", ObjectPatternWhy },
+      { "a field fetch of a pattern test reads is-a", multislot, { OBJ_GET_SLOT_PNVAR2 }, "", 0, 2, 0,
+        multislotI, "2\n", ObjectPatternWhy },
+      { "a constant test of the name reads the tested slot", named, { OBJ_PN_CONSTANT }, generalConstant, 1, 1,
+        0x04, namedI, "hit\n", ObjectPatternWhy },
+      { "an action's range passes the slot's length test", ordered, { FACT_JN_VAR3 }, middle, 4, 2, 2,
+        fourFields, "(2 3)\n", NoWhy },
+      { "a pattern test's range passes the slot's length test", orderedTest, { FACT_PN_VAR3 }, middle, 2, 2, 2,
+        fourFields, "(2 3)\n", NoWhy },
    };
-   for (const joinReadCase &c : cases)
+   for (const packedReadCase &c : cases)
      {
       SCOPED_TRACE(c.what);
       const std::string original = ImageOf(c.program.c_str());
@@ -582,7 +633,9 @@ namespace
       return true;
      }
 
-   struct joinRecordCase
+   /* One way of damaging the records of an image, and what the undamaged
+      image does. */
+   struct damageCase
      {
       const char *what;
       const char *program;
@@ -652,7 +705,7 @@ TEST_F(BloadTest, JoinsWhoseDepthsOrRightInputsDisagreeAreRefused)
    const std::string logical =
       std::string(FactTemplates) + "(defrule r (logical (a (x ?x))) (b (x ?x)) => (assert (c (y ?x))))\n";
    const char *aAndB = "(progn (assert (a (x 1)) (b (x 1))) (run))";
-   const joinRecordCase cases[] = {
+   const damageCase cases[] = {
       { "a join activates a rule that another join completes", twoRules.c_str(), ActivateADeeperRule,
         "(progn (assert (a (x 1)) (b (x 1)) (c (y 2))) (run))", "2\n1\n" },
       { "a rule's logical join keeps no logical support", logical.c_str(), MakeTheLastJoinLogical,
@@ -663,14 +716,76 @@ TEST_F(BloadTest, JoinsWhoseDepthsOrRightInputsDisagreeAreRefused)
       { "a join from the right entered from a shallower join", group.c_str(),
         EnterAJoinFromTheRightFromTheFirstJoin, aAndB, "hit\n" },
    };
-   for (const joinRecordCase &c : cases)
+   for (const damageCase &c : cases)
      {
       SCOPED_TRACE(c.what);
-      const std::string original = ImageOf(c.program);
-      ImageLayout layout(original);
-      ASSERT_TRUE(layout.valid);
-      std::string damaged = original;
-      ASSERT_TRUE(c.damage(damaged, layout));
-      ExpectRefusedWhereTheOriginalRuns(damaged, original, "", c.run, c.result);
+      ExpectDamagedImageRefused(c.program, c.damage, c.run, c.result);
+     }
+  }
+
+namespace
+  {
+   /* The flag byte of a fact pattern node's header. */
+   const std::size_t NODE_FLAGS = 8;
+   const unsigned MULTIFIELD_NODE = 1u << 1;
+   const unsigned END_SLOT = 1u << 7;
+
+   /* The record of the first fact pattern node, after skip others, that
+      binds multifield values; npos when there is none. */
+   std::size_t MultifieldNode(const std::string &image, const ImageLayout &layout, int skip)
+     {
+      for (std::size_t i = 0; i < layout.FactPatternCount(image); i++)
+        {
+         std::size_t at = layout.FactPatternRecord(i);
+         if (((unsigned char) image[at + NODE_FLAGS] & MULTIFIELD_NODE) && (skip-- == 0)) return at;
+        }
+      return std::string::npos;
+     }
+
+   /* Flips the end-of-slot flag of multifield node skip (from 0). */
+   bool FlipEndSlot(std::string &image, const ImageLayout &layout, int skip)
+     {
+      std::size_t at = MultifieldNode(image, layout, skip);
+      if (at == std::string::npos) return false;
+      image[at + NODE_FLAGS] = (char) ((unsigned char) image[at + NODE_FLAGS] ^ END_SLOT);
+      return true;
+     }
+  }
+
+/* A multifield node binds a range of its slot's fields, which starts where
+   the bindings above it in the slot left off; fetches find it again from
+   those bindings. An image whose multifield node binds a slot that holds
+   no multifield, or whose bindings of one slot are not carried from node
+   to node (a node that ends its slot followed by another binding of it, a
+   node that leaves its slot open followed by another slot), is refused:
+   the fetches would read ranges beyond the slot's fields. */
+TEST_F(BloadTest, MultifieldBindingsOutsideTheirSlotsAreRefused)
+  {
+   const std::string twoBindings = "(deftemplate m (multislot y) (slot x))\n"
+                                   "(defrule r (m (y $?a 3 $?b)) => (printout t ?a \" \" ?b crlf))\n";
+   const std::string thenSlot = "(deftemplate m (multislot y) (slot x))\n"
+                                "(defrule r (m (y $?a 3 $?b) (x 1)) => (printout t ?a \" \" ?b crlf))\n";
+   const char *twoRanges = "(progn (assert (m (y 1 3 2) (x 1))) (run))";
+   const damageCase cases[] = {
+      { "a multifield node binds a single-field slot", twoBindings.c_str(),
+        [](std::string &image, const ImageLayout &layout)
+          {
+           std::size_t at = MultifieldNode(image, layout, 0);
+           if (at == std::string::npos) return false;
+           ImageLayout::SetShort(image, at + 12, 1);
+           return true;
+          },
+        twoRanges, "(1) (2)\n" },
+      { "a node that ends its slot is followed by a binding of it", twoBindings.c_str(),
+        [](std::string &image, const ImageLayout &layout) { return FlipEndSlot(image, layout, 0); }, twoRanges,
+        "(1) (2)\n" },
+      { "a node that leaves its slot open is followed by another slot", thenSlot.c_str(),
+        [](std::string &image, const ImageLayout &layout) { return FlipEndSlot(image, layout, 1); }, twoRanges,
+        "(1) (2)\n" },
+   };
+   for (const damageCase &c : cases)
+     {
+      SCOPED_TRACE(c.what);
+      ExpectDamagedImageRefused(c.program, c.damage, c.run, c.result);
      }
   }

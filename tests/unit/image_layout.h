@@ -108,6 +108,14 @@ struct ImageLayout
    std::size_t JoinRecord(const std::string &image, std::size_t index) const
      { return RuleRecord(image, (std::size_t) Long(image, storage.at("defrule") + 4)) + 36 * index; }
 
+   /* The number of fact pattern network nodes, and the record of node
+      index (from 0) in the facts data section. */
+   std::size_t FactPatternCount(const std::string &image) const
+     { return (std::size_t) Long(image, storage.at("facts")); }
+
+   std::size_t FactPatternRecord(std::size_t index) const
+     { return data.at("facts") + 40 * index; }
+
    private:
       /* Name fields and sections up to the footer, whose name starts with
          the prefix bytes 1 2 3 4. */
