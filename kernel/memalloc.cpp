@@ -1,9 +1,11 @@
 #include "memalloc.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 
 #ifdef __linux__
 #include <sys/mman.h>
@@ -163,6 +165,7 @@ namespace
       struct memoryChunk *chunk = (struct memoryChunk *) start;
       chunk->next = theMemory->Chunks;
       chunk->size = size;
+      chunk->carved = 0;
       theMemory->Chunks = chunk;
       theMemory->ChunkFree = start + sizeof(struct memoryChunk);
       theMemory->ChunkEnd = start + size;
@@ -181,6 +184,7 @@ namespace
       std::uintptr_t at = ((std::uintptr_t) theMemory->ChunkFree + alignment - 1) & ~(alignment - 1);
       if (at + carved + CarveGuardBytes > (std::uintptr_t) theMemory->ChunkEnd) return nullptr;
       theMemory->ChunkFree = (char *) (at + carved + CarveGuardBytes);
+      theMemory->Chunks->carved += carved;
       UnpoisonBlock((void *) at, size);
       return (void *) at;
      }
@@ -223,6 +227,125 @@ namespace
 
    /* Large blocks (the arrays of big indexes, read at random) ask for huge
       pages too, which spares most misses of the address translation. */
+   /* A chunk of an environment's list with the bytes of its blocks that
+      wait in the spare lists, for the sweep below. */
+   struct chunkTally
+     {
+      struct memoryChunk *chunk;
+      size_t spare;
+     };
+
+   /* The tally of the chunk that holds a spare block, in a tally sorted by
+      address; every spare block lies in one of the chunks. */
+   struct chunkTally *TallyOf(struct chunkTally *tally, size_t count, const void *block)
+     {
+      size_t low = 0, high = count;
+      while (high - low > 1)
+        {
+         size_t middle = (low + high) / 2;
+         if ((const void *) tally[middle].chunk <= block) low = middle;
+         else high = middle;
+        }
+      VORTE_ASSERT(((const char *) block >= (const char *) tally[low].chunk) &&
+                   ((const char *) block < (const char *) tally[low].chunk + tally[low].chunk->size));
+      return &tally[low];
+     }
+
+   inline bool InNewestChunk(const struct memoryData *theMemory, const void *block)
+     {
+      const char *start = (const char *) theMemory->Chunks;
+      return ((const char *) block >= start) && ((const char *) block < start + theMemory->Chunks->size);
+     }
+
+   inline void SetSpareLink(struct memoryPtr *block, struct memoryPtr *next)
+     {
+      UnpoisonBlock(block, sizeof(struct memoryPtr));
+      block->next = next;
+      PoisonBlock(block, sizeof(struct memoryPtr));
+     }
+
+   /* Takes the blocks of the chunks to be given back (their tallies marked
+      by a spare count of SIZE_MAX) out of the spare lists, keeping the
+      order of the others. */
+   void DropSpareBlocksOf(struct memoryData *theMemory, struct chunkTally *tally, size_t count)
+     {
+      for (size_t carvedClass = 0; carvedClass < MEMORY_CARVED_CLASSES; carvedClass++)
+        {
+         struct memoryPtr *kept = nullptr, *lastKept = nullptr;
+         struct memoryPtr *block = theMemory->SpareBlocks[carvedClass];
+         while (block != nullptr)
+           {
+            struct memoryPtr *next = NextPooledBlock(block, sizeof(struct memoryPtr));
+            if (InNewestChunk(theMemory, block) || (TallyOf(tally, count, block)->spare != SIZE_MAX))
+              {
+               if (lastKept == nullptr) kept = block;
+               else SetSpareLink(lastKept, block);
+               lastKept = block;
+              }
+            block = next;
+           }
+         if (lastKept != nullptr) SetSpareLink(lastKept, nullptr);
+         theMemory->SpareBlocks[carvedClass] = kept;
+        }
+     }
+
+   /* Gives back to the system every chunk but the newest whose carved
+      blocks all wait in the spare lists. The tally is working memory of the
+      system's; without it nothing is given back. */
+   void ReturnEmptyChunks(struct memoryData *theMemory)
+     {
+      if ((theMemory->Chunks == nullptr) || (theMemory->Chunks->next == nullptr)) return;
+      size_t count = 0;
+      for (struct memoryChunk *chunk = theMemory->Chunks->next; chunk != nullptr; chunk = chunk->next)
+        { count++; }
+      struct chunkTally *tally = (struct chunkTally *) SystemAllocate(count * sizeof(struct chunkTally));
+      if (tally == nullptr) return;
+      count = 0;
+      for (struct memoryChunk *chunk = theMemory->Chunks->next; chunk != nullptr; chunk = chunk->next)
+        { tally[count++] = { chunk, 0 }; }
+      std::sort(tally, tally + count, [](const chunkTally &a, const chunkTally &b)
+                                        { return std::less<const void *>()(a.chunk, b.chunk); });
+
+      for (size_t carvedClass = 0; carvedClass < MEMORY_CARVED_CLASSES; carvedClass++)
+        {
+         for (struct memoryPtr *block = theMemory->SpareBlocks[carvedClass];
+              block != nullptr;
+              block = NextPooledBlock(block, sizeof(struct memoryPtr)))
+           {
+            if (! InNewestChunk(theMemory, block))
+              { TallyOf(tally, count, block)->spare += carvedClass * MEMORY_CARVE_GRAIN; }
+           }
+        }
+
+      bool anyEmpty = false;
+      for (size_t i = 0; i < count; i++)
+        {
+         VORTE_ASSERT(tally[i].spare <= tally[i].chunk->carved);
+         if (tally[i].spare == tally[i].chunk->carved)
+           {
+            tally[i].spare = SIZE_MAX;
+            anyEmpty = true;
+           }
+        }
+      if (anyEmpty)
+        {
+         DropSpareBlocksOf(theMemory, tally, count);
+         for (struct memoryChunk **link = &theMemory->Chunks->next; *link != nullptr; )
+           {
+            struct memoryChunk *chunk = *link;
+            if (TallyOf(tally, count, chunk)->spare != SIZE_MAX)
+              {
+               link = &chunk->next;
+               continue;
+              }
+            *link = chunk->next;
+            UnpoisonBlock(chunk, chunk->size);
+            SystemFree(chunk);
+           }
+        }
+      SystemFree(tally);
+     }
+
    inline void *ObtainBlock(struct memoryData *theMemory, size_t size)
      {
       if (IsCarved(theMemory, size)) return CarveBlock(theMemory, size);
@@ -469,6 +592,7 @@ long EnvReleaseMem(void *theEnv, long maximum, int printMessage)
         }
       if ((maximum > 0) && (amount > maximum)) break;
      }
+   if (theMemory->CarvesBlocks) ReturnEmptyChunks(theMemory);
 
    if (printMessage) EnvPrintRouter(theEnv, WDIALOG, "*** MEMORY  DEALLOCATED ***\n");
    return amount;

@@ -43,11 +43,13 @@ struct memoryPtr
 #define MEMORY_CARVED_CLASSES ((MEM_TABLE_SIZE + MEMORY_CARVE_GRAIN - 1) / MEMORY_CARVE_GRAIN + 1)
 
 /* The head of a large block obtained from the system allocator, from which
-   an environment carves its small blocks. */
+   an environment carves its small blocks, with the bytes carved from it (by
+   their classes' sizes). */
 struct memoryChunk
   {
    struct memoryChunk *next;
    size_t size;
+   size_t carved;
   };
 
 struct memoryData
@@ -122,8 +124,9 @@ void genmemcpy(char *destination, const char *source, unsigned long size);
  * 256 KiB, doubling up to 32 MiB, that it obtains from the allocator, so a
  * block costs neither a call nor a header, and pages are faulted a chunk at
  * a time (chunks ask for transparent huge pages). A block given back to the
- * system waits for the next request of its class; the chunks go back with
- * the environment. Carved blocks keep malloc's promise for the objects that
+ * system waits for the next request of its class; a chunk all of whose
+ * blocks wait so goes back to the system at the end of EnvReleaseMem (but
+ * the one being carved), and the others go back with the environment. Carved blocks keep malloc's promise for the objects that
  * fit in them: one whose size is a multiple of 16 bytes starts on 16, any
  * other on 8. An environment created under a replacement asks it for every
  * block, so that each one is a request that can fail.

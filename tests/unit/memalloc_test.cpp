@@ -1,7 +1,10 @@
+#include <malloc.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -213,6 +216,58 @@ TEST_F(MemoryTest, SmallBlocksAreAlignedForWhatFitsInThem)
       EXPECT_EQ(address % (((size % 16) == 0) ? 16 : 8), 0u) << size;
       rm(theEnv, blocks[size - 1], size);
      }
+  }
+
+#if defined(__SANITIZE_ADDRESS__)
+/* The sanitizer's allocator statistics (its interface header is not
+   installed with every compiler). */
+extern "C" size_t __sanitizer_get_current_allocated_bytes(void);
+#endif
+
+/* Bytes the C library's allocator has handed out and not got back. */
+static size_t SystemBytesInUse()
+  {
+#if defined(__SANITIZE_ADDRESS__)
+   return __sanitizer_get_current_allocated_bytes();
+#else
+   struct mallinfo2 info = mallinfo2();
+   return info.uordblks + info.hblkhd;
+#endif
+  }
+
+/* A chunk none of whose blocks is in use or pooled any longer goes back to
+   the system when the pools are released; the blocks of the chunks kept
+   serve later requests, each once. */
+TEST_F(MemoryTest, ReleasedChunksGoBackToTheSystem)
+  {
+   long used = EnvMemUsed(theEnv);
+   std::vector<void *> blocks;
+     {
+      /* Up to the second chunk asked for, the first of them all taken by
+         these blocks. */
+      FailAllocations watch(1, 0);
+      while (FailAllocations::Requests() < 2)
+        {
+         blocks.push_back(gm2(theEnv, 200));
+         ASSERT_LT(blocks.size(), 1000000u);
+        }
+     }
+   for (void *block : blocks) rm(theEnv, block, 200);
+   size_t before = SystemBytesInUse();
+   EXPECT_EQ(EnvReleaseMem(theEnv, -1, FALSE), 200 * (long) blocks.size());
+   EXPECT_LE(SystemBytesInUse() + 256 * 1024, before);
+   EXPECT_EQ(EnvMemUsed(theEnv), used);
+
+   std::set<void *> distinct;
+   for (void *&block : blocks)
+     {
+      block = gm2(theEnv, 200);
+      std::memset(block, 0x5A, 200);
+      distinct.insert(block);
+     }
+   EXPECT_EQ(distinct.size(), blocks.size());
+   EXPECT_EQ(EnvMemUsed(theEnv), used + 200 * (long) blocks.size());
+   for (void *block : blocks) rm(theEnv, block, 200);
   }
 
 /* When the last chunk is used up and the system has no other, the pooled
