@@ -199,9 +199,8 @@ static void SetBlocker(struct partialMatch *notMatch, struct partialMatch *block
    into its join's list and its left match's children once the scan has
    decided which list it belongs to: nothing reads or changes those lists
    while the tests run (no rule is deleted, nor any entity asserted or
-   retracted, during a join operation), so they end as a link into the
-   blocked list before the scan and a move on being found free would leave
-   them. */
+   retracted, during a join operation), so they end as they would if it
+   were linked into the blocked list first and moved on being found free. */
 static void NotLikeAssertLeft(void *theEnv, struct partialMatch *lhsBinds, struct joinNode *join)
   {
    struct partialMatch *notMatch =

@@ -189,6 +189,14 @@ void NegEntryRetractBeta(void *theEnv, struct joinNode *join, struct partialMatc
 
    if (FindNextConflictingAlphaMatch(theEnv, notMatch, blocker->nextInMemory, join, blocker)) return;
 
+   /* With no entity retracting, the freed not-match flows on at once, as
+      one that the left entry finds free. */
+   if (theEntity == nullptr)
+     {
+      PNLDrive(theEnv, join, notMatch);
+      return;
+     }
+
    FreeNotMatch(theEnv, join, notMatch);
 
    struct joinNode *successor = join->nextLevel;
@@ -196,15 +204,7 @@ void NegEntryRetractBeta(void *theEnv, struct joinNode *join, struct partialMatc
 
    if (successor->joinFromTheRight && (successor->rightSideEntryStructure == (void *) join))
      { NetworkAssertRightJFTR(theEnv, notMatch, successor); }
-   else if (theEntity != nullptr)
-     {
-      if (! FindEntityInPartialMatch(theEntity, notMatch)) QueueDrive(theEnv, notMatch, successor);
-     }
-   else
-     {
-      for (; successor != nullptr; successor = successor->rightDriveNode)
-        { NetworkAssertLeft(theEnv, notMatch, successor); }
-     }
+   else if (! FindEntityInPartialMatch(theEntity, notMatch)) QueueDrive(theEnv, notMatch, successor);
   }
 
 intBool FindNextConflictingAlphaMatch(void *theEnv, struct partialMatch *theBind,
