@@ -68,58 +68,23 @@ void NetworkRetract(void *theEnv, struct patternMatch *listOfMatchedPatterns)
    DriveRetractions(theEnv);
   }
 
-/* The not-matches that the alpha match blocks stay for the negative pass;
-   descendants are always newer than their ancestors, so the next older
-   child survives the removal of the current one. */
-void PosEntryRetractAlpha(void *theEnv, struct partialMatch *alphaMatch, struct patternEntity *theEntity)
-  {
-   struct partialMatch *betaMatch = alphaMatch->children;
-   while (betaMatch != nullptr)
-     {
-      struct partialMatch *nextMatch = betaMatch->nextRightChild;
-      __builtin_prefetch(nextMatch);
-      if (! JoinOf(betaMatch)->patternIsNegated)
-        {
-         if (betaMatch->children != nullptr)
-           { PosEntryRetractBeta(theEnv, betaMatch, betaMatch->children, theEntity); }
-         RemoveBetaMatch(theEnv, JoinOf(betaMatch), betaMatch);
-        }
-      betaMatch = nextMatch;
-     }
-  }
-
-/* Each not-match leaves the alpha match's children when it is handled, and
-   the drive into a join from the right that an unblocked not-match starts
-   at once may remove other children: the walk always takes the first one
-   left. */
-void NegEntryRetractAlpha(void *theEnv, struct partialMatch *alphaMatch, struct patternEntity *theEntity)
-  {
-   struct partialMatch *notMatch;
-   while ((notMatch = alphaMatch->children) != nullptr)
-     {
-      struct joinNode *join = JoinOf(notMatch);
-      if (! join->patternIsNegated)
-        {
-         SystemError(theEnv, "RETRACT", 117);
-         return;
-        }
-      NegEntryRetractBeta(theEnv, join, alphaMatch, notMatch, theEntity);
-     }
-  }
+/* The walk descends one join at a time and joins are at most
+   MAXIMUM_JOIN_DEPTH deep, so its stack cannot grow past this. Each entry
+   is a match whose children are being removed; its join is read from it
+   when a leaf needs it. */
+#define REMOVAL_STACK_SIZE (MAXIMUM_JOIN_DEPTH + 2)
 
 /* Depth first without recursion. A parent, the root included, is examined
    again when the walk comes back to it, for the children that remain: a
    blocked not-match of a join from the right is a child of its blocker and
    is followed by no sibling link; it leaves the blocker's children when it
-   is unblocked or blocked by another match. */
-void PosEntryRetractBeta(void *theEnv, struct partialMatch *parentMatch, struct partialMatch *betaMatch,
-                         struct patternEntity *theEntity)
+   is unblocked or blocked by another match. In line in the removal of an
+   alpha match's children, which walks below each of them. */
+[[gnu::always_inline]] static inline void RemoveDescendants(void *theEnv, struct partialMatch **stack,
+                                                           struct partialMatch *parentMatch,
+                                                           struct partialMatch *betaMatch,
+                                                           struct patternEntity *theEntity)
   {
-   /* The walk descends one join at a time and joins are at most
-      MAXIMUM_JOIN_DEPTH deep, so the stack cannot grow past that. Each
-      entry is a match whose children are being removed; its join is read
-      from it when a leaf needs it. */
-   struct partialMatch *stack[MAXIMUM_JOIN_DEPTH + 2];
    int top = 0;
    stack[top++] = parentMatch;
 
@@ -128,7 +93,7 @@ void PosEntryRetractBeta(void *theEnv, struct partialMatch *parentMatch, struct 
      {
       while (current->children != nullptr)
         {
-         VORTE_ASSERT(top < MAXIMUM_JOIN_DEPTH + 2);
+         VORTE_ASSERT(top < REMOVAL_STACK_SIZE);
          stack[top++] = current;
          current = current->children;
         }
@@ -160,6 +125,53 @@ void PosEntryRetractBeta(void *theEnv, struct partialMatch *parentMatch, struct 
          nextMatch = parentMatch->children;
         }
       current = nextMatch;
+     }
+  }
+
+void PosEntryRetractBeta(void *theEnv, struct partialMatch *parentMatch, struct partialMatch *betaMatch,
+                         struct patternEntity *theEntity)
+  {
+   struct partialMatch *stack[REMOVAL_STACK_SIZE];
+   RemoveDescendants(theEnv, stack, parentMatch, betaMatch, theEntity);
+  }
+
+/* The not-matches that the alpha match blocks stay for the negative pass;
+   descendants are always newer than their ancestors, so the next older
+   child survives the removal of the current one. */
+void PosEntryRetractAlpha(void *theEnv, struct partialMatch *alphaMatch, struct patternEntity *theEntity)
+  {
+   struct partialMatch *stack[REMOVAL_STACK_SIZE];
+   struct partialMatch *betaMatch = alphaMatch->children;
+   while (betaMatch != nullptr)
+     {
+      struct partialMatch *nextMatch = betaMatch->nextRightChild;
+      __builtin_prefetch(nextMatch);
+      if (! JoinOf(betaMatch)->patternIsNegated)
+        {
+         if (betaMatch->children != nullptr)
+           { RemoveDescendants(theEnv, stack, betaMatch, betaMatch->children, theEntity); }
+         RemoveBetaMatch(theEnv, JoinOf(betaMatch), betaMatch);
+        }
+      betaMatch = nextMatch;
+     }
+  }
+
+/* Each not-match leaves the alpha match's children when it is handled, and
+   the drive into a join from the right that an unblocked not-match starts
+   at once may remove other children: the walk always takes the first one
+   left. */
+void NegEntryRetractAlpha(void *theEnv, struct partialMatch *alphaMatch, struct patternEntity *theEntity)
+  {
+   struct partialMatch *notMatch;
+   while ((notMatch = alphaMatch->children) != nullptr)
+     {
+      struct joinNode *join = JoinOf(notMatch);
+      if (! join->patternIsNegated)
+        {
+         SystemError(theEnv, "RETRACT", 117);
+         return;
+        }
+      NegEntryRetractBeta(theEnv, join, alphaMatch, notMatch, theEntity);
      }
   }
 
