@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <functional>
 
 #ifdef __linux__
 #include <sys/mman.h>
@@ -225,8 +224,6 @@ namespace
       PoisonBlock(block, CarvedSize(size));
      }
 
-   /* Large blocks (the arrays of big indexes, read at random) ask for huge
-      pages too, which spares most misses of the address translation. */
    /* A chunk of an environment's list with the bytes of its blocks that
       wait in the spare lists, for the sweep below. */
    struct chunkTally
@@ -243,7 +240,7 @@ namespace
       while (high - low > 1)
         {
          size_t middle = (low + high) / 2;
-         if ((const void *) tally[middle].chunk <= block) low = middle;
+         if ((std::uintptr_t) tally[middle].chunk <= (std::uintptr_t) block) low = middle;
          else high = middle;
         }
       VORTE_ASSERT(((const char *) block >= (const char *) tally[low].chunk) &&
@@ -304,7 +301,7 @@ namespace
       for (struct memoryChunk *chunk = theMemory->Chunks->next; chunk != nullptr; chunk = chunk->next)
         { tally[count++] = { chunk, 0 }; }
       std::sort(tally, tally + count, [](const chunkTally &a, const chunkTally &b)
-                                        { return std::less<const void *>()(a.chunk, b.chunk); });
+                                        { return (std::uintptr_t) a.chunk < (std::uintptr_t) b.chunk; });
 
       for (size_t carvedClass = 0; carvedClass < MEMORY_CARVED_CLASSES; carvedClass++)
         {
@@ -346,6 +343,8 @@ namespace
       SystemFree(tally);
      }
 
+   /* Large blocks (the arrays of big indexes, read at random) ask for huge
+      pages too, which spares most misses of the address translation. */
    inline void *ObtainBlock(struct memoryData *theMemory, size_t size)
      {
       if (IsCarved(theMemory, size)) return CarveBlock(theMemory, size);

@@ -123,13 +123,14 @@ void genmemcpy(char *destination, const char *source, unsigned long size);
  * for each block below MEM_TABLE_SIZE bytes: it carves those from chunks of
  * 256 KiB, doubling up to 32 MiB, that it obtains from the allocator, so a
  * block costs neither a call nor a header, and pages are faulted a chunk at
- * a time (chunks ask for transparent huge pages). A block given back to the
- * system waits for the next request of its class; a chunk all of whose
- * blocks wait so goes back to the system at the end of EnvReleaseMem (but
- * the one being carved), and the others go back with the environment. Carved blocks keep malloc's promise for the objects that
- * fit in them: one whose size is a multiple of 16 bytes starts on 16, any
- * other on 8. An environment created under a replacement asks it for every
- * block, so that each one is a request that can fail.
+ * a time (chunks, and blocks of 4 MiB and more, ask for transparent huge
+ * pages). A block given back to the system waits for the next request of
+ * its class; a chunk all of whose blocks wait so goes back to the system at
+ * the end of EnvReleaseMem (but the one being carved), and the others go
+ * back with the environment. Carved blocks keep malloc's promise for the
+ * objects that fit in them: one whose size is a multiple of 16 bytes starts
+ * on 16, any other on 8. An environment created under a replacement asks it
+ * for every block, so that each one is a request that can fail.
  */
 typedef void *(*SystemAllocatorFunction)(size_t);
 SystemAllocatorFunction SetSystemAllocator(SystemAllocatorFunction allocator);
