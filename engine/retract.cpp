@@ -11,6 +11,31 @@
 static struct joinNode *JoinOf(struct partialMatch *theMatch)
   { return (struct joinNode *) theMatch->owner; }
 
+/* Takes out of the queue of postponed drives every entry whose match
+   passes the test. */
+template <typename Test>
+static void RemoveQueuedDrives(void *theEnv, Test matches)
+  {
+   struct rdriveinfo **link = &EngineData(theEnv)->DriveRetractionList;
+   while (*link != nullptr)
+     {
+      struct rdriveinfo *tempDR = *link;
+      if (matches(tempDR->link))
+        {
+         *link = tempDR->next;
+         rtn_struct(theEnv, rdriveinfo, tempDR);
+        }
+      else link = &tempDR->next;
+     }
+  }
+
+/* A freed not-match queued to be driven on can itself be removed before
+   the queue is driven: the drive of another not-match that the same
+   retraction frees at once into a join from the right may block the
+   queued one's ancestor. Its queued drive goes with it. */
+static void DropQueuedDrive(void *theEnv, struct partialMatch *theMatch)
+  { RemoveQueuedDrives(theEnv, [theMatch](struct partialMatch *queued) { return queued == theMatch; }); }
+
 /* A removed beta match, whose descendants are gone, loses its activation,
    its memory and its parents, then its logical support, and is freed. Its
    own links are cleared only when it waits on the garbage list, as the
@@ -28,6 +53,8 @@ static struct joinNode *JoinOf(struct partialMatch *theMatch)
    if (theMatch->rightParent != nullptr) DetachBetaPMFromRight(theMatch);
    if (theMatch->leftParent != nullptr) DetachBetaPMFromLeft(theMatch);
    if (theMatch->dependentsf) RemoveLogicalSupport(theEnv, theMatch);
+   if (theMatch->notOriginf && (EngineData(theEnv)->DriveRetractionList != nullptr))
+     { DropQueuedDrive(theEnv, theMatch); }
    if (theMatch->busy) ClearPMLinks(theMatch);
    ReturnPartialMatch(theEnv, theMatch);
   }
@@ -68,6 +95,57 @@ void NetworkRetract(void *theEnv, struct patternMatch *listOfMatchedPatterns)
    DriveRetractions(theEnv);
   }
 
+static void FreeNotMatch(void *theEnv, struct joinNode *join, struct partialMatch *notMatch)
+  {
+   notMatch->blocked = FALSE;
+   notMatch->binds[notMatch->bcount - 1].theValue = nullptr;
+   UnlinkBetaPMFromNode(join, notMatch, TRUE);
+   LinkBetaPMToNode(join, notMatch, FALSE);
+   if (join->ruleToActivate != nullptr) AddActivation(theEnv, join->ruleToActivate, notMatch);
+  }
+
+static void QueueDrive(void *theEnv, struct partialMatch *notMatch, struct joinNode *firstSuccessor)
+  {
+   struct rdriveinfo *tempDR = get_struct(theEnv, rdriveinfo);
+   tempDR->link = notMatch;
+   tempDR->jlist = firstSuccessor;
+   tempDR->next = EngineData(theEnv)->DriveRetractionList;
+   EngineData(theEnv)->DriveRetractionList = tempDR;
+  }
+
+/* The blocker of a not-match goes away: the not-match takes the next
+   blocker it finds, or is freed and driven on. TRUE when it was driven on
+   at once, which may have removed matches anywhere below its successors. */
+static intBool UnblockNotMatch(void *theEnv, struct joinNode *join, struct partialMatch *blocker,
+                               struct partialMatch *notMatch, struct patternEntity *theEntity)
+  {
+   notMatch->binds[notMatch->bcount - 1].theValue = nullptr;
+   UnlinkBetaPMFromRight(notMatch);
+
+   if (FindNextConflictingAlphaMatch(theEnv, notMatch, blocker->nextInMemory, join, blocker)) return FALSE;
+
+   /* With no entity retracting, the freed not-match flows on at once, as
+      one that the left entry finds free. */
+   if (theEntity == nullptr)
+     {
+      PNLDrive(theEnv, join, notMatch);
+      return TRUE;
+     }
+
+   FreeNotMatch(theEnv, join, notMatch);
+
+   struct joinNode *successor = join->nextLevel;
+   if (successor == nullptr) return FALSE;
+
+   if (successor->joinFromTheRight && (successor->rightSideEntryStructure == (void *) join))
+     {
+      NetworkAssertRightJFTR(theEnv, notMatch, successor);
+      return TRUE;
+     }
+   if (! FindEntityInPartialMatch(theEntity, notMatch)) QueueDrive(theEnv, notMatch, successor);
+   return FALSE;
+  }
+
 /* The walk descends one join at a time and joins are at most
    MAXIMUM_JOIN_DEPTH deep, so its stack cannot grow past this. Each entry
    is a match whose children are being removed; its join is read from it
@@ -79,14 +157,16 @@ void NetworkRetract(void *theEnv, struct patternMatch *listOfMatchedPatterns)
    blocked not-match of a join from the right is a child of its blocker and
    is followed by no sibling link; it leaves the blocker's children when it
    is unblocked or blocked by another match. In line in the removal of an
-   alpha match's children, which walks below each of them. */
-[[gnu::always_inline]] static inline void RemoveDescendants(void *theEnv, struct partialMatch **stack,
+   alpha match's children, which walks below each of them. TRUE when a
+   not-match it unblocked was driven on at once. */
+[[gnu::always_inline]] static inline intBool RemoveDescendants(void *theEnv, struct partialMatch **stack,
                                                            struct partialMatch *parentMatch,
                                                            struct partialMatch *betaMatch,
                                                            struct patternEntity *theEntity)
   {
    int top = 0;
    stack[top++] = parentMatch;
+   intBool droveAtOnce = FALSE;
 
    struct partialMatch *current = betaMatch;
    while (true)
@@ -105,7 +185,7 @@ void NetworkRetract(void *theEnv, struct patternMatch *listOfMatchedPatterns)
         {
          nextMatch = parent;
          top--;
-         NegEntryRetractBeta(theEnv, join, parent, current, theEntity);
+         if (UnblockNotMatch(theEnv, join, parent, current, theEntity)) droveAtOnce = TRUE;
         }
       else
         {
@@ -120,7 +200,7 @@ void NetworkRetract(void *theEnv, struct patternMatch *listOfMatchedPatterns)
 
       if (nextMatch == parentMatch)
         {
-         if (parentMatch->children == nullptr) return;
+         if (parentMatch->children == nullptr) return droveAtOnce;
          stack[top++] = parentMatch;
          nextMatch = parentMatch->children;
         }
@@ -135,9 +215,13 @@ void PosEntryRetractBeta(void *theEnv, struct partialMatch *parentMatch, struct 
    RemoveDescendants(theEnv, stack, parentMatch, betaMatch, theEntity);
   }
 
-/* The not-matches that the alpha match blocks stay for the negative pass;
-   descendants are always newer than their ancestors, so the next older
-   child survives the removal of the current one. */
+/* The not-matches that the alpha match blocks stay for the negative pass.
+   Descendants are always newer than their ancestors, so the next older
+   child survives the removal of the current one, unless a not-match that
+   the removal unblocked was driven on at once: blocking a match downstream
+   removes that match's descendants, which may be other children of this
+   alpha match. The walk then goes on from the first child left, in the
+   same order. */
 void PosEntryRetractAlpha(void *theEnv, struct partialMatch *alphaMatch, struct patternEntity *theEntity)
   {
    struct partialMatch *stack[REMOVAL_STACK_SIZE];
@@ -148,9 +232,10 @@ void PosEntryRetractAlpha(void *theEnv, struct partialMatch *alphaMatch, struct 
       __builtin_prefetch(nextMatch);
       if (! JoinOf(betaMatch)->patternIsNegated)
         {
-         if (betaMatch->children != nullptr)
-           { RemoveDescendants(theEnv, stack, betaMatch, betaMatch->children, theEntity); }
+         intBool droveAtOnce = (betaMatch->children != nullptr) &&
+                               RemoveDescendants(theEnv, stack, betaMatch, betaMatch->children, theEntity);
          RemoveBetaMatch(theEnv, JoinOf(betaMatch), betaMatch);
+         if (droveAtOnce) nextMatch = alphaMatch->children;
         }
       betaMatch = nextMatch;
      }
@@ -175,50 +260,9 @@ void NegEntryRetractAlpha(void *theEnv, struct partialMatch *alphaMatch, struct 
      }
   }
 
-static void FreeNotMatch(void *theEnv, struct joinNode *join, struct partialMatch *notMatch)
-  {
-   notMatch->blocked = FALSE;
-   notMatch->binds[notMatch->bcount - 1].theValue = nullptr;
-   UnlinkBetaPMFromNode(join, notMatch, TRUE);
-   LinkBetaPMToNode(join, notMatch, FALSE);
-   if (join->ruleToActivate != nullptr) AddActivation(theEnv, join->ruleToActivate, notMatch);
-  }
-
-static void QueueDrive(void *theEnv, struct partialMatch *notMatch, struct joinNode *firstSuccessor)
-  {
-   struct rdriveinfo *tempDR = get_struct(theEnv, rdriveinfo);
-   tempDR->link = notMatch;
-   tempDR->jlist = firstSuccessor;
-   tempDR->next = EngineData(theEnv)->DriveRetractionList;
-   EngineData(theEnv)->DriveRetractionList = tempDR;
-  }
-
 void NegEntryRetractBeta(void *theEnv, struct joinNode *join, struct partialMatch *blocker,
                          struct partialMatch *notMatch, struct patternEntity *theEntity)
-  {
-   notMatch->binds[notMatch->bcount - 1].theValue = nullptr;
-   UnlinkBetaPMFromRight(notMatch);
-
-   if (FindNextConflictingAlphaMatch(theEnv, notMatch, blocker->nextInMemory, join, blocker)) return;
-
-   /* With no entity retracting, the freed not-match flows on at once, as
-      one that the left entry finds free. */
-   if (theEntity == nullptr)
-     {
-      PNLDrive(theEnv, join, notMatch);
-      return;
-     }
-
-   FreeNotMatch(theEnv, join, notMatch);
-
-   struct joinNode *successor = join->nextLevel;
-   if (successor == nullptr) return;
-
-   if (successor->joinFromTheRight && (successor->rightSideEntryStructure == (void *) join))
-     { NetworkAssertRightJFTR(theEnv, notMatch, successor); }
-   else if (! FindEntityInPartialMatch(theEntity, notMatch)) QueueDrive(theEnv, notMatch, successor);
-  }
-
+  { UnblockNotMatch(theEnv, join, blocker, notMatch, theEntity); }
 intBool FindNextConflictingAlphaMatch(void *theEnv, struct partialMatch *theBind,
                                       struct partialMatch *possibleConflicts, struct joinNode *theJoin,
                                       struct partialMatch *skipMatch)
@@ -287,6 +331,7 @@ void DriveRetractions(void *theEnv)
      {
       struct rdriveinfo *tempDR = data->DriveRetractionList;
       data->DriveRetractionList = tempDR->next;
+      VORTE_ASSERT(! tempDR->link->blocked);
       for (struct joinNode *join = tempDR->jlist; join != nullptr; join = join->rightDriveNode)
         { NetworkAssertLeft(theEnv, tempDR->link, join); }
       rtn_struct(theEnv, rdriveinfo, tempDR);
@@ -295,16 +340,8 @@ void DriveRetractions(void *theEnv)
 
 void RetractCheckDriveRetractions(void *theEnv, struct alphaMatch *theAlphaNode, int position)
   {
-   struct rdriveinfo **link = &EngineData(theEnv)->DriveRetractionList;
-   while (*link != nullptr)
-     {
-      struct rdriveinfo *tempDR = *link;
-      if ((position >= 0) && (tempDR->link->bcount > (unsigned) position) &&
-          (tempDR->link->binds[position].theMatch == theAlphaNode))
-        {
-         *link = tempDR->next;
-         rtn_struct(theEnv, rdriveinfo, tempDR);
-        }
-      else link = &tempDR->next;
-     }
+   RemoveQueuedDrives(theEnv, [theAlphaNode, position](struct partialMatch *queued) {
+      return (position >= 0) && (queued->bcount > (unsigned) position) &&
+             (queued->binds[position].theMatch == theAlphaNode);
+   });
   }
