@@ -283,6 +283,7 @@ void PNRDrive(void *theEnv, struct joinNode *join, struct partialMatch *lhsBinds
   {
    if (lhsBinds->blocked) return;
    lhsBinds->blocked = TRUE;
+   if (EngineData(theEnv)->DriveRetractionList != nullptr) DropQueuedDrive(theEnv, lhsBinds);
 
    struct activation *theActivation = (struct activation *) MatchActivation(lhsBinds);
    if (theActivation != nullptr) RemoveActivation(theEnv, theActivation, TRUE, TRUE);

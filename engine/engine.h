@@ -48,6 +48,10 @@ struct engineData
    struct partialMatch *JoinTestRightMatch;
    struct joinNode *JoinTestJoin;
    struct rdriveinfo *DriveRetractionList;
+   /* The entity whose matches a retraction is removing, until its
+      postponed drives start: a not-match that a block downstream frees
+      meanwhile waits with them, so that it cannot join the entity. */
+   struct patternEntity *RetractingEntity;
    struct partialMatch *GarbagePartialMatches;
    int EngineRunning;
    /* One bit for each bucket of DefruleData.AlphaMemoryTable, set while

@@ -29,11 +29,7 @@ static void RemoveQueuedDrives(void *theEnv, Test matches)
      }
   }
 
-/* A freed not-match queued to be driven on can itself be removed before
-   the queue is driven: the drive of another not-match that the same
-   retraction frees at once into a join from the right may block the
-   queued one's ancestor. Its queued drive goes with it. */
-static void DropQueuedDrive(void *theEnv, struct partialMatch *theMatch)
+void DropQueuedDrive(void *theEnv, struct partialMatch *theMatch)
   { RemoveQueuedDrives(theEnv, [theMatch](struct partialMatch *queued) { return queued == theMatch; }); }
 
 /* A removed beta match, whose descendants are gone, loses its activation,
@@ -61,6 +57,11 @@ static void DropQueuedDrive(void *theEnv, struct partialMatch *theMatch)
 
 void NetworkRetract(void *theEnv, struct patternMatch *listOfMatchedPatterns)
   {
+   struct engineData *data = EngineData(theEnv);
+   struct patternEntity *outerEntity = data->RetractingEntity;
+   if (listOfMatchedPatterns != nullptr)
+     { data->RetractingEntity = AlphaMatchOf(listOfMatchedPatterns->theMatch)->matchingItem; }
+
    struct patternMatch *lastMatch = nullptr;
    struct patternMatch *tempMatch = listOfMatchedPatterns;
 
@@ -92,6 +93,7 @@ void NetworkRetract(void *theEnv, struct patternMatch *listOfMatchedPatterns)
       tempMatch = nextMatch;
      }
 
+   data->RetractingEntity = outerEntity;
    DriveRetractions(theEnv);
   }
 
@@ -125,7 +127,9 @@ static intBool UnblockNotMatch(void *theEnv, struct joinNode *join, struct parti
    if (FindNextConflictingAlphaMatch(theEnv, notMatch, blocker->nextInMemory, join, blocker)) return FALSE;
 
    /* With no entity retracting, the freed not-match flows on at once, as
-      one that the left entry finds free. */
+      one that the left entry finds free. A removal below a match being
+      blocked names no entity, but may run during a retraction. */
+   if (theEntity == nullptr) theEntity = EngineData(theEnv)->RetractingEntity;
    if (theEntity == nullptr)
      {
       PNLDrive(theEnv, join, notMatch);

@@ -33,6 +33,11 @@ intBool FindNextConflictingAlphaMatch(void *theEnv, struct partialMatch *theBind
                                       struct partialMatch *skipMatch);
 intBool PartialMatchDefunct(void *theEnv, struct partialMatch *thePM);
 void DriveRetractions(void *theEnv);
+/* A freed not-match queued to be driven on can be removed, or blocked
+   again, before the queue is driven: the drive of another not-match that
+   the same retraction frees at once into a join from the right blocks
+   matches downstream. Its queued drive goes then. */
+void DropQueuedDrive(void *theEnv, struct partialMatch *notMatch);
 void RetractCheckDriveRetractions(void *theEnv, struct alphaMatch *theAlphaNode, int position);
 
 #endif
