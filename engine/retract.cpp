@@ -35,9 +35,12 @@ void DropQueuedDrive(void *theEnv, struct partialMatch *theMatch)
 /* A removed beta match, whose descendants are gone, loses its activation,
    its memory and its parents, then its logical support, and is freed. Its
    own links are cleared only when it waits on the garbage list, as the
-   basis of the rule now firing: a block freed at once is read by nobody. */
+   basis of the rule now firing: a block freed at once is read by nobody.
+   Only a match that a block cut off can be a not-match waiting in the
+   queue of postponed drives: those of a retraction never bind the
+   retracting entity, whose own matches are the others removed. */
 [[gnu::always_inline]] static inline void RemoveBetaMatch(void *theEnv, struct joinNode *join,
-                                                         struct partialMatch *theMatch)
+                                                         struct partialMatch *theMatch, bool cutByBlock)
   {
    VORTE_ASSERT(theMatch->betaMemory && (theMatch->children == nullptr) && (JoinOf(theMatch) == join));
    if (theMatch->activationf)
@@ -49,7 +52,7 @@ void DropQueuedDrive(void *theEnv, struct partialMatch *theMatch)
    if (theMatch->rightParent != nullptr) DetachBetaPMFromRight(theMatch);
    if (theMatch->leftParent != nullptr) DetachBetaPMFromLeft(theMatch);
    if (theMatch->dependentsf) RemoveLogicalSupport(theEnv, theMatch);
-   if (theMatch->notOriginf && (EngineData(theEnv)->DriveRetractionList != nullptr))
+   if (cutByBlock && theMatch->notOriginf && (EngineData(theEnv)->DriveRetractionList != nullptr))
      { DropQueuedDrive(theEnv, theMatch); }
    if (theMatch->busy) ClearPMLinks(theMatch);
    ReturnPartialMatch(theEnv, theMatch);
@@ -166,7 +169,7 @@ static intBool UnblockNotMatch(void *theEnv, struct joinNode *join, struct parti
 [[gnu::always_inline]] static inline intBool RemoveDescendants(void *theEnv, struct partialMatch **stack,
                                                            struct partialMatch *parentMatch,
                                                            struct partialMatch *betaMatch,
-                                                           struct patternEntity *theEntity)
+                                                           struct patternEntity *theEntity, bool cutByBlock)
   {
    int top = 0;
    stack[top++] = parentMatch;
@@ -194,7 +197,7 @@ static intBool UnblockNotMatch(void *theEnv, struct joinNode *join, struct parti
       else
         {
          nextMatch = current->nextLeftChild;
-         RemoveBetaMatch(theEnv, join, current);
+         RemoveBetaMatch(theEnv, join, current, cutByBlock);
          if (nextMatch == nullptr)
            {
             nextMatch = parent;
@@ -212,11 +215,12 @@ static intBool UnblockNotMatch(void *theEnv, struct joinNode *join, struct parti
      }
   }
 
+/* The descendants of a not-match being blocked go. */
 void PosEntryRetractBeta(void *theEnv, struct partialMatch *parentMatch, struct partialMatch *betaMatch,
                          struct patternEntity *theEntity)
   {
    struct partialMatch *stack[REMOVAL_STACK_SIZE];
-   RemoveDescendants(theEnv, stack, parentMatch, betaMatch, theEntity);
+   RemoveDescendants(theEnv, stack, parentMatch, betaMatch, theEntity, true);
   }
 
 /* The not-matches that the alpha match blocks stay for the negative pass.
@@ -237,8 +241,8 @@ void PosEntryRetractAlpha(void *theEnv, struct partialMatch *alphaMatch, struct 
       if (! JoinOf(betaMatch)->patternIsNegated)
         {
          intBool droveAtOnce = (betaMatch->children != nullptr) &&
-                               RemoveDescendants(theEnv, stack, betaMatch, betaMatch->children, theEntity);
-         RemoveBetaMatch(theEnv, JoinOf(betaMatch), betaMatch);
+                               RemoveDescendants(theEnv, stack, betaMatch, betaMatch->children, theEntity, false);
+         RemoveBetaMatch(theEnv, JoinOf(betaMatch), betaMatch, false);
          if (droveAtOnce) nextMatch = alphaMatch->children;
         }
       betaMatch = nextMatch;
