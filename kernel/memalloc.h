@@ -24,6 +24,7 @@
  * and checks its answer.
  */
 
+#include <bit>
 #include <cstddef>
 
 #include "envrnmnt.h"
@@ -147,6 +148,12 @@ void SystemFree(void *block);
  */
 void *PoolTakeSlow(void *theEnv, size_t size);
 void PoolReturnSlow(void *theEnv, void *block, size_t size);
+
+/* The room of an array that grows by doubling: its count rounded up to a
+   power of two. The room follows from the count, so a record keeps only
+   the count and returns the array with the room it derives. */
+inline unsigned DoublingRoom(unsigned count)
+  { return (count == 0) ? 0 : std::bit_ceil(count); }
 
 inline size_t PoolBlockSize(size_t size)
   { return (size < sizeof(struct memoryPtr)) ? sizeof(struct memoryPtr) : size; }

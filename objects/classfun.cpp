@@ -269,7 +269,7 @@ intBool IsClassBeingUsed(DEFCLASS *cls)
 
 DEFCLASS **NewClassArray(void *theEnv, unsigned count)
   {
-   unsigned room = ClassArrayRoom(count);
+   unsigned room = DoublingRoom(count);
    return (room == 0) ? nullptr : (DEFCLASS **) gm2(theEnv, sizeof(DEFCLASS *) * room);
   }
 
@@ -286,7 +286,7 @@ namespace
 
       unsigned newCount = oldCount - 1;
       DEFCLASS **oldArray = links->classArray;
-      if (ClassArrayRoom(newCount) == ClassArrayRoom(oldCount))
+      if (DoublingRoom(newCount) == DoublingRoom(oldCount))
         {
          for (unsigned i = position; i < newCount; i++) oldArray[i] = oldArray[i + 1];
          links->classCount = (unsigned short) newCount;
@@ -310,7 +310,7 @@ void AddClassLink(void *theEnv, PACKED_CLASS_LINKS *src, DEFCLASS *cls, int posn
    VORTE_ASSERT(oldCount < MAXIMUM_CLASS_LINKS);
 
    DEFCLASS **array = src->classArray;
-   if (oldCount == ClassArrayRoom(oldCount))
+   if (oldCount == DoublingRoom(oldCount))
      {
       array = NewClassArray(theEnv, oldCount + 1);
       for (unsigned i = 0; i < position; i++) array[i] = src->classArray[i];
@@ -334,7 +334,7 @@ void DeleteSubclassLink(void *theEnv, DEFCLASS *sclass, DEFCLASS *cls)
 void DeletePackedClassLinks(void *theEnv, PACKED_CLASS_LINKS *plp, intBool deleteTop)
   {
    if (plp->classCount > 0)
-     { rm(theEnv, plp->classArray, sizeof(DEFCLASS *) * ClassArrayRoom(plp->classCount)); }
+     { rm(theEnv, plp->classArray, sizeof(DEFCLASS *) * DoublingRoom(plp->classCount)); }
    plp->classCount = 0;
    plp->classArray = nullptr;
    if (deleteTop) rtn_struct(theEnv, packedClassLinks, plp);

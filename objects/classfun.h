@@ -19,8 +19,6 @@
  * whenever their entries exist.
  */
 
-#include <bit>
-
 #include "constrct.h"
 #include "evaluatn.h"
 #include "moduldef.h"
@@ -66,10 +64,9 @@ struct messageHandler;
 #define INITIAL_OBJECT_CLASS_NAME "INITIAL-OBJECT"
 
 /* A counted list of classes; an empty list has count 0 and no array. The
-   array has room for the count rounded up to a power of two, so that a
-   list growing one class at a time (the subclasses of USER as classes are
-   defined) is copied only when its room is full; the room follows from the
-   count, and the array is taken and returned with it. */
+   array has DoublingRoom of the count, so that a list growing one class at
+   a time (the subclasses of USER as classes are defined) is copied only
+   when its room is full; the array is taken and returned with that room. */
 struct packedClassLinks
   {
    unsigned short classCount;
@@ -77,9 +74,6 @@ struct packedClassLinks
   };
 
 #define MAXIMUM_CLASS_LINKS 65535
-
-inline unsigned ClassArrayRoom(unsigned count)
-  { return (count == 0) ? 0 : std::bit_ceil(count); }
 
 typedef struct packedClassLinks PACKED_CLASS_LINKS;
 

@@ -37,7 +37,7 @@ namespace
 
    void ReturnHandlerArrays(void *theEnv, HANDLER *handlers, unsigned *orderMap, unsigned count)
      {
-      unsigned room = HandlerTableRoom(count);
+      unsigned room = DoublingRoom(count);
       if (room == 0) return;
       rm(theEnv, handlers, sizeof(HANDLER) * room);
       rm(theEnv, orderMap, sizeof(unsigned) * room);
@@ -69,7 +69,7 @@ namespace
       unsigned count = cls->handlerCount;
       HANDLER *handlers;
       unsigned *orderMap;
-      AllocateHandlerTable(theEnv, HandlerTableRoom(count + 1), &handlers, &orderMap);
+      AllocateHandlerTable(theEnv, DoublingRoom(count + 1), &handlers, &orderMap);
       if (count > 0)
         {
          std::memcpy(handlers, cls->handlers, sizeof(HANDLER) * count);
@@ -180,7 +180,7 @@ HANDLER *InsertHandlerHeader(void *theEnv, DEFCLASS *cls, struct symbolHashNode 
   {
    unsigned count = cls->handlerCount;
    unsigned position = OrderMapInsertPosition(cls, mname);
-   if (count == HandlerTableRoom(count)) GrowHandlerTable(theEnv, cls);
+   if (count == DoublingRoom(count)) GrowHandlerTable(theEnv, cls);
 
    unsigned *orderMap = cls->handlerOrderMap;
    std::memmove(&orderMap[position + 1], &orderMap[position], sizeof(unsigned) * (count - position));
@@ -237,7 +237,7 @@ void DeallocateMarkedHandlers(void *theEnv, DEFCLASS *cls)
    unsigned survivors = count - marked;
    HANDLER *handlers;
    unsigned *orderMap;
-   AllocateHandlerTable(theEnv, HandlerTableRoom(survivors), &handlers, &orderMap);
+   AllocateHandlerTable(theEnv, DoublingRoom(survivors), &handlers, &orderMap);
    unsigned *newIndex = (unsigned *) gm2(theEnv, sizeof(unsigned) * count);
    for (unsigned i = 0, j = 0; i < count; i++)
      {

@@ -19,7 +19,6 @@
  * so that rule is part of the record format.
  */
 
-#include <bit>
 #include <cstdint>
 
 #include "envrnmnt.h"
@@ -120,13 +119,9 @@ inline struct messageHandlerData *MessageHandlerData(void *theEnv)
    met. */
 HANDLER *InsertHandlerHeader(void *theEnv, struct defclass *cls, struct symbolHashNode *mname,
                              int mtype);
-/* The handler table grows by doubling: both arrays have room for the
-   handler count rounded up to a power of two, so that defining handler
-   after handler on one class does not copy the table each time. The room
-   follows from the count, the only size a class records; the arrays are
-   returned with it. */
-inline unsigned HandlerTableRoom(unsigned count)
-  { return (count == 0) ? 0 : std::bit_ceil(count); }
+/* The handler table grows by doubling (DoublingRoom of the handler count),
+   so that defining handler after handler on one class does not copy the
+   table each time; the arrays are returned with that room. */
 void ReturnHandlerTable(void *theEnv, struct defclass *cls);
 void DeallocateMarkedHandlers(void *theEnv, struct defclass *cls);
 int DeleteHandler(void *theEnv, struct defclass *cls, struct symbolHashNode *mname, int mtype,
