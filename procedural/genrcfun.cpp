@@ -207,8 +207,24 @@ void IncrementGenericBusyCount(void *, void *value)
 void DecrementGenericBusyCount(void *theEnv, void *value)
   {
    if (ConstructData(theEnv)->ClearInProgress) return;
-   VORTE_ASSERT(((DEFGENERIC *) value)->busy > 0);
+   VORTE_ASSERT((((DEFGENERIC *) value)->busy > 0) ||
+                (value == DefgenericData(theEnv)->BusyCountHolder));
    ((DEFGENERIC *) value)->busy--;
+  }
+
+genericBusyHold HoldGenericBusyCount(void *theEnv, DEFGENERIC *gfunc)
+  {
+   genericBusyHold hold = { gfunc, gfunc->busy, DefgenericData(theEnv)->BusyCountHolder };
+   VORTE_ASSERT((hold.outerHolder == nullptr) || (hold.outerHolder == gfunc));
+   DefgenericData(theEnv)->BusyCountHolder = gfunc;
+   return hold;
+  }
+
+void RestoreGenericBusyCount(void *theEnv, const genericBusyHold &hold)
+  {
+   VORTE_ASSERT(DefgenericData(theEnv)->BusyCountHolder == hold.generic);
+   hold.generic->busy = hold.busy;
+   DefgenericData(theEnv)->BusyCountHolder = hold.outerHolder;
   }
 
 void DisplayGenericCore(void *theEnv, DEFGENERIC *gfunc)
@@ -272,9 +288,9 @@ static void ReleaseMethodInfo(void *theEnv, DEFMETHOD *meth, intBool deinstall)
 
 void DeleteMethodInfo(void *theEnv, DEFGENERIC *gfunc, DEFMETHOD *meth)
   {
-   unsigned savedBusy = gfunc->busy;
+   genericBusyHold hold = HoldGenericBusyCount(theEnv, gfunc);
    ReleaseMethodInfo(theEnv, meth, TRUE);
-   gfunc->busy = savedBusy;
+   RestoreGenericBusyCount(theEnv, hold);
   }
 
 void DestroyMethodInfo(void *theEnv, DEFMETHOD *meth)

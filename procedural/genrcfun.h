@@ -102,6 +102,9 @@ struct defgenericData
       arguments on (the generic becomes the executing one only later);
       clear waits for them. */
    unsigned CallsInProgress;
+   /* The generic whose busy count is held (see HoldGenericBusyCount);
+      none outside such a hold. */
+   DEFGENERIC *BusyCountHolder;
    struct CodeGeneratorItem *GeneratorItem;
    struct token ParseToken;
   };
@@ -142,6 +145,21 @@ int CheckMethodExists(void *theEnv, const char *fname, DEFGENERIC *gfunc, long m
    clear runs: the generic a call names may already be gone. */
 void IncrementGenericBusyCount(void *theEnv, void *value);
 void DecrementGenericBusyCount(void *theEnv, void *value);
+
+/* Calls of a generic from its own methods (bodies and query restrictions)
+   do not count in its busy count: the count is held while such a method
+   is installed or deinstalled and put back afterwards. Meanwhile it may
+   pass below zero (a deinstalled self-call was never counted), which the
+   decrement allows for the held generic alone. Holds of one generic may
+   nest. */
+struct genericBusyHold
+  {
+   DEFGENERIC *generic;
+   unsigned busy;
+   DEFGENERIC *outerHolder;
+  };
+genericBusyHold HoldGenericBusyCount(void *theEnv, DEFGENERIC *gfunc);
+void RestoreGenericBusyCount(void *theEnv, const genericBusyHold &hold);
 
 /* Prints on "wdisplay" every method of the generic applicable to the
    arguments of the current procedure frame, in precedence order. */

@@ -781,7 +781,7 @@ DEFMETHOD *AddMethod(void *theEnv, DEFGENERIC *gfunc, DEFMETHOD *meth, int posit
                      const METHOD_PARAMETERS &params, int lvars, intBool wildcard,
                      struct expr *actions, char *ppForm)
   {
-   unsigned savedBusy = gfunc->busy;
+   genericBusyHold hold = HoldGenericBusyCount(theEnv, gfunc);
    intBool newSlot = (meth == nullptr);
 
    if (meth != nullptr)
@@ -812,7 +812,7 @@ DEFMETHOD *AddMethod(void *theEnv, DEFGENERIC *gfunc, DEFMETHOD *meth, int posit
    meth->localVarCount = lvars;
    if (newSlot) InstallRestrictions(theEnv, meth, params, wildcard);
 
-   gfunc->busy = savedBusy;
+   RestoreGenericBusyCount(theEnv, hold);
    VORTE_ASSERT(FindMethodByIndex(gfunc, (long) meth->index) == (int) (meth - gfunc->methods));
    VORTE_ASSERT(meth->index < gfunc->new_index);
    return meth;
