@@ -178,13 +178,15 @@ void NetworkAssertRightJFTR(void *theEnv, struct partialMatch *rhsBinds, struct 
    if (join->joinFromTheRight) return ((struct joinNode *) join->rightSideEntryStructure)->beta;
 
    struct patternNodeHeader *theHeader = (struct patternNodeHeader *) join->rightSideEntryStructure;
-   if ((! DefruleData(theEnv)->JoinHashing) || (join->leftHash == nullptr))
-     { return GetAlphaMemory(theEnv, theHeader, 0); }
+   const struct defruleData *rules = DefruleData(theEnv);
+   const std::uint64_t *bucketsInUse = EngineData(theEnv)->AlphaBucketsInUse;
+   if ((! rules->JoinHashing) || (join->leftHash == nullptr))
+     { return LookupAlphaMemoryMatches(rules->AlphaMemoryTable, bucketsInUse, theHeader, 0); }
 
    unsigned long hashValue = JoinLeftHashValue(theEnv, join->leftHash, lhsBinds, join);
    lhsBinds->hashValue = hashValue & ((1U << PARTIAL_MATCH_HASH_BITS) - 1);
    lhsBinds->hashExpression = join->leftHash;
-   return GetAlphaMemory(theEnv, theHeader, hashValue);
+   return LookupAlphaMemoryMatches(rules->AlphaMemoryTable, bucketsInUse, theHeader, hashValue);
   }
 
 static void SetBlocker(struct partialMatch *notMatch, struct partialMatch *blocker)

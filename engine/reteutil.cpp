@@ -15,25 +15,11 @@
 /* Alpha memory     */
 /********************/
 
-unsigned long AlphaMemoryHashValue(struct patternNodeHeader *theHeader, unsigned long hashOffset)
-  {
-   std::uint32_t address = (std::uint32_t) (std::uintptr_t) theHeader;
-   std::uint32_t sum = address + (std::uint32_t) hashOffset;
-   return sum % ALPHA_MEMORY_HASH_SIZE;
-  }
-
-static bool AlphaBucketInUse(void *theEnv, unsigned long bucket)
-  { return (EngineData(theEnv)->AlphaBucketsInUse[bucket / 64] >> (bucket % 64)) & 1; }
-
 struct alphaMemoryHash *FindAlphaMemory(void *theEnv, struct patternNodeHeader *theHeader,
                                         unsigned long bucket)
   {
-   if (! AlphaBucketInUse(theEnv, bucket)) return nullptr;
-   for (struct alphaMemoryHash *theMemory = DefruleData(theEnv)->AlphaMemoryTable[bucket];
-        theMemory != nullptr;
-        theMemory = theMemory->next)
-     { if (theMemory->owner == theHeader) return theMemory; }
-   return nullptr;
+   return LookupAlphaMemory(DefruleData(theEnv)->AlphaMemoryTable, EngineData(theEnv)->AlphaBucketsInUse,
+                            theHeader, bucket);
   }
 
 /* A new, empty memory heads its bucket chain and ends its header's list. */
@@ -157,9 +143,8 @@ void RemoveAlphaMemoryMatches(void *theEnv, struct patternNodeHeader *theHeader,
 struct partialMatch *GetAlphaMemory(void *theEnv, struct patternNodeHeader *theHeader,
                                     unsigned long hashOffset)
   {
-   struct alphaMemoryHash *theMemory =
-      FindAlphaMemory(theEnv, theHeader, AlphaMemoryHashValue(theHeader, hashOffset));
-   return (theMemory == nullptr) ? nullptr : theMemory->alphaMemory;
+   return LookupAlphaMemoryMatches(DefruleData(theEnv)->AlphaMemoryTable, EngineData(theEnv)->AlphaBucketsInUse,
+                                   theHeader, hashOffset);
   }
 
 void InitializeAlphaMemory(struct patternNodeHeader *theHeader)

@@ -19,7 +19,9 @@
  * FlushGarbagePartialMatches.
  */
 
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "envrnmnt.h"
 #include "evaluatn.h"
@@ -218,7 +220,41 @@ struct partialMatch *CreateAlphaMatch(void *theEnv, void *theEntity, struct mult
                                       struct patternNodeHeader *theHeader, unsigned long hashOffset);
 struct alphaMemoryHash *FindAlphaMemory(void *theEnv, struct patternNodeHeader *theHeader,
                                         unsigned long bucket);
-unsigned long AlphaMemoryHashValue(struct patternNodeHeader *theHeader, unsigned long hashOffset);
+
+/* The bucket of the alpha memory table that holds a header's matches of a
+   hash value. */
+inline unsigned long AlphaMemoryHashValue(struct patternNodeHeader *theHeader, unsigned long hashOffset)
+  {
+   std::uint32_t address = (std::uint32_t) (std::uintptr_t) theHeader;
+   std::uint32_t sum = address + (std::uint32_t) hashOffset;
+   return sum % ALPHA_MEMORY_HASH_SIZE;
+  }
+
+/* The memory of a header in a bucket of the alpha memory table, given the
+   table and the bit map of its buckets that may hold a memory (the
+   environment's are DefruleData.AlphaMemoryTable and
+   EngineData.AlphaBucketsInUse): most lookups of a left match's memory
+   find none, and the small map answers them without reading the large
+   table. In line, for the scans of a join's candidates. */
+inline struct alphaMemoryHash *LookupAlphaMemory(struct alphaMemoryHash *const *theTable,
+                                                 const std::uint64_t *bucketsInUse,
+                                                 struct patternNodeHeader *theHeader, unsigned long bucket)
+  {
+   if (((bucketsInUse[bucket / 64] >> (bucket % 64)) & 1) == 0) return nullptr;
+   for (struct alphaMemoryHash *theMemory = theTable[bucket]; theMemory != nullptr; theMemory = theMemory->next)
+     { if (theMemory->owner == theHeader) return theMemory; }
+   return nullptr;
+  }
+
+/* The matches of a header's memory for a hash value, or none. */
+inline struct partialMatch *LookupAlphaMemoryMatches(struct alphaMemoryHash *const *theTable,
+                                                     const std::uint64_t *bucketsInUse,
+                                                     struct patternNodeHeader *theHeader, unsigned long hashOffset)
+  {
+   struct alphaMemoryHash *theMemory =
+      LookupAlphaMemory(theTable, bucketsInUse, theHeader, AlphaMemoryHashValue(theHeader, hashOffset));
+   return (theMemory == nullptr) ? nullptr : theMemory->alphaMemory;
+  }
 void RemoveAlphaMemoryMatches(void *theEnv, struct patternNodeHeader *theHeader,
                               struct partialMatch *theMatch, struct alphaMatch *theAlphaMatch);
 struct partialMatch *GetAlphaMemory(void *theEnv, struct patternNodeHeader *theHeader,
@@ -264,10 +300,23 @@ inline void ClearPMLinks(struct partialMatch *thePM)
 /* The kinds of match that NewPartialMatch makes. */
 enum partialMatchKind { PM_ALPHA, PM_BETA, PM_NOT, PM_PSEUDO };
 
+/* The first word of a match, which holds its bit-fields: they are laid out
+   from the low bit up in the order they are declared, as the System V ABIs
+   lay out bit-fields (a test reads a fresh match of every kind back through
+   its fields). The hash value field starts clear. */
+inline unsigned int PartialMatchFlagWord(unsigned betaMemory, unsigned activationf, unsigned dependentsf,
+                                         unsigned notOriginf, unsigned blocked, unsigned bcount)
+  {
+   return betaMemory | (activationf << 2) | (dependentsf << 3) | (notOriginf << 4) | (blocked << 5) |
+          (bcount << 6);
+  }
+
 /* A fresh match: the flags of its kind, clear hash fields and children,
    empty slots; the caller fills the binds and writes the owner and links.
-   Written field by field, so that the compiler sets the flag word in one
-   store. */
+   The flag word is stored whole: setting the bit-fields one by one would
+   first read the block's word for the bits that no field uses, and a block
+   taken from its pool has most often left the cache, so that every other
+   write to it goes on without waiting but that read would not. */
 inline struct partialMatch *TakePartialMatch(void *theEnv, enum partialMatchKind kind, unsigned bcount,
                                              int addActivationSlot, int addDependencySlot)
   {
@@ -277,14 +326,11 @@ inline struct partialMatch *TakePartialMatch(void *theEnv, enum partialMatchKind
 
    struct partialMatch *theMatch =
       (struct partialMatch *) get_mem(theEnv, PartialMatchSize(bcount, activationf, dependentsf));
-   theMatch->betaMemory = (kind != PM_ALPHA) ? 1 : 0;
-   theMatch->busy = 0;
-   theMatch->activationf = activationf;
-   theMatch->dependentsf = dependentsf;
-   theMatch->notOriginf = ((kind == PM_NOT) || (kind == PM_PSEUDO)) ? 1 : 0;
-   theMatch->blocked = (kind == PM_NOT) ? 1 : 0;
-   theMatch->bcount = bcount;
-   theMatch->hashValue = 0;
+   static_assert(offsetof(struct partialMatch, owner) >= sizeof(unsigned int));
+   unsigned int flagWord =
+      PartialMatchFlagWord((kind != PM_ALPHA) ? 1 : 0, activationf, dependentsf,
+                           ((kind == PM_NOT) || (kind == PM_PSEUDO)) ? 1 : 0, (kind == PM_NOT) ? 1 : 0, bcount);
+   std::memcpy((void *) theMatch, &flagWord, sizeof(flagWord));
    theMatch->hashExpression = nullptr;
    theMatch->children = nullptr;
    if (activationf) theMatch->binds[bcount].theValue = nullptr;

@@ -1,3 +1,5 @@
+#include <cstring>
+
 #include "network_fixture.h"
 
 namespace
@@ -226,4 +228,46 @@ TEST_F(NetworkTest, AnErringTestReportsTheJoinAndItsRules)
    EXPECT_EQ(Agenda(), "");
    EXPECT_FALSE(GetEvaluationError(theEnv));
    SetHaltExecution(theEnv, FALSE);
+  }
+
+/* A fresh match holds the flags of its kind and its slots and nothing else,
+   whatever its block held before: the flag word is written whole. */
+TEST_F(EnvironmentTest, FreshMatchesReadBackTheirKindThroughTheirFields)
+  {
+   struct flagCase
+     {
+      enum partialMatchKind kind;
+      unsigned bcount;
+      int activationSlot, dependencySlot;
+      unsigned betaMemory, notOriginf, blocked;
+     };
+   const flagCase cases[] = {
+      { PM_ALPHA, 1, FALSE, FALSE, 0, 0, 0 },
+      { PM_BETA, 7, TRUE, FALSE, 1, 0, 0 },
+      { PM_BETA, 3, FALSE, TRUE, 1, 0, 0 },
+      { PM_NOT, 4, TRUE, TRUE, 1, 1, 1 },
+      { PM_PSEUDO, 0, FALSE, FALSE, 1, 1, 0 },
+      { PM_BETA, MAXIMUM_BIND_COUNT, TRUE, TRUE, 1, 0, 0 },
+   };
+   for (const flagCase &c : cases)
+     {
+      std::size_t size = PartialMatchSize(c.bcount, c.activationSlot ? 1 : 0, c.dependencySlot ? 1 : 0);
+      void *previous = get_mem(theEnv, size);
+      std::memset(previous, 0xff, size);
+      rtn_mem(theEnv, size, previous);
+
+      struct partialMatch *pm = NewPartialMatch(theEnv, c.kind, c.bcount, c.activationSlot, c.dependencySlot);
+      EXPECT_EQ(pm->betaMemory, c.betaMemory);
+      EXPECT_EQ(pm->busy, 0u);
+      EXPECT_EQ(pm->activationf, c.activationSlot ? 1u : 0u);
+      EXPECT_EQ(pm->dependentsf, c.dependencySlot ? 1u : 0u);
+      EXPECT_EQ(pm->notOriginf, c.notOriginf);
+      EXPECT_EQ(pm->blocked, c.blocked);
+      EXPECT_EQ(pm->bcount, c.bcount);
+      EXPECT_EQ(pm->hashValue, 0u);
+      EXPECT_EQ(PartialMatchSize(pm), size);
+      EXPECT_EQ(MatchActivation(pm), nullptr);
+      EXPECT_EQ(MatchDependents(pm), nullptr);
+      rtn_mem(theEnv, size, pm);
+     }
   }
