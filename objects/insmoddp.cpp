@@ -178,6 +178,9 @@ namespace
             return FALSE;
            }
          if (! StoreSlotValue(theEnv, ins, sp, so, msgpass, func)) return FALSE;
+         /* A put- handler that deleted the instance has released its
+            slots; the next override, or the caller, reports it. */
+         if (ins->garbage) continue;
          sp->override = TRUE;
         }
       return TRUE;
