@@ -96,18 +96,21 @@ static bool HashesDiffer(struct joinNode *join, struct partialMatch *lhsBinds,
   }
 
 /* A match leaving a join goes to every successor; the last join of a
-   nested group has one successor only, the join from the right it feeds. */
+   nested group has one successor only, the join from the right it feeds.
+   The drive into the last successor is the caller's last step, so that a
+   chain of joins with one successor each is walked without a call each. */
 static inline void DriveToSuccessors(void *theEnv, struct partialMatch *theMatch, struct joinNode *join)
   {
    struct joinNode *successor = join->nextLevel;
-   if ((successor != nullptr) && successor->joinFromTheRight &&
-       (successor->rightSideEntryStructure == (void *) join))
+   if (successor == nullptr) return;
+   if (successor->joinFromTheRight && (successor->rightSideEntryStructure == (void *) join))
      {
       NetworkAssertRightJFTR(theEnv, theMatch, successor);
       return;
      }
-   for (; successor != nullptr; successor = successor->rightDriveNode)
+   for (; successor->rightDriveNode != nullptr; successor = successor->rightDriveNode)
      { NetworkAssertLeft(theEnv, theMatch, successor); }
+   NetworkAssertLeft(theEnv, theMatch, successor);
   }
 
 static void ActivateIfTerminal(void *theEnv, struct partialMatch *theMatch, struct joinNode *join)
