@@ -213,6 +213,7 @@ static void NotLikeAssertLeft(void *theEnv, struct partialMatch *lhsBinds, struc
 
    if (join->firstJoin)
      {
+      notMatch->blocked = TRUE;
       UpdatePMLinks(notMatch, lhsBinds, nullptr, join, TRUE);
       EmptyDrive(theEnv, join, notMatch);
       return;
@@ -225,11 +226,11 @@ static void NotLikeAssertLeft(void *theEnv, struct partialMatch *lhsBinds, struc
       if (! TestOutcome(theEnv, join, notMatch, rhsBinds)) continue;
       if (join->joinFromTheRight && (! SameLeftBinds(notMatch, rhsBinds))) continue;
 
+      notMatch->blocked = TRUE;
       UpdatePMLinks(notMatch, lhsBinds, nullptr, join, TRUE);
       SetBlocker(notMatch, rhsBinds);
       return;
      }
-   notMatch->blocked = FALSE;
    UpdatePMLinks(notMatch, lhsBinds, nullptr, join, FALSE);
    ActivateIfTerminal(theEnv, notMatch, join);
    DriveToSuccessors(theEnv, notMatch, join);

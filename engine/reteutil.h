@@ -305,15 +305,13 @@ enum partialMatchKind { PM_ALPHA, PM_BETA, PM_NOT, PM_PSEUDO };
    lay out bit-fields (a test reads a fresh match of every kind back through
    its fields). The hash value field starts clear. */
 inline unsigned int PartialMatchFlagWord(unsigned betaMemory, unsigned activationf, unsigned dependentsf,
-                                         unsigned notOriginf, unsigned blocked, unsigned bcount)
-  {
-   return betaMemory | (activationf << 2) | (dependentsf << 3) | (notOriginf << 4) | (blocked << 5) |
-          (bcount << 6);
-  }
+                                         unsigned notOriginf, unsigned bcount)
+  { return betaMemory | (activationf << 2) | (dependentsf << 3) | (notOriginf << 4) | (bcount << 6); }
 
 /* A fresh match: the flags of its kind, clear hash fields and children,
    empty slots; the caller fills the binds and writes the owner and links.
-   The flag word is stored whole: setting the bit-fields one by one would
+   No match is made blocked: the scan that places a not-match marks it
+   when a candidate blocks it. The flag word is stored whole: setting the bit-fields one by one would
    first read the block's word for the bits that no field uses, and a block
    taken from its pool has most often left the cache, so that every other
    write to it goes on without waiting but that read would not. */
@@ -327,9 +325,8 @@ inline struct partialMatch *TakePartialMatch(void *theEnv, enum partialMatchKind
    struct partialMatch *theMatch =
       (struct partialMatch *) get_mem(theEnv, PartialMatchSize(bcount, activationf, dependentsf));
    static_assert(offsetof(struct partialMatch, owner) >= sizeof(unsigned int));
-   unsigned int flagWord =
-      PartialMatchFlagWord((kind != PM_ALPHA) ? 1 : 0, activationf, dependentsf,
-                           ((kind == PM_NOT) || (kind == PM_PSEUDO)) ? 1 : 0, (kind == PM_NOT) ? 1 : 0, bcount);
+   unsigned int flagWord = PartialMatchFlagWord((kind != PM_ALPHA) ? 1 : 0, activationf, dependentsf,
+                                                ((kind == PM_NOT) || (kind == PM_PSEUDO)) ? 1 : 0, bcount);
    std::memcpy((void *) theMatch, &flagWord, sizeof(flagWord));
    theMatch->hashExpression = nullptr;
    theMatch->children = nullptr;
@@ -394,7 +391,8 @@ inline struct partialMatch *CopyPartialMatch(void *theEnv, struct partialMatch *
    return linker;
   }
 
-/* The last bind is the blocker slot, empty while the not-match is free. */
+/* The last bind is the blocker slot, empty while the not-match is free,
+   as it is made. */
 inline struct partialMatch *AddNotMatch(void *theEnv, struct partialMatch *lhsBind, int addActivationSlot,
                                         int addDependencySlot)
   {

@@ -231,7 +231,8 @@ TEST_F(NetworkTest, AnErringTestReportsTheJoinAndItsRules)
   }
 
 /* A fresh match holds the flags of its kind and its slots and nothing else,
-   whatever its block held before: the flag word is written whole. */
+   whatever its block held before: the flag word is written whole. A
+   not-match is made free. */
 TEST_F(EnvironmentTest, FreshMatchesReadBackTheirKindThroughTheirFields)
   {
    struct flagCase
@@ -239,15 +240,15 @@ TEST_F(EnvironmentTest, FreshMatchesReadBackTheirKindThroughTheirFields)
       enum partialMatchKind kind;
       unsigned bcount;
       int activationSlot, dependencySlot;
-      unsigned betaMemory, notOriginf, blocked;
+      unsigned betaMemory, notOriginf;
      };
    const flagCase cases[] = {
-      { PM_ALPHA, 1, FALSE, FALSE, 0, 0, 0 },
-      { PM_BETA, 7, TRUE, FALSE, 1, 0, 0 },
-      { PM_BETA, 3, FALSE, TRUE, 1, 0, 0 },
-      { PM_NOT, 4, TRUE, TRUE, 1, 1, 1 },
-      { PM_PSEUDO, 0, FALSE, FALSE, 1, 1, 0 },
-      { PM_BETA, MAXIMUM_BIND_COUNT, TRUE, TRUE, 1, 0, 0 },
+      { PM_ALPHA, 1, FALSE, FALSE, 0, 0 },
+      { PM_BETA, 7, TRUE, FALSE, 1, 0 },
+      { PM_BETA, 3, FALSE, TRUE, 1, 0 },
+      { PM_NOT, 4, TRUE, TRUE, 1, 1 },
+      { PM_PSEUDO, 0, FALSE, FALSE, 1, 1 },
+      { PM_BETA, MAXIMUM_BIND_COUNT, TRUE, TRUE, 1, 0 },
    };
    for (const flagCase &c : cases)
      {
@@ -262,7 +263,7 @@ TEST_F(EnvironmentTest, FreshMatchesReadBackTheirKindThroughTheirFields)
       EXPECT_EQ(pm->activationf, c.activationSlot ? 1u : 0u);
       EXPECT_EQ(pm->dependentsf, c.dependencySlot ? 1u : 0u);
       EXPECT_EQ(pm->notOriginf, c.notOriginf);
-      EXPECT_EQ(pm->blocked, c.blocked);
+      EXPECT_EQ(pm->blocked, 0u);
       EXPECT_EQ(pm->bcount, c.bcount);
       EXPECT_EQ(pm->hashValue, 0u);
       EXPECT_EQ(PartialMatchSize(pm), size);
