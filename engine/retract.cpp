@@ -153,6 +153,15 @@ static intBool UnblockNotMatch(void *theEnv, struct joinNode *join, struct parti
    return FALSE;
   }
 
+/* The neighbours of a match in its join's memory are written when it is
+   unlinked, after the walk below it; they are most often the matches that
+   the walk removes next at that join, and have mostly left the cache. */
+static inline void PrefetchMemoryNeighbours(struct partialMatch *theMatch)
+  {
+   __builtin_prefetch(theMatch->nextInMemory, 1);
+   __builtin_prefetch(theMatch->prevInMemory, 1);
+  }
+
 /* The walk descends one join at a time and joins are at most
    MAXIMUM_JOIN_DEPTH deep, so its stack cannot grow past this. Each entry
    is a match whose children are being removed; its join is read from it
@@ -181,6 +190,7 @@ static intBool UnblockNotMatch(void *theEnv, struct joinNode *join, struct parti
       while (current->children != nullptr)
         {
          VORTE_ASSERT(top < REMOVAL_STACK_SIZE);
+         PrefetchMemoryNeighbours(current);
          stack[top++] = current;
          current = current->children;
         }
