@@ -78,14 +78,17 @@ namespace
       return FALSE;
      }
 
-   /* Types that no sound image holds: values that cannot travel
-      (multifields, unresolved variables) and codes beyond the primitive
-      table other than the no-value type. */
-   bool TypeCanBeLoaded(unsigned short type)
+   /* The types a sound image holds are those the evaluator knows: the
+      constants (the codes up to INSTANCE_NAME but multifields, which cannot
+      travel), function calls and the no-value type, which it evaluates
+      itself, and the codes with an installed primitive. Unresolved
+      variables and codes nothing installed (whose evaluation would end the
+      program) are refused. */
+   bool TypeCanBeLoaded(void *theEnv, unsigned short type)
      {
-      if (type == RVOID) return true;
-      if ((type == MULTIFIELD) || (type == SINGLE_VARIABLE) || (type == MULTI_VARIABLE)) return false;
-      return type < MAXIMUM_PRIMITIVES;
+      if ((type <= INSTANCE_NAME) && (type != MULTIFIELD)) return true;
+      if ((type == FUNCTION_CALL) || (type == RVOID)) return true;
+      return GetPrimitive(theEnv, type) != nullptr;
      }
 
    /* The value of a loaded node; an atom or an address constant gains the
@@ -188,7 +191,7 @@ namespace
       long argList = BloadInteger32(record + 8);
       long nextArg = BloadInteger32(record + 12);
 
-      if (! TypeCanBeLoaded(type)) return FALSE;
+      if (! TypeCanBeLoaded(theEnv, type)) return FALSE;
       if ((argList != -1) && (argList != index + 1)) return FALSE;
       if ((nextArg != -1) && (nextArg <= index)) return FALSE;
 

@@ -686,6 +686,45 @@ namespace
      }
   }
 
+namespace
+  {
+   /* Gives the first integer constant among the expressions another type
+      code. */
+   bool RetypeFirstInteger(std::string &image, const ImageLayout &layout, unsigned type)
+     {
+      for (std::size_t i = 0; i < layout.expressionCount; i++)
+        {
+         std::size_t at = layout.expressions + 16 * i;
+         if (((unsigned char) image[at] | ((unsigned) (unsigned char) image[at + 1] << 8)) != INTEGER) continue;
+         ImageLayout::SetShort(image, at, type);
+         return true;
+        }
+      return false;
+     }
+  }
+
+/* The evaluator knows the constants and calls it evaluates itself and the
+   codes whose primitives are installed; evaluating any other code ends the
+   program. An image holding an expression of such a code is refused. */
+TEST_F(BloadTest, ExpressionsOfCodesTheEvaluatorLacksAreRefused)
+  {
+   const char *program = "(deffunction f () (+ 1 2))\n";
+   const damageCase cases[] = {
+      { "a code between the atoms and the function calls", program,
+        [](std::string &image, const ImageLayout &layout) { return RetypeFirstInteger(image, layout, 20); },
+        "(f)", "3\n" },
+      { "the scanner's multifield global variable", program,
+        [](std::string &image, const ImageLayout &layout)
+          { return RetypeFirstInteger(image, layout, MULTI_GBL_VARIABLE); },
+        "(f)", "3\n" },
+   };
+   for (const damageCase &c : cases)
+     {
+      SCOPED_TRACE(c.what);
+      ExpectDamagedImageRefused(c.program, c.damage, c.run, c.result);
+     }
+  }
+
 /* The tests and fetches of a join find their patterns by the depth of the
    join, a join from the right compares the binds of its left input with
    those of its group's last join, and a rule's actions and logical
