@@ -496,7 +496,7 @@ void DecrementObjectBasisCount(void *theEnv, void *vins)
    ins->header.busyCount--;
    if (ins->header.busyCount != 0) return;
 
-   if (ins->garbage) RemoveInstanceData(theEnv, ins);
+   if (ins->garbage) ReleaseDeletedInstanceData(theEnv, ins);
    if (ins->basisSlots == nullptr) return;
 
    unsigned count = ins->cls->instanceSlotCount;
@@ -564,6 +564,13 @@ void RemoveInstanceData(void *theEnv, struct instance *ins)
      }
    ins->slotAddresses = nullptr;
    ins->slots = nullptr;
+  }
+
+void ReleaseDeletedInstanceData(void *theEnv, struct instance *ins)
+  {
+   if (ins->header.busyCount != 0) return;
+   if (ins->cls->reactive && (! ins->reteSynchronized)) return;
+   RemoveInstanceData(theEnv, ins);
   }
 
 void CleanupInstances(void *theEnv)

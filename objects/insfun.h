@@ -156,6 +156,15 @@ void PropagateInstanceDepth(void *theEnv, void *theInstance);
 
 /* Releases the slot values and slot arrays of an instance. */
 void RemoveInstanceData(void *theEnv, struct instance *ins);
+
+/* Releases them for an instance being deleted, or already deleted, once
+   nothing reads them any more: not a rule firing on it (its basis count),
+   and not the join network, which holds the instance's matches and tests
+   their slots until the object network has performed its retraction (a
+   retraction waiting in the match queue leaves `reteSynchronized` clear).
+   Deletion calls it, then the basis count falling to 0 and the object
+   network's retraction, whichever comes last releasing the data. */
+void ReleaseDeletedInstanceData(void *theEnv, struct instance *ins);
 /* The garbage-collection hook: frees the garbage instances that nothing
    holds any more. */
 void CleanupInstances(void *theEnv);

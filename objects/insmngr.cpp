@@ -538,6 +538,9 @@ struct instance *BuildInstance(void *theEnv, struct symbolHashNode *iname, struc
       DATA_OBJECT temp;
       DirectMessage(theEnv, MessageHandlerData(theEnv)->CreateMessageSymbol, ins, &temp, nullptr);
      }
+   /* A create handler that deleted the instance leaves nothing to match
+      or to initialise. */
+   if (ins->garbage) return nullptr;
    if (cls->reactive) ObjectNetworkAction(theEnv, OBJECT_ASSERT, ins, -1);
    return ins;
   }
@@ -619,7 +622,7 @@ intBool QuashInstance(void *theEnv, struct instance *ins)
 
    UnlinkInstance(theEnv, ins);
    InstallInstance(theEnv, ins, FALSE);
-   if (ins->header.busyCount == 0) RemoveInstanceData(theEnv, ins);
+   ReleaseDeletedInstanceData(theEnv, ins);
 
    struct instanceData *data = InstanceData(theEnv);
    if ((ins->busy == 0) && (ins->depth > EvaluationData(theEnv)->EvaluationDepth) &&

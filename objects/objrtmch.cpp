@@ -473,6 +473,7 @@ static void ObjectRetractAction(void *theEnv, struct instance *ins, struct class
       ins->partialMatchList = nullptr;
       NetworkRetract(theEnv, allMatches);
       ins->reteSynchronized = TRUE;
+      if (ins->garbage) ReleaseDeletedInstanceData(theEnv, ins);
       return;
      }
 
@@ -605,6 +606,9 @@ static void QueueObjectMatchAction(void *theEnv, int type, struct instance *ins,
          else previous->nxt = theAction->nxt;
          ins->busy--;
          ReturnObjectMatchAction(theEnv, theAction);
+         /* The instance never reached the network: nothing of it is
+            left to process. */
+         ins->reteSynchronized = TRUE;
          return;
         }
       if (theAction->type == OBJECT_RETRACT) return;
