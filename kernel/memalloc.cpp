@@ -174,14 +174,54 @@ namespace
       return TRUE;
      }
 
+   const std::uintptr_t CacheLineBytes = 64;
+
+   /* A block that spans more cache lines than its size needs costs a miss
+      more each time it is read or written cold: such a block starts at the
+      next line instead. */
+   inline std::uintptr_t LinePlacement(std::uintptr_t at, size_t carved)
+     {
+      std::uintptr_t offset = at % CacheLineBytes;
+      size_t linesNeeded = (carved + CacheLineBytes - 1) / CacheLineBytes;
+      size_t linesSpanned = (offset + carved + CacheLineBytes - 1) / CacheLineBytes;
+      return (linesSpanned > linesNeeded) ? at - offset + CacheLineBytes : at;
+     }
+
+   void ReturnCarvedBlock(struct memoryData *theMemory, void *block, size_t size)
+     {
+      struct memoryPtr **spare = SpareList(theMemory, size);
+      struct memoryPtr *link = (struct memoryPtr *) block;
+      UnpoisonBlock(link, sizeof(struct memoryPtr));
+      link->next = *spare;
+      *spare = link;
+      PoisonBlock(block, CarvedSize(size));
+     }
+
+   /* The bytes skipped to start a block at a line wait as spare blocks for
+      the smaller requests that fit them: one of a grain first when the gap
+      does not start on 16 bytes, so that the rest keeps the alignment its
+      class promises. */
+   void KeepSkippedBytes(struct memoryData *theMemory, std::uintptr_t from, std::uintptr_t to)
+     {
+      while (to - from >= sizeof(struct memoryPtr))
+        {
+         size_t piece = ((from % 16) != 0) ? MEMORY_CARVE_GRAIN : (size_t) (to - from);
+         theMemory->Chunks->carved += piece;
+         ReturnCarvedBlock(theMemory, (void *) from, piece);
+         from += piece;
+        }
+     }
+
    /* The next piece of the newest chunk, or none when it cannot hold the
       block; a chunk that was never obtained has no room. */
    inline void *CarveFromChunk(struct memoryData *theMemory, size_t size)
      {
       size_t carved = CarvedSize(size);
       std::uintptr_t alignment = ((carved % 16) == 0) ? 16 : MEMORY_CARVE_GRAIN;
-      std::uintptr_t at = ((std::uintptr_t) theMemory->ChunkFree + alignment - 1) & ~(alignment - 1);
+      std::uintptr_t start = ((std::uintptr_t) theMemory->ChunkFree + alignment - 1) & ~(alignment - 1);
+      std::uintptr_t at = LinePlacement(start, carved);
       if (at + carved + CarveGuardBytes > (std::uintptr_t) theMemory->ChunkEnd) return nullptr;
+      if (at != start) KeepSkippedBytes(theMemory, (std::uintptr_t) theMemory->ChunkFree, at);
       theMemory->ChunkFree = (char *) (at + carved + CarveGuardBytes);
       theMemory->Chunks->carved += carved;
       UnpoisonBlock((void *) at, size);
@@ -212,16 +252,6 @@ namespace
         }
       void *block = CarveFromChunk(theMemory, size);
       return (block != nullptr) ? block : CarveFromNewChunk(theMemory, size);
-     }
-
-   void ReturnCarvedBlock(struct memoryData *theMemory, void *block, size_t size)
-     {
-      struct memoryPtr **spare = SpareList(theMemory, size);
-      struct memoryPtr *link = (struct memoryPtr *) block;
-      UnpoisonBlock(link, sizeof(struct memoryPtr));
-      link->next = *spare;
-      *spare = link;
-      PoisonBlock(block, CarvedSize(size));
      }
 
    /* A chunk of an environment's list with the bytes of its blocks that

@@ -1,11 +1,13 @@
 #include <malloc.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "fixture.h"
@@ -216,6 +218,30 @@ TEST_F(MemoryTest, SmallBlocksAreAlignedForWhatFitsInThem)
       EXPECT_EQ(address % (((size % 16) == 0) ? 16 : 8), 0u) << size;
       rm(theEnv, blocks[size - 1], size);
      }
+  }
+
+/* A carved block spans no more cache lines than its size needs, and the
+   bytes skipped to start one at a line serve smaller requests: blocks of
+   a mix of sizes are all distinct and disjoint. */
+TEST_F(MemoryTest, CarvedBlocksSpanTheFewestLinesAndShareNoByte)
+  {
+   const size_t sizes[] = { 24, 120, 8, 152, 40, 128, 16, 48 };
+   std::vector<std::pair<std::uintptr_t, size_t>> blocks;
+   for (int round = 0; round < 200; round++)
+     {
+      for (size_t size : sizes) blocks.push_back({ (std::uintptr_t) gm2(theEnv, size), size });
+     }
+   for (const auto &[address, size] : blocks)
+     {
+      if ((size == 120) || (size == 128) || (size == 152))
+        { EXPECT_EQ((address % 64 + size + 63) / 64, (size + 63) / 64) << size; }
+     }
+
+   std::vector<std::pair<std::uintptr_t, size_t>> sorted = blocks;
+   std::sort(sorted.begin(), sorted.end());
+   for (size_t i = 1; i < sorted.size(); i++)
+     { EXPECT_LE(sorted[i - 1].first + sorted[i - 1].second, sorted[i].first); }
+   for (const auto &[address, size] : blocks) rm(theEnv, (void *) address, size);
   }
 
 #if defined(__SANITIZE_ADDRESS__)
