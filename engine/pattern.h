@@ -134,6 +134,8 @@ struct patternData
    struct reservedSymbol *ReservedSymbols;
    /* Scratch state of the defrule parser. */
    int InsideNotCE;
+   /* How many connected CEs enclose the one being parsed. */
+   int CENestingDepth;
    int RuleSalience;
    int RuleAutoFocus;
    struct expr *RuleSalienceExpression;

@@ -347,6 +347,15 @@ static struct lhsParseNode *ExpandConnectedCE(void *theEnv, unsigned short conne
 static struct lhsParseNode *ConnectedPatternParse(void *theEnv, const char *readSource,
                                                   struct token *theToken, int *error)
   {
+   if (PatternData(theEnv)->CENestingDepth >= MAXIMUM_CE_NESTING)
+     {
+      PrintErrorIDFormatted(theEnv, "RULELHS", 4, TRUE,
+                            "Conditional elements nested deeper than %d levels cannot be parsed.\n",
+                            MAXIMUM_CE_NESTING);
+      *error = TRUE;
+      return nullptr;
+     }
+
    const struct connectedCE *theCE = FindConnectedCE(ValueToString(theToken->value));
    unsigned short connectorValue = theCE->type;
    int logical = theCE->logical ? TRUE : FALSE;
@@ -369,7 +378,9 @@ static struct lhsParseNode *ConnectedPatternParse(void *theEnv, const char *read
    if ((connectorValue == NOT_CE) || (connectorValue == EXISTS_CE) || (connectorValue == FORALL_CE))
      { PatternData(theEnv)->InsideNotCE = TRUE; }
 
+   PatternData(theEnv)->CENestingDepth++;
    struct lhsParseNode *theNode = GroupPatterns(theEnv, readSource, RIGHT_PAREN, ")", error);
+   PatternData(theEnv)->CENestingDepth--;
    DecrementIndentDepth(theEnv, 5);
 
    PatternData(theEnv)->InsideNotCE = savedInsideNotCE;
@@ -658,6 +669,7 @@ struct lhsParseNode *ParseRuleLHS(void *theEnv, const char *readSource, struct t
    PatternData(theEnv)->RuleAutoFocus = FALSE;
    PatternData(theEnv)->RuleSalienceExpression = nullptr;
    PatternData(theEnv)->InsideNotCE = FALSE;
+   VORTE_ASSERT(PatternData(theEnv)->CENestingDepth == 0);
 
    SetIndentDepth(theEnv, 3);
 

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "pattern.h"
+#include "rulelhs.h"
 #include "ruledef.h"
 #include "tmpltdef.h"
 
@@ -93,4 +94,37 @@ TEST_F(RuleParseTest, RulesAndTheirDisjunctsAreInstalledTogether)
    EXPECT_EQ(disjuncts, 3);
    EXPECT_NE(theRule->header.ppForm, nullptr);
    EXPECT_EQ(theRule->disjunct->header.ppForm, nullptr);
+  }
+
+namespace
+  {
+   /* A rule whose one pattern sits inside depth connected CEs of the
+      kind given. */
+   std::string NestedRule(const char *connective, int depth)
+     {
+      std::string text = "(defrule deep ";
+      for (int i = 0; i < depth; i++) text += std::string("(") + connective + " ";
+      text += "(a)";
+      text.append((std::size_t) depth, ')');
+      return text + " =>)";
+     }
+  }
+
+/* The connected CEs of a rule nest up to MAXIMUM_CE_NESTING levels; a
+   deeper rule, however deep, is refused at the first level too many
+   instead of exhausting the stack of the recursive parser. */
+TEST_F(RuleParseTest, ConnectedCEsNestedBeyondTheLimitAreRefused)
+  {
+   EXPECT_EQ(Run(NestedRule("and", MAXIMUM_CE_NESTING).c_str()), "");
+   EXPECT_NE(EnvFindDefrule(theEnv, "deep"), nullptr);
+   Run("(undefrule deep)");
+
+   const std::string refusal = "[RULELHS4] Conditional elements nested deeper than 1000 levels cannot be parsed.\n";
+   for (int depth : { MAXIMUM_CE_NESTING + 1, 200000 })
+     {
+      std::string output = Run(NestedRule("not", depth).c_str());
+      EXPECT_NE(output.find(refusal), std::string::npos) << depth;
+      EXPECT_EQ(EnvFindDefrule(theEnv, "deep"), nullptr) << depth;
+      EXPECT_EQ(PatternData(theEnv)->CENestingDepth, 0) << depth;
+     }
   }
