@@ -84,10 +84,15 @@ namespace
          /* Shadowed primaries run only through call-next-handler. */
          while (NextLinkIs(theEnv, MPRIMARY)) data->NextLink = data->NextLink->nxt;
         }
+      /* An after handler may replace what the primary's value holds (a
+         put- handler answers the slot's own value): the value is kept
+         from the garbage collection of the afters' evaluations. */
+      ValueInstall(theEnv, result);
       while (NextLinkIs(theEnv, MAFTER))
         {
-         if (! RunNextLink(theEnv, &scratch)) return;
+         if (! RunNextLink(theEnv, &scratch)) break;
         }
+      ValueDeinstall(theEnv, result);
      }
 
    void CallHandlers(void *theEnv, DATA_OBJECT *result)

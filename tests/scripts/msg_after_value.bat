@@ -1,0 +1,7 @@
+(defclass C (is-a USER) (multislot m))
+(defmessage-handler C put-m after ($?a) (if (< (length$ ?self:m) 60) then (slot-insert$ ?self m 1 3)))
+(make-instance d of C)
+(send [d] put-m 1)
+(length$ (send [d] get-m))
+(nth$ 60 (send [d] get-m))
+(exit)
