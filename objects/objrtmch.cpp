@@ -702,6 +702,17 @@ void ObjectNetworkAction(void *theEnv, int type, struct instance *ins, int slotN
    engine->JoinOperationInProgress = TRUE;
    data->ActionTimeTag = DefruleData(theEnv)->NextTimeTag++;
 
+   /* A change may reach the network after an error: the instance manager
+      deletes what it failed to initialise, and the end of a delay that an
+      error cut short processes the queue. The joins' tests read the error
+      flags as their own outcome, so the changes are matched with the flags
+      clear, and the flags are set again afterwards. */
+   struct evaluationData *evaluation = EvaluationData(theEnv);
+   int savedError = evaluation->EvaluationError;
+   int savedHalt = evaluation->HaltExecution;
+   evaluation->EvaluationError = FALSE;
+   evaluation->HaltExecution = FALSE;
+
    if (ins != nullptr)
      {
       ins->reteSynchronized = FALSE;
@@ -718,6 +729,8 @@ void ObjectNetworkAction(void *theEnv, int type, struct instance *ins, int slotN
 
    ProcessObjectMatchQueue(theEnv);
 
+   if (savedError) evaluation->EvaluationError = TRUE;
+   if (savedHalt) evaluation->HaltExecution = TRUE;
    engine->JoinOperationInProgress = FALSE;
    ForceLogicalRetractions(theEnv);
    if (engine->FiringRule == nullptr) FlushGarbagePartialMatches(theEnv);
@@ -749,13 +762,5 @@ void ObjectMatchDelay(void *theEnv, DATA_OBJECT_PTR_ARG result)
   {
    intBool oldDelay = SetDelayObjectPatternMatching(theEnv, TRUE);
    EvaluateExpression(theEnv, GetFirstArgument(), result);
-   if (GetEvaluationError(theEnv))
-     {
-      SetHaltExecution(theEnv, FALSE);
-      SetEvaluationError(theEnv, FALSE);
-      SetDelayObjectPatternMatching(theEnv, oldDelay);
-      SetEvaluationError(theEnv, TRUE);
-     }
-   else
-     { SetDelayObjectPatternMatching(theEnv, oldDelay); }
+   SetDelayObjectPatternMatching(theEnv, oldDelay);
   }
