@@ -1,6 +1,11 @@
 #include "genrccom.h"
 
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "argacces.h"
 #include "bload.h"
@@ -76,15 +81,82 @@ static void DeallocateDefgenericData(void *theEnv)
 static void SaveDefgenerics(void *theEnv, void *theModule, const char *logicalName)
   { SaveConstruct(theEnv, theModule, logicalName, DefgenericData(theEnv)->ConstructEntry); }
 
+/* Where the generic's name ends in a method's text, which begins with the
+   keyword and the module-qualified name. */
+static const char *AfterMethodName(const char *ppForm)
+  {
+   static const char keyword[] = "(defmethod ";
+   VORTE_ASSERT(std::strncmp(ppForm, keyword, sizeof(keyword) - 1) == 0);
+   const char *at = ppForm + (sizeof(keyword) - 1);
+   while ((*at != '\0') && (! std::isspace((unsigned char) *at))) at++;
+   return at;
+  }
+
+/* The index that a method's text names after the generic's name, 0 when
+   it names none. */
+static unsigned IndexInMethodText(const char *ppForm)
+  {
+   const char *at = AfterMethodName(ppForm);
+   if (at[0] != ' ') return 0;
+   const char *digits = (at[1] == '+') ? at + 2 : at + 1;
+   if (! std::isdigit((unsigned char) *digits)) return 0;
+   return (unsigned) std::strtoul(at + 1, nullptr, 10);
+  }
+
+/* Reading the texts back in precedence order, a method whose text names
+   no index takes the generic's next free index, which follows its system
+   methods. TRUE when such a method would take an index that a later text
+   names: that later definition would then replace it. */
+static intBool MethodTextsWouldCollide(DEFGENERIC *gfunc)
+  {
+   std::vector<unsigned> taken;
+   unsigned next = 1;
+   for (unsigned i = 0; i < gfunc->mcnt; i++)
+     {
+      if (gfunc->methods[i].ppForm != nullptr) continue;
+      taken.push_back(gfunc->methods[i].index);
+      next = std::max(next, gfunc->methods[i].index + 1);
+     }
+   for (unsigned i = 0; i < gfunc->mcnt; i++)
+     {
+      if (gfunc->methods[i].ppForm == nullptr) continue;
+      unsigned index = IndexInMethodText(gfunc->methods[i].ppForm);
+      if (index == 0) index = next++;
+      else if (index >= next) next = index + 1;
+      if (std::find(taken.begin(), taken.end(), index) != taken.end()) return TRUE;
+      taken.push_back(index);
+     }
+   return FALSE;
+  }
+
+/* The method's text with its own index after the generic's name. */
+static void SaveMethodWithIndex(void *theEnv, const char *logicalName, DEFMETHOD *meth)
+  {
+   char *rest = meth->ppForm + (AfterMethodName(meth->ppForm) - meth->ppForm);
+   std::string head(meth->ppForm, (std::size_t) (rest - meth->ppForm));
+   head += " " + std::to_string(meth->index);
+   EnvPrintRouter(theEnv, logicalName, head.c_str());
+   PrintInChunks(theEnv, logicalName, rest);
+  }
+
+/* The methods are written in precedence order, so that read back they
+   keep their order among methods that no restriction ranks. When their
+   texts would not give every method back (see MethodTextsWouldCollide),
+   every method is written with its own index. */
 static void SaveGenericMethods(void *theEnv, struct constructHeader *theConstruct, void *userBuffer)
   {
    DEFGENERIC *gfunc = (DEFGENERIC *) theConstruct;
    const char *logicalName = (const char *) userBuffer;
+   intBool withIndexes = MethodTextsWouldCollide(gfunc);
 
    for (unsigned i = 0; i < gfunc->mcnt; i++)
      {
-      if (gfunc->methods[i].ppForm == nullptr) continue;
-      PrintInChunks(theEnv, logicalName, gfunc->methods[i].ppForm);
+      DEFMETHOD *meth = &gfunc->methods[i];
+      if (meth->ppForm == nullptr) continue;
+      if (withIndexes && (IndexInMethodText(meth->ppForm) == 0))
+        { SaveMethodWithIndex(theEnv, logicalName, meth); }
+      else
+        { PrintInChunks(theEnv, logicalName, meth->ppForm); }
       EnvPrintRouter(theEnv, logicalName, "\n");
      }
   }
