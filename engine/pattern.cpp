@@ -474,10 +474,20 @@ static struct lhsParseNode *ConjuctiveRestrictionParse(void *theEnv, const char 
       lastAlternative = firstTerm;
      }
    struct lhsParseNode *lastTerm = lastAlternative;
+   int conjunctionTerms = 1;
 
    while ((theToken->type == AND_CONNECTIVE) || (theToken->type == OR_CONNECTIVE))
      {
       int connective = theToken->type;
+      conjunctionTerms = (connective == OR_CONNECTIVE) ? 1 : conjunctionTerms + 1;
+      if (conjunctionTerms > MAXIMUM_CONJUNCTION_TERMS)
+        {
+         PrintErrorIDFormatted(theEnv, "PATTERN", 3, TRUE,
+                               "A field constraint can join at most %d terms with &\n",
+                               MAXIMUM_CONJUNCTION_TERMS);
+         ReturnLHSParseNodes(theEnv, fieldNode);
+         return nullptr;
+        }
 
       GetToken(theEnv, readSource, theToken);
       struct lhsParseNode *nextTerm = LiteralRestrictionParse(theEnv, readSource, theToken);

@@ -163,6 +163,12 @@ void AddReservedPatternSymbol(void *theEnv, const char *theSymbol, const char *r
 intBool ReservedPatternSymbol(void *theEnv, const char *theSymbol, const char *checkedBy);
 void ReservedPatternSymbolErrorMsg(void *theEnv, const char *theSymbol, const char *usedAs);
 
+/* The terms of a field restriction joined by "&" in a row form one chain,
+   which the analysis of the rule walks recursively: a run of more than
+   this many is refused with [PATTERN3] before that walk can exhaust the
+   native stack. */
+#define MAXIMUM_CONJUNCTION_TERMS 1000
+
 /* Field restrictions: none after an error was reported. */
 struct lhsParseNode *RestrictionParse(void *theEnv, const char *readSource,
                                       struct token *theToken, int multifieldSlot,

@@ -128,3 +128,29 @@ TEST_F(RuleParseTest, ConnectedCEsNestedBeyondTheLimitAreRefused)
       EXPECT_EQ(PatternData(theEnv)->CENestingDepth, 0) << depth;
      }
   }
+
+/* Terms joined by "&" in a row number at most MAXIMUM_CONJUNCTION_TERMS in
+   a field constraint; a longer run, however long, is refused while it is
+   read instead of exhausting the stack of the analysis that walks it. An
+   "|" starts a new run. */
+TEST_F(RuleParseTest, LongRunsOfTermsJoinedByAndAreRefused)
+  {
+   auto field = [](int terms, const char *connective)
+     {
+      std::string text = "(defrule long (a ?x";
+      for (int i = 1; i < terms; i++) text += std::string(connective) + ":(> ?x " + std::to_string(i) + ")";
+      return text + ") =>)";
+     };
+   EXPECT_EQ(Run(field(MAXIMUM_CONJUNCTION_TERMS, "&").c_str()), "");
+   EXPECT_NE(EnvFindDefrule(theEnv, "long"), nullptr);
+   Run("(undefrule long)");
+
+   const std::string refusal = "[PATTERN3] A field constraint can join at most 1000 terms with &\n";
+   for (int terms : { MAXIMUM_CONJUNCTION_TERMS + 1, 200000 })
+     {
+      std::string output = Run(field(terms, "&").c_str());
+      EXPECT_NE(output.find(refusal), std::string::npos) << terms;
+      EXPECT_EQ(EnvFindDefrule(theEnv, "long"), nullptr) << terms;
+     }
+   EXPECT_EQ(Run(field(MAXIMUM_CONJUNCTION_TERMS + 1, "|").c_str()).find("[PATTERN3]"), std::string::npos);
+  }
