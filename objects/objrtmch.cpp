@@ -683,6 +683,16 @@ void ReturnObjectMatchQueue(void *theEnv)
 /* The entry.                            */
 /*****************************************/
 
+/* The join network takes no match of an instance that waits for its
+   assertion or retraction as a blocker of a not-match (the instance's
+   synchronisation test answers FALSE). A waiting modify leaves the matches
+   valid: those it replaces are examined again when it retracts them, and
+   the others test none of the changed slots. */
+static void MarkUnsynchronized(struct instance *ins, int type)
+  {
+   if (type != OBJECT_MODIFY) ins->reteSynchronized = FALSE;
+  }
+
 void ObjectNetworkAction(void *theEnv, int type, struct instance *ins, int slotNameID)
   {
    struct objectReteData *data = ObjectReteData(theEnv);
@@ -694,7 +704,7 @@ void ObjectNetworkAction(void *theEnv, int type, struct instance *ins, int slotN
    if (engine->JoinOperationInProgress)
      {
       if (ins == nullptr) return;
-      ins->reteSynchronized = FALSE;
+      MarkUnsynchronized(ins, type);
       QueueObjectMatchAction(theEnv, type, ins, slotNameID);
       return;
      }
@@ -715,7 +725,7 @@ void ObjectNetworkAction(void *theEnv, int type, struct instance *ins, int slotN
 
    if (ins != nullptr)
      {
-      ins->reteSynchronized = FALSE;
+      MarkUnsynchronized(ins, type);
       if (data->DelayMatching) QueueObjectMatchAction(theEnv, type, ins, slotNameID);
       else if (type == OBJECT_MODIFY)
         {
