@@ -37,8 +37,8 @@ void DropQueuedDrive(void *theEnv, struct partialMatch *theMatch)
    own links are cleared only when it waits on the garbage list, as the
    basis of the rule now firing: a block freed at once is read by nobody.
    Only a match that a block cut off can be a not-match waiting in the
-   queue of postponed drives: those of a retraction never bind the
-   retracting entity, whose own matches are the others removed. */
+   queue of postponed drives: those of a retraction bind none of the
+   retracting entity's matches that it removes. */
 [[gnu::always_inline]] static inline void RemoveBetaMatch(void *theEnv, struct joinNode *join,
                                                          struct partialMatch *theMatch, bool cutByBlock)
   {
@@ -120,9 +120,12 @@ static void QueueDrive(void *theEnv, struct partialMatch *notMatch, struct joinN
 
 /* The blocker of a not-match goes away: the not-match takes the next
    blocker it finds, or is freed and driven on. TRUE when it was driven on
-   at once, which may have removed matches anywhere below its successors. */
+   at once, which may have removed matches anywhere below its successors.
+   negativePass: the blocker is one of the entity's matches that the
+   retraction removes after every match that binds one of them. */
 static intBool UnblockNotMatch(void *theEnv, struct joinNode *join, struct partialMatch *blocker,
-                               struct partialMatch *notMatch, struct patternEntity *theEntity)
+                               struct partialMatch *notMatch, struct patternEntity *theEntity,
+                               bool negativePass)
   {
    notMatch->binds[notMatch->bcount - 1].theValue = nullptr;
    UnlinkBetaPMFromRight(notMatch);
@@ -132,8 +135,8 @@ static intBool UnblockNotMatch(void *theEnv, struct joinNode *join, struct parti
    /* With no entity retracting, the freed not-match flows on at once, as
       one that the left entry finds free. A removal below a match being
       blocked names no entity, but may run during a retraction. */
-   if (theEntity == nullptr) theEntity = EngineData(theEnv)->RetractingEntity;
-   if (theEntity == nullptr)
+   struct patternEntity *retracting = (theEntity != nullptr) ? theEntity : EngineData(theEnv)->RetractingEntity;
+   if (retracting == nullptr)
      {
       PNLDrive(theEnv, join, notMatch);
       return TRUE;
@@ -149,7 +152,13 @@ static intBool UnblockNotMatch(void *theEnv, struct joinNode *join, struct parti
       NetworkAssertRightJFTR(theEnv, notMatch, successor);
       return TRUE;
      }
-   if (! FindEntityInPartialMatch(theEntity, notMatch)) QueueDrive(theEnv, notMatch, successor);
+   /* The not-match waits for the end of the retraction, unless it binds
+      the entity, whose matches the retraction is still removing: it then
+      goes with them. In the negative pass those are gone, and a not-match
+      that binds the entity does so through a match that stays (a change of
+      an instance's slots retracts only the matches that test them). */
+   if (negativePass || (! FindEntityInPartialMatch(retracting, notMatch)))
+     { QueueDrive(theEnv, notMatch, successor); }
    return FALSE;
   }
 
@@ -202,7 +211,7 @@ static inline void PrefetchMemoryNeighbours(struct partialMatch *theMatch)
         {
          nextMatch = parent;
          top--;
-         if (UnblockNotMatch(theEnv, join, parent, current, theEntity)) droveAtOnce = TRUE;
+         if (UnblockNotMatch(theEnv, join, parent, current, theEntity, false)) droveAtOnce = TRUE;
         }
       else
         {
@@ -280,7 +289,7 @@ void NegEntryRetractAlpha(void *theEnv, struct partialMatch *alphaMatch, struct 
 
 void NegEntryRetractBeta(void *theEnv, struct joinNode *join, struct partialMatch *blocker,
                          struct partialMatch *notMatch, struct patternEntity *theEntity)
-  { UnblockNotMatch(theEnv, join, blocker, notMatch, theEntity); }
+  { UnblockNotMatch(theEnv, join, blocker, notMatch, theEntity, true); }
 intBool FindNextConflictingAlphaMatch(void *theEnv, struct partialMatch *theBind,
                                       struct partialMatch *possibleConflicts, struct joinNode *theJoin,
                                       struct partialMatch *skipMatch)
