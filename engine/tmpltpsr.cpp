@@ -305,6 +305,17 @@ int ParseDeftemplate(void *theEnv, const char *readSource)
       return FALSE;
      }
 
+   /* A default expression that uses the template's own name as an ordered
+      relation created an implied deftemplate of that name while the slots
+      were read; that expression refers to it, so the new template cannot
+      take its place (two templates of one name would share the module). */
+   if (EnvFindDeftemplate(theEnv, ValueToString(deftemplateName)) != nullptr)
+     {
+      CannotRedefineMessage(theEnv, "deftemplate", ValueToString(deftemplateName));
+      ReturnSlots(theEnv, slots);
+      return TRUE;
+     }
+
    struct deftemplate *newDeftemplate = get_struct(theEnv, deftemplate);
    InitializeConstructHeader(theEnv, "deftemplate", &newDeftemplate->header, deftemplateName);
    newDeftemplate->slotList = slots;

@@ -297,10 +297,14 @@ static intBool DeleteRedefinedConstruct(void *theEnv, const char *constructName,
    *redefining = TRUE;
    if ((deleteFunction == nullptr) || (*deleteFunction)(theEnv, theConstruct)) return TRUE;
 
-   PrintErrorIDFormatted(theEnv, "CSTRCPSR", 4, TRUE,
-                         "Cannot redefine %s %s while it is in use.\n",
-                         constructName, ValueToString(name));
+   CannotRedefineMessage(theEnv, constructName, ValueToString(name));
    return FALSE;
+  }
+
+void CannotRedefineMessage(void *theEnv, const char *constructName, const char *name)
+  {
+   PrintErrorIDFormatted(theEnv, "CSTRCPSR", 4, TRUE, "Cannot redefine %s %s while it is in use.\n",
+                         constructName, name);
   }
 
 /* Reads past the comment, when one is allowed and given; a token other than

@@ -37,6 +37,9 @@ struct symbolHashNode *GetConstructNameAndComment(void *theEnv, const char *read
    after [CSTRCPSR5] names the kind and the name; every construct parser
    checks the name it defines through this. */
 intBool ConstructNameHoldsSeparator(void *theEnv, const char *constructName, const char *name);
+/* [CSTRCPSR4]: a construct of that kind and name is in use, so a new one
+   cannot take its place. */
+void CannotRedefineMessage(void *theEnv, const char *constructName, const char *name);
 /* What a construct that failed to parse leaves on "werror": "\nERROR:\n",
    the text read so far (the pretty-print buffer) and "\n". */
 void PrintConstructErrorText(void *theEnv);
