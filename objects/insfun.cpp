@@ -570,6 +570,9 @@ void ReleaseDeletedInstanceData(void *theEnv, struct instance *ins)
   {
    if (ins->header.busyCount != 0) return;
    if (ins->cls->reactive && (! ins->reteSynchronized)) return;
+   /* Once nothing holds the data, nothing takes them again: the first
+      call that finds them free is the only one that releases them. */
+   VORTE_ASSERT((ins->cls->instanceSlotCount == 0) || (ins->slotAddresses != nullptr));
    RemoveInstanceData(theEnv, ins);
   }
 
