@@ -1,5 +1,6 @@
 #include "factbld.h"
 
+#include "engine.h"
 #include "exprnops.h"
 #include "factcmp.h"
 #include "factgen.h"
@@ -214,7 +215,15 @@ static struct factPatternNode *PlaceRestriction(void *theEnv, struct lhsParseNod
    struct factPatternNode *newNode = FindPatternNode(theEnv, currentLevel, theRestriction, endSlot);
    if (newNode == nullptr)
      { newNode = CreateNewPatternNode(theEnv, theRestriction, currentLevel, upperLevel, endSlot); }
-   if (lastOfPattern) newNode->header.stopNode = TRUE;
+
+   /* A node that ends a pattern for the first time holds no alpha matches
+      yet, though facts that satisfy it may exist: like a new node, it is
+      to be fed with them when the new rule is primed. */
+   if (lastOfPattern && (! newNode->header.stopNode))
+     {
+      newNode->header.stopNode = TRUE;
+      newNode->header.initialize = EngineData(theEnv)->IncrementalReset ? 1 : 0;
+     }
    return newNode;
   }
 

@@ -27,16 +27,16 @@ static void MarkPatternForIncrementalReset(void *theEnv, struct joinNode *theJoi
   }
 
 /* Clears the scratch mark of every join of every disjunct of the rule and
-   calls action on each new join entered from a pattern. */
+   calls action on each join still new. */
 template <typename Action>
-static void ForEachNewPatternJoin(struct defrule *tempRule, Action action)
+static void ForEachNewJoin(struct defrule *tempRule, Action action)
   {
    for (struct defrule *theDisjunct = tempRule; theDisjunct != nullptr; theDisjunct = theDisjunct->disjunct)
      {
       for (struct joinNode *theJoin = theDisjunct->lastJoin; theJoin != nullptr; theJoin = PreviousJoin(theJoin))
         {
          theJoin->marked = 0;
-         if (theJoin->initialize && (! theJoin->joinFromTheRight)) action(theJoin);
+         if (theJoin->initialize) action(theJoin);
         }
      }
   }
@@ -45,17 +45,22 @@ static void ForEachNewPatternJoin(struct defrule *tempRule, Action action)
    reached. */
 static void MarkNewPatterns(void *theEnv, struct defrule *tempRule)
   {
-   ForEachNewPatternJoin(tempRule, [theEnv](struct joinNode *theJoin)
-     { MarkPatternForIncrementalReset(theEnv, theJoin, TRUE); });
+   ForEachNewJoin(tempRule, [theEnv](struct joinNode *theJoin)
+     {
+      if (! theJoin->joinFromTheRight) MarkPatternForIncrementalReset(theEnv, theJoin, TRUE);
+     });
   }
 
-/* The rule's joins are no longer new once they are primed. */
+/* The rule's joins are no longer new once they are primed, the closing
+   joins of its nested groups included: a later rule sharing one of those
+   must take it as an old input, primed from its matches, and its drives
+   must stay closed while that rule is primed. */
 static void UnmarkNewPatterns(void *theEnv, struct defrule *tempRule)
   {
-   ForEachNewPatternJoin(tempRule, [theEnv](struct joinNode *theJoin)
+   ForEachNewJoin(tempRule, [theEnv](struct joinNode *theJoin)
      {
       theJoin->initialize = 0;
-      MarkPatternForIncrementalReset(theEnv, theJoin, FALSE);
+      if (! theJoin->joinFromTheRight) MarkPatternForIncrementalReset(theEnv, theJoin, FALSE);
      });
   }
 
