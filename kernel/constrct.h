@@ -100,6 +100,9 @@ struct constructData
    int Executing;
    int (*BeforeResetFunction)(void *);
    int CheckSyntaxMode;
+   /* How many construct parses are under way (a parse evaluates salience,
+      static defaults and global values, which may call build). */
+   int ParsingConstruct;
    /* The expressions held by evaluations in progress, innermost first. */
    struct heldExpression *HeldExpressions;
    /* TRUE for each type of expression node whose value is a construct. */

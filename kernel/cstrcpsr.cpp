@@ -171,7 +171,10 @@ int ParseConstruct(void *theEnv, const char *name, const char *logicalName)
    ExpressionData(theEnv)->BreakAllowed = FALSE;
 
    EvaluationData(theEnv)->EvaluationDepth++;
+   ConstructData(theEnv)->ParsingConstruct++;
    int rv = (*currentPtr->parseFunction)(theEnv, logicalName);
+   ConstructData(theEnv)->ParsingConstruct--;
+   VORTE_ASSERT(ConstructData(theEnv)->ParsingConstruct >= 0);
    EvaluationData(theEnv)->EvaluationDepth--;
 
    PopRtnBrkContexts(theEnv);

@@ -129,10 +129,16 @@ namespace
      }
 
    /* A construct cannot be added while a fact or instance change is being
-      driven through the pattern and join networks. */
-   intBool NetworkChangeInProgress(void *theEnv)
+      driven through the pattern and join networks, nor while another
+      construct is being parsed: the parsers share the pretty-print buffer
+      and their scratch state, and the one under way would go on with what
+      the built one left there (a salience or default that builds a rule or
+      template of the construct's own name would even put two of one name
+      in the module). */
+   intBool ConstructCannotBeBuilt(void *theEnv)
      {
-      return EngineData(theEnv)->JoinOperationInProgress ? TRUE : FALSE;
+      return (EngineData(theEnv)->JoinOperationInProgress || ConstructData(theEnv)->ParsingConstruct)
+                ? TRUE : FALSE;
      }
 
    /* TRUE when the source begins with "(" and a symbol, left in theToken. */
@@ -509,7 +515,7 @@ static int BuildText(void *theEnv, const char *theString)
    const char *sourceName = "build";
    struct token theToken;
 
-   if (NetworkChangeInProgress(theEnv)) return FALSE;
+   if (ConstructCannotBeBuilt(theEnv)) return FALSE;
    if (OpenStringSource(theEnv, sourceName, theString, 0) == FALSE) return FALSE;
 
    if (! ReadConstructKeyword(theEnv, sourceName, &theToken))
