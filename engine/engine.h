@@ -52,6 +52,9 @@ struct engineData
       postponed drives start: a not-match that a block downstream frees
       meanwhile waits with them, so that it cannot join the entity. */
    struct patternEntity *RetractingEntity;
+   /* The entries of the entity's match list that the retraction has still
+      to remove, from the one it is removing on. */
+   struct patternMatch *RetractingMatches;
    struct partialMatch *GarbagePartialMatches;
    int EngineRunning;
    /* One bit for each bucket of DefruleData.AlphaMemoryTable, set while

@@ -62,6 +62,7 @@ void NetworkRetract(void *theEnv, struct patternMatch *listOfMatchedPatterns)
   {
    struct engineData *data = EngineData(theEnv);
    struct patternEntity *outerEntity = data->RetractingEntity;
+   struct patternMatch *outerMatches = data->RetractingMatches;
    if (listOfMatchedPatterns != nullptr)
      { data->RetractingEntity = AlphaMatchOf(listOfMatchedPatterns->theMatch)->matchingItem; }
 
@@ -72,6 +73,7 @@ void NetworkRetract(void *theEnv, struct patternMatch *listOfMatchedPatterns)
      {
       struct patternMatch *nextMatch = tempMatch->next;
       struct partialMatch *alphaPM = tempMatch->theMatch;
+      data->RetractingMatches = tempMatch;
       PosEntryRetractAlpha(theEnv, alphaPM, AlphaMatchOf(alphaPM)->matchingItem);
 
       if (alphaPM->children == nullptr)
@@ -90,6 +92,7 @@ void NetworkRetract(void *theEnv, struct patternMatch *listOfMatchedPatterns)
      {
       struct patternMatch *nextMatch = tempMatch->next;
       struct partialMatch *alphaPM = tempMatch->theMatch;
+      data->RetractingMatches = tempMatch;
       NegEntryRetractAlpha(theEnv, alphaPM, AlphaMatchOf(alphaPM)->matchingItem);
       RemoveAlphaMemoryMatches(theEnv, tempMatch->matchingPattern, alphaPM, AlphaMatchOf(alphaPM));
       rtn_struct(theEnv, patternMatch, tempMatch);
@@ -97,6 +100,7 @@ void NetworkRetract(void *theEnv, struct patternMatch *listOfMatchedPatterns)
      }
 
    data->RetractingEntity = outerEntity;
+   data->RetractingMatches = outerMatches;
    DriveRetractions(theEnv);
   }
 
@@ -107,6 +111,17 @@ static void FreeNotMatch(void *theEnv, struct joinNode *join, struct partialMatc
    UnlinkBetaPMFromNode(join, notMatch, TRUE);
    LinkBetaPMToNode(join, notMatch, FALSE);
    if (join->ruleToActivate != nullptr) AddActivation(theEnv, join->ruleToActivate, notMatch);
+  }
+
+static bool BindsRetractingMatch(void *theEnv, struct partialMatch *notMatch)
+  {
+   for (struct patternMatch *rest = EngineData(theEnv)->RetractingMatches; rest != nullptr; rest = rest->next)
+     {
+      struct alphaMatch *removed = AlphaMatchOf(rest->theMatch);
+      for (unsigned i = 0; i < notMatch->bcount; i++)
+        { if (notMatch->binds[i].theMatch == removed) return true; }
+     }
+   return false;
   }
 
 static void QueueDrive(void *theEnv, struct partialMatch *notMatch, struct joinNode *firstSuccessor)
@@ -120,12 +135,9 @@ static void QueueDrive(void *theEnv, struct partialMatch *notMatch, struct joinN
 
 /* The blocker of a not-match goes away: the not-match takes the next
    blocker it finds, or is freed and driven on. TRUE when it was driven on
-   at once, which may have removed matches anywhere below its successors.
-   negativePass: the blocker is one of the entity's matches that the
-   retraction removes after every match that binds one of them. */
+   at once, which may have removed matches anywhere below its successors. */
 static intBool UnblockNotMatch(void *theEnv, struct joinNode *join, struct partialMatch *blocker,
-                               struct partialMatch *notMatch, struct patternEntity *theEntity,
-                               bool negativePass)
+                               struct partialMatch *notMatch, struct patternEntity *theEntity)
   {
    notMatch->binds[notMatch->bcount - 1].theValue = nullptr;
    UnlinkBetaPMFromRight(notMatch);
@@ -152,13 +164,11 @@ static intBool UnblockNotMatch(void *theEnv, struct joinNode *join, struct parti
       NetworkAssertRightJFTR(theEnv, notMatch, successor);
       return TRUE;
      }
-   /* The not-match waits for the end of the retraction, unless it binds
-      the entity, whose matches the retraction is still removing: it then
-      goes with them. In the negative pass those are gone, and a not-match
-      that binds the entity does so through a match that stays (a change of
-      an instance's slots retracts only the matches that test them). */
-   if (negativePass || (! FindEntityInPartialMatch(retracting, notMatch)))
-     { QueueDrive(theEnv, notMatch, successor); }
+   /* The not-match waits for the end of the retraction, unless it binds a
+      match that the retraction is still to remove, and then goes with it.
+      It may bind the entity through a match that stays: a change of an
+      instance's slots retracts only the matches that test them. */
+   if (! BindsRetractingMatch(theEnv, notMatch)) QueueDrive(theEnv, notMatch, successor);
    return FALSE;
   }
 
@@ -211,7 +221,7 @@ static inline void PrefetchMemoryNeighbours(struct partialMatch *theMatch)
         {
          nextMatch = parent;
          top--;
-         if (UnblockNotMatch(theEnv, join, parent, current, theEntity, false)) droveAtOnce = TRUE;
+         if (UnblockNotMatch(theEnv, join, parent, current, theEntity)) droveAtOnce = TRUE;
         }
       else
         {
@@ -289,7 +299,7 @@ void NegEntryRetractAlpha(void *theEnv, struct partialMatch *alphaMatch, struct 
 
 void NegEntryRetractBeta(void *theEnv, struct joinNode *join, struct partialMatch *blocker,
                          struct partialMatch *notMatch, struct patternEntity *theEntity)
-  { UnblockNotMatch(theEnv, join, blocker, notMatch, theEntity, true); }
+  { UnblockNotMatch(theEnv, join, blocker, notMatch, theEntity); }
 intBool FindNextConflictingAlphaMatch(void *theEnv, struct partialMatch *theBind,
                                       struct partialMatch *possibleConflicts, struct joinNode *theJoin,
                                       struct partialMatch *skipMatch)
