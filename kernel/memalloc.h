@@ -132,8 +132,9 @@ void genmemcpy(char *destination, const char *source, unsigned long size);
  * objects that fit in them: one whose size is a multiple of 16 bytes starts
  * on 16, any other on 8; and a carved block spans no more cache lines of 64
  * bytes than its size needs (the bytes skipped to start one at a line wait
- * as spare blocks for the smaller requests that fit them). An environment created under a replacement asks it
- * for every block, so that each one is a request that can fail.
+ * as spare blocks for the smaller requests that fit them). An environment
+ * created under a replacement asks it for every block, so that each one is
+ * a request that can fail.
  */
 typedef void *(*SystemAllocatorFunction)(size_t);
 SystemAllocatorFunction SetSystemAllocator(SystemAllocatorFunction allocator);
