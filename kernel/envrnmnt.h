@@ -5,6 +5,11 @@
  * The environment record: every module keeps its state in one numbered data
  * slot of it. Environments live in a process-wide table keyed by their index;
  * one of them is the current environment.
+ *
+ * Functions registered with the environment (external functions, routers,
+ * hook lists) may also be plain C functions without it: such a function is
+ * stored under the environment-aware pointer type with a flag saying so,
+ * and CallEnvironmentAware casts it back before each call.
  */
 
 #include "setup.h"
@@ -112,6 +117,18 @@ typedef struct environmentData *ENVIRONMENT_DATA_PTR;
    accessor of its own. */
 inline void *GetEnvironmentData(void *theEnv, unsigned int position)
   { return ((struct environmentData *) theEnv)->theData[position]; }
+
+/* Calls function with the environment as its first argument when
+   environmentAware, and otherwise as the plain function of the remaining
+   parameters that it was registered as. The detour through a function
+   type without parameters marks the change of signature as intended. */
+template <typename Result, typename... Parameters, typename... Arguments>
+inline Result CallEnvironmentAware(void *theEnv, int environmentAware,
+                                   Result (*function)(void *, Parameters...), Arguments... arguments)
+  {
+   if (environmentAware) return (*function)(theEnv, arguments...);
+   return (*(Result (*)(Parameters...)) (void (*)(void)) function)(arguments...);
+  }
 
 void *CreateEnvironment(void);
 void *CreateRuntimeEnvironment(struct symbolHashNode **symbolTable,

@@ -20,47 +20,13 @@
 
 namespace
   {
-   /* The implementation types of the return letters (see extnfunc.h), each
-      with and without the environment as first argument. */
-   typedef void *(*EnvPointerFunction)(void *);
-   typedef void *(*PointerFunction)(void);
-   typedef int (*EnvIntFunction)(void *);
-   typedef int (*IntFunction)(void);
-   typedef double (*EnvDoubleFunction)(void *);
-   typedef double (*DoubleFunction)(void);
-   typedef void (*EnvVoidFunction)(void *);
-   typedef void (*VoidFunction)(void);
-   typedef void (*EnvValueFunction)(void *, DATA_OBJECT_PTR_ARG);
-   typedef void (*ValueFunction)(DATA_OBJECT_PTR_ARG);
-
-   void *CallPointerFunction(void *theEnv, struct FunctionDefinition *fd)
+   /* Calls a registered function through the implementation type of its
+      return letter (see extnfunc.h). */
+   template <typename Result, typename... Args>
+   Result CallRegisteredFunction(void *theEnv, struct FunctionDefinition *fd, Args... args)
      {
-      if (fd->environmentAware) return ((EnvPointerFunction) fd->functionPointer)(theEnv);
-      return ((PointerFunction) fd->functionPointer)();
-     }
-
-   int CallIntFunction(void *theEnv, struct FunctionDefinition *fd)
-     {
-      if (fd->environmentAware) return ((EnvIntFunction) fd->functionPointer)(theEnv);
-      return ((IntFunction) fd->functionPointer)();
-     }
-
-   double CallDoubleFunction(void *theEnv, struct FunctionDefinition *fd)
-     {
-      if (fd->environmentAware) return ((EnvDoubleFunction) fd->functionPointer)(theEnv);
-      return ((DoubleFunction) fd->functionPointer)();
-     }
-
-   void CallVoidFunction(void *theEnv, struct FunctionDefinition *fd)
-     {
-      if (fd->environmentAware) ((EnvVoidFunction) fd->functionPointer)(theEnv);
-      else ((VoidFunction) fd->functionPointer)();
-     }
-
-   void CallValueFunction(void *theEnv, struct FunctionDefinition *fd, DATA_OBJECT_PTR returnValue)
-     {
-      if (fd->environmentAware) ((EnvValueFunction) fd->functionPointer)(theEnv, returnValue);
-      else ((ValueFunction) fd->functionPointer)(returnValue);
+      return CallEnvironmentAware(theEnv, fd->environmentAware,
+                                  (Result (*)(void *, Args...)) fd->functionPointer, args...);
      }
 
    /* A malformed registration or type table cannot be recovered from. */
@@ -78,40 +44,41 @@ namespace
       switch (fd->returnValueType)
         {
          case 'a':
-           SetResult(returnValue, EXTERNAL_ADDRESS, CallPointerFunction(theEnv, fd));
+           SetResult(returnValue, EXTERNAL_ADDRESS, CallRegisteredFunction<void *>(theEnv, fd));
            break;
          case 'o':
-           SetResult(returnValue, INSTANCE_NAME, CallPointerFunction(theEnv, fd));
+           SetResult(returnValue, INSTANCE_NAME, CallRegisteredFunction<void *>(theEnv, fd));
            break;
          case 's':
-           SetResult(returnValue, STRING, CallPointerFunction(theEnv, fd));
+           SetResult(returnValue, STRING, CallRegisteredFunction<void *>(theEnv, fd));
            break;
          case 'w':
-           SetResult(returnValue, SYMBOL, CallPointerFunction(theEnv, fd));
+           SetResult(returnValue, SYMBOL, CallRegisteredFunction<void *>(theEnv, fd));
            break;
          case 'x':
-           SetResult(returnValue, INSTANCE_ADDRESS, CallPointerFunction(theEnv, fd));
+           SetResult(returnValue, INSTANCE_ADDRESS, CallRegisteredFunction<void *>(theEnv, fd));
            break;
          case 'b':
-           SetResult(returnValue, SYMBOL, CallIntFunction(theEnv, fd) ? EnvTrueSymbol(theEnv)
-                                                                     : EnvFalseSymbol(theEnv));
+           SetResult(returnValue, SYMBOL, CallRegisteredFunction<int>(theEnv, fd)
+                                          ? EnvTrueSymbol(theEnv) : EnvFalseSymbol(theEnv));
            break;
          case 'c':
            {
             char text[2];
-            text[0] = (char) CallIntFunction(theEnv, fd);
+            text[0] = (char) CallRegisteredFunction<int>(theEnv, fd);
             text[1] = '\0';
             SetResult(returnValue, SYMBOL, EnvAddSymbol(theEnv, text));
             break;
            }
          case 'd':
          case 'f':
-           SetResult(returnValue, FLOAT, EnvAddDouble(theEnv, CallDoubleFunction(theEnv, fd)));
+           SetResult(returnValue, FLOAT,
+                     EnvAddDouble(theEnv, CallRegisteredFunction<double>(theEnv, fd)));
            break;
          case 'i':
          case 'l':
            SetResult(returnValue, INTEGER,
-                     EnvAddLong(theEnv, (vorteInteger) CallIntFunction(theEnv, fd)));
+                     EnvAddLong(theEnv, (vorteInteger) CallRegisteredFunction<int>(theEnv, fd)));
            break;
          case 'j':
          case 'k':
@@ -121,10 +88,10 @@ namespace
            /* A function that forgets to fill the value still leaves a
               valid one behind. */
            SetResult(returnValue, SYMBOL, EnvFalseSymbol(theEnv));
-           CallValueFunction(theEnv, fd, returnValue);
+           CallRegisteredFunction<void, DATA_OBJECT_PTR_ARG>(theEnv, fd, returnValue);
            break;
          case 'v':
-           CallVoidFunction(theEnv, fd);
+           CallRegisteredFunction<void>(theEnv, fd);
            SetResult(returnValue, RVOID, EnvFalseSymbol(theEnv));
            break;
          default:

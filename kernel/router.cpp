@@ -11,19 +11,10 @@
 #include "strngrtr.h"
 #include "sysdep.h"
 
-/*
- * Routers that are not environment-aware were registered with their own
- * pointer types cast to the environment-aware ones; they are cast back
- * before every call.
- */
-typedef int (*PlainQueryFunction)(const char *);
-typedef int (*PlainPrintFunction)(const char *, const char *);
-typedef int (*PlainGetcFunction)(const char *);
-typedef int (*PlainUngetcFunction)(int, const char *);
-typedef int (*PlainExitFunction)(int);
-
-/* The detour through a function type without parameters marks the change
-   of signature as intended. */
+/* Routers that are not environment-aware are registered with their own
+   pointer types cast to the environment-aware ones (CallEnvironmentAware
+   casts them back before every call). The detour through a function type
+   without parameters marks the change of signature as intended. */
 template <typename To, typename From>
 inline To RouterFunctionCast(From function)
   { return (To) (void (*)(void)) function; }
@@ -38,9 +29,7 @@ namespace
 
    int AskQuery(void *theEnv, struct router *theRouter, const char *logicalName)
      {
-      if (theRouter->environmentAware)
-        { return (*theRouter->query)(theEnv, logicalName); }
-      return (*RouterFunctionCast<PlainQueryFunction>(theRouter->query))(logicalName);
+      return CallEnvironmentAware(theEnv, theRouter->environmentAware, theRouter->query, logicalName);
      }
 
    /* Only routers that are active and answer exactly 1 serve a name. */
@@ -151,10 +140,7 @@ int EnvPrintRouter(void *theEnv, const char *logicalName, const char *str)
    struct router *theRouter = FirstServer(theEnv, logicalName, &router::printer, TRUE);
    if (theRouter != nullptr)
      {
-      if (theRouter->environmentAware)
-        { (*theRouter->printer)(theEnv, logicalName, str); }
-      else
-        { (*RouterFunctionCast<PlainPrintFunction>(theRouter->printer))(logicalName, str); }
+      CallEnvironmentAware(theEnv, theRouter->environmentAware, theRouter->printer, logicalName, str);
       return 1;
      }
 
@@ -184,9 +170,7 @@ int EnvGetcRouter(void *theEnv, const char *logicalName)
    struct router *theRouter = FirstServer(theEnv, logicalName, &router::charget, FALSE);
    if (theRouter != nullptr)
      {
-      if (theRouter->environmentAware)
-        { return (*theRouter->charget)(theEnv, logicalName); }
-      return (*RouterFunctionCast<PlainGetcFunction>(theRouter->charget))(logicalName);
+      return CallEnvironmentAware(theEnv, theRouter->environmentAware, theRouter->charget, logicalName);
      }
 
    UnrecognizedRouterMessage(theEnv, logicalName);
@@ -209,9 +193,8 @@ int EnvUngetcRouter(void *theEnv, int ch, const char *logicalName)
    struct router *theRouter = FirstServer(theEnv, logicalName, &router::charunget, FALSE);
    if (theRouter != nullptr)
      {
-      if (theRouter->environmentAware)
-        { return (*theRouter->charunget)(theEnv, ch, logicalName); }
-      return (*RouterFunctionCast<PlainUngetcFunction>(theRouter->charunget))(ch, logicalName);
+      return CallEnvironmentAware(theEnv, theRouter->environmentAware, theRouter->charunget, ch,
+                                  logicalName);
      }
 
    UnrecognizedRouterMessage(theEnv, logicalName);
@@ -242,10 +225,7 @@ void EnvExitRouter(void *theEnv, int num)
       struct router *nextRouter = theRouter->next;
       if (theRouter->active && (theRouter->exiter != nullptr))
         {
-         if (theRouter->environmentAware)
-           { (*theRouter->exiter)(theEnv, num); }
-         else
-           { (*RouterFunctionCast<PlainExitFunction>(theRouter->exiter))(num); }
+         CallEnvironmentAware(theEnv, theRouter->environmentAware, theRouter->exiter, num);
         }
       theRouter = nextRouter;
      }

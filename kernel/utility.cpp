@@ -91,8 +91,6 @@ static void CollectGarbage(void *theEnv, intBool cleanupAllDepths)
    if (cleanupAllDepths) EvaluationData(theEnv)->EvaluationDepth = savedDepth;
   }
 
-/* A hook that is not environment-aware was registered as a function
-   without arguments and is called back through that type. */
 /* A hook may remove itself from the list while it runs (the clear function
    of a binary image does), so the next entry is taken first. */
 void CallFunctionList(void *theEnv, struct callFunctionItem *theList, intBool stopAtHalt)
@@ -102,10 +100,7 @@ void CallFunctionList(void *theEnv, struct callFunctionItem *theList, intBool st
      {
       if (stopAtHalt && GetHaltExecution(theEnv)) return;
       next = item->next;
-      if (item->environmentAware)
-        { item->func(theEnv); }
-      else
-        { ((void (*)(void)) item->func)(); }
+      CallEnvironmentAware(theEnv, item->environmentAware, item->func);
      }
   }
 
