@@ -11,6 +11,7 @@
 #include "multifld.h"
 #include "prcdrfun.h"
 #include "prntutil.h"
+#include "querycore.h"
 #include "tmpltdef.h"
 #include "tmpltutl.h"
 #include "utility.h"
@@ -22,40 +23,6 @@ namespace
    /********************/
    /* Cores            */
    /********************/
-
-   void PushQueryCore(void *theEnv)
-     {
-      struct factQueryData *data = FactQueryData(theEnv);
-      struct factQueryStack *entry = get_struct(theEnv, factQueryStack);
-      entry->core = data->QueryCore;
-      entry->nxt = data->QueryCoreStack;
-      data->QueryCoreStack = entry;
-     }
-
-   void PopQueryCore(void *theEnv)
-     {
-      struct factQueryData *data = FactQueryData(theEnv);
-      struct factQueryStack *entry = data->QueryCoreStack;
-      VORTE_ASSERT(entry != nullptr);
-      data->QueryCore = entry->core;
-      data->QueryCoreStack = entry->nxt;
-      rtn_struct(theEnv, factQueryStack, entry);
-     }
-
-   /* The core of the query depth levels out from the innermost running
-      one; none when fewer queries are running. */
-   struct factQueryCore *FindQueryCore(void *theEnv, long depth)
-     {
-      struct factQueryData *data = FactQueryData(theEnv);
-      if (depth == 0) return data->QueryCore;
-      struct factQueryStack *entry = data->QueryCoreStack;
-      for ( ; (depth > 1) && (entry != nullptr); depth--)
-        { entry = entry->nxt; }
-      return (entry != nullptr) ? entry->core : nullptr;
-     }
-
-   size_t FactArraySize(unsigned count)
-     { return sizeof(struct fact *) * count; }
 
    /* Facts the query holds stay in memory, retracted or not, until it lets
       them go. */
@@ -226,32 +193,17 @@ namespace
                                            functionName, &memberCount);
       if (*templates == nullptr) return FALSE;
 
-      PushQueryCore(theEnv);
-      struct factQueryCore *core = get_struct(theEnv, factQueryCore);
-      core->solns = (struct fact **) gm2(theEnv, FactArraySize(memberCount));
-      for (unsigned i = 0; i < memberCount; i++) core->solns[i] = nullptr;
-      core->query = query;
-      core->action = action;
-      core->soln_set = nullptr;
-      core->soln_bottom = nullptr;
-      core->soln_size = memberCount;
-      core->soln_cnt = 0;
-      core->result = result;
-      FactQueryData(theEnv)->QueryCore = core;
+      struct factQueryData *data = FactQueryData(theEnv);
+      StartQueryCore(theEnv, data->QueryCore, data->QueryCoreStack, memberCount, query, action, result);
       return TRUE;
      }
 
    void EndQuery(void *theEnv, struct queryTemplate *templates, intBool clearBreak)
      {
       struct factQueryData *data = FactQueryData(theEnv);
-      struct factQueryCore *core = data->QueryCore;
-      VORTE_ASSERT(core->soln_set == nullptr);
-
       data->AbortQuery = FALSE;
       if (clearBreak) ProceduralFunctionData(theEnv)->BreakFlag = FALSE;
-      rm(theEnv, core->solns, FactArraySize(core->soln_size));
-      rtn_struct(theEnv, factQueryCore, core);
-      PopQueryCore(theEnv);
+      EndQueryCore(theEnv, data->QueryCore, data->QueryCoreStack);
       DeleteQueryTemplates(theEnv, templates);
      }
 
@@ -301,34 +253,6 @@ namespace
       return (flags->BreakFlag || flags->ReturnFlag) ? TRUE : FALSE;
      }
 
-   /* A stored solution holds its facts until it is popped. */
-   void AddSolution(void *theEnv, struct factQueryCore *core)
-     {
-      struct factQuerySolution *solution = get_struct(theEnv, factQuerySolution);
-      solution->soln = (struct fact **) gm2(theEnv, FactArraySize(core->soln_size));
-      for (unsigned i = 0; i < core->soln_size; i++)
-        {
-         solution->soln[i] = core->solns[i];
-         HoldFact(theEnv, solution->soln[i]);
-        }
-      solution->nxt = nullptr;
-      if (core->soln_bottom == nullptr) core->soln_set = solution;
-      else core->soln_bottom->nxt = solution;
-      core->soln_bottom = solution;
-      core->soln_cnt++;
-     }
-
-   void PopQuerySoln(void *theEnv, struct factQueryCore *core)
-     {
-      struct factQuerySolution *solution = core->soln_set;
-      core->soln_set = solution->nxt;
-      if (core->soln_set == nullptr) core->soln_bottom = nullptr;
-      for (unsigned i = 0; i < core->soln_size; i++)
-        { ReleaseFact(theEnv, solution->soln[i]); }
-      rm(theEnv, solution->soln, FactArraySize(core->soln_size));
-      rtn_struct(theEnv, factQuerySolution, solution);
-     }
-
    /* What the enumeration does with each complete fact set. */
    void StopAtFirstSet(void *theEnv)
      {
@@ -339,7 +263,7 @@ namespace
    void StoreEachSet(void *theEnv)
      {
       struct factQueryCore *core = FactQueryData(theEnv)->QueryCore;
-      if (QuerySatisfied(theEnv, core)) AddSolution(theEnv, core);
+      if (QuerySatisfied(theEnv, core)) AddQuerySolution(theEnv, core, HoldFact);
      }
 
    /* The facts of the set stay held while the action runs, since the
@@ -460,7 +384,8 @@ namespace
       long depth = ValueToLong(depthArgument->value);
       long position = ValueToLong(positionArgument->value);
       if ((depth < 0) || (position < 0)) return nullptr;
-      struct factQueryCore *core = FindQueryCore(theEnv, depth);
+      struct factQueryData *data = FactQueryData(theEnv);
+      struct factQueryCore *core = FindQueryCore(data->QueryCore, data->QueryCoreStack, depth);
       if ((core == nullptr) || (position >= (long) core->soln_size)) return nullptr;
       return core->solns[position];
      }
@@ -578,7 +503,7 @@ void QueryFindAllFacts(void *theEnv, DATA_OBJECT_PTR_ARG result)
    /* The sets in the order found, each in member order. */
    long size = (long) core->soln_size * (long) core->soln_cnt;
    void *theSegment = EnvCreateMultifield(theEnv, size);
-   for (long position = 1; core->soln_set != nullptr; PopQuerySoln(theEnv, core))
+   for (long position = 1; core->soln_set != nullptr; PopQuerySolution(theEnv, core, ReleaseFact))
      { position = StoreFactSet(theSegment, position, core->soln_set->soln, core->soln_size); }
    SetResultMultifield(result, theSegment, 0, size - 1);
    EndQuery(theEnv, templates, FALSE);
@@ -627,11 +552,11 @@ void DelayedQueryDoForAllFacts(void *theEnv, DATA_OBJECT_PTR_ARG result)
      {
       for (unsigned i = 0; i < core->soln_size; i++) core->solns[i] = core->soln_set->soln[i];
       EvaluateActionIntoResult(theEnv, core);
-      PopQuerySoln(theEnv, core);
+      PopQuerySolution(theEnv, core, ReleaseFact);
       PeriodicCleanup(theEnv, FALSE, TRUE);
       if (GetHaltExecution(theEnv) || ActionStoppedQuery(theEnv))
         {
-         while (core->soln_set != nullptr) PopQuerySoln(theEnv, core);
+         while (core->soln_set != nullptr) PopQuerySolution(theEnv, core, ReleaseFact);
         }
      }
    HandBackResult(theEnv, result);

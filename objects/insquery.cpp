@@ -12,6 +12,7 @@
 #include "multifld.h"
 #include "prcdrfun.h"
 #include "prntutil.h"
+#include "querycore.h"
 #include "utility.h"
 
 namespace
@@ -20,67 +21,20 @@ namespace
    /* Cores            */
    /********************/
 
-   void PushQueryCore(void *theEnv)
-     {
-      struct instanceQueryData *data = InstanceQueryData(theEnv);
-      struct query_stack *entry = get_struct(theEnv, query_stack);
-      entry->core = data->ActiveCore;
-      entry->nxt = data->CoreStack;
-      data->CoreStack = entry;
-     }
-
-   void PopQueryCore(void *theEnv)
-     {
-      struct instanceQueryData *data = InstanceQueryData(theEnv);
-      struct query_stack *entry = data->CoreStack;
-      VORTE_ASSERT(entry != nullptr);
-      data->ActiveCore = entry->core;
-      data->CoreStack = entry->nxt;
-      rtn_struct(theEnv, query_stack, entry);
-     }
-
-   /* The core of the query depth levels out from the innermost one; none
-      when no query runs that deep. */
-   struct query_core *FindQueryCore(void *theEnv, long depth)
-     {
-      struct instanceQueryData *data = InstanceQueryData(theEnv);
-      if (depth == 0) return data->ActiveCore;
-      struct query_stack *entry = data->CoreStack;
-      while ((entry != nullptr) && (depth > 1))
-        {
-         entry = entry->nxt;
-         depth--;
-        }
-      return (entry != nullptr) ? entry->core : nullptr;
-     }
-
    /* A new active core for a set of count members, the enclosing one
       pushed on the stack. */
-   struct query_core *StartQueryCore(void *theEnv, unsigned count, struct expr *query,
-                                     struct expr *action)
+   struct query_core *StartInstanceQueryCore(void *theEnv, unsigned count, struct expr *query,
+                                             struct expr *action, DATA_OBJECT *result)
      {
-      PushQueryCore(theEnv);
-      struct query_core *core = get_struct(theEnv, query_core);
-      core->solns = (struct instance **) gm2(theEnv, sizeof(struct instance *) * count);
-      for (unsigned i = 0; i < count; i++) core->solns[i] = nullptr;
-      core->query = query;
-      core->action = action;
-      core->soln_set = nullptr;
-      core->soln_bottom = nullptr;
-      core->soln_size = count;
-      core->soln_cnt = 0;
-      core->result = nullptr;
-      InstanceQueryData(theEnv)->ActiveCore = core;
-      return core;
+      struct instanceQueryData *data = InstanceQueryData(theEnv);
+      return StartQueryCore(theEnv, data->ActiveCore, data->CoreStack, count, query, action, result);
      }
 
-   void EndQueryCore(void *theEnv, struct query_core *core)
+   void EndInstanceQueryCore(void *theEnv)
      {
-      VORTE_ASSERT(core->soln_set == nullptr);
-      InstanceQueryData(theEnv)->AbortFlag = FALSE;
-      rm(theEnv, core->solns, sizeof(struct instance *) * core->soln_size);
-      rtn_struct(theEnv, query_core, core);
-      PopQueryCore(theEnv);
+      struct instanceQueryData *data = InstanceQueryData(theEnv);
+      data->AbortFlag = FALSE;
+      EndQueryCore(theEnv, data->ActiveCore, data->CoreStack);
      }
 
    /* Deleted instances are kept allocated while a query walks class
@@ -234,29 +188,6 @@ namespace
       for (unsigned i = 0; i < count; i++) EnvDecrementInstanceCount(theEnv, set[i]);
      }
 
-   void AddSolution(void *theEnv, struct query_core *core)
-     {
-      struct query_soln *record = get_struct(theEnv, query_soln);
-      record->soln = (struct instance **) gm2(theEnv, sizeof(struct instance *) * core->soln_size);
-      for (unsigned i = 0; i < core->soln_size; i++) record->soln[i] = core->solns[i];
-      HoldInstances(theEnv, record->soln, core->soln_size);
-      record->nxt = nullptr;
-      if (core->soln_set == nullptr) core->soln_set = record;
-      else core->soln_bottom->nxt = record;
-      core->soln_bottom = record;
-      core->soln_cnt++;
-     }
-
-   /* Drops the first stored solution and releases its instances. */
-   void PopQuerySoln(void *theEnv, struct query_core *core)
-     {
-      struct query_soln *record = core->soln_set;
-      core->soln_set = record->nxt;
-      if (core->soln_set == nullptr) core->soln_bottom = nullptr;
-      ReleaseInstances(theEnv, record->soln, core->soln_size);
-      rm(theEnv, record->soln, sizeof(struct instance *) * core->soln_size);
-      rtn_struct(theEnv, query_soln, record);
-     }
 
    /********************/
    /* Enumeration      */
@@ -410,7 +341,7 @@ namespace
             if (Halted(theEnv)) return;
            }
          else
-           { AddSolution(theEnv, core); }
+           { AddQuerySolution(theEnv, core, EnvIncrementInstanceCount); }
         }
 
       for (unsigned i = 0; i < cls->directSubclasses.classCount; i++)
@@ -471,7 +402,9 @@ namespace
       struct expr *memberArg = (depthArg != nullptr) ? depthArg->nextArg : nullptr;
       if ((memberArg == nullptr) || (depthArg->type != INTEGER) || (memberArg->type != INTEGER))
         { return nullptr; }
-      struct query_core *core = FindQueryCore(theEnv, (long) ValueToLong(depthArg->value));
+      struct instanceQueryData *data = InstanceQueryData(theEnv);
+      struct query_core *core = FindQueryCore(data->ActiveCore, data->CoreStack,
+                                              (long) ValueToLong(depthArg->value));
       vorteInteger member = ValueToLong(memberArg->value);
       if ((core == nullptr) || (member < 0) || ((unsigned) member >= core->soln_size))
         { return nullptr; }
@@ -544,9 +477,9 @@ int AnyInstances(void *theEnv)
       DetermineQueryClasses(theEnv, GetFirstArgument()->nextArg, "any-instancep", &rcnt);
    if (members == nullptr) return FALSE;
 
-   struct query_core *core = StartQueryCore(theEnv, rcnt, GetFirstArgument(), nullptr);
+   StartInstanceQueryCore(theEnv, rcnt, GetFirstArgument(), nullptr, nullptr);
    intBool found = FindFirstSet(theEnv, members);
-   EndQueryCore(theEnv, core);
+   EndInstanceQueryCore(theEnv);
    DeleteQueryClasses(theEnv, members);
    return found;
   }
@@ -560,7 +493,7 @@ void QueryFindInstance(void *theEnv, DATA_OBJECT_PTR_ARG result)
       DetermineQueryClasses(theEnv, GetFirstArgument()->nextArg, "find-instance", &rcnt);
    if (members == nullptr) return;
 
-   struct query_core *core = StartQueryCore(theEnv, rcnt, GetFirstArgument(), nullptr);
+   struct query_core *core = StartInstanceQueryCore(theEnv, rcnt, GetFirstArgument(), nullptr, nullptr);
    int keep = KeepDeletedInstances(theEnv);
    if (TestForFirstInChain(theEnv, members, 0))
      {
@@ -569,7 +502,7 @@ void QueryFindInstance(void *theEnv, DATA_OBJECT_PTR_ARG result)
       StoreSetNames(theEnv, mf, 1, core->solns, rcnt);
      }
    RestoreDeletedInstances(theEnv, keep);
-   EndQueryCore(theEnv, core);
+   EndInstanceQueryCore(theEnv);
    DeleteQueryClasses(theEnv, members);
   }
 
@@ -581,7 +514,7 @@ void QueryFindAllInstances(void *theEnv, DATA_OBJECT_PTR_ARG result)
       DetermineQueryClasses(theEnv, GetFirstArgument()->nextArg, "find-all-instances", &rcnt);
    if (members == nullptr) return;
 
-   struct query_core *core = StartQueryCore(theEnv, rcnt, GetFirstArgument(), nullptr);
+   struct query_core *core = StartInstanceQueryCore(theEnv, rcnt, GetFirstArgument(), nullptr, nullptr);
    FindEverySet(theEnv, members);
 
    long count = (long) core->soln_cnt * (long) rcnt;
@@ -590,9 +523,9 @@ void QueryFindAllInstances(void *theEnv, DATA_OBJECT_PTR_ARG result)
    for (long position = 1; core->soln_set != nullptr; position += rcnt)
      {
       StoreSetNames(theEnv, mf, position, core->soln_set->soln, rcnt);
-      PopQuerySoln(theEnv, core);
+      PopQuerySolution(theEnv, core, EnvDecrementInstanceCount);
      }
-   EndQueryCore(theEnv, core);
+   EndInstanceQueryCore(theEnv);
    DeleteQueryClasses(theEnv, members);
   }
 
@@ -606,7 +539,7 @@ void QueryDoForInstance(void *theEnv, DATA_OBJECT_PTR_ARG result)
    if (members == nullptr) return;
 
    struct query_core *core =
-      StartQueryCore(theEnv, rcnt, GetFirstArgument(), GetFirstArgument()->nextArg);
+      StartInstanceQueryCore(theEnv, rcnt, GetFirstArgument(), GetFirstArgument()->nextArg, nullptr);
    int keep = KeepDeletedInstances(theEnv);
    if (TestForFirstInChain(theEnv, members, 0))
      {
@@ -618,7 +551,7 @@ void QueryDoForInstance(void *theEnv, DATA_OBJECT_PTR_ARG result)
    else
      { RestoreDeletedInstances(theEnv, keep); }
    ProceduralFunctionData(theEnv)->BreakFlag = FALSE;
-   EndQueryCore(theEnv, core);
+   EndInstanceQueryCore(theEnv);
    DeleteQueryClasses(theEnv, members);
   }
 
@@ -632,15 +565,13 @@ void QueryDoForAllInstances(void *theEnv, DATA_OBJECT_PTR_ARG result)
                                                        "do-for-all-instances", &rcnt);
    if (members == nullptr) return;
 
-   struct query_core *core =
-      StartQueryCore(theEnv, rcnt, GetFirstArgument(), GetFirstArgument()->nextArg);
-   core->result = result;
+   StartInstanceQueryCore(theEnv, rcnt, GetFirstArgument(), GetFirstArgument()->nextArg, result);
    ValueInstall(theEnv, result);
    FindEverySet(theEnv, members);
    ValueDeinstall(theEnv, result);
    PropagateReturnValue(theEnv, result);
    ProceduralFunctionData(theEnv)->BreakFlag = FALSE;
-   EndQueryCore(theEnv, core);
+   EndInstanceQueryCore(theEnv);
    DeleteQueryClasses(theEnv, members);
   }
 
@@ -654,7 +585,7 @@ void DelayedQueryDoForAllInstances(void *theEnv, DATA_OBJECT_PTR_ARG result)
                                                        "delayed-do-for-all-instances", &rcnt);
    if (members == nullptr) return;
 
-   struct query_core *core = StartQueryCore(theEnv, rcnt, GetFirstArgument(), nullptr);
+   struct query_core *core = StartInstanceQueryCore(theEnv, rcnt, GetFirstArgument(), nullptr, nullptr);
    FindEverySet(theEnv, members);
    InstanceQueryData(theEnv)->AbortFlag = FALSE;
    core->action = GetFirstArgument()->nextArg;
@@ -668,14 +599,14 @@ void DelayedQueryDoForAllInstances(void *theEnv, DATA_OBJECT_PTR_ARG result)
       EvaluationData(theEnv)->EvaluationDepth--;
       if (procedural->ReturnFlag) PropagateReturnValue(theEnv, result);
       PeriodicCleanup(theEnv, FALSE, TRUE);
-      PopQuerySoln(theEnv, core);
+      PopQuerySolution(theEnv, core, EnvDecrementInstanceCount);
       if (EvaluationData(theEnv)->HaltExecution || procedural->BreakFlag || procedural->ReturnFlag)
         {
-         while (core->soln_set != nullptr) PopQuerySoln(theEnv, core);
+         while (core->soln_set != nullptr) PopQuerySolution(theEnv, core, EnvDecrementInstanceCount);
         }
      }
    procedural->BreakFlag = FALSE;
-   EndQueryCore(theEnv, core);
+   EndInstanceQueryCore(theEnv);
    DeleteQueryClasses(theEnv, members);
   }
 
