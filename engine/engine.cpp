@@ -478,15 +478,12 @@ intBool EnvRemoveBreak(void *, void *theRule)
 
 void RemoveAllBreakpoints(void *theEnv)
   {
-   for (struct defmodule *theModule = EnvGetNextDefmodule(theEnv, nullptr);
-        theModule != nullptr;
-        theModule = EnvGetNextDefmodule(theEnv, theModule))
-     {
-      for (struct constructHeader *theRule = GetDefruleModuleItem(theEnv, theModule)->header.firstItem;
-           theRule != nullptr;
-           theRule = theRule->next)
-        { EnvRemoveBreak(theEnv, theRule); }
-     }
+   ForEachConstructOfKind(theEnv, DefruleData(theEnv)->DefruleModuleIndex,
+                          [theEnv](struct defmodule *, struct constructHeader *theRule)
+                            {
+                             EnvRemoveBreak(theEnv, theRule);
+                             return TRUE;
+                            });
   }
 
 intBool EnvDefruleHasBreakpoint(void *, void *theRule)

@@ -33,16 +33,12 @@ namespace
    template <typename Action>
    void ForEveryRule(void *theEnv, Action action)
      {
-      for (struct defmodule *theModule = EnvGetNextDefmodule(theEnv, nullptr);
-           theModule != nullptr;
-           theModule = EnvGetNextDefmodule(theEnv, theModule))
-        {
-         struct defruleModule *theItem = GetDefruleModuleItem(theEnv, theModule);
-         for (struct defrule *theRule = (struct defrule *) theItem->header.firstItem;
-              theRule != nullptr;
-              theRule = (struct defrule *) theRule->header.next)
-           { action(theRule); }
-        }
+      ForEachConstructOfKind(theEnv, DefruleData(theEnv)->DefruleModuleIndex,
+                             [&action](struct defmodule *, struct constructHeader *theRule)
+                               {
+                                action((struct defrule *) theRule);
+                                return TRUE;
+                               });
      }
 
    void BsaveFind(void *theEnv)

@@ -9,6 +9,7 @@
 #include "bsave.h"
 #include "classini.h"
 #include "cstrcbin.h"
+#include "cstrccom.h"
 #include "cstrnbin.h"
 #include "evaluatn.h"
 #include "exprnbin.h"
@@ -66,15 +67,12 @@ namespace
    template <typename Action>
    void ForEveryClass(void *theEnv, Action action)
      {
-      for (struct defmodule *theModule = EnvGetNextDefmodule(theEnv, nullptr);
-           theModule != nullptr;
-           theModule = EnvGetNextDefmodule(theEnv, theModule))
-        {
-         for (struct constructHeader *theClass = GetModuleItem(theEnv, theModule, ModuleIndex(theEnv))->firstItem;
-              theClass != nullptr;
-              theClass = theClass->next)
-           { action((DEFCLASS *) theClass); }
-        }
+      ForEachConstructOfKind(theEnv, ModuleIndex(theEnv),
+                             [&action](struct defmodule *, struct constructHeader *theClass)
+                               {
+                                action((DEFCLASS *) theClass);
+                                return TRUE;
+                               });
      }
 
    template <typename Action>
