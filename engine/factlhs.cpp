@@ -93,9 +93,7 @@ struct lhsParseNode *SequenceRestrictionParse(void *theEnv, const char *readSour
 
    if (theToken->type != RIGHT_PAREN)
      {
-      PPBackup(theEnv);
-      SavePPBuffer(theEnv, " ");
-      SavePPBuffer(theEnv, theToken->printForm);
+      PPSpaceBeforeToken(theEnv, theToken->printForm);
       SyntaxErrorMessage(theEnv, "fact patterns");
       ReturnLHSParseNodes(theEnv, topNode);
       return nullptr;

@@ -656,9 +656,7 @@ struct lhsParseNode *RestrictionParse(void *theEnv, const char *readSource,
       /* Items of a multifield slot are separated by one space. */
       if ((theToken->type != RIGHT_PAREN) && multifieldSlot)
         {
-         PPBackup(theEnv);
-         SavePPBuffer(theEnv, " ");
-         SavePPBuffer(theEnv, theToken->printForm);
+         PPSpaceBeforeToken(theEnv, theToken->printForm);
         }
 
       if ((nextItem->type == SINGLE_WILDCARD) || (nextItem->type == SINGLE_VARIABLE)) singleFields++;

@@ -190,9 +190,7 @@ static void DeclarationParse(void *theEnv, const char *readSource, const char *r
       GetToken(theEnv, readSource, &theToken);
       if (theToken.type != RIGHT_PAREN)
         {
-         PPBackup(theEnv);
-         SavePPBuffer(theEnv, " ");
-         SavePPBuffer(theEnv, theToken.printForm);
+         PPSpaceBeforeToken(theEnv, theToken.printForm);
          DeclarationSyntaxError(theEnv, error);
          return;
         }

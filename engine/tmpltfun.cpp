@@ -149,9 +149,7 @@ static struct expr *ModAndDupParse(void *theEnv, struct expr *top, const char *l
         theToken.type != RIGHT_PAREN;
         GetToken(theEnv, logicalName, &theToken))
      {
-      PPBackup(theEnv);
-      SavePPBuffer(theEnv, " ");
-      SavePPBuffer(theEnv, theToken.printForm);
+      PPSpaceBeforeToken(theEnv, theToken.printForm);
 
       intBool parsed = FALSE;
       if (theToken.type == LEFT_PAREN)

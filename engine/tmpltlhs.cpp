@@ -71,9 +71,7 @@ static struct lhsParseNode *GetSingleLHSSlot(void *theEnv, const char *readSourc
 
    if (tempToken->type != RIGHT_PAREN)
      {
-      PPBackup(theEnv);
-      SavePPBuffer(theEnv, " ");
-      SavePPBuffer(theEnv, tempToken->printForm);
+      PPSpaceBeforeToken(theEnv, tempToken->printForm);
       SyntaxErrorMessage(theEnv, "deftemplate patterns");
       ReturnLHSParseNodes(theEnv, nextSlot);
       return nullptr;
@@ -100,9 +98,7 @@ static struct lhsParseNode *GetLHSSlots(void *theEnv, const char *readSource, st
 
    while (tempToken->type != RIGHT_PAREN)
      {
-      PPBackup(theEnv);
-      SavePPBuffer(theEnv, " ");
-      SavePPBuffer(theEnv, tempToken->printForm);
+      PPSpaceBeforeToken(theEnv, tempToken->printForm);
 
       struct lhsParseNode *nextSlot = nullptr;
       if (tempToken->type != LEFT_PAREN)

@@ -99,9 +99,7 @@ namespace
            inputToken->type != RIGHT_PAREN;
            GetToken(theEnv, readSource, inputToken))
         {
-         PPBackup(theEnv);
-         SavePPBuffer(theEnv, " ");
-         SavePPBuffer(theEnv, inputToken->printForm);
+         PPSpaceBeforeToken(theEnv, inputToken->printForm);
 
          if (inputToken->type == LEFT_PAREN) GetToken(theEnv, readSource, inputToken);
          else inputToken->type = UNKNOWN_VALUE;

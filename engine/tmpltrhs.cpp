@@ -22,9 +22,7 @@ namespace
       GetToken(theEnv, inputSource, tempToken);
       if (tempToken->type == endType) return nullptr;
 
-      PPBackup(theEnv);
-      SavePPBuffer(theEnv, " ");
-      SavePPBuffer(theEnv, tempToken->printForm);
+      PPSpaceBeforeToken(theEnv, tempToken->printForm);
 
       if (tempToken->type == LEFT_PAREN) GetToken(theEnv, inputSource, tempToken);
       else tempToken->type = UNKNOWN_VALUE;

@@ -319,9 +319,7 @@ static void ReadCommentAndBodyStart(void *theEnv, const char *readSource, struct
    GetToken(theEnv, readSource, inputToken);
    if (getComment && (inputToken->type == STRING))
      {
-      PPBackup(theEnv);
-      SavePPBuffer(theEnv, " ");
-      SavePPBuffer(theEnv, inputToken->printForm);
+      PPSpaceBeforeToken(theEnv, inputToken->printForm);
       GetToken(theEnv, readSource, inputToken);
      }
 

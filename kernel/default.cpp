@@ -86,9 +86,7 @@ namespace
       if (theToken.type != RIGHT_PAREN)
         {
          SyntaxErrorMessage(theEnv, "default attribute");
-         PPBackup(theEnv);
-         SavePPBuffer(theEnv, " ");
-         SavePPBuffer(theEnv, theToken.printForm);
+         PPSpaceBeforeToken(theEnv, theToken.printForm);
          *error = TRUE;
         }
       if (derive) *deriveSpecified = TRUE;

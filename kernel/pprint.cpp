@@ -100,6 +100,13 @@ void PPBackup(void *theEnv)
    theData->PPBuffer[theData->PPBufferPosition] = '\0';
   }
 
+void PPSpaceBeforeToken(void *theEnv, const char *printForm)
+  {
+   PPBackup(theEnv);
+   SavePPBuffer(theEnv, " ");
+   SavePPBuffer(theEnv, printForm);
+  }
+
 char *CopyPPBuffer(void *theEnv)
   {
    const char *text = GetPPBuffer(theEnv);

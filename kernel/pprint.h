@@ -3,7 +3,11 @@
 
 /*
  * The pretty-print buffer, in which construct parsers record the text of the
- * construct being parsed.
+ * construct being parsed: the scanner saves the print form of every token it
+ * reads, and the parsers reshape the text as they go, taking back the last
+ * pieces (PPBackup remembers the start of the last two) and starting new
+ * lines at the current indentation depth. Text is saved only while the
+ * status is on (a construct is being read) and the buffer is enabled.
  */
 
 #include "envrnmnt.h"
@@ -30,6 +34,9 @@ void FlushPPBuffer(void *theEnv);
 void DestroyPPBuffer(void *theEnv);
 void SavePPBuffer(void *theEnv, const char *str);
 void PPBackup(void *theEnv);
+/* Takes back the last saved piece, the print form of the token just read,
+   and saves it again after a blank. */
+void PPSpaceBeforeToken(void *theEnv, const char *printForm);
 char *CopyPPBuffer(void *theEnv);
 char *GetPPBuffer(void *theEnv);
 void PPCRAndIndent(void *theEnv);

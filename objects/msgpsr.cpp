@@ -90,9 +90,7 @@ namespace
    void RecordHeadToken(void *theEnv, struct token *theToken)
      {
       PPBackup(theEnv);
-      PPBackup(theEnv);
-      SavePPBuffer(theEnv, " ");
-      SavePPBuffer(theEnv, theToken->printForm);
+      PPSpaceBeforeToken(theEnv, theToken->printForm);
      }
 
    /* A token of the head after the message name: recorded behind a blank,

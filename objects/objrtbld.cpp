@@ -471,9 +471,7 @@ namespace
         }
       if (theToken->type != RIGHT_PAREN)
         {
-         PPBackup(theEnv);
-         SavePPBuffer(theEnv, " ");
-         SavePPBuffer(theEnv, theToken->printForm);
+         PPSpaceBeforeToken(theEnv, theToken->printForm);
          SyntaxErrorMessage(theEnv, "object slot pattern");
          ReturnLHSParseNodes(theEnv, tmpNode);
          RemoveConstraint(theEnv, slotConstraints);
@@ -590,9 +588,7 @@ namespace
       GetToken(theEnv, readSource, &theToken);
       while (theToken.type != RIGHT_PAREN)
         {
-         PPBackup(theEnv);
-         SavePPBuffer(theEnv, " ");
-         SavePPBuffer(theEnv, theToken.printForm);
+         PPSpaceBeforeToken(theEnv, theToken.printForm);
          if (theToken.type != LEFT_PAREN)
            {
             SyntaxErrorMessage(theEnv, "object pattern");

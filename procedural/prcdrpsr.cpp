@@ -80,9 +80,7 @@ namespace
       if (IsSymbol(theToken, "do"))
         {
          *readFirstToken = TRUE;
-         PPBackup(theEnv);
-         SavePPBuffer(theEnv, " ");
-         SavePPBuffer(theEnv, theToken->printForm);
+         PPSpaceBeforeToken(theEnv, theToken->printForm);
          IncrementIndentDepth(theEnv, 3);
          PPCRAndIndent(theEnv);
          return TRUE;
