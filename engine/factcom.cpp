@@ -53,8 +53,15 @@ void AssertCommand(void *theEnv, DATA_OBJECT_PTR rv)
   {
    SetResultFalse(theEnv, rv);
 
+   /* Only the parser makes a deftemplate reference: a call put together
+      at run time (funcall) has none. */
    struct expr *theExpression = GetFirstArgument();
-   VORTE_ASSERT(theExpression->type == DEFTEMPLATE_PTR);
+   if ((theExpression == nullptr) || (theExpression->type != DEFTEMPLATE_PTR))
+     {
+      SyntaxErrorMessage(theEnv, "assert command");
+      SetEvaluationError(theEnv, TRUE);
+      return;
+     }
    struct deftemplate *theDeftemplate = (struct deftemplate *) theExpression->value;
    theExpression = GetNextArgument(theExpression);
 

@@ -8,6 +8,7 @@
 #include "classfun.h"
 #include "engine.h"
 #include "expressn.h"
+#include "exprnops.h"
 #include "extnfunc.h"
 #include "insfun.h"
 #include "lgcldpnd.h"
@@ -419,9 +420,26 @@ void CallWithMatchingDelayed(void *theEnv, DATA_OBJECT *result,
    SetDelayObjectPatternMatching(theEnv, delaySetting);
   }
 
+intBool SlotOverrideArguments(void *theEnv, unsigned leading, struct expr **overrides)
+  {
+   struct expr *last = GetFirstArgument();
+   for (unsigned i = 1; (i < leading) && (last != nullptr); i++) last = last->nextArg;
+   if ((last == nullptr) || ((CountArguments(last->nextArg) % 2) != 0))
+     {
+      SyntaxErrorMessage(theEnv, ValueToString(ExpressionFunctionCallName(
+                                    EvaluationData(theEnv)->EvaluatingExpression)));
+      SetEvaluationError(theEnv, TRUE);
+      return FALSE;
+     }
+   *overrides = last->nextArg;
+   return TRUE;
+  }
+
 void MakeInstanceCommand(void *theEnv, DATA_OBJECT_PTR_ARG result)
   {
    SetResultFalse(theEnv, result);
+   struct expr *overrides;
+   if (! SlotOverrideArguments(theEnv, 2, &overrides)) return;
    struct expr *call = EvaluationData(theEnv)->EvaluatingExpression;
    const char *func = ValueToString(ExpressionFunctionCallName(call));
    struct expr *nameExp = call->argList;
@@ -443,7 +461,7 @@ void MakeInstanceCommand(void *theEnv, DATA_OBJECT_PTR_ARG result)
    struct instance *ins = BuildInstance(theEnv, iname, cls, TRUE);
    if (ins == nullptr) return;
 
-   if (CoreInitializeInstance(theEnv, ins, nameExp->nextArg->nextArg) != TRUE)
+   if (CoreInitializeInstance(theEnv, ins, overrides) != TRUE)
      {
       QuashInstance(theEnv, ins);
       return;
@@ -459,9 +477,11 @@ void InactiveMakeInstance(void *theEnv, DATA_OBJECT_PTR_ARG result)
 void InitializeInstanceCommand(void *theEnv, DATA_OBJECT_PTR_ARG result)
   {
    SetResultFalse(theEnv, result);
+   struct expr *overrides;
+   if (! SlotOverrideArguments(theEnv, 1, &overrides)) return;
    struct instance *ins = CheckInstance(theEnv, "initialize-instance");
    if (ins == nullptr) return;
-   if (CoreInitializeInstance(theEnv, ins, GetFirstArgument()->nextArg) == TRUE)
+   if (CoreInitializeInstance(theEnv, ins, overrides) == TRUE)
      { SetResult(result, INSTANCE_NAME, ins->name); }
   }
 

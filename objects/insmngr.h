@@ -43,6 +43,12 @@ void InitSlotsCommand(void *theEnv, DATA_OBJECT_PTR_ARG result);
 void CallWithMatchingDelayed(void *theEnv, DATA_OBJECT *result,
                              void (*activeForm)(void *, DATA_OBJECT_PTR_ARG));
 
+/* The arguments of the creation and change functions: the given number of
+   leading ones (instance, class or new name), then slot name and value
+   marker pairs, as their parser builds them. Gives the first pair; a call
+   put together at run time (funcall) with too few arguments or an unpaired
+   one is a syntax error (FALSE, evaluation error set). */
+intBool SlotOverrideArguments(void *theEnv, unsigned leading, struct expr **overrides);
 /* Makes and links in an instance of cls under iname (which may carry the
    class's own module), replacing an instance of that name in that module;
    initMessage tells that an initialisation follows. None after an error. */

@@ -60,8 +60,10 @@ namespace
    void ModifyInstanceByMessage(void *theEnv, DATA_OBJECT *result, const char *msgName)
      {
       SetResultFalse(theEnv, result);
+      struct expr *ovExprs;
+      if (! SlotOverrideArguments(theEnv, 1, &ovExprs)) return;
       int ovCnt, error;
-      DATA_OBJECT *overrides = EvaluateSlotOverrides(theEnv, GetFirstArgument()->nextArg, &ovCnt, &error);
+      DATA_OBJECT *overrides = EvaluateSlotOverrides(theEnv, ovExprs, &ovCnt, &error);
       if (error) return;
 
       struct instance *ins = CheckInstance(theEnv, CalledFunctionName(theEnv));
@@ -72,9 +74,10 @@ namespace
    void DuplicateInstanceByMessage(void *theEnv, DATA_OBJECT *result, const char *msgName)
      {
       SetResultFalse(theEnv, result);
+      struct expr *ovExprs;
+      if (! SlotOverrideArguments(theEnv, 2, &ovExprs)) return;
       int ovCnt, error;
-      DATA_OBJECT *overrides =
-         EvaluateSlotOverrides(theEnv, GetFirstArgument()->nextArg->nextArg, &ovCnt, &error);
+      DATA_OBJECT *overrides = EvaluateSlotOverrides(theEnv, ovExprs, &ovCnt, &error);
       if (error) return;
 
       const char *func = CalledFunctionName(theEnv);

@@ -17,6 +17,8 @@
 
 namespace
   {
+   const char *const RESTRICTION_SYNTAX = "instance-set query class restrictions";
+
    /********************/
    /* Cores            */
    /********************/
@@ -151,19 +153,14 @@ namespace
            }
          if ((temp.type == SYMBOL) && (temp.value == InstanceQueryData(theEnv)->DelimiterSymbol))
            {
+            if (newMember) break;
             newMember = TRUE;
             (*rcnt)++;
             continue;
            }
 
          struct query_class *records = FormChain(theEnv, func, &temp);
-         if (records == nullptr)
-           {
-            SyntaxErrorMessage(theEnv, "instance-set query class restrictions");
-            DeleteQueryClasses(theEnv, members);
-            SetEvaluationError(theEnv, TRUE);
-            return nullptr;
-           }
+         if (records == nullptr) break;
          if (members == nullptr) members = records;
          else if (newMember) lastMember->nxt = records;
          else lastInChain->chain = records;
@@ -171,7 +168,33 @@ namespace
          newMember = FALSE;
          for (lastInChain = records; lastInChain->chain != nullptr; lastInChain = lastInChain->chain) { }
         }
+
+      /* The parser closes every member with a delimiter; a call put
+         together at run time (funcall) may leave one open or empty. */
+      if ((classExp != nullptr) || (! newMember) || (members == nullptr))
+        {
+         SyntaxErrorMessage(theEnv, RESTRICTION_SYNTAX);
+         DeleteQueryClasses(theEnv, members);
+         SetEvaluationError(theEnv, TRUE);
+         return nullptr;
+        }
       return members;
+     }
+
+   /* The arguments of a query call are the query, the action of the
+      do-for forms, then the class restrictions; the action is given back
+      through action when wanted. */
+   struct query_class *QueryCallClasses(void *theEnv, const char *func, struct expr **action,
+                                        unsigned *rcnt)
+     {
+      struct expr *query = GetFirstArgument();
+      struct expr *classExp = (query != nullptr) ? query->nextArg : nullptr;
+      if (action != nullptr)
+        {
+         *action = classExp;
+         classExp = (classExp != nullptr) ? classExp->nextArg : nullptr;
+        }
+      return DetermineQueryClasses(theEnv, classExp, func, rcnt);
      }
 
    /********************/
@@ -474,7 +497,7 @@ int AnyInstances(void *theEnv)
   {
    unsigned rcnt;
    struct query_class *members =
-      DetermineQueryClasses(theEnv, GetFirstArgument()->nextArg, "any-instancep", &rcnt);
+      QueryCallClasses(theEnv, "any-instancep", nullptr, &rcnt);
    if (members == nullptr) return FALSE;
 
    StartInstanceQueryCore(theEnv, rcnt, GetFirstArgument(), nullptr, nullptr);
@@ -490,7 +513,7 @@ void QueryFindInstance(void *theEnv, DATA_OBJECT_PTR_ARG result)
    EnvSetMultifieldErrorValue(theEnv, result);
    unsigned rcnt;
    struct query_class *members =
-      DetermineQueryClasses(theEnv, GetFirstArgument()->nextArg, "find-instance", &rcnt);
+      QueryCallClasses(theEnv, "find-instance", nullptr, &rcnt);
    if (members == nullptr) return;
 
    struct query_core *core = StartInstanceQueryCore(theEnv, rcnt, GetFirstArgument(), nullptr, nullptr);
@@ -511,7 +534,7 @@ void QueryFindAllInstances(void *theEnv, DATA_OBJECT_PTR_ARG result)
    EnvSetMultifieldErrorValue(theEnv, result);
    unsigned rcnt;
    struct query_class *members =
-      DetermineQueryClasses(theEnv, GetFirstArgument()->nextArg, "find-all-instances", &rcnt);
+      QueryCallClasses(theEnv, "find-all-instances", nullptr, &rcnt);
    if (members == nullptr) return;
 
    struct query_core *core = StartInstanceQueryCore(theEnv, rcnt, GetFirstArgument(), nullptr, nullptr);
@@ -534,12 +557,12 @@ void QueryDoForInstance(void *theEnv, DATA_OBJECT_PTR_ARG result)
   {
    SetResultFalse(theEnv, result);
    unsigned rcnt;
-   struct query_class *members = DetermineQueryClasses(theEnv, GetFirstArgument()->nextArg->nextArg,
-                                                       "do-for-instance", &rcnt);
+   struct expr *action;
+   struct query_class *members = QueryCallClasses(theEnv, "do-for-instance", &action, &rcnt);
    if (members == nullptr) return;
 
    struct query_core *core =
-      StartInstanceQueryCore(theEnv, rcnt, GetFirstArgument(), GetFirstArgument()->nextArg, nullptr);
+      StartInstanceQueryCore(theEnv, rcnt, GetFirstArgument(), action, nullptr);
    int keep = KeepDeletedInstances(theEnv);
    if (TestForFirstInChain(theEnv, members, 0))
      {
@@ -561,11 +584,11 @@ void QueryDoForAllInstances(void *theEnv, DATA_OBJECT_PTR_ARG result)
   {
    SetResultFalse(theEnv, result);
    unsigned rcnt;
-   struct query_class *members = DetermineQueryClasses(theEnv, GetFirstArgument()->nextArg->nextArg,
-                                                       "do-for-all-instances", &rcnt);
+   struct expr *action;
+   struct query_class *members = QueryCallClasses(theEnv, "do-for-all-instances", &action, &rcnt);
    if (members == nullptr) return;
 
-   StartInstanceQueryCore(theEnv, rcnt, GetFirstArgument(), GetFirstArgument()->nextArg, result);
+   StartInstanceQueryCore(theEnv, rcnt, GetFirstArgument(), action, result);
    ValueInstall(theEnv, result);
    FindEverySet(theEnv, members);
    ValueDeinstall(theEnv, result);
@@ -581,14 +604,14 @@ void DelayedQueryDoForAllInstances(void *theEnv, DATA_OBJECT_PTR_ARG result)
   {
    SetResultFalse(theEnv, result);
    unsigned rcnt;
-   struct query_class *members = DetermineQueryClasses(theEnv, GetFirstArgument()->nextArg->nextArg,
-                                                       "delayed-do-for-all-instances", &rcnt);
+   struct expr *action;
+   struct query_class *members = QueryCallClasses(theEnv, "delayed-do-for-all-instances", &action, &rcnt);
    if (members == nullptr) return;
 
    struct query_core *core = StartInstanceQueryCore(theEnv, rcnt, GetFirstArgument(), nullptr, nullptr);
    FindEverySet(theEnv, members);
    InstanceQueryData(theEnv)->AbortFlag = FALSE;
-   core->action = GetFirstArgument()->nextArg;
+   core->action = action;
 
    struct proceduralFunctionData *procedural = ProceduralFunctionData(theEnv);
    while (core->soln_set != nullptr)
