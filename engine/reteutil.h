@@ -308,6 +308,32 @@ inline unsigned int PartialMatchFlagWord(unsigned betaMemory, unsigned activatio
                                          unsigned notOriginf, unsigned bcount)
   { return betaMemory | (activationf << 2) | (dependentsf << 3) | (notOriginf << 4) | (bcount << 6); }
 
+/* The bits of the flag word's fields, for code that reads the word once
+   and tests them in it: a field read after a store through another
+   pointer is read from the match again. */
+enum partialMatchFlagBits : unsigned int
+  {
+   PM_BUSY_BIT = 1U << 1,
+   PM_ACTIVATION_BIT = 1U << 2,
+   PM_DEPENDENTS_BIT = 1U << 3,
+   PM_NOT_ORIGIN_BIT = 1U << 4,
+   PM_BLOCKED_BIT = 1U << 5
+  };
+
+inline unsigned int ReadPartialMatchFlagWord(const struct partialMatch *pm)
+  {
+   unsigned int flagWord;
+   std::memcpy(&flagWord, (const void *) pm, sizeof(flagWord));
+   return flagWord;
+  }
+
+/* The bytes of the match whose flag word this is. */
+inline std::size_t PartialMatchSizeOfFlags(unsigned int flagWord)
+  {
+   return PartialMatchSize((flagWord >> 6) & MAXIMUM_BIND_COUNT, (flagWord & PM_ACTIVATION_BIT) ? 1 : 0,
+                           (flagWord & PM_DEPENDENTS_BIT) ? 1 : 0);
+  }
+
 /* A fresh match: the flags of its kind, clear hash fields and children,
    empty slots; the caller fills the binds and writes the owner and links.
    No match is made blocked: the scan that places a not-match marks it

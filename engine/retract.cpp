@@ -38,23 +38,32 @@ void DropQueuedDrive(void *theEnv, struct partialMatch *theMatch)
    basis of the rule now firing: a block freed at once is read by nobody.
    Only a match that a block cut off can be a not-match waiting in the
    queue of postponed drives: those of a retraction bind none of the
-   retracting entity's matches that it removes. */
+   retracting entity's matches that it removes. Nothing here changes the
+   match's flags, so they are read once; a match that is neither busy nor
+   has dependents goes straight back to its pool. */
 [[gnu::always_inline]] static inline void RemoveBetaMatch(void *theEnv, struct joinNode *join,
                                                          struct partialMatch *theMatch, bool cutByBlock)
   {
    VORTE_ASSERT(theMatch->betaMemory && (theMatch->children == nullptr) && (JoinOf(theMatch) == join));
-   if (theMatch->activationf)
+   const unsigned int flags = ReadPartialMatchFlagWord(theMatch);
+   if (flags & PM_ACTIVATION_BIT)
      {
       struct activation *theActivation = (struct activation *) ActivationSlot(theMatch);
       if (theActivation != nullptr) RemoveActivation(theEnv, theActivation, TRUE, TRUE);
      }
-   DetachBetaPMFromNode(join, theMatch, theMatch->blocked);
+   DetachBetaPMFromNode(join, theMatch, (flags & PM_BLOCKED_BIT) ? TRUE : FALSE);
    if (theMatch->rightParent != nullptr) DetachBetaPMFromRight(theMatch);
    if (theMatch->leftParent != nullptr) DetachBetaPMFromLeft(theMatch);
-   if (theMatch->dependentsf) RemoveLogicalSupport(theEnv, theMatch);
-   if (cutByBlock && theMatch->notOriginf && (EngineData(theEnv)->DriveRetractionList != nullptr))
+   if (flags & PM_DEPENDENTS_BIT) RemoveLogicalSupport(theEnv, theMatch);
+   if (cutByBlock && (flags & PM_NOT_ORIGIN_BIT) && (EngineData(theEnv)->DriveRetractionList != nullptr))
      { DropQueuedDrive(theEnv, theMatch); }
-   if (theMatch->busy) ClearPMLinks(theMatch);
+   if ((flags & (PM_BUSY_BIT | PM_DEPENDENTS_BIT)) == 0)
+     {
+      VORTE_ASSERT(PartialMatchSizeOfFlags(flags) == PartialMatchSize(theMatch));
+      rtn_mem(theEnv, PartialMatchSizeOfFlags(flags), theMatch);
+      return;
+     }
+   if (flags & PM_BUSY_BIT) ClearPMLinks(theMatch);
    ReturnPartialMatch(theEnv, theMatch);
   }
 
