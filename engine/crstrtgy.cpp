@@ -11,7 +11,7 @@
 enum Dominance { NEW_DOMINATES, EXISTING_DOMINATES, EQUALLY_DOMINANT };
 
 /* The time tags of a basis's entities in bind order, -1 for an empty bind. */
-static unsigned GatherTimeTags(struct partialMatch *binds, long long *tags)
+[[gnu::always_inline]] static inline unsigned GatherTimeTags(struct partialMatch *binds, long long *tags)
   {
    unsigned count = binds->bcount;
    const union genericMatch *theBinds = binds->binds;
@@ -80,7 +80,7 @@ static enum Dominance CompareSortedTags(const long long *existingTags, unsigned 
    held by both and cancel out; then, unless both hold the largest tag left,
    it decides without sorting. Activations of one rule mostly differ in a
    few binds only. */
-static enum Dominance CompareTimeTags(const long long *existingTags, unsigned existingCount,
+[[gnu::always_inline]] static inline enum Dominance CompareTimeTags(const long long *existingTags, unsigned existingCount,
                                       const long long *newTags, unsigned newCount)
   {
    const long long NO_TAG = -2;
@@ -160,7 +160,7 @@ static void KeepGatheredTags(struct agendaData *data, const struct placement &th
    when its tag is the larger and positive, or the existing one's is the
    larger and not positive, so that an empty first bind ranks above a first
    entity with time tag 0. */
-static enum Dominance CompareGatheredTags(int strategy, const long long *existingTags, unsigned existingCount,
+[[gnu::always_inline]] static inline enum Dominance CompareGatheredTags(int strategy, const long long *existingTags, unsigned existingCount,
                                           struct defrule *existingRule, const long long *newTags,
                                           unsigned newCount, struct defrule *newRule)
   {
