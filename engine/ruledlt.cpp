@@ -131,10 +131,30 @@ static void FreeDisjuncts(void *theEnv, struct defrule *theDefrule, intBool dest
      }
   }
 
+/* Unlinking a rule from its module's list moves only the first disjunct of
+   the rule before it on to the successor; that rule's other disjuncts must
+   follow, since every disjunct points at the rule after its own. The
+   predecessor is the successor's (or, for the last rule, the list's last). */
+static void RelinkPrecedingDisjuncts(void *theEnv, struct defrule *waste)
+  {
+   struct constructHeader *successor = waste->header.next;
+   struct constructHeader *previous = waste->header.whichModule->lastItem;
+   if ((successor != nullptr) && (! FindIndexedPredecessor(theEnv, successor, &previous))) return;
+   if ((previous == nullptr) || (previous == &waste->header)) return;
+
+   VORTE_ASSERT(previous->next == successor);
+   for (struct defrule *theDisjunct = ((struct defrule *) previous)->disjunct;
+        theDisjunct != nullptr;
+        theDisjunct = theDisjunct->disjunct)
+     { theDisjunct->header.next = successor; }
+  }
+
 void ReturnDefrule(void *theEnv, void *vWaste)
   {
    struct defrule *waste = (struct defrule *) vWaste;
    if (waste == nullptr) return;
+
+   RelinkPrecedingDisjuncts(theEnv, waste);
 
    int flags = 0;
    if (waste->afterBreakpoint) flags |= REDEFINED_BREAKPOINT;
