@@ -39,11 +39,13 @@ static void ReadCommentAndBodyStart(void *theEnv, const char *readSource, struct
 /* Loading         */
 /*******************/
 
-/* A file may load itself again while it is loaded (from a defglobal's
-   value): every load counts as a procedure call while it runs, and one
-   refused answers as a load that failed. */
+/* A load asked for while a construct is being parsed (from a global's
+   value or a salience) is refused; a deffunction may still load a file
+   that calls it again, so every load counts as a procedure call while it
+   runs, and one refused answers as a load that failed. */
 int EnvLoad(void *theEnv, const char *fileName)
   {
+   if (ConstructParseInProgress(theEnv)) return -1;
    FILE *theFile = GenOpen(theEnv, fileName, "r");
    if (theFile == nullptr) return 0;
    if (! EnterProcedureCall(theEnv, "load", "function"))
@@ -156,6 +158,9 @@ intBool FindConstructBeginning(void *theEnv, const char *readSource, struct toke
 /*******************/
 /* Parsing         */
 /*******************/
+
+intBool ConstructParseInProgress(void *theEnv)
+  { return (ConstructData(theEnv)->ParsingConstruct > 0) ? TRUE : FALSE; }
 
 int ParseConstruct(void *theEnv, const char *name, const char *logicalName)
   {

@@ -24,6 +24,12 @@ intBool FindConstructBeginning(void *theEnv, const char *readSource, struct toke
 /* -1 when the name is no construct keyword, else the kind's parser result
    (0 installed, 1 error). */
 int ParseConstruct(void *theEnv, const char *name, const char *logicalName);
+/* TRUE while a construct is being parsed. A parse evaluates saliences,
+   static defaults and global values; what they call must define no other
+   construct then (build, load and batch* answer FALSE): the parsers share
+   the pretty-print buffer and their scratch state, so the construct under
+   way would lose its text or go on with what the other one left there. */
+intBool ConstructParseInProgress(void *theEnv);
 struct symbolHashNode *GetConstructNameAndComment(void *theEnv, const char *readSource,
                                                   struct token *inputToken,
                                                   const char *constructName,

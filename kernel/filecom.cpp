@@ -497,10 +497,13 @@ void CloseAllBatchSources(void *theEnv)
 
 /* Runs the commands of a file at once: nothing is echoed, no result is
    printed, and the batch stack is left alone. An unfinished command at the
-   end of the file is dropped. A file may run itself again: every batch*
-   counts as a procedure call while it runs. */
+   end of the file is dropped. It is refused while a construct is being
+   parsed, since each command it runs starts with a fresh pretty-print
+   buffer. A file may run itself again: every batch* counts as a procedure
+   call while it runs. */
 int EnvBatchStar(void *theEnv, const char *fileName)
   {
+   if (ConstructParseInProgress(theEnv)) return FALSE;
    if (! EnterProcedureCall(theEnv, "batch*", "function")) return FALSE;
    int ok = RunBatchStarFile(theEnv, fileName);
    LeaveProcedureCall(theEnv);

@@ -130,14 +130,12 @@ namespace
 
    /* A construct cannot be added while a fact or instance change is being
       driven through the pattern and join networks, nor while another
-      construct is being parsed: the parsers share the pretty-print buffer
-      and their scratch state, and the one under way would go on with what
-      the built one left there (a salience or default that builds a rule or
+      construct is being parsed (a salience or default that builds a rule or
       template of the construct's own name would even put two of one name
       in the module). */
    intBool ConstructCannotBeBuilt(void *theEnv)
      {
-      return (EngineData(theEnv)->JoinOperationInProgress || ConstructData(theEnv)->ParsingConstruct)
+      return (EngineData(theEnv)->JoinOperationInProgress || ConstructParseInProgress(theEnv))
                 ? TRUE : FALSE;
      }
 

@@ -340,16 +340,16 @@ TEST_F(ConstructTest, LoadAnswersByOutcomeAndPrintsMarks)
    std::remove(bad.c_str());
   }
 
-/* A file that loads itself (through a defglobal's value) meets the limit
-   of nested procedure calls instead of the end of the native stack; a load
-   inside a load hands the outer file back when it ends. */
-TEST_F(ConstructTest, LoadsInsideLoadsAreCountedAndGiveTheOuterFileBack)
+/* A load asked for by a global's value while its file is loaded is
+   refused: the global keeps its whole text, the inner file defines nothing,
+   and the outer load goes on with the constructs after it. A file that
+   loads itself that way therefore ends at once. */
+TEST_F(ConstructTest, LoadsAskedForWhileAConstructIsParsedAreRefused)
   {
    std::string self = TempFile("self.vtx");
    WriteFile(self, ("(defglobal ?*x* = (load* \"" + self + "\"))\n").c_str());
-   EXPECT_EQ(EnvLoad(theEnv, self.c_str()), -1);
-   EXPECT_EQ(capture->Take().rfind("[PRCCODE9] Procedure calls nested deeper than 600 levels; "
-                                   "the call of function load is refused.\n", 0), 0u);
+   EXPECT_EQ(EnvLoad(theEnv, self.c_str()), 1);
+   EXPECT_EQ(capture->Take(), "");
 
    std::string inner = TempFile("inner.vtx");
    std::string outer = TempFile("outer.vtx");
@@ -357,9 +357,14 @@ TEST_F(ConstructTest, LoadsInsideLoadsAreCountedAndGiveTheOuterFileBack)
    WriteFile(outer, ("(defglobal ?*o* = (load* \"" + inner + "\"))\n(defglobal ?*after* = 2)\n").c_str());
    EXPECT_EQ(EnvLoad(theEnv, outer.c_str()), 1);
    EXPECT_EQ(capture->Take(), "");
+   EXPECT_EQ(EnvFindDefglobal(theEnv, "i"), nullptr);
    DATA_OBJECT value;
+   ASSERT_TRUE(EnvGetDefglobalValue(theEnv, "o", &value));
+   EXPECT_EQ(DataObjectToString(theEnv, &value), std::string("FALSE"));
    ASSERT_TRUE(EnvGetDefglobalValue(theEnv, "after", &value));
    EXPECT_EQ(DataObjectToString(theEnv, &value), std::string("2"));
+   EXPECT_EQ(std::string(GetConstructPPForm(theEnv, (struct constructHeader *) EnvFindDefglobal(theEnv, "o"))),
+             "(defglobal MAIN ?*o* = (load* \"" + inner + "\"))\n");
    for (const std::string &file : { self, inner, outer }) std::remove(file.c_str());
   }
 

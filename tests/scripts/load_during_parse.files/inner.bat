@@ -1,0 +1,1 @@
+(defrule batched (c) =>)

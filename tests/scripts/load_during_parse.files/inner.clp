@@ -1,0 +1,1 @@
+(defrule inner (b) =>)
