@@ -234,13 +234,17 @@ namespace
      }
   }
 
+/* A run inside a run does nothing, and neither does one asked for while a
+   change is driven through the networks (by a salience evaluated as an
+   activation is made or refreshed, or by a pattern's test): its firings
+   would change the matches and the agenda that the drive is building. */
 long EnvRun(void *theEnv, long runLimit)
   {
    struct engineData *data = EngineData(theEnv);
    struct runStatistics statistics = {};
    long rulesFired = 0;
 
-   if (data->EngineRunning) return 0;
+   if (data->EngineRunning || data->JoinOperationInProgress) return 0;
    data->EngineRunning = TRUE;
 
    if (data->WatchStatistics)
