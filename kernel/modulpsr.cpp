@@ -1,8 +1,6 @@
 #include "modulpsr.h"
 
 #include <cstring>
-#include <unordered_set>
-#include <vector>
 
 #include "bload.h"
 #include "constrct.h"
@@ -480,53 +478,65 @@ static const char *FirstDoublyImportedName(void *theEnv, struct defmodule *newMo
    return nullptr;
   }
 
-/* The modules the new module imports from, directly or through their own
-   imports, each once: the only ones whose names can reach it. */
-static std::vector<struct defmodule *> ImportedModules(void *theEnv, struct defmodule *newModule)
-  {
-   std::vector<struct defmodule *> found;
-   std::unordered_set<struct defmodule *> seen { newModule };
-   std::vector<struct defmodule *> pending { newModule };
-
-   while (! pending.empty())
-     {
-      struct defmodule *theModule = pending.back();
-      pending.pop_back();
-      for (struct portItem *theImport = theModule->importList; theImport != nullptr; theImport = theImport->next)
-        {
-         struct defmodule *exporter = FindDefmoduleBySymbol(theEnv, theImport->moduleName);
-         if ((exporter == nullptr) || (! seen.insert(exporter).second)) continue;
-         found.push_back(exporter);
-         pending.push_back(exporter);
-        }
-     }
-   return found;
-  }
-
-/* Defining the module fails when, through its imports, some exported name
-   would reach it from more than one module. Such a name is defined in two
-   of the modules it imports from, so those alone tell whether there is a
-   conflict; only then are all modules searched in their order, for the
-   name to report. */
-static intBool FindMultiImportConflict(void *theEnv, struct defmodule *theModule)
+/* Whether, through its imports, some exported name would reach the new
+   module from more than one module. Such a name is defined in two of the
+   modules it imports from, so those alone are searched. */
+static intBool ImportsSomeNameTwice(void *theEnv, struct defmodule *theModule)
   {
    SaveCurrentModule(theEnv);
-
    struct portConstructItem *theKind = nullptr;
-   intBool conflict = FALSE;
+   intBool twice = FALSE;
    for (struct defmodule *imported : ImportedModules(theEnv, theModule))
      {
       if (FirstDoublyImportedName(theEnv, theModule, imported, &theKind) != nullptr)
         {
-         conflict = TRUE;
+         twice = TRUE;
          break;
         }
      }
+   RestoreCurrentModule(theEnv);
+   return twice;
+  }
 
-   for (struct defmodule *testModule = conflict ? EnvGetNextDefmodule(theEnv, nullptr) : nullptr;
+/* Whether every import of the module names one module other than MAIN. The
+   new module then sees, of each name, what that module sees from itself
+   (less what the new module's own items leave out), and no module other
+   than MAIN sees a name twice: its own definition was refused if it would,
+   and so is every construct whose name would then reach some module twice.
+   MAIN alone can be redefined with imports after constructs of its own are
+   defined, without those being counted. A long chain of modules, each
+   importing the one before, is so checked in a step instead of a search
+   through all the modules before it. */
+static intBool ImportsFromOneCheckedModule(struct defmodule *theModule)
+  {
+   struct portItem *first = theModule->importList;
+   if ((first == nullptr) || (std::strcmp(ValueToString(first->moduleName), "MAIN") == 0))
+     { return FALSE; }
+   for (struct portItem *theImport = first->next; theImport != nullptr; theImport = theImport->next)
+     {
+      if (theImport->moduleName != first->moduleName) return FALSE;
+     }
+   return TRUE;
+  }
+
+/* Defining the module fails when, through its imports, some exported name
+   would reach it from more than one module; all modules are then searched
+   in their order, for the name to report. */
+static intBool FindMultiImportConflict(void *theEnv, struct defmodule *theModule)
+  {
+   if (ImportsFromOneCheckedModule(theModule))
+     {
+      VORTE_ASSERT(! ImportsSomeNameTwice(theEnv, theModule));
+      return FALSE;
+     }
+   if (! ImportsSomeNameTwice(theEnv, theModule)) return FALSE;
+
+   SaveCurrentModule(theEnv);
+   for (struct defmodule *testModule = EnvGetNextDefmodule(theEnv, nullptr);
         testModule != nullptr;
         testModule = EnvGetNextDefmodule(theEnv, testModule))
      {
+      struct portConstructItem *theKind = nullptr;
       const char *constructName = FirstDoublyImportedName(theEnv, theModule, testModule, &theKind);
       if (constructName == nullptr) continue;
 
@@ -534,9 +544,8 @@ static intBool FindMultiImportConflict(void *theEnv, struct defmodule *theModule
                                   theKind->constructName, constructName);
       break;
      }
-
    RestoreCurrentModule(theEnv);
-   return conflict;
+   return TRUE;
   }
 
 int FindImportExportConflict(void *theEnv, const char *constructName, struct defmodule *matchModule,
@@ -544,6 +553,12 @@ int FindImportExportConflict(void *theEnv, const char *constructName, struct def
   {
    if (ValidPortConstructItem(theEnv, constructName) == nullptr) return FALSE;
    if (FindModuleSeparator(findName)) return FALSE;
+
+   /* Every construct holds a reference to its name: a name that nobody
+      holds names no construct, and the one about to be defined can then
+      be its only match from any module. */
+   struct symbolHashNode *name = FindSymbolHN(theEnv, findName);
+   if ((name == nullptr) || (name->count == 0)) return FALSE;
 
    struct construct *constructClass = FindConstruct(theEnv, constructName);
    if ((constructClass == nullptr) || (constructClass->findFunction == nullptr)) return FALSE;

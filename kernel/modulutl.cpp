@@ -2,6 +2,7 @@
 
 #include <climits>
 #include <cstring>
+#include <unordered_set>
 
 #include "constrct.h"
 #include "evaluatn.h"
@@ -198,6 +199,27 @@ static void *SearchImportedConstructModules(void *theEnv, struct symbolHashNode 
      }
 
    return arv;
+  }
+
+std::vector<struct defmodule *> ImportedModules(void *theEnv, struct defmodule *theModule)
+  {
+   std::vector<struct defmodule *> found;
+   std::unordered_set<struct defmodule *> seen { theModule };
+   std::vector<struct defmodule *> pending { theModule };
+
+   while (! pending.empty())
+     {
+      struct defmodule *importer = pending.back();
+      pending.pop_back();
+      for (struct portItem *theImport = importer->importList; theImport != nullptr; theImport = theImport->next)
+        {
+         struct defmodule *exporter = FindDefmoduleBySymbol(theEnv, theImport->moduleName);
+         if ((exporter == nullptr) || (! seen.insert(exporter).second)) continue;
+         found.push_back(exporter);
+         pending.push_back(exporter);
+        }
+     }
+   return found;
   }
 
 void AmbiguousReferenceErrorMessage(void *theEnv, const char *constructName, const char *findName)

@@ -9,6 +9,7 @@
  */
 
 #include <cstddef>
+#include <vector>
 
 #include "envrnmnt.h"
 #include "evaluatn.h"
@@ -36,6 +37,10 @@ const char *ExtractModuleAndConstructName(void *theEnv, const char *theName);
 void *FindImportedConstruct(void *theEnv, const char *constructName, struct defmodule *matchModule,
                             const char *findName, int *count, int searchCurrent,
                             struct defmodule *notYetDefinedInModule);
+/* The modules the given one imports from, directly or through their own
+   imports, each once, as a depth-first walk meets them: the only ones whose
+   constructs a search from it can find. */
+std::vector<struct defmodule *> ImportedModules(void *theEnv, struct defmodule *theModule);
 void AmbiguousReferenceErrorMessage(void *theEnv, const char *constructName, const char *findName);
 /* A search through import lists visits each module once. Starting one
    (MarkModulesAsUnvisited) walks no module: a module's visitedFlag holds

@@ -18,12 +18,14 @@
 namespace
   {
    /* The first class of the bucket of that name that the test accepts,
-      if it is installed; the name need not be a known symbol. */
+      if it is installed; the name need not be a known symbol. An installed
+      class holds a reference to its name, so a name that nobody holds (the
+      name of a class being defined, when it is new) has none to find. */
    template <typename ClassTest>
    DEFCLASS *FindClassInBucket(void *theEnv, const char *className, ClassTest accepts)
      {
       struct symbolHashNode *name = FindSymbolHN(theEnv, className);
-      if (name == nullptr) return nullptr;
+      if ((name == nullptr) || (name->count == 0)) return nullptr;
 
       for (DEFCLASS *cls = DefclassData(theEnv)->ClassHashTable[HashClass(name)];
            cls != nullptr; cls = cls->nxtHash)

@@ -1,6 +1,7 @@
 #include "classini.h"
 
 #include <cstring>
+#include <vector>
 
 #include "bload.h"
 #include "classcom.h"
@@ -134,32 +135,108 @@ void CreateSystemClasses(void *theEnv)
 /* Module scope     */
 /********************/
 
+/* The modules whose classes the new module can see: itself and the modules
+   it imports from, directly or through their imports, marked by module
+   index. They are found when a class outside the new module first asks, so
+   that a module defined while only the system classes exist searches no
+   imports. */
+struct classSources
+  {
+   struct defmodule *newModule;
+   bool found;
+   std::vector<bool> marked;
+  };
+
+static bool ClassSourceHolds(void *theEnv, struct classSources *sources, struct defmodule *theModule)
+  {
+   if (theModule == sources->newModule) return true;
+   if (! sources->found)
+     {
+      sources->marked.assign((std::size_t) GetNumberOfDefmodules(theEnv), false);
+      for (struct defmodule *imported : ImportedModules(theEnv, sources->newModule))
+        { sources->marked[(std::size_t) imported->bsaveID] = true; }
+      sources->found = true;
+     }
+   VORTE_ASSERT((std::size_t) theModule->bsaveID < sources->marked.size());
+   return sources->marked[(std::size_t) theModule->bsaveID];
+  }
+
+/* Whether the class is visible in the new module: a system class always,
+   any other when the new module finds it through its imports. */
+static intBool VisibleInNewModule(void *theEnv, DEFCLASS *cls, struct classSources *sources)
+  {
+   if (cls->system) return TRUE;
+   struct defmodule *classModule = cls->header.whichModule->theModule;
+   if (! ClassSourceHolds(theEnv, sources, classModule)) return FALSE;
+   int count;
+   return FindImportedConstruct(theEnv, "defclass", classModule, GetConstructNameString(&cls->header),
+                                &count, TRUE, nullptr) != nullptr;
+  }
+
+/* Gives the class the map of its bits so far widened to mapSize bytes,
+   with the new module's bit when it is visible there. */
+static void WidenScopeMap(void *theEnv, DEFCLASS *cls, char *newScopeMap, unsigned mapSize,
+                          unsigned newModuleID, intBool visible)
+  {
+   ClearBitString(newScopeMap, mapSize);
+   std::memcpy(newScopeMap, ValueToBitMap(cls->scopeMap), cls->scopeMap->size);
+   DecrementBitMapCount(theEnv, cls->scopeMap);
+   if (visible) SetBitMap(newScopeMap, newModuleID);
+
+   cls->scopeMap = (struct bitMapHashNode *) AddBitMap(theEnv, newScopeMap, mapSize);
+   IncrementBitMapCount(cls->scopeMap);
+  }
+
 /* Run with the new module current: every class gains the new module's bit
-   when it is a system class or imported into the module. */
+   when it is a system class or imported into the module, its map widened
+   to the number of modules. A class whose map is already that wide and
+   either is not visible or has the bit (MAIN redefined) keeps its map, the
+   one that entering the same bits would find again; so only every eighth
+   module, whose bit needs a byte more, makes every class a new map. Until
+   then, when no other class can be visible in the new module (there is
+   none, or the module neither imports nor holds any), only the system
+   classes change; they are visible in every module and so share one map,
+   which the first of them makes whichever it is. */
 static void UpdateDefclassesScope(void *theEnv)
   {
    struct defclassData *data = DefclassData(theEnv);
-   int newModuleID = (int) EnvGetCurrentModule(theEnv)->bsaveID;
+   struct defmodule *newModule = EnvGetCurrentModule(theEnv);
+   unsigned newModuleID = (unsigned) newModule->bsaveID;
    unsigned mapSize = (unsigned) (GetNumberOfDefmodules(theEnv) / 8) + 1;
    char *newScopeMap = (char *) gm2(theEnv, mapSize);
+   DEFCLASS *firstSystemClass = data->ClassById[0];
+   VORTE_ASSERT((firstSystemClass != nullptr) && firstSystemClass->system);
 
-   for (unsigned i = 0; i < CLASS_TABLE_HASH_SIZE; i++)
+   bool widening = (firstSystemClass->scopeMap->size != mapSize);
+   bool onlySystemClasses =
+      (data->ClassIdCount <= INITIAL_OBJECT_TYPE_CODE + 1) ||
+      ((newModule->importList == nullptr) &&
+       (GetModuleItem(theEnv, newModule, data->ModuleItemIndex)->firstItem == nullptr));
+   if ((! widening) && onlySystemClasses)
      {
-      for (DEFCLASS *cls = data->ClassHashTable[i]; cls != nullptr; cls = cls->nxtHash)
+      struct bitMapHashNode *sharedMap = firstSystemClass->scopeMap;
+      for (unsigned id = 0; id <= INITIAL_OBJECT_TYPE_CODE; id++)
         {
-         ClearBitString(newScopeMap, mapSize);
-         std::memcpy(newScopeMap, ValueToBitMap(cls->scopeMap), cls->scopeMap->size);
-         DecrementBitMapCount(theEnv, cls->scopeMap);
-
-         int count;
-         if (cls->system ||
-             (FindImportedConstruct(theEnv, "defclass", cls->header.whichModule->theModule,
-                                    GetConstructNameString(&cls->header), &count, TRUE,
-                                    nullptr) != nullptr))
-           { SetBitMap(newScopeMap, (unsigned) newModuleID); }
-
-         cls->scopeMap = (struct bitMapHashNode *) AddBitMap(theEnv, newScopeMap, mapSize);
-         IncrementBitMapCount(cls->scopeMap);
+         DEFCLASS *cls = data->ClassById[id];
+         VORTE_ASSERT(cls->system && (cls->scopeMap == sharedMap));
+         if (! TestBitMap(sharedMap->contents, newModuleID))
+           { WidenScopeMap(theEnv, cls, newScopeMap, mapSize, newModuleID, TRUE); }
+        }
+     }
+   else
+     {
+      struct classSources sources = { newModule, false, { } };
+      for (unsigned i = 0; i < CLASS_TABLE_HASH_SIZE; i++)
+        {
+         for (DEFCLASS *cls = data->ClassHashTable[i]; cls != nullptr; cls = cls->nxtHash)
+           {
+            intBool visible = VisibleInNewModule(theEnv, cls, &sources);
+            VORTE_ASSERT(cls->scopeMap->size <= mapSize);
+            if ((cls->scopeMap->size == mapSize) &&
+                ((! visible) || TestBitMap(cls->scopeMap->contents, newModuleID)))
+              { continue; }
+            WidenScopeMap(theEnv, cls, newScopeMap, mapSize, newModuleID, visible);
+           }
         }
      }
    rm(theEnv, newScopeMap, mapSize);

@@ -259,3 +259,57 @@ TEST_F(ClassLookupTest, SaveWritesEachClassInItsModule)
    EXPECT_EQ(EnvLoad(theEnv, scratch.Path("classes.clp").c_str()), 1);
    EXPECT_NE(EnvFindDefclass(theEnv, "B::D"), nullptr);
   }
+
+/* After every module defined, each class's scope map is the map of as many
+   bytes as the modules need whose bits are the modules that find the class
+   through their imports (system classes: all of them): MAIN redefined to
+   import from X, modules that import from X or MAIN or nothing, across the
+   modules whose bit takes a byte more, some with classes of their own. */
+TEST_F(EnvironmentTest, ScopeMapsFollowEveryModuleDefined)
+  {
+   auto expectMapsAsSearched = [this](const std::string &when)
+     {
+      long modules = GetNumberOfDefmodules(theEnv);
+      unsigned mapSize = (unsigned) (modules / 8) + 1;
+      std::string bits(mapSize, '\0');
+      SaveCurrentModule(theEnv);
+      for (unsigned b = 0; b < CLASS_TABLE_HASH_SIZE; b++)
+        {
+         for (DEFCLASS *cls = DefclassData(theEnv)->ClassHashTable[b]; cls != nullptr; cls = cls->nxtHash)
+           {
+            bits.assign(mapSize, '\0');
+            for (struct defmodule *m = EnvGetNextDefmodule(theEnv, nullptr); m != nullptr;
+                 m = EnvGetNextDefmodule(theEnv, m))
+              {
+               EnvSetCurrentModule(theEnv, m);
+               int count;
+               if (cls->system ||
+                   (FindImportedConstruct(theEnv, "defclass", cls->header.whichModule->theModule,
+                                          GetConstructNameString(&cls->header), &count, TRUE,
+                                          nullptr) != nullptr))
+                 { SetBitMap(bits.data(), (unsigned) m->bsaveID); }
+              }
+            EXPECT_EQ(cls->scopeMap, AddBitMap(theEnv, bits.data(), mapSize))
+              << GetConstructNameString(&cls->header) << " " << when;
+           }
+        }
+      RestoreCurrentModule(theEnv);
+     };
+
+   Run("(defclass P (is-a USER))");
+   Run("(defmodule X (export ?ALL))");
+   Run("(defclass Q (is-a USER))");
+   Run("(defclass S (is-a USER))");
+   expectMapsAsSearched("before MAIN is redefined");
+   EXPECT_EQ(Run("(defmodule MAIN (import X defclass Q) (export ?ALL))"), "");
+   expectMapsAsSearched("after MAIN is redefined");
+
+   for (int i = 1; i <= 20; i++)
+     {
+      std::string name = "M" + std::to_string(i);
+      const char *imports[] = { "", " (import X ?ALL)", " (import MAIN ?ALL)", " (import X defclass S)" };
+      EXPECT_EQ(Run(("(defmodule " + name + imports[i % 4] + " (export ?ALL))").c_str()), "");
+      if (i % 5 == 0) Run(("(defclass R" + std::to_string(i) + " (is-a USER))").c_str());
+      expectMapsAsSearched("after " + name);
+     }
+  }

@@ -267,6 +267,46 @@ TEST_F(ModuleImportTest, ConflictReportedIsTheFirstInModuleOrder)
    EXPECT_EQ(Run("(defmodule D (import A ?ALL))"), "");
   }
 
+/* MAIN, redefined with imports after a thing of its own was defined, sees
+   that name twice without its definition failing; a module importing MAIN
+   alone then fails, though a module importing one other module cannot. */
+TEST_F(ModuleImportTest, ANameMainSeesTwiceConflictsInAModuleImportingMain)
+  {
+   Run("(defthing t)");
+   Run("(defmodule A (export ?ALL))");
+   Run("(defthing t)");
+   EXPECT_EQ(Run("(defmodule MAIN (import A ?ALL) (export ?ALL))"), "");
+
+   EXPECT_EQ(Run("(defmodule B (import MAIN ?ALL))"),
+             "\n[CSTRCPSR3] Cannot define defmodule B because of an import/export conflict"
+             " caused by the defthing t.\n"
+             "\nERROR:\n(defmodule B\n   (import MAIN ?ALL))\n");
+   EXPECT_EQ(EnvFindDefmodule(theEnv, "B"), nullptr);
+  }
+
+/* Along a chain of modules, each importing the one before, the last sees
+   the first one's things, and neither a name it sees nor one defined in a
+   module between can be defined again at its end. */
+TEST_F(ModuleImportTest, AChainOfImportsSeesAndGuardsEveryNameBefore)
+  {
+   Run("(defmodule A (export ?ALL))");
+   Run("(defthing t)");
+   Run("(defmodule B (import A ?ALL) (export ?ALL))");
+   Run("(defthing u)");
+   EXPECT_EQ(Run("(defmodule C (import B ?ALL) (export ?ALL))"), "");
+
+   struct thing *found = FindThing(theEnv, "t");
+   ASSERT_NE(found, nullptr);
+   EXPECT_EQ(found->header.whichModule->theModule, EnvFindDefmodule(theEnv, "A"));
+   for (const char *name : { "t", "u" })
+     {
+      EXPECT_EQ(Run((std::string("(defthing ") + name + ")").c_str()),
+                std::string("\n[CSTRCPSR3] Cannot define defthing ") + name +
+                " because of an import/export conflict.\n\nERROR:\n(defthing C::" + name + "\n");
+     }
+   EXPECT_EQ(Run("(defthing v)"), "");
+  }
+
 /* Modules are found by name after the list changed: modules added, the list
    emptied by clear, and a search through imports once the search numbers
    are used up (every module's mark starts again). */
