@@ -1,0 +1,59 @@
+# Programs of one large shape, each at two sizes ten times apart, to show
+# how the cost grows: a chain of modules, each importing all that the one
+# before exports (empty, or each defining a deftemplate); many classes in
+# one module; many classes seen from many new modules. The note checks the
+# count that the run printed last.
+. "$BENCH_LIB"
+dir=$(mktemp -d)
+
+# A chain of N modules; with "templates", a deftemplate in each.
+module_chain() {
+  local n=$1 with=$2 i
+  echo "(defmodule M1 (export ?ALL))"
+  [ "$with" = templates ] && echo "(deftemplate t1 (slot a))"
+  for ((i = 2; i <= n; i++)); do
+    echo "(defmodule M$i (import M$((i - 1)) ?ALL) (export ?ALL))"
+    [ "$with" = templates ] && echo "(deftemplate t$i (slot a))"
+  done
+}
+
+# N classes in MAIN, then M modules that import nothing.
+classes_then_modules() {
+  local n=$1 m=$2 i
+  for ((i = 1; i <= n; i++)); do echo "(defclass c$i (is-a USER) (slot a))"; done
+  for ((i = 1; i <= m; i++)); do echo "(defmodule N$i)"; done
+}
+
+# load_case NAME SIZE COUNT-EXPRESSION: loads $dir/NAME-SIZE.vtx and prints
+# the count.
+load_case() {
+  local name=$1 size=$2 count=$3
+  cat > "$dir/$name-$size.bat" <<BAT
+(unwatch compilations)
+(load* $name-$size.vtx)
+(printout t "count " $count crlf)
+(exit)
+BAT
+  measure "$name" "$size" "$dir" "$name-$size.bat" last_count
+  rm -f "$BENCH_OUT"
+}
+
+last_count() { grep -o '^count [0-9]*' "$1" | tail -1 || echo "no count"; }
+
+for n in 2000 20000; do
+  module_chain "$n" none > "$dir/module-chain-$n.vtx"
+  load_case module-chain "$n" '(length$ (get-defmodule-list))'
+done
+for n in 500 5000; do
+  module_chain "$n" templates > "$dir/module-chain-templates-$n.vtx"
+  load_case module-chain-templates "$n" '(length$ (get-deftemplate-list *))'
+done
+for n in 5000 50000; do
+  classes_then_modules "$n" 0 > "$dir/classes-$n.vtx"
+  load_case classes "$n" '(length$ (get-defclass-list))'
+done
+for m in 100 1000; do
+  classes_then_modules 5000 "$m" > "$dir/classes-modules-$m.vtx"
+  load_case classes-modules "$m" '(length$ (get-defmodule-list))'
+done
+rm -rf "$dir"
