@@ -196,7 +196,7 @@ static void WidenScopeMap(void *theEnv, DEFCLASS *cls, char *newScopeMap, unsign
    then, when no other class can be visible in the new module (there is
    none, or the module neither imports nor holds any), only the system
    classes change; they are visible in every module and so share one map,
-   which the first of them makes whichever it is. */
+   which the first of them makes whichever it is and the others take. */
 static void UpdateDefclassesScope(void *theEnv)
   {
    struct defclassData *data = DefclassData(theEnv);
@@ -215,12 +215,15 @@ static void UpdateDefclassesScope(void *theEnv)
    if ((! widening) && onlySystemClasses)
      {
       struct bitMapHashNode *sharedMap = firstSystemClass->scopeMap;
-      for (unsigned id = 0; id <= INITIAL_OBJECT_TYPE_CODE; id++)
+      if (! TestBitMap(sharedMap->contents, newModuleID))
+        { WidenScopeMap(theEnv, firstSystemClass, newScopeMap, mapSize, newModuleID, TRUE); }
+      for (unsigned id = 1; id <= INITIAL_OBJECT_TYPE_CODE; id++)
         {
          DEFCLASS *cls = data->ClassById[id];
          VORTE_ASSERT(cls->system && (cls->scopeMap == sharedMap));
-         if (! TestBitMap(sharedMap->contents, newModuleID))
-           { WidenScopeMap(theEnv, cls, newScopeMap, mapSize, newModuleID, TRUE); }
+         DecrementBitMapCount(theEnv, cls->scopeMap);
+         cls->scopeMap = firstSystemClass->scopeMap;
+         IncrementBitMapCount(cls->scopeMap);
         }
      }
    else
