@@ -12,6 +12,7 @@
 #include "prntutil.h"
 #include "reteutil.h"
 #include "router.h"
+#include "utility.h"
 
 /****************************/
 /* Registry and set-up.     */
@@ -59,11 +60,7 @@ intBool AddPatternParser(void *theEnv, struct patternParser *newPtr)
 
 struct patternParser *FindPatternParser(void *theEnv, const char *name)
   {
-   for (struct patternParser *tempParser = PatternData(theEnv)->PatternParserList;
-        tempParser != nullptr;
-        tempParser = tempParser->next)
-     { if (std::strcmp(tempParser->name, name) == 0) return tempParser; }
-   return nullptr;
+   return *LinkToNamedRecord(&PatternData(theEnv)->PatternParserList, &patternParser::name, name);
   }
 
 struct patternParser *GetPatternParser(void *theEnv, int position)

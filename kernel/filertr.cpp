@@ -6,6 +6,7 @@
 #include "memalloc.h"
 #include "router.h"
 #include "sysdep.h"
+#include "utility.h"
 
 namespace
   {
@@ -13,15 +14,16 @@ namespace
    const char *const standardOutputNames[] =
      { STDOUT, WTRACE, WDIALOG, WPROMPT, WDISPLAY, WERROR, WWARNING };
 
+   /* The link to the record of a file opened under the name. */
+   struct fileRouter **LinkToOpenFile(void *theEnv, const char *logicalName)
+     {
+      return LinkToNamedRecord(&FileRouterData(theEnv)->OpenFileList, &fileRouter::logicalName,
+                               logicalName);
+     }
+
    /* The record of a file opened under the name, or none. */
    struct fileRouter *FindOpenFile(void *theEnv, const char *logicalName)
-     {
-      for (struct fileRouter *theFile = FileRouterData(theEnv)->OpenFileList;
-           theFile != nullptr;
-           theFile = theFile->next)
-        { if (std::strcmp(logicalName, theFile->logicalName) == 0) return theFile; }
-      return nullptr;
-     }
+     { return *LinkToOpenFile(theEnv, logicalName); }
 
    /* The first failed write to an opened file keeps its reason for the
       close; standard output has nobody to tell. */
@@ -122,13 +124,8 @@ int OpenAFile(void *theEnv, const char *fileName, const char *accessMode, const 
 
 int CloseFile(void *theEnv, const char *logicalName)
   {
-   for (struct fileRouter **link = &FileRouterData(theEnv)->OpenFileList;
-        *link != nullptr;
-        link = &(*link)->next)
-     {
-      if (std::strcmp((*link)->logicalName, logicalName) == 0) return DropFile(theEnv, link);
-     }
-   return FALSE;
+   struct fileRouter **link = LinkToOpenFile(theEnv, logicalName);
+   return (*link != nullptr) ? DropFile(theEnv, link) : FALSE;
   }
 
 int CloseAllFiles(void *theEnv)

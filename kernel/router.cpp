@@ -10,6 +10,7 @@
 #include "prntutil.h"
 #include "strngrtr.h"
 #include "sysdep.h"
+#include "utility.h"
 
 /* Routers that are not environment-aware are registered with their own
    pointer types cast to the environment-aware ones (CallEnvironmentAware
@@ -57,13 +58,7 @@ namespace
      }
 
    struct router *FindRouterByName(void *theEnv, const char *routerName)
-     {
-      for (struct router *theRouter = RouterData(theEnv)->RouterList;
-           theRouter != nullptr;
-           theRouter = theRouter->next)
-        { if (std::strcmp(theRouter->name, routerName) == 0) return theRouter; }
-      return nullptr;
-     }
+     { return *LinkToNamedRecord(&RouterData(theEnv)->RouterList, &router::name, routerName); }
 
    intBool SetRouterActive(void *theEnv, const char *routerName, int value)
      {
@@ -276,19 +271,12 @@ intBool AddRouter(const char *routerName, int priority,
 
 int EnvDeleteRouter(void *theEnv, const char *routerName)
   {
-   for (struct router **link = &RouterData(theEnv)->RouterList;
-        *link != nullptr;
-        link = &(*link)->next)
-     {
-      if (std::strcmp((*link)->name, routerName) == 0)
-        {
-         struct router *theRouter = *link;
-         *link = theRouter->next;
-         rtn_struct(theEnv, router, theRouter);
-         return TRUE;
-        }
-     }
-   return FALSE;
+   struct router **link = LinkToNamedRecord(&RouterData(theEnv)->RouterList, &router::name, routerName);
+   struct router *theRouter = *link;
+   if (theRouter == nullptr) return FALSE;
+   *link = theRouter->next;
+   rtn_struct(theEnv, router, theRouter);
+   return TRUE;
   }
 
 int QueryRouters(void *theEnv, const char *logicalName)

@@ -5,20 +5,20 @@
 #include "memalloc.h"
 #include "prntutil.h"
 #include "router.h"
+#include "utility.h"
 
 #define STRING_SOURCE      0
 #define STRING_DESTINATION 1
 
 namespace
   {
-   struct stringRouter *FindStringRouter(void *theEnv, const char *name)
+   struct stringRouter **LinkToStringRouter(void *theEnv, const char *name)
      {
-      for (struct stringRouter *theRouter = StringRouterData(theEnv)->StringRouterList;
-           theRouter != nullptr;
-           theRouter = theRouter->next)
-        { if (std::strcmp(theRouter->name, name) == 0) return theRouter; }
-      return nullptr;
+      return LinkToNamedRecord(&StringRouterData(theEnv)->StringRouterList, &stringRouter::name, name);
      }
+
+   struct stringRouter *FindStringRouter(void *theEnv, const char *name)
+     { return *LinkToStringRouter(theEnv, name); }
 
    /* The query rules out unknown names, so a request for one means the
       router's data are corrupted. */
@@ -130,19 +130,12 @@ namespace
 
    intBool CloseStringRouter(void *theEnv, const char *name)
      {
-      for (struct stringRouter **link = &StringRouterData(theEnv)->StringRouterList;
-           *link != nullptr;
-           link = &(*link)->next)
-        {
-         if (std::strcmp((*link)->name, name) == 0)
-           {
-            struct stringRouter *theRouter = *link;
-            *link = theRouter->next;
-            ReturnStringRouter(theEnv, theRouter);
-            return TRUE;
-           }
-        }
-      return FALSE;
+      struct stringRouter **link = LinkToStringRouter(theEnv, name);
+      struct stringRouter *theRouter = *link;
+      if (theRouter == nullptr) return FALSE;
+      *link = theRouter->next;
+      ReturnStringRouter(theEnv, theRouter);
+      return TRUE;
      }
   }
 

@@ -183,21 +183,12 @@ struct callFunctionItem *AddFunctionToCallList(void *theEnv, const char *name, i
 struct callFunctionItem *RemoveFunctionFromCallList(void *theEnv, const char *name,
                                                     struct callFunctionItem *head, int *found)
   {
-   struct callFunctionItem *previous = nullptr;
-
-   *found = FALSE;
-   for (struct callFunctionItem *item = head; item != nullptr; item = item->next)
-     {
-      if (std::strcmp(name, item->name) == 0)
-        {
-         *found = TRUE;
-         if (previous == nullptr) head = item->next;
-         else previous->next = item->next;
-         rtn_struct(theEnv, callFunctionItem, item);
-         return head;
-        }
-      previous = item;
-     }
+   struct callFunctionItem **link = LinkToNamedRecord(&head, &callFunctionItem::name, name);
+   struct callFunctionItem *item = *link;
+   *found = (item != nullptr);
+   if (item == nullptr) return head;
+   *link = item->next;
+   rtn_struct(theEnv, callFunctionItem, item);
    return head;
   }
 

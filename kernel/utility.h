@@ -7,6 +7,8 @@
  * hash; the yield hook.
  */
 
+#include <cstring>
+
 #include "envrnmnt.h"
 
 struct callFunctionItem
@@ -39,6 +41,18 @@ inline struct utilityData *UtilityData(void *theEnv)
 
 #define COUNT_INCREMENT 1000
 #define SIZE_INCREMENT 10240
+
+/* Many records are kept in a list linked through next and found by a name
+   (hook entries, routers, open files, watch items, pattern parsers): the
+   link, starting at *list, that points to the first record whose name
+   field is name, or the list's final link, which points to none. */
+template <typename Record>
+inline Record **LinkToNamedRecord(Record **list, const char *Record::*nameField, const char *name)
+  {
+   while ((*list != nullptr) && (std::strcmp((*list)->*nameField, name) != 0))
+     { list = &(*list)->next; }
+   return list;
+  }
 
 void InitializeUtilityData(void *theEnv);
 void PeriodicCleanup(void *theEnv, intBool cleanupAllDepths, intBool useHeuristics);

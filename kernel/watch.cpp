@@ -7,6 +7,7 @@
 #include "extnfunc.h"
 #include "memalloc.h"
 #include "router.h"
+#include "utility.h"
 
 /* The router that swallows trace output while `clear` runs. */
 #define WATCH_ROUTER_PRIORITY 1000
@@ -27,9 +28,7 @@ static void DeallocateWatchData(void *theEnv)
 
 static struct watchItem *FindWatchItem(void *theEnv, const char *itemName)
   {
-   for (struct watchItem *item = WatchData(theEnv)->ListOfWatchItems; item != nullptr; item = item->next)
-     { if (std::strcmp(item->name, itemName) == 0) return item; }
-   return nullptr;
+   return *LinkToNamedRecord(&WatchData(theEnv)->ListOfWatchItems, &watchItem::name, itemName);
   }
 
 /* Items are kept in descending priority; a new one goes after the last
