@@ -131,13 +131,6 @@ void PlacePendingActivations(void *theEnv)
    data->PendingScannedTo = data->NextActivationTimetag;
   }
 
-/* Whether the time tag lies in [from, to), counted as the time tags wrap. */
-static bool TimetagBetween(std::uint32_t timetag, std::uint32_t from, std::uint32_t to)
-  { return (std::uint32_t) (timetag - from) < (std::uint32_t) (to - from); }
-
-static bool PlacementPending(struct agendaData *data, struct activation *theActivation)
-  { return TimetagBetween(theActivation->timetag, data->PendingFrom, data->NextActivationTimetag); }
-
 /* A firing's actions mostly take away much of what the agenda held and make
    new activations, so that most pending activations are removed before the
    run loop looks again. It therefore compares each pending one of the module
@@ -162,17 +155,6 @@ struct activation *FirstActivationToFire(void *theEnv, struct defruleModule *the
    if (firstPending == nullptr) return firstPlaced;
    if ((firstPlaced != nullptr) && ActivationComesBefore(theEnv, firstPlaced, firstPending)) return firstPlaced;
    return firstPending;
-  }
-
-static void UnlinkPendingActivation(struct agendaData *data, struct activation *theActivation)
-  {
-   if (theActivation->prev == nullptr) data->PendingFirst = theActivation->next;
-   else theActivation->prev->next = theActivation->next;
-   if (theActivation->next == nullptr) data->PendingLast = theActivation->prev;
-   else theActivation->next->prev = theActivation->prev;
-   theActivation->prev = nullptr;
-   theActivation->next = nullptr;
-   data->AgendaChanged = TRUE;
   }
 
 /* Most rules have no dynamic salience: their salience is read in line. */
@@ -301,14 +283,7 @@ void RemoveActivation(void *theEnv, void *vTheActivation, int updateAgenda, int 
         { TraceActivation(theEnv, "<== Activation ", theActivation); }
      }
 
-   if (updateLinks && (theActivation->basis != nullptr))
-     { ActivationSlot(theActivation->basis) = nullptr; }
-
-   VORTE_ASSERT(AgendaData(theEnv)->NumberOfActivations > 0);
-   AgendaData(theEnv)->NumberOfActivations--;
-   /* Empty agendas are in order. */
-   if (AgendaData(theEnv)->NumberOfActivations == 0) AgendaData(theEnv)->ChangedBases = FALSE;
-   rtn_struct(theEnv, activation, theActivation);
+   ReleaseActivation(theEnv, theActivation, updateLinks);
   }
 
 intBool DetachActivation(void *theEnv, void *vTheActivation)

@@ -122,6 +122,39 @@ struct activation *FirstActivationToFire(void *theEnv, struct defruleModule *the
 /* Adding and removing activations. */
 void AddActivation(void *theEnv, void *vTheRule, void *vBinds);
 void RemoveActivation(void *theEnv, void *vTheActivation, int updateAgenda, int updateLinks);
+
+/* Whether the time tag lies in [from, to), counted as the time tags wrap. */
+inline bool TimetagBetween(std::uint32_t timetag, std::uint32_t from, std::uint32_t to)
+  { return (std::uint32_t) (timetag - from) < (std::uint32_t) (to - from); }
+
+/* The activation waits among the pending ones. */
+inline bool PlacementPending(struct agendaData *data, struct activation *theActivation)
+  { return TimetagBetween(theActivation->timetag, data->PendingFrom, data->NextActivationTimetag); }
+
+inline void UnlinkPendingActivation(struct agendaData *data, struct activation *theActivation)
+  {
+   if (theActivation->prev == nullptr) data->PendingFirst = theActivation->next;
+   else theActivation->prev->next = theActivation->next;
+   if (theActivation->next == nullptr) data->PendingLast = theActivation->prev;
+   else theActivation->next->prev = theActivation->prev;
+   theActivation->prev = nullptr;
+   theActivation->next = nullptr;
+   data->AgendaChanged = TRUE;
+  }
+
+/* The last step of a removal, once the activation has left its agenda:
+   its basis forgets it (when updateLinks is set) and it is freed. */
+inline void ReleaseActivation(void *theEnv, struct activation *theActivation, int updateLinks)
+  {
+   struct agendaData *data = AgendaData(theEnv);
+   if (updateLinks && (theActivation->basis != nullptr)) ActivationSlot(theActivation->basis) = nullptr;
+
+   VORTE_ASSERT(data->NumberOfActivations > 0);
+   data->NumberOfActivations--;
+   /* Empty agendas are in order. */
+   if (data->NumberOfActivations == 0) data->ChangedBases = FALSE;
+   rtn_struct(theEnv, activation, theActivation);
+  }
 intBool DetachActivation(void *theEnv, void *vTheActivation);
 void ClearRuleFromAgenda(void *theEnv, void *vTheRule);
 intBool EnvDeleteActivation(void *theEnv, void *activationPtr);

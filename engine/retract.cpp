@@ -32,6 +32,22 @@ static void RemoveQueuedDrives(void *theEnv, Test matches)
 void DropQueuedDrive(void *theEnv, struct partialMatch *theMatch)
   { RemoveQueuedDrives(theEnv, [theMatch](struct partialMatch *queued) { return queued == theMatch; }); }
 
+/* RemoveActivation with the agenda updated, in line for the removal of
+   matches: most activations removed with their matches are pending ones of
+   rules whose activations are not watched, which only leave the pending
+   list. */
+static inline void RemoveMatchActivation(void *theEnv, struct activation *theActivation)
+  {
+   struct agendaData *data = AgendaData(theEnv);
+   if ((! PlacementPending(data, theActivation)) || theActivation->theRule->watchActivation)
+     {
+      RemoveActivation(theEnv, theActivation, TRUE, TRUE);
+      return;
+     }
+   UnlinkPendingActivation(data, theActivation);
+   ReleaseActivation(theEnv, theActivation, TRUE);
+  }
+
 /* A removed beta match, whose descendants are gone, loses its activation,
    its memory and its parents, then its logical support, and is freed. Its
    own links are cleared only when it waits on the garbage list, as the
@@ -49,7 +65,7 @@ void DropQueuedDrive(void *theEnv, struct partialMatch *theMatch)
    if (flags & PM_ACTIVATION_BIT)
      {
       struct activation *theActivation = (struct activation *) ActivationSlot(theMatch);
-      if (theActivation != nullptr) RemoveActivation(theEnv, theActivation, TRUE, TRUE);
+      if (theActivation != nullptr) RemoveMatchActivation(theEnv, theActivation);
      }
    DetachBetaPMFromNode(join, theMatch, (flags & PM_BLOCKED_BIT) ? TRUE : FALSE);
    if (theMatch->rightParent != nullptr) DetachBetaPMFromRight(theMatch);
