@@ -76,19 +76,6 @@ static void TraceActivation(void *theEnv, const char *prefix, struct activation 
    EnvPrintRouter(theEnv, WTRACE, "\n");
   }
 
-/* Placing can wait while every group keeps its strategy's order: not after
-   an activation was moved or given another salience, nor for lex and mea
-   after an entity took a new time tag under a basis. Depth and breadth do
-   not wait: a new activation goes at an end of its group, after one
-   comparison with that end, while both records are still in the cache. */
-static bool PlacementCanWait(struct agendaData *data)
-  {
-   if (data->UnorderedGroups) return false;
-   if ((data->Strategy == DEPTH_STRATEGY) || (data->Strategy == BREADTH_STRATEGY)) return false;
-   bool tagOrder = (data->Strategy == LEX_STRATEGY) || (data->Strategy == MEA_STRATEGY);
-   return ! (tagOrder && data->ChangedBases);
-  }
-
 /* A placement mostly goes to the group of the one before it, which stays
    on its agenda in that group until it is removed (which forgets it) or the
    groups are made anew (which does too). */
@@ -173,26 +160,13 @@ void AddActivation(void *theEnv, void *vTheRule, void *vBinds)
    VORTE_ASSERT(binds->activationf != 0);
    if (theRule->autoFocus) EnvFocus(theEnv, theRule->header.whichModule->theModule);
 
-   struct activation *newActivation = get_struct(theEnv, activation);
-   newActivation->theRule = theRule;
-   newActivation->basis = binds;
-   newActivation->timetag = data->NextActivationTimetag++;
-   newActivation->salience = ActivationSalience(theEnv, theRule);
-   newActivation->randomID = genrand();
-   newActivation->prev = nullptr;
-   newActivation->next = nullptr;
-   data->NumberOfActivations++;
-   ActivationSlot(binds) = newActivation;
-
+   struct activation *newActivation = MakeActivation(theEnv, theRule, binds, ActivationSalience(theEnv, theRule));
    if (theRule->watchActivation) TraceActivation(theEnv, "==> Activation ", newActivation);
 
    data->AgendaChanged = TRUE;
    if (PlacementCanWait(data))
      {
-      newActivation->prev = data->PendingLast;
-      if (data->PendingLast == nullptr) data->PendingFirst = newActivation;
-      else data->PendingLast->next = newActivation;
-      data->PendingLast = newActivation;
+      AppendPendingActivation(data, newActivation);
       return;
      }
 

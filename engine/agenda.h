@@ -17,6 +17,7 @@
 #include "evaluatn.h"
 #include "moduldef.h"
 #include "reteutil.h"
+#include "sysdep.h"
 
 struct defrule;
 struct defruleModule;
@@ -123,6 +124,34 @@ struct activation *FirstActivationToFire(void *theEnv, struct defruleModule *the
 void AddActivation(void *theEnv, void *vTheRule, void *vBinds);
 void RemoveActivation(void *theEnv, void *vTheActivation, int updateAgenda, int updateLinks);
 
+/* A new activation of the rule for the match, of this salience, with the
+   next activation time tag and a random number drawn; the match holds it.
+   It is on no agenda yet. */
+inline struct activation *MakeActivation(void *theEnv, struct defrule *theRule, struct partialMatch *binds,
+                                         int salience)
+  {
+   struct agendaData *data = AgendaData(theEnv);
+   struct activation *newActivation = get_struct(theEnv, activation);
+   newActivation->theRule = theRule;
+   newActivation->basis = binds;
+   newActivation->timetag = data->NextActivationTimetag++;
+   newActivation->salience = salience;
+   newActivation->randomID = genrand();
+   newActivation->prev = nullptr;
+   newActivation->next = nullptr;
+   data->NumberOfActivations++;
+   ActivationSlot(binds) = newActivation;
+   return newActivation;
+  }
+
+inline void AppendPendingActivation(struct agendaData *data, struct activation *newActivation)
+  {
+   newActivation->prev = data->PendingLast;
+   if (data->PendingLast == nullptr) data->PendingFirst = newActivation;
+   else data->PendingLast->next = newActivation;
+   data->PendingLast = newActivation;
+  }
+
 /* Whether the time tag lies in [from, to), counted as the time tags wrap. */
 inline bool TimetagBetween(std::uint32_t timetag, std::uint32_t from, std::uint32_t to)
   { return (std::uint32_t) (timetag - from) < (std::uint32_t) (to - from); }
@@ -155,6 +184,7 @@ inline void ReleaseActivation(void *theEnv, struct activation *theActivation, in
    if (data->NumberOfActivations == 0) data->ChangedBases = FALSE;
    rtn_struct(theEnv, activation, theActivation);
   }
+
 intBool DetachActivation(void *theEnv, void *vTheActivation);
 void ClearRuleFromAgenda(void *theEnv, void *vTheRule);
 intBool EnvDeleteActivation(void *theEnv, void *activationPtr);

@@ -18,6 +18,19 @@
 
 #define DEFAULT_STRATEGY DEPTH_STRATEGY
 
+/* Placing can wait while every group keeps its strategy's order: not after
+   an activation was moved or given another salience, nor for lex and mea
+   after an entity took a new time tag under a basis. Depth and breadth do
+   not wait: a new activation goes at an end of its group, after one
+   comparison with that end, while both records are still in the cache. */
+inline bool PlacementCanWait(struct agendaData *data)
+  {
+   if (data->UnorderedGroups) return false;
+   if ((data->Strategy == DEPTH_STRATEGY) || (data->Strategy == BREADTH_STRATEGY)) return false;
+   bool tagOrder = (data->Strategy == LEX_STRATEGY) || (data->Strategy == MEA_STRATEGY);
+   return ! (tagOrder && data->ChangedBases);
+  }
+
 /* Inserts the activation into the agenda whose head is *whichAgenda, inside
    its salience group, and updates the group's ends. */
 void PlaceActivation(void *theEnv, struct activation **whichAgenda, struct activation *newActivation,
