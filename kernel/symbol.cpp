@@ -74,13 +74,6 @@ namespace
       integers share the index's cache lines; the others are mixed, since the
       index keeps a hash's low bits as they are and those of texts and
       floats vary little. */
-   std::uint64_t TextIndexHash(const char *text)
-     {
-      std::uint64_t h = 0xCBF29CE484222325ULL;
-      for (const char *p = text; *p != '\0'; p++) h = (h ^ (unsigned char) *p) * 0x100000001B3ULL;
-      return ChainIndexMix(0, h);
-     }
-
    std::uint64_t FloatIndexHash(double number)
      {
       std::uint64_t bits;
@@ -88,13 +81,13 @@ namespace
       return ChainIndexMix(0, bits);
      }
 
-   /* Bit maps can be long (a class's scope map has a bit for every
-      module, and each new module makes a new one for every class), so
-      they are hashed eight bytes at a step. */
-   std::uint64_t BitMapIndexHash(const char *bytes, unsigned size)
+   /* Texts and bit maps can be long (a string built by a loop of str-cat,
+      a class's scope map with a bit for every module, made anew as modules
+      are added), so they are hashed eight bytes at a step. */
+   std::uint64_t BytesIndexHash(const char *bytes, std::size_t size)
      {
       std::uint64_t h = 0xCBF29CE484222325ULL ^ size;
-      unsigned i = 0;
+      std::size_t i = 0;
       for ( ; i + sizeof(std::uint64_t) <= size; i += sizeof(std::uint64_t))
         {
          std::uint64_t word;
@@ -106,6 +99,9 @@ namespace
       return ChainIndexMix(0, h);
      }
 
+   std::uint64_t TextIndexHash(const char *text)
+     { return BytesIndexHash(text, std::strlen(text)); }
+
    struct nodeIndexHash
      {
       std::uint64_t operator()(const struct symbolHashNode *node) const
@@ -115,7 +111,7 @@ namespace
       std::uint64_t operator()(const struct integerHashNode *node) const
         { return (std::uint64_t) node->contents; }
       std::uint64_t operator()(const struct bitMapHashNode *node) const
-        { return BitMapIndexHash(node->contents, node->size); }
+        { return BytesIndexHash(node->contents, node->size); }
      };
 
    /* One kind's table with its index and size. */
@@ -505,7 +501,7 @@ void *AddBitMap(void *theEnv, const void *vTheBitMap, unsigned size)
       return nullptr;
      }
 
-   std::uint64_t hash = BitMapIndexHash(theBitMap, size);
+   std::uint64_t hash = BytesIndexHash(theBitMap, size);
    struct bitMapHashNode *found = FindBitMapNode(theEnv, theBitMap, size, hash);
    if (found != nullptr) return found;
 
@@ -524,10 +520,25 @@ void *AddBitMap(void *theEnv, const void *vTheBitMap, unsigned size)
    return node;
   }
 
+/* Four steps at a time, h * 127^4 plus each byte times its power of 127,
+   the same sum as one step a byte (the arithmetic wraps alike): the four
+   products of a group do not wait for one another, so a long text hashes
+   at a fraction of the time of the one chain of multiplications. */
 unsigned long HashSymbol(const char *word, unsigned long range)
   {
+   constexpr std::uint32_t power1 = 127u, power2 = power1 * power1, power3 = power2 * power1,
+                           power4 = power3 * power1;
+   auto value = [word](std::size_t i) { return (std::uint32_t) (int) (signed char) word[i]; };
+
+   std::size_t length = std::strlen(word);
    std::uint32_t h = 0;
-   for (const char *p = word; *p != '\0'; p++) h = HashStep(h, *p);
+   std::size_t i = 0;
+   for ( ; i + 4 <= length; i += 4)
+     {
+      h = (h * power4) + (value(i) * power3) + (value(i + 1) * power2) + (value(i + 2) * power1) +
+          value(i + 3);
+     }
+   for ( ; i < length; i++) h = HashStep(h, word[i]);
    return h % range;
   }
 

@@ -1,8 +1,9 @@
 # Programs of one large shape, each at two sizes ten times apart, to show
 # how the cost grows: a chain of modules, each importing all that the one
 # before exports (empty, or each defining a deftemplate); many classes in
-# one module; many classes seen from many new modules. The note checks the
-# count that the run printed last.
+# one module; many classes seen from many new modules; a string built by
+# str-cat, one character at a time. The note checks the count that the run
+# printed last.
 . "$BENCH_LIB"
 dir=$(mktemp -d)
 
@@ -55,5 +56,14 @@ done
 for m in 100 1000; do
   classes_then_modules 5000 "$m" > "$dir/classes-modules-$m.vtx"
   load_case classes-modules "$m" '(length$ (get-defmodule-list))'
+done
+for n in 10000 100000; do
+  cat > "$dir/str-cat-$n.bat" <<BAT
+(deffunction grow (?n) (bind ?s "") (loop-for-count ?n (bind ?s (str-cat ?s "x"))) ?s)
+(printout t "count " (str-length (grow $n)) crlf)
+(exit)
+BAT
+  measure str-cat "$n" "$dir" "str-cat-$n.bat" last_count
+  rm -f "$BENCH_OUT"
 done
 rm -rf "$dir"

@@ -58,6 +58,21 @@ TEST(AtomHashing, Vectors)
    for (const hashCase &c : cases) EXPECT_EQ(c.actual, c.expected) << c.what;
   }
 
+/* The text hash taken several bytes at a step is the one of a step a byte,
+   for every length up to past a few groups and for bytes above 127. */
+TEST(AtomHashing, TextHashOfEveryLengthIsTheOneOfAStepAByte)
+  {
+   std::string text;
+   for (int length = 0; length <= 40; length++)
+     {
+      std::uint32_t h = 0;
+      for (char c : text) h = (h * 127u) + (std::uint32_t) (int) (signed char) c;
+      EXPECT_EQ(HashSymbol(text.c_str(), SYMBOL_HASH_SIZE), h % SYMBOL_HASH_SIZE) << length;
+      EXPECT_EQ(HashSymbol(text.c_str(), 4294967291UL), h % 4294967291UL) << length;
+      text += (char) ((length % 3 == 0) ? 0xE9 - length : 'a' + length);
+     }
+  }
+
 TEST(AtomText, SearchAndCommonPrefix)
   {
    const char *text = "abcdef";
