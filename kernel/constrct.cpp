@@ -14,6 +14,7 @@
 #include "prntutil.h"
 #include "router.h"
 #include "sysdep.h"
+#include "utility.h"
 #include "watch.h"
 
 /*
@@ -124,30 +125,18 @@ struct construct *AddConstruct(void *theEnv, const char *name, const char *plura
 
 struct construct *FindConstruct(void *theEnv, const char *name)
   {
-   for (struct construct *currentPtr = ConstructData(theEnv)->ConstructList;
-        currentPtr != nullptr;
-        currentPtr = currentPtr->next)
-     {
-      if (std::strcmp(name, currentPtr->constructName) == 0) return currentPtr;
-     }
-   return nullptr;
+   return *LinkToNamedRecord(&ConstructData(theEnv)->ConstructList, &construct::constructName, name);
   }
 
 intBool RemoveConstruct(void *theEnv, const char *name)
   {
-   struct construct *lastPtr = nullptr;
-
-   for (struct construct *currentPtr = ConstructData(theEnv)->ConstructList;
-        currentPtr != nullptr;
-        lastPtr = currentPtr, currentPtr = currentPtr->next)
-     {
-      if (std::strcmp(name, currentPtr->constructName) != 0) continue;
-      if (lastPtr == nullptr) ConstructData(theEnv)->ConstructList = currentPtr->next;
-      else lastPtr->next = currentPtr->next;
-      rtn_struct(theEnv, construct, currentPtr);
-      return TRUE;
-     }
-   return FALSE;
+   struct construct **link =
+      LinkToNamedRecord(&ConstructData(theEnv)->ConstructList, &construct::constructName, name);
+   struct construct *theConstruct = *link;
+   if (theConstruct == nullptr) return FALSE;
+   *link = theConstruct->next;
+   rtn_struct(theEnv, construct, theConstruct);
+   return TRUE;
   }
 
 /*******************/
