@@ -198,6 +198,9 @@ namespace
       DATA_OBJECT result;
       struct profileFrameInfo profileFrame;
 
+      /* Firings do not nest: the run loop refuses to start again inside
+         one. */
+      VORTE_ASSERT((! basis->busy) && (! theRule->executing));
       ActivationSlot(basis) = nullptr;
       basis->busy = TRUE;
       data->JoinTestLeftMatch = basis;

@@ -116,6 +116,7 @@ namespace
                               size_t maximumPosition, int readWriteType)
      {
       if (FindStringRouter(theEnv, name) != nullptr) return FALSE;
+      VORTE_ASSERT((str != nullptr) || (maximumPosition == 0));
 
       struct stringRouter *newRouter = get_struct(theEnv, stringRouter);
       newRouter->name = CopyLogicalName(theEnv, name);

@@ -104,6 +104,8 @@ void CallDeffunction(void *theEnv, DEFFUNCTION *dptr, struct expr *args, DATA_OB
       DEFFUNCTION *previouslyExecuting = data->ExecutingDeffunction;
       data->ExecutingDeffunction = dptr;
       RunDeffunctionBody(theEnv, dptr, result);
+      /* Calls made by the body have put their own frames back. */
+      VORTE_ASSERT((data->ExecutingDeffunction == dptr) && (dptr->executing > 0));
       dptr->executing--;
       PopProcParameters(theEnv);
       data->ExecutingDeffunction = previouslyExecuting;
