@@ -276,10 +276,21 @@ static struct fact *DesignatedFact(void *theEnv, const char *functionName)
   }
 
 /* The 0-based place of an override's slot: stored at rule compile time,
-   else found by name; -1 after reporting an unknown slot. */
+   else found by name; -1 after reporting an unknown slot. Overrides put
+   together at run time (funcall) may be any value: only a slot name or a
+   position within the template passes. */
 static int OverridePosition(void *theEnv, struct expr *theOverride, struct deftemplate *theDeftemplate)
   {
-   if (theOverride->type == INTEGER) return (int) ValueToLong(theOverride->value);
+   if ((theOverride->type == INTEGER) &&
+       (ValueToLong(theOverride->value) >= 0) &&
+       (ValueToLong(theOverride->value) < theDeftemplate->numberOfSlots))
+     { return (int) ValueToLong(theOverride->value); }
+   if (theOverride->type != SYMBOL)
+     {
+      SyntaxErrorMessage(theEnv, "duplicate/modify function");
+      SetEvaluationError(theEnv, TRUE);
+      return -1;
+     }
 
    int position = FindSlotPosition(theDeftemplate, (struct symbolHashNode *) theOverride->value);
    if (position == 0)
@@ -371,12 +382,16 @@ void DuplicateModifyCommand(void *theEnv, int retractIt, DATA_OBJECT_PTR returnV
    struct fact *oldFact = DesignatedFact(theEnv, functionName);
    if ((oldFact == nullptr) || oldFact->whichDeftemplate->implied) return;
 
+   /* A retracted fact has given up its values, so there is nothing to
+      copy: it designates no fact, as for the other fact functions. An
+      override may retract it too. */
+   if (oldFact->garbage) return;
    struct fact *newFact = StartCopy(theEnv, oldFact);
    for (struct expr *theOverride = GetNextArgument(GetFirstArgument());
         theOverride != nullptr;
         theOverride = GetNextArgument(theOverride))
      {
-      if (! ApplyOverride(theEnv, newFact, theOverride))
+      if ((! ApplyOverride(theEnv, newFact, theOverride)) || oldFact->garbage)
         {
          ReturnFact(theEnv, newFact);
          return;

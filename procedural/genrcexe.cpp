@@ -382,9 +382,15 @@ int NextMethodP(void *theEnv)
    return TRUE;
   }
 
+/* Only a method's query restriction has an argument under test; a call
+   reached by name elsewhere (funcall) answers FALSE. */
 void GetGenericCurrentArgument(void *theEnv, DATA_OBJECT_PTR result)
   {
    DATA_OBJECT *argument = DefgenericData(theEnv)->QueryArgument;
-   VORTE_ASSERT(argument != nullptr);
+   if (argument == nullptr)
+     {
+      SetResultFalse(theEnv, result);
+      return;
+     }
    CopyValueRange(result, argument);
   }

@@ -14,4 +14,5 @@
 (funcall find-all-instances TRUE C (sym-cat "(QDS)"))
 (sort make-instance 2 1)
 (send [x] print)
+(funcall "(gnrc-current-arg)")
 (exit)
