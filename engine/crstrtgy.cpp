@@ -10,17 +10,19 @@
 /* The outcome of comparing an existing activation with a new one. */
 enum Dominance { NEW_DOMINATES, EXISTING_DOMINATES, EQUALLY_DOMINANT };
 
-/* The time tags of a basis's entities in bind order, -1 for an empty bind. */
+/* The time tag of a bind's entity, -1 for an empty bind. */
+[[gnu::always_inline]] static inline long long BindTimeTag(const union genericMatch &bind)
+  {
+   const struct alphaMatch *theMatch = bind.theMatch;
+   const struct patternEntity *theEntity = (theMatch != nullptr) ? theMatch->matchingItem : nullptr;
+   return (theEntity != nullptr) ? (long long) theEntity->timeTag : -1;
+  }
+
+/* The time tags of a basis's entities in bind order. */
 [[gnu::always_inline]] static inline unsigned GatherTimeTags(struct partialMatch *binds, long long *tags)
   {
    unsigned count = binds->bcount;
-   const union genericMatch *theBinds = binds->binds;
-   for (unsigned i = 0; i < count; i++)
-     {
-      const struct alphaMatch *theMatch = theBinds[i].theMatch;
-      const struct patternEntity *theEntity = (theMatch != nullptr) ? theMatch->matchingItem : nullptr;
-      tags[i] = (theEntity != nullptr) ? (long long) theEntity->timeTag : -1;
-     }
+   for (unsigned i = 0; i < count; i++) tags[i] = BindTimeTag(binds->binds[i]);
    return count;
   }
 
@@ -79,26 +81,64 @@ static enum Dominance CompareSortedTags(const long long *existingTags, unsigned 
    ones), and that basis dominates. Tags equal at the same bind position are
    held by both and cancel out; then, unless both hold the largest tag left,
    it decides without sorting. Activations of one rule mostly differ in a
-   few binds only. */
+   few binds only. The contest takes the tags position by position. */
+struct tagContest
+  {
+   static constexpr long long NO_TAG = -2;
+   long long existingLargest = NO_TAG;
+   long long newLargest = NO_TAG;
+
+   void AtSamePosition(long long existingTag, long long newTag)
+     {
+      if (existingTag == newTag) return;
+      existingLargest = std::max(existingLargest, existingTag);
+      newLargest = std::max(newLargest, newTag);
+     }
+   void ExistingOnly(long long existingTag) { existingLargest = std::max(existingLargest, existingTag); }
+   void NewOnly(long long newTag) { newLargest = std::max(newLargest, newTag); }
+
+   enum Dominance Outcome(const long long *existingTags, unsigned existingCount, const long long *newTags,
+                          unsigned newCount) const
+     {
+      if (newLargest > existingLargest) return NEW_DOMINATES;
+      if (newLargest < existingLargest) return EXISTING_DOMINATES;
+      if (newLargest == NO_TAG) return EQUALLY_DOMINANT;
+      return CompareBySorting(existingTags, existingCount, newTags, newCount);
+     }
+  };
+
 [[gnu::always_inline]] static inline enum Dominance CompareTimeTags(const long long *existingTags, unsigned existingCount,
                                       const long long *newTags, unsigned newCount)
   {
-   const long long NO_TAG = -2;
-   long long existingLargest = NO_TAG, newLargest = NO_TAG;
+   tagContest contest;
    unsigned shorter = std::min(existingCount, newCount);
+   for (unsigned i = 0; i < shorter; i++) contest.AtSamePosition(existingTags[i], newTags[i]);
+   for (unsigned i = shorter; i < existingCount; i++) contest.ExistingOnly(existingTags[i]);
+   for (unsigned i = shorter; i < newCount; i++) contest.NewOnly(newTags[i]);
+   return contest.Outcome(existingTags, existingCount, newTags, newCount);
+  }
+
+/* GatherTimeTags of a basis, contesting each tag with the existing ones as
+   it is gathered. */
+[[gnu::always_inline]] static inline tagContest GatherContestedTags(struct partialMatch *binds, long long *tags,
+                                                                   unsigned *count, const long long *existingTags,
+                                                                   unsigned existingCount)
+  {
+   tagContest contest;
+   *count = binds->bcount;
+   unsigned shorter = std::min(existingCount, *count);
    for (unsigned i = 0; i < shorter; i++)
      {
-      if (existingTags[i] == newTags[i]) continue;
-      existingLargest = std::max(existingLargest, existingTags[i]);
-      newLargest = std::max(newLargest, newTags[i]);
+      tags[i] = BindTimeTag(binds->binds[i]);
+      contest.AtSamePosition(existingTags[i], tags[i]);
      }
-   for (unsigned i = shorter; i < existingCount; i++) existingLargest = std::max(existingLargest, existingTags[i]);
-   for (unsigned i = shorter; i < newCount; i++) newLargest = std::max(newLargest, newTags[i]);
-
-   if (newLargest > existingLargest) return NEW_DOMINATES;
-   if (newLargest < existingLargest) return EXISTING_DOMINATES;
-   if (newLargest == NO_TAG) return EQUALLY_DOMINANT;
-   return CompareBySorting(existingTags, existingCount, newTags, newCount);
+   for (unsigned i = shorter; i < *count; i++)
+     {
+      tags[i] = BindTimeTag(binds->binds[i]);
+      contest.NewOnly(tags[i]);
+     }
+   for (unsigned i = shorter; i < existingCount; i++) contest.ExistingOnly(existingTags[i]);
+   return contest;
   }
 
 /* The new activation of one placement, with its basis's time tags gathered
@@ -159,10 +199,13 @@ static void KeepGatheredTags(struct agendaData *data, const struct placement &th
    the first binds' time tags (-1 for none): the new activation dominates
    when its tag is the larger and positive, or the existing one's is the
    larger and not positive, so that an empty first bind ranks above a first
-   entity with time tag 0. */
-[[gnu::always_inline]] static inline enum Dominance CompareGatheredTags(int strategy, const long long *existingTags, unsigned existingCount,
-                                          struct defrule *existingRule, const long long *newTags,
-                                          unsigned newCount, struct defrule *newRule)
+   entity with time tag 0. The comparison of the whole bases is asked of
+   timeTagOrder only when the first binds do not decide. */
+template <typename TimeTagOrder>
+[[gnu::always_inline]] static inline enum Dominance DecideDominance(int strategy, const long long *existingTags,
+                                                                   unsigned existingCount, struct defrule *existingRule,
+                                                                   const long long *newTags, unsigned newCount,
+                                                                   struct defrule *newRule, TimeTagOrder timeTagOrder)
   {
    if (strategy == MEA_STRATEGY)
      {
@@ -176,12 +219,22 @@ static void KeepGatheredTags(struct agendaData *data, const struct placement &th
         }
      }
 
-   enum Dominance outcome = CompareTimeTags(existingTags, existingCount, newTags, newCount);
+   enum Dominance outcome = timeTagOrder();
    if (outcome != EQUALLY_DOMINANT) return outcome;
 
    if (newRule->complexity > existingRule->complexity) return NEW_DOMINATES;
    if (newRule->complexity < existingRule->complexity) return EXISTING_DOMINATES;
    return EQUALLY_DOMINANT;
+  }
+
+[[gnu::always_inline]] static inline enum Dominance CompareGatheredTags(int strategy, const long long *existingTags,
+                                                                       unsigned existingCount,
+                                                                       struct defrule *existingRule,
+                                                                       const long long *newTags, unsigned newCount,
+                                                                       struct defrule *newRule)
+  {
+   return DecideDominance(strategy, existingTags, existingCount, existingRule, newTags, newCount, newRule,
+                          [=]() { return CompareTimeTags(existingTags, existingCount, newTags, newCount); });
   }
 
 static enum Dominance CompareActivations(int strategy, struct activation *existing,
@@ -374,8 +427,8 @@ intBool ActivationComesBefore(void *theEnv, struct activation *theActivation, st
   }
 
 /* Each activation is compared with the first so far. Under lex and mea the
-   tags of each are gathered once, and those of the first so far stay
-   gathered while it stays first. */
+   tags of each are gathered once, and contested with the first's as they
+   are; those of the first so far stay gathered while it stays first. */
 struct activation *FirstInStrategyOrder(void *theEnv, struct activation *list, struct defruleModule *theModuleItem)
   {
    int strategy = AgendaData(theEnv)->Strategy;
@@ -393,9 +446,11 @@ struct activation *FirstInStrategyOrder(void *theEnv, struct activation *list, s
         {
          if (! firstGathered) firstCount = GatherTimeTags(first->basis, firstTags);
          firstGathered = true;
-         unsigned count = GatherTimeTags(theActivation->basis, tags);
-         enum Dominance outcome = CompareGatheredTags(strategy, firstTags, firstCount, first->theRule, tags, count,
-                                                      theActivation->theRule);
+         unsigned count;
+         tagContest contest = GatherContestedTags(theActivation->basis, tags, &count, firstTags, firstCount);
+         enum Dominance outcome =
+            DecideDominance(strategy, firstTags, firstCount, first->theRule, tags, count, theActivation->theRule,
+                            [&]() { return contest.Outcome(firstTags, firstCount, tags, count); });
          if (ExistingComesFirst(outcome, first, theActivation)) continue;
          std::swap(firstTags, tags);
          firstCount = count;
