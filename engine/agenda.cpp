@@ -144,11 +144,18 @@ struct activation *FirstActivationToFire(void *theEnv, struct defruleModule *the
    return firstPending;
   }
 
-/* Most rules have no dynamic salience: their salience is read in line. */
+/* Most rules have no dynamic salience: their salience is read in line. A
+   dynamic salience that fails has been reported with its rule's name; as
+   after a join test that fails, the halt-execution flag stays set to stop
+   the command but the evaluation error is cleared, or the join tests that
+   the same change drives next would take it for their own and lose their
+   matches. */
 static int ActivationSalience(void *theEnv, struct defrule *theRule)
   {
    if (theRule->dynamicSalience == nullptr) return theRule->salience;
-   return EvaluateSalience(theEnv, theRule);
+   int salience = EvaluateSalience(theEnv, theRule);
+   SetEvaluationError(theEnv, FALSE);
+   return salience;
   }
 
 void AddActivation(void *theEnv, void *vTheRule, void *vBinds)
