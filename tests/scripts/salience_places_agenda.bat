@@ -1,0 +1,8 @@
+(deffunction f () (set-strategy lex) 1)
+(set-strategy lex)
+(defrule r (declare (salience (f))) (a ?x) => (printout t "fired " ?x crlf))
+(set-salience-evaluation when-activated)
+(assert (a 1))
+(assert (a 2))
+(run)
+(agenda)
