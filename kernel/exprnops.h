@@ -2,7 +2,13 @@
 #define VORTE_EXPRNOPS_H
 
 /*
- * Operations on linked expression trees.
+ * Operations on linked expression trees: a node's arguments hang from its
+ * argList, chained through nextArg. Nodes come one by one from the expr
+ * pool (GenConstant, CopyExpression), and a tree built from them goes back
+ * through ReturnExpression; ListToPacked lays a tree out in one block
+ * instead (the packed form in which constructs keep their expressions, see
+ * PackExpression). Also: measuring, comparing and printing trees, and
+ * joining two conditions into one and-call.
  */
 
 #include "expressn.h"

@@ -2,7 +2,12 @@
 #define VORTE_SCANNER_H
 
 /*
- * The scanner: characters read from a logical name become tokens.
+ * The scanner: characters read from a logical name become tokens. A token
+ * has its type, its value (an atom; punctuation and the end of input carry
+ * their symbols) and its print form, the text that GetToken saves in the
+ * pretty-print buffer (an instance name as three pieces, with its
+ * brackets). The text of the token being read grows in the scanner's own
+ * buffer, which is freed after each token.
  */
 
 #include "envrnmnt.h"
