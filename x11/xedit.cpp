@@ -32,7 +32,6 @@
 #include <X11/Xaw/AsciiText.h>
 #include <X11/Xaw/Dialog.h>
 #include <X11/Xaw/Form.h>
-#include <X11/Xaw/List.h>
 #include <X11/Xaw/MenuButton.h>
 #include <X11/Xaw/Paned.h>
 #include <X11/Xaw/SimpleMenu.h>
@@ -532,16 +531,7 @@ namespace
      }
 
    void EditorHelpSelect(Widget, XtPointer, XtPointer)
-     {
-      Widget help = CreateDialogShell("help");
-      Widget form = XtVaCreateManagedWidget("help_form", formWidgetClass, help,
-                                            XtNdefaultDistance, 0, nullptr);
-      Widget list = XtVaCreateManagedWidget("menu", listWidgetClass, form, XtNborderWidth, 0,
-                                            XtNdefaultColumns, 2, XtNforceColumns, True,
-                                            XtNlist, bindings, nullptr);
-      XtAddCallback(list, XtNcallback, CancelPopupSelect, form);
-      XtPopup(help, XtGrabNone);
-     }
+     { PopupLineList("help", "help_form", 2, bindings); }
 
    /********************************/
    /* The window                   */

@@ -191,17 +191,19 @@ void DestroyPopup(Widget shell)
    XtDestroyWidget(shell);
   }
 
-void AboutXVORTE(Widget, XtPointer, XtPointer)
+void PopupLineList(const char *shellName, const char *formName, int columns, const char *const *lines)
   {
-   Widget shell = CreateDialogShell("About XVORTE");
-   Widget form = XtVaCreateManagedWidget("about_form", formWidgetClass, shell,
-                                         XtNdefaultDistance, 0, nullptr);
+   Widget shell = CreateDialogShell(shellName);
+   Widget form = XtVaCreateManagedWidget(formName, formWidgetClass, shell, XtNdefaultDistance, 0, nullptr);
    Widget list = XtVaCreateManagedWidget("menu", listWidgetClass, form, XtNborderWidth, 0,
-                                         XtNdefaultColumns, 1, XtNforceColumns, True,
-                                         XtNlist, about_info, nullptr);
+                                         XtNdefaultColumns, columns, XtNforceColumns, True,
+                                         XtNlist, lines, nullptr);
    XtAddCallback(list, XtNcallback, CancelPopupSelect, form);
    XtPopup(shell, XtGrabNone);
   }
+
+void AboutXVORTE(Widget, XtPointer, XtPointer)
+  { PopupLineList("About XVORTE", "about_form", 1, about_info); }
 
 void CancelPopupSelect(Widget, XtPointer clientData, XtPointer)
   {

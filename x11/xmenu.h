@@ -38,5 +38,9 @@ void Confirm(const char *question, const confirmButton *buttons, int count);
 Widget CreateDialogShell(const char *name);
 /* Pops a popup down, ending its grab, and destroys it. */
 void DestroyPopup(Widget shell);
+/* A popup made on each use, shellName, whose form formName holds a list
+   "menu" of the lines (ended by none) in columns; a click on the list
+   destroys it. */
+void PopupLineList(const char *shellName, const char *formName, int columns, const char *const *lines);
 
 #endif
