@@ -52,3 +52,20 @@ compare_loads() {
   measure "$name-load" "$size" "$dir" source.bat "$note"
   measure "$name-bload" "$size" "$dir" image.bat "$note"
 }
+
+# fired OUTPUT: the rule firings that the statistics line of a run's output
+# gives, "?" without one.
+fired() { grep -o '^[0-9]* rules fired' "$1" | grep -o '^[0-9]*' || echo "?"; }
+
+# manners_note N OUTPUT: the firings of a Miss Manners run of N guests, and
+# whether every seat from 1 to N is printed once by print_results, after the
+# "done" line.
+manners_note() {
+  local n=$1 out=$2 seats
+  seats=$(sed -n '/Yes, we are done!!/,$p' "$out" | grep -E '^n[0-9]+ [0-9]+$' | awk '{print $2}' | sort -n | uniq | wc -l)
+  if [ "$seats" -eq "$n" ] && [ "$(grep -c '^n[0-9]* [0-9]*$' "$out")" -eq "$n" ]; then
+    echo "$(fired "$out") firings, all $n guests seated"
+  else
+    echo "$(fired "$out") firings, WRONG: $seats of $n seats"
+  fi
+}

@@ -12,20 +12,6 @@ shared=${VORTE_BENCH_DATA:-$top/../shared/bench}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-fired() { grep -o '^[0-9]* rules fired' "$1" | grep -o '^[0-9]*' || echo "?"; }
-
-# Every seat from 1 to N is printed once by print_results, after the
-# "done" line.
-manners_note() {
-  local n=$1 out=$2 seats
-  seats=$(sed -n '/Yes, we are done!!/,$p' "$out" | grep -E '^n[0-9]+ [0-9]+$' | awk '{print $2}' | sort -n | uniq | wc -l)
-  if [ "$seats" -eq "$n" ] && [ "$(grep -c '^n[0-9]* [0-9]*$' "$out")" -eq "$n" ]; then
-    echo "$(fired "$out") firings, all $n guests seated"
-  else
-    echo "$(fired "$out") firings, WRONG: $seats of $n seats"
-  fi
-}
-
 # Every junction but the two boundary ones is visited once; data16 has the
 # counts its description gives.
 waltz_note() {

@@ -16,8 +16,6 @@ exec 3>&-
 for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
 export DISPLAY=":$(head -1 "$work/display")"
 
-fired() { grep -o '^[0-9]* rules fired' "$1" | grep -o '^[0-9]*' || echo "?"; }
-
 # Runs one batch under vorte, then under xvorte; the second row's note
 # compares the two times (xvorte's includes connecting to the server and
 # building its windows, about a tenth of a second).
