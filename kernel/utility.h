@@ -2,9 +2,10 @@
 #define VORTE_UTILITY_H
 
 /*
- * Shared machinery: named, prioritised hook lists; the periodic garbage
- * collector with its thresholds and locks; growable-text helpers; the value
- * hash; the yield hook.
+ * Shared machinery: named, prioritised hook lists and the lookup of records
+ * by name in linked lists; the periodic garbage collector with its
+ * thresholds and locks; growable-text helpers; the value hash; the yield
+ * hook.
  */
 
 #include <cstring>
