@@ -43,12 +43,14 @@ namespace
      }
 
    /* An end of file on the terminal is not lasting: it is cleared so that
-      later reads wait for input again. */
+      later reads wait for input again. A failed read (of a file opened
+      only for writing) is cleared too, so that the close does not take it
+      for lost output: write failures are kept in the file's record. */
    int GetcFile(void *theEnv, const char *logicalName)
      {
       FILE *stream = FindFptr(theEnv, logicalName);
       int theChar = std::getc(stream);
-      if ((theChar == EOF) && (stream == stdin)) std::clearerr(stdin);
+      if ((theChar == EOF) && ((stream == stdin) || std::ferror(stream))) std::clearerr(stream);
       return theChar;
      }
 
