@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "bload.h"
 #include "classcom.h"
@@ -126,10 +127,28 @@ SLOT_NAME *AddSlotName(void *theEnv, struct symbolHashNode *slotName, unsigned n
    return snp;
   }
 
+/* The lowest id that no entry holds. With N entries it is at most N, so a
+   walk that marks the ids below N + 1 finds it, instead of a walk through
+   every bucket for each id tried. */
 unsigned NewSlotNameID(void *theEnv)
   {
+   SLOT_NAME **table = DefclassData(theEnv)->SlotNameHashTable;
+   std::size_t entries = 0;
+   for (unsigned i = 0; i < SLOT_NAME_TABLE_HASH_SIZE; i++)
+     {
+      for (SLOT_NAME *snp = table[i]; snp != nullptr; snp = snp->nxt) entries++;
+     }
+   std::vector<bool> held(entries + 1, false);
+   for (unsigned i = 0; i < SLOT_NAME_TABLE_HASH_SIZE; i++)
+     {
+      for (SLOT_NAME *snp = table[i]; snp != nullptr; snp = snp->nxt)
+        {
+         if (snp->id <= entries) held[snp->id] = true;
+        }
+     }
    unsigned newid = 0;
-   while (SlotNameIDInUse(theEnv, newid)) newid++;
+   while (held[newid]) newid++;
+   VORTE_ASSERT(! SlotNameIDInUse(theEnv, newid));
    return newid;
   }
 

@@ -1,7 +1,8 @@
 # Programs of one large shape, each at two sizes ten times apart, to show
 # how the cost grows: a chain of modules, each importing all that the one
 # before exports (empty, or each defining a deftemplate); many classes in
-# one module; many classes seen from many new modules; a string built by
+# one module; many classes seen from many new modules; one class of many
+# slots; a string built by
 # str-cat, one character at a time. The note checks the count that the run
 # printed last.
 . "$BENCH_LIB"
@@ -56,6 +57,11 @@ done
 for m in 100 1000; do
   classes_then_modules 5000 "$m" > "$dir/classes-modules-$m.vtx"
   load_case classes-modules "$m" '(length$ (get-defmodule-list))'
+done
+for n in 1000 10000; do
+  { printf '(defclass C (is-a USER)'; for ((i = 1; i <= n; i++)); do printf ' (slot s%d)' "$i"; done
+    echo ')'; } > "$dir/class-slots-$n.vtx"
+  load_case class-slots "$n" '(length$ (class-slots C))'
 done
 for n in 10000 100000; do
   cat > "$dir/str-cat-$n.bat" <<BAT

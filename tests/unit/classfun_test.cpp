@@ -1,4 +1,5 @@
 #include <string>
+#include <utility>
 
 #include "fixture.h"
 
@@ -133,6 +134,22 @@ TEST_F(ClassTableTest, SlotNameIdsAreSharedAndReused)
    Run("(defclass C (is-a USER) (slot z))");
    EXPECT_EQ(FindSlotNameID(theEnv, (SYMBOL_HN *) EnvAddSymbol(theEnv, "z")), 2);
    EXPECT_EQ(FindIDSlotName(theEnv, 2), (SYMBOL_HN *) EnvAddSymbol(theEnv, "z"));
+  }
+
+/* A new slot name takes the lowest id no entry holds, also when the ids
+   held reach past the number of entries. */
+TEST_F(ClassTableTest, ANewSlotNameTakesTheLowestFreeId)
+  {
+   Run("(defclass A (is-a USER) (slot x) (slot y) (slot z))");
+   Run("(defclass B (is-a USER) (slot w))");
+   Run("(undefclass A)");
+   Run("(defclass C (is-a USER) (slot p))");
+   Run("(defclass D (is-a USER) (slot q) (slot r))");
+   Run("(defclass E (is-a USER) (slot s))");
+   const std::pair<const char *, short> ids[] =
+     { { "w", 5 }, { "p", 2 }, { "q", 3 }, { "r", 4 }, { "s", 6 }, { "x", -1 } };
+   for (const auto &[name, id] : ids)
+     { EXPECT_EQ(FindSlotNameID(theEnv, (SYMBOL_HN *) EnvAddSymbol(theEnv, name)), id) << name; }
   }
 
 TEST_F(ClassTableTest, TraversalIdsNestUpTo256)
