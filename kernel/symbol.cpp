@@ -195,14 +195,23 @@ namespace
 
    /* A node taken up again leaves the list and stays; an unreferenced node
       made deeper than the current evaluation is freed; the others wait.
-      A permanent node is never freed. */
+      A permanent node is never freed. The cells that an earlier removal at
+      this depth or a shallower one left are not walked again: none of them
+      can be freed yet, and a node among them that was taken up again
+      leaves the list at the next removal from a shallower depth (at the
+      latest the full one after the command). Without that, a long command
+      that leaves unreferenced atoms at its own depth (the print forms of
+      the numbers that load-instances reads) walks all of them at every
+      collection. */
    template <typename Node>
-   void RemoveEphemeralHashNodes(void *theEnv, struct ephemeron **list, size_t averageContentsSize)
+   void RemoveEphemeralHashNodes(void *theEnv, struct ephemeron **list, struct settledEphemerons *settled,
+                                 size_t averageContentsSize)
      {
       int currentDepth = EvaluationData(theEnv)->EvaluationDepth;
+      struct ephemeron *stop = (currentDepth >= settled->depth) ? settled->first : nullptr;
       struct ephemeron **link = list;
 
-      while (*link != nullptr)
+      while (*link != stop)
         {
          struct ephemeron *cell = *link;
          Node *node = (Node *) cell->associatedValue;
@@ -224,6 +233,7 @@ namespace
          UtilityData(theEnv)->EphemeralCount--;
          UtilityData(theEnv)->EphemeralBytes -= sizeof(Node) + sizeof(struct ephemeron) + averageContentsSize;
         }
+      *settled = { *list, currentDepth };
      }
 
    template <typename Node>
@@ -601,11 +611,13 @@ void RemoveEphemeralAtoms(void *theEnv)
   {
    struct symbolData *theData = SymbolData(theEnv);
    RemoveEphemeralHashNodes<struct symbolHashNode>(theEnv, &theData->EphemeralSymbolList,
-                                                   AVERAGE_STRING_SIZE);
-   RemoveEphemeralHashNodes<struct floatHashNode>(theEnv, &theData->EphemeralFloatList, 0);
-   RemoveEphemeralHashNodes<struct integerHashNode>(theEnv, &theData->EphemeralIntegerList, 0);
+                                                   &theData->SettledSymbols, AVERAGE_STRING_SIZE);
+   RemoveEphemeralHashNodes<struct floatHashNode>(theEnv, &theData->EphemeralFloatList,
+                                                  &theData->SettledFloats, 0);
+   RemoveEphemeralHashNodes<struct integerHashNode>(theEnv, &theData->EphemeralIntegerList,
+                                                    &theData->SettledIntegers, 0);
    RemoveEphemeralHashNodes<struct bitMapHashNode>(theEnv, &theData->EphemeralBitMapList,
-                                                   AVERAGE_BITMAP_SIZE);
+                                                   &theData->SettledBitMaps, AVERAGE_BITMAP_SIZE);
   }
 
 struct symbolHashNode **GetSymbolTable(void *theEnv)

@@ -107,6 +107,16 @@ struct symbolMatch
    struct symbolMatch *next;
   };
 
+/* The part of an ephemeral list that a removal left: every cell from the
+   first on holds a node whose depth is not above the depth of that removal,
+   so a removal at that depth or deeper cannot free any of them and stops
+   where they begin (cells are only ever pushed at the head). */
+struct settledEphemerons
+  {
+   struct ephemeron *first;
+   int depth;
+  };
+
 struct symbolData
   {
    struct symbolHashNode *TrueSymbol;
@@ -136,6 +146,10 @@ struct symbolData
    struct chainIndex<struct floatHashNode> FloatIndex;
    struct chainIndex<struct integerHashNode> IntegerIndex;
    struct chainIndex<struct bitMapHashNode> BitMapIndex;
+   struct settledEphemerons SettledSymbols;
+   struct settledEphemerons SettledFloats;
+   struct settledEphemerons SettledIntegers;
+   struct settledEphemerons SettledBitMaps;
   };
 
 inline struct symbolData *SymbolData(void *theEnv)

@@ -2,7 +2,7 @@
 # how the cost grows: a chain of modules, each importing all that the one
 # before exports (empty, or each defining a deftemplate); many classes in
 # one module; many classes seen from many new modules; one class of many
-# slots; a string built by
+# slots; load-instances of a file of N instances; a string built by
 # str-cat, one character at a time. The note checks the count that the run
 # printed last.
 . "$BENCH_LIB"
@@ -62,6 +62,22 @@ for n in 1000 10000; do
   { printf '(defclass C (is-a USER)'; for ((i = 1; i <= n; i++)); do printf ' (slot s%d)' "$i"; done
     echo ')'; } > "$dir/class-slots-$n.vtx"
   load_case class-slots "$n" '(length$ (class-slots C))'
+done
+for n in 10000 100000; do
+  cat > "$dir/save-instances-$n.bat" <<BAT
+(defclass C (is-a USER) (slot a))
+(loop-for-count (?i 1 $n) (make-instance of C (a ?i)))
+(save-instances instances-$n.txt)
+(exit)
+BAT
+  (cd "$dir" && "$VORTE" -f2 "save-instances-$n.bat" > /dev/null 2>&1)
+  cat > "$dir/load-instances-$n.bat" <<BAT
+(defclass C (is-a USER) (slot a))
+(printout t "count " (load-instances instances-$n.txt) crlf)
+(exit)
+BAT
+  measure load-instances "$n" "$dir" "load-instances-$n.bat" last_count
+  rm -f "$BENCH_OUT"
 done
 for n in 10000 100000; do
   cat > "$dir/str-cat-$n.bat" <<BAT

@@ -169,6 +169,39 @@ TEST_F(AtomTest, UnreferencedAtomsLiveUntilACollectionAtASmallerDepth)
    EXPECT_EQ(FindSymbolHN(theEnv, "qx-own-depth"), nullptr);
   }
 
+/* Atoms that a collection left at its depth are not freed by a later one
+   at that depth, which frees what was made deeper since; one taken up again
+   among them leaves the list once evaluation returns below them, and the
+   others go then. */
+TEST_F(AtomTest, AtomsLeftAtADepthWaitUntilEvaluationReturnsBelowThem)
+  {
+   SetDepth(2);
+   SYMBOL_HN *left = Symbol("qx-left");
+   SYMBOL_HN *kept = Symbol("qx-kept");
+   PeriodicCleanup(theEnv, FALSE, FALSE);
+   EXPECT_EQ(FindSymbolHN(theEnv, "qx-left"), left);
+
+   SetDepth(3);
+   Symbol("qx-made-deeper");
+   SetDepth(2);
+   IncrementSymbolCount(kept);
+   PeriodicCleanup(theEnv, FALSE, FALSE);
+   EXPECT_EQ(FindSymbolHN(theEnv, "qx-made-deeper"), nullptr);
+   EXPECT_EQ(FindSymbolHN(theEnv, "qx-left"), left);
+   EXPECT_EQ(FindSymbolHN(theEnv, "qx-kept"), kept);
+
+   SetDepth(1);
+   PeriodicCleanup(theEnv, FALSE, FALSE);
+   EXPECT_EQ(FindSymbolHN(theEnv, "qx-left"), nullptr);
+   EXPECT_EQ(FindSymbolHN(theEnv, "qx-kept"), kept);
+   EXPECT_FALSE(kept->markedEphemeral);
+
+   DecrementSymbolCount(theEnv, kept);
+   EXPECT_TRUE(kept->markedEphemeral);
+   PeriodicCleanup(theEnv, FALSE, FALSE);
+   EXPECT_EQ(FindSymbolHN(theEnv, "qx-kept"), nullptr);
+  }
+
 TEST_F(AtomTest, AtomTakenUpAgainLeavesTheListAndStays)
   {
    SYMBOL_HN *node = KeptSymbol("qx-reinstalled");
