@@ -4,7 +4,6 @@
 #include "cstrnchk.h"
 #include "cstrnops.h"
 #include "cstrnutl.h"
-#include "exprnops.h"
 #include "generate.h"
 #include "memalloc.h"
 #include "modulutl.h"

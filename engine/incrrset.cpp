@@ -5,7 +5,6 @@
 #include "drive.h"
 #include "engine.h"
 #include "pattern.h"
-#include "prntutil.h"
 #include "router.h"
 #include "ruledef.h"
 

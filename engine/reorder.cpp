@@ -1,6 +1,5 @@
 #include "reorder.h"
 
-#include "constrnt.h"
 #include "exprnops.h"
 #include "prntutil.h"
 #include "rulelhs.h"

@@ -12,7 +12,6 @@
 #include "memalloc.h"
 #include "moduldef.h"
 #include "pattern.h"
-#include "prntutil.h"
 
 namespace
   {

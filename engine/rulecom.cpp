@@ -11,7 +11,6 @@
 #include "extnfunc.h"
 #include "incrrset.h"
 #include "lgcldpnd.h"
-#include "prntutil.h"
 #include "router.h"
 #include "ruledef.h"
 

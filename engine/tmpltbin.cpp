@@ -2,13 +2,11 @@
 
 #include "bload.h"
 #include "bsave.h"
-#include "constrnt.h"
 #include "cstrcbin.h"
 #include "cstrccom.h"
 #include "cstrnbin.h"
 #include "exprnbin.h"
 #include "factbin.h"
-#include "factbld.h"
 #include "factmngr.h"
 #include "memalloc.h"
 #include "prntutil.h"

@@ -7,7 +7,6 @@
 
 #include "argacces.h"
 #include "evaluatn.h"
-#include "exprnops.h"
 #include "extnfunc.h"
 #include "memalloc.h"
 #include "router.h"

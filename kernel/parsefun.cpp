@@ -13,7 +13,6 @@
 #include "multifld.h"
 #include "pprint.h"
 #include "prcdrpsr.h"
-#include "prntutil.h"
 #include "router.h"
 #include "scanner.h"
 #include "strngrtr.h"

@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "argacces.h"
 #include "classcom.h"
 #include "classfun.h"
 #include "engine.h"

@@ -5,7 +5,6 @@
 #include "classini.h"
 #include "exprnbin.h"
 #include "expressn.h"
-#include "memalloc.h"
 #include "objrtbld.h"
 #include "objrtfnx.h"
 #include "objrtmch.h"

@@ -9,7 +9,6 @@
 #include "objrtbld.h"
 #include "objrtmch.h"
 #include "prntutil.h"
-#include "router.h"
 #include "symbol.h"
 
 /*****************************************/

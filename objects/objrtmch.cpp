@@ -8,7 +8,6 @@
 #include "classini.h"
 #include "drive.h"
 #include "engine.h"
-#include "exprnops.h"
 #include "insfun.h"
 #include "lgcldpnd.h"
 #include "memalloc.h"

@@ -7,7 +7,6 @@
 #include "exprnbin.h"
 #include "memalloc.h"
 #include "prccode.h"
-#include "prntutil.h"
 
 namespace
   {

@@ -5,7 +5,6 @@
 #include "classini.h"
 #include "constrct.h"
 #include "exprnops.h"
-#include "genrccom.h"
 #include "inscom.h"
 #include "insfun.h"
 #include "moduldef.h"

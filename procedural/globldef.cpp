@@ -5,7 +5,6 @@
 #include "globlbin.h"
 #include "globlcmp.h"
 #include "cstrccom.h"
-#include "exprnops.h"
 #include "globlbsc.h"
 #include "globlcom.h"
 #include "globlpsr.h"

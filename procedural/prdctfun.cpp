@@ -5,7 +5,6 @@
 #include "evaluatn.h"
 #include "expressn.h"
 #include "extnfunc.h"
-#include "multifld.h"
 
 void PredicateFunctionDefinitions(void *theEnv)
   {

@@ -5,7 +5,6 @@
 
 #include "argacces.h"
 #include "classcom.h"
-#include "classfun.h"
 #include "constrct.h"
 #include "dffnxfun.h"
 #include "evaluatn.h"
