@@ -167,13 +167,11 @@ void AddActivation(void *theEnv, void *vTheRule, void *vBinds)
    VORTE_ASSERT(binds->activationf != 0);
    if (theRule->autoFocus) EnvFocus(theEnv, theRule->header.whichModule->theModule);
 
-   /* The match holds its activation before a dynamic salience is evaluated,
-      so that a salience that refreshes the rule does not activate the match
-      again. A salience that read or reordered the agenda has placed the
-      pending activations, and the time tag taken before it then lies before
-      the pending ones: this activation must be placed now too. */
-   struct activation *newActivation = MakeActivation(theEnv, theRule, binds, theRule->salience);
-   newActivation->salience = ActivationSalience(theEnv, theRule);
+   /* A salience that read or reordered the agenda has placed the pending
+      activations, and the time tag taken before it then lies before the
+      pending ones: this activation must be placed now too. */
+   struct activation *newActivation =
+     MakeActivation(theEnv, theRule, binds, [theEnv, theRule] { return ActivationSalience(theEnv, theRule); });
    if (theRule->watchActivation) TraceActivation(theEnv, "==> Activation ", newActivation);
 
    data->AgendaChanged = TRUE;

@@ -124,23 +124,26 @@ struct activation *FirstActivationToFire(void *theEnv, struct defruleModule *the
 void AddActivation(void *theEnv, void *vTheRule, void *vBinds);
 void RemoveActivation(void *theEnv, void *vTheActivation, int updateAgenda, int updateLinks);
 
-/* A new activation of the rule for the match, of this salience, with the
-   next activation time tag and a random number drawn; the match holds it.
-   It is on no agenda yet. */
+/* A new activation of the rule for the match, with the next activation
+   time tag, the salience salienceOf gives and then a random number drawn;
+   the match holds it before the salience is evaluated, so that a salience
+   which refreshes the rule does not activate the match again. It is on no
+   agenda yet. */
+template <typename SalienceOf>
 inline struct activation *MakeActivation(void *theEnv, struct defrule *theRule, struct partialMatch *binds,
-                                         int salience)
+                                         SalienceOf salienceOf)
   {
    struct agendaData *data = AgendaData(theEnv);
    struct activation *newActivation = get_struct(theEnv, activation);
    newActivation->theRule = theRule;
    newActivation->basis = binds;
    newActivation->timetag = data->NextActivationTimetag++;
-   newActivation->salience = salience;
-   newActivation->randomID = genrand();
    newActivation->prev = nullptr;
    newActivation->next = nullptr;
    data->NumberOfActivations++;
    ActivationSlot(binds) = newActivation;
+   newActivation->salience = salienceOf();
+   newActivation->randomID = genrand();
    return newActivation;
   }
 

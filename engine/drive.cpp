@@ -128,7 +128,8 @@ static inline void ActivateRule(void *theEnv, struct defrule *theRule, struct pa
       return;
      }
    VORTE_ASSERT(theMatch->activationf != 0);
-   struct activation *newActivation = MakeActivation(theEnv, theRule, theMatch, theRule->salience);
+   struct activation *newActivation =
+     MakeActivation(theEnv, theRule, theMatch, [theRule] { return theRule->salience; });
    data->AgendaChanged = TRUE;
    AppendPendingActivation(data, newActivation);
   }
