@@ -355,9 +355,8 @@ struct expr *FactGenGetvar(void *theEnv, struct lhsParseNode *theNode)
    return theItem;
   }
 
-int FactReplaceGetvar(void *theEnv, struct expr *theItem, struct lhsParseNode *theNode, int side)
+int FactReplaceGetvar(void *theEnv, struct expr *theItem, struct lhsParseNode *theNode, int)
   {
-   (void) side;
    SetJNFetch(theEnv, theItem, theNode);
    return TRUE;
   }

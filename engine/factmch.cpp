@@ -351,9 +351,8 @@ void FactPatternMatch(void *theEnv, struct fact *theFact, struct factPatternNode
 /* Incremental reset.                    */
 /*****************************************/
 
-void MarkFactPatternForIncrementalReset(void *theEnv, struct patternNodeHeader *theHeader, int value)
+void MarkFactPatternForIncrementalReset(void *, struct patternNodeHeader *theHeader, int value)
   {
-   (void) theEnv;
    struct factPatternNode *patternPtr = (struct factPatternNode *) theHeader;
    if (! patternPtr->header.initialize) return;
 
