@@ -548,6 +548,29 @@ static intBool FindMultiImportConflict(void *theEnv, struct defmodule *theModule
    return TRUE;
   }
 
+/* Whether, with a construct of the name about to be defined in matchModule,
+   the search from the module finds more than one. */
+static intBool SeesNameTwice(void *theEnv, struct defmodule *theModule, const char *constructName,
+                             const char *findName, struct defmodule *matchModule)
+  {
+   int count;
+   EnvSetCurrentModule(theEnv, theModule);
+   FindImportedConstruct(theEnv, constructName, nullptr, findName, &count, TRUE, matchModule);
+   return (count > 1);
+  }
+
+static intBool SomeModuleSeesNameTwice(void *theEnv, const char *constructName, const char *findName,
+                                       struct defmodule *matchModule)
+  {
+   for (struct defmodule *theModule = EnvGetNextDefmodule(theEnv, nullptr);
+        theModule != nullptr;
+        theModule = EnvGetNextDefmodule(theEnv, theModule))
+     {
+      if (SeesNameTwice(theEnv, theModule, constructName, findName, matchModule)) return TRUE;
+     }
+   return FALSE;
+  }
+
 int FindImportExportConflict(void *theEnv, const char *constructName, struct defmodule *matchModule,
                              const char *findName)
   {
@@ -563,17 +586,21 @@ int FindImportExportConflict(void *theEnv, const char *constructName, struct def
    struct construct *constructClass = FindConstruct(theEnv, constructName);
    if ((constructClass == nullptr) || (constructClass->findFunction == nullptr)) return FALSE;
 
-   intBool conflict = FALSE;
+   /* No search enters a module that exports nothing, so the new construct
+      is found from its own module alone; and no module other than MAIN
+      sees a name twice already (see ImportsFromOneCheckedModule). Those
+      two answer for all: many modules that each define their own construct
+      of one name are so checked in a step each. */
+   intBool conflict;
    SaveCurrentModule(theEnv);
-   for (struct defmodule *theModule = EnvGetNextDefmodule(theEnv, nullptr);
-        (theModule != nullptr) && (! conflict);
-        theModule = EnvGetNextDefmodule(theEnv, theModule))
+   if ((matchModule != nullptr) && (matchModule->exportList == nullptr))
      {
-      int count;
-      EnvSetCurrentModule(theEnv, theModule);
-      FindImportedConstruct(theEnv, constructName, nullptr, findName, &count, TRUE, matchModule);
-      conflict = (count > 1);
+      struct defmodule *mainModule = EnvGetNextDefmodule(theEnv, nullptr);
+      conflict = SeesNameTwice(theEnv, matchModule, constructName, findName, matchModule) ||
+                 SeesNameTwice(theEnv, mainModule, constructName, findName, matchModule);
+      VORTE_ASSERT(conflict == SomeModuleSeesNameTwice(theEnv, constructName, findName, matchModule));
      }
+   else conflict = SomeModuleSeesNameTwice(theEnv, constructName, findName, matchModule);
    RestoreCurrentModule(theEnv);
    return conflict;
   }

@@ -2,7 +2,9 @@
 # how the cost grows: a chain of modules, each importing all that the one
 # before exports (empty, or each defining a deftemplate); many classes in
 # one module; many classes seen from many new modules; one class of many
-# slots; load-instances of a file of N instances; a string built by
+# slots; N modules that import from MAIN and export nothing, each with a
+# rule whose action asserts a fact of one implied template; load-instances
+# of a file of N instances; a string built by
 # str-cat, one character at a time. The note checks the count that the run
 # printed last.
 . "$BENCH_LIB"
@@ -62,6 +64,14 @@ for n in 1000 10000; do
   { printf '(defclass C (is-a USER)'; for ((i = 1; i <= n; i++)); do printf ' (slot s%d)' "$i"; done
     echo ')'; } > "$dir/class-slots-$n.vtx"
   load_case class-slots "$n" '(length$ (class-slots C))'
+done
+for n in 1000 10000; do
+  { echo "(defmodule MAIN (export ?ALL))"; echo "(deftemplate go (slot n))"
+    for ((i = 1; i <= n; i++)); do
+      echo "(defmodule M$i (import MAIN ?ALL))"
+      echo "(defrule M$i::r$i (go (n $i)) => (assert (done $i)))"
+    done; } > "$dir/module-rules-$n.vtx"
+  load_case module-rules "$n" '(length$ (get-defrule-list *))'
 done
 for n in 10000 100000; do
   cat > "$dir/save-instances-$n.bat" <<BAT

@@ -284,6 +284,33 @@ TEST_F(ModuleImportTest, ANameMainSeesTwiceConflictsInAModuleImportingMain)
    EXPECT_EQ(EnvFindDefmodule(theEnv, "B"), nullptr);
   }
 
+/* Modules that export nothing may each define a thing of one name; one that
+   sees the name from elsewhere may not, and neither may any while MAIN sees
+   the name twice. */
+TEST_F(ModuleImportTest, NamesDefinedInModulesThatExportNothing)
+  {
+   Run("(defmodule A (export ?ALL))");
+   Run("(defthing t)");
+   Run("(defmodule D)");
+   EXPECT_EQ(Run("(defthing u)"), "");
+   Run("(defmodule E)");
+   EXPECT_EQ(Run("(defthing u)"), "");
+   Run("(defmodule F (import A ?ALL))");
+   EXPECT_EQ(Run("(defthing t)"),
+             "\n[CSTRCPSR3] Cannot define defthing t because of an import/export conflict.\n"
+             "\nERROR:\n(defthing F::t\n");
+
+   Run("(clear)");
+   Run("(defthing t)");
+   Run("(defmodule A (export ?ALL))");
+   Run("(defthing t)");
+   EXPECT_EQ(Run("(defmodule MAIN (import A ?ALL))"), "");
+   Run("(defmodule G)");
+   EXPECT_EQ(Run("(defthing t)"),
+             "\n[CSTRCPSR3] Cannot define defthing t because of an import/export conflict.\n"
+             "\nERROR:\n(defthing G::t\n");
+  }
+
 /* Along a chain of modules, each importing the one before, the last sees
    the first one's things, and neither a name it sees nor one defined in a
    module between can be defined again at its end. */
