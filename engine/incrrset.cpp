@@ -66,7 +66,9 @@ static void UnmarkNewPatterns(void *theEnv, struct defrule *tempRule)
 /* Only the new joins accept drives meanwhile: each is primed from the
    matches that already exist at its inputs, or, when an input is new, fed
    by the pattern networks, which drive the existing entities through the
-   marked pattern nodes. */
+   marked pattern nodes. Priming drives matches through the joins as a
+   change does, so the tests it evaluates may not assert, retract or delete
+   rules meanwhile: they would free the matches being primed. */
 void IncrementalReset(void *theEnv, struct defrule *tempRule)
   {
    struct engineData *data = EngineData(theEnv);
@@ -75,8 +77,11 @@ void IncrementalReset(void *theEnv, struct defrule *tempRule)
    MarkNewPatterns(theEnv, tempRule);
 
    data->IncrementalResetInProgress = TRUE;
+   int joinOperationInProgress = data->JoinOperationInProgress;
+   data->JoinOperationInProgress = TRUE;
    for (struct defrule *theDisjunct = tempRule; theDisjunct != nullptr; theDisjunct = theDisjunct->disjunct)
      { CheckForPrimableJoins(theEnv, theDisjunct); }
+   data->JoinOperationInProgress = joinOperationInProgress;
    for (struct patternParser *theParser = PatternData(theEnv)->PatternParserList;
         theParser != nullptr;
         theParser = theParser->next)

@@ -1,0 +1,7 @@
+(deftemplate a (slot x (default 0)))
+(assert (a (x 3)))
+(defrule r3 (a (x ?x)) =>)
+(defrule r6 (a (x ?x)) (test (progn (retract 0) TRUE)) =>)
+(defrule r7 (a (x ?x)) (test (progn (undefrule r7) TRUE)) =>)
+(facts)
+(agenda)
