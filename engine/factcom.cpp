@@ -501,9 +501,13 @@ intBool EnvLoadFacts(void *theEnv, const char *fileName)
       return FALSE;
      }
 
+   /* A fact's assertion may run a rule's test that loads facts or
+      constructs from another file meanwhile: the outer file is read on
+      when it ends. */
+   FILE *outerFile = GetFastLoad(theEnv);
    SetFastLoad(theEnv, filePtr);
    LoadFactsFromLogicalName(theEnv, (const char *) filePtr);
-   SetFastLoad(theEnv, nullptr);
+   SetFastLoad(theEnv, outerFile);
    GenClose(theEnv, filePtr);
    return GetEvaluationError(theEnv) ? FALSE : TRUE;
   }

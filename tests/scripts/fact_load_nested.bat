@@ -1,0 +1,5 @@
+(deftemplate a (slot x (default 0)))
+(deffunction f () (load-facts "inner.txt"))
+(defrule r (a (x ?x)) (test (progn (f) TRUE)) =>)
+(load-facts "outer.txt")
+(facts)
