@@ -509,7 +509,11 @@ namespace
          struct defclass *newClass = newClasses[i], *oldClass = existing->types[i];
          if (newClass == oldClass) continue;
          if (HasSuperclass(newClass, oldClass)) return HIGHER_PRECEDENCE;
-         if (HasSuperclass(oldClass, newClass)) return LOWER_PRECEDENCE;
+         /* Only a class with subclasses can be another's superclass; the
+            test saves reading the precedence list of every method's class
+            when a new class is compared with all of them. */
+         if ((newClass->directSubclasses.classCount > 0) && HasSuperclass(oldClass, newClass))
+           { return LOWER_PRECEDENCE; }
          differ = TRUE;
         }
       if (newClasses.size() < existing->tcnt) return HIGHER_PRECEDENCE;

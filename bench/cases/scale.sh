@@ -2,7 +2,8 @@
 # how the cost grows: a chain of modules, each importing all that the one
 # before exports (empty, or each defining a deftemplate); many classes in
 # one module; many classes seen from many new modules; one class of many
-# slots; N modules that import from MAIN and export nothing, each with a
+# slots; a generic function of N methods, each on a class of its own; N
+# modules that import from MAIN and export nothing, each with a
 # rule whose action asserts a fact of one implied template; load-instances
 # of a file of N instances; a string built by
 # str-cat, one character at a time. The note checks the count that the run
@@ -64,6 +65,11 @@ for n in 1000 10000; do
   { printf '(defclass C (is-a USER)'; for ((i = 1; i <= n; i++)); do printf ' (slot s%d)' "$i"; done
     echo ')'; } > "$dir/class-slots-$n.vtx"
   load_case class-slots "$n" '(length$ (class-slots C))'
+done
+for n in 2000 20000; do
+  { for ((i = 1; i <= n; i++)); do echo "(defclass G$i (is-a USER))"; done
+    for ((i = 1; i <= n; i++)); do echo "(defmethod gf ((?x G$i)) $i)"; done; } > "$dir/generic-methods-$n.vtx"
+  load_case generic-methods "$n" '(div (length$ (get-defmethod-list gf)) 2)'
 done
 for n in 1000 10000; do
   { echo "(defmodule MAIN (export ?ALL))"; echo "(deftemplate go (slot n))"

@@ -1,0 +1,7 @@
+(defclass A (is-a USER))
+(defclass B (is-a A))
+(defclass Y (is-a USER))
+(defmethod pick ((?x B Y)) b-or-y)
+(defmethod pick ((?x A)) a)
+(defmethod pick ((?x Y)) y)
+(list-defmethods pick)
