@@ -3,7 +3,6 @@
 #include <cstdlib>
 
 #include "agenda.h"
-#include "crstrtgy.h"
 #include "engine.h"
 #include "factrete.h"
 #include "lgcldpnd.h"
@@ -114,29 +113,9 @@ static inline void DriveToSuccessors(void *theEnv, struct partialMatch *theMatch
    NetworkAssertLeft(theEnv, theMatch, successor);
   }
 
-/* AddActivation, in line for every match that a rule's last join makes:
-   most rules have neither auto-focus, a dynamic salience nor watched
-   activations, and while placing can wait their activations only join the
-   pending ones. */
-static inline void ActivateRule(void *theEnv, struct defrule *theRule, struct partialMatch *theMatch)
-  {
-   struct agendaData *data = AgendaData(theEnv);
-   if (theRule->autoFocus || (theRule->dynamicSalience != nullptr) || theRule->watchActivation ||
-       (! PlacementCanWait(data)))
-     {
-      AddActivation(theEnv, theRule, theMatch);
-      return;
-     }
-   VORTE_ASSERT(theMatch->activationf != 0);
-   struct activation *newActivation =
-     MakeActivation(theEnv, theRule, theMatch, [theRule] { return theRule->salience; });
-   data->AgendaChanged = TRUE;
-   AppendPendingActivation(data, newActivation);
-  }
-
 static void ActivateIfTerminal(void *theEnv, struct partialMatch *theMatch, struct joinNode *join)
   {
-   if (join->ruleToActivate != nullptr) ActivateRule(theEnv, join->ruleToActivate, theMatch);
+   if (join->ruleToActivate != nullptr) AddActivation(theEnv, join->ruleToActivate, theMatch);
   }
 
 /********************/
