@@ -35,11 +35,12 @@ void DropQueuedDrive(void *theEnv, struct partialMatch *theMatch)
 /* RemoveActivation with the agenda updated, in line for the removal of
    matches: most activations removed with their matches are pending ones of
    rules whose activations are not watched, which only leave the pending
-   list. */
+   list. Under depth and breadth none is pending. */
 static inline void RemoveMatchActivation(void *theEnv, struct activation *theActivation)
   {
    struct agendaData *data = AgendaData(theEnv);
-   if ((! PlacementPending(data, theActivation)) || theActivation->theRule->watchActivation)
+   if ((data->PendingFirst == nullptr) || (! PlacementPending(data, theActivation)) ||
+       theActivation->theRule->watchActivation)
      {
       RemoveActivation(theEnv, theActivation, TRUE, TRUE);
       return;
