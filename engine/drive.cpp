@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "agenda.h"
+#include "crstrtgy.h"
 #include "engine.h"
 #include "factrete.h"
 #include "lgcldpnd.h"
@@ -113,9 +114,30 @@ static inline void DriveToSuccessors(void *theEnv, struct partialMatch *theMatch
    NetworkAssertLeft(theEnv, theMatch, successor);
   }
 
+/* AddActivation, in line for every match that a rule's last join makes:
+   most rules have neither auto-focus, a dynamic salience nor watched
+   activations, and while placing can wait their activations only join the
+   pending ones. Whether placing can wait is asked first: under depth and
+   breadth it cannot, and the activation is made by AddActivation. */
+static inline void ActivateRule(void *theEnv, struct defrule *theRule, struct partialMatch *theMatch)
+  {
+   struct agendaData *data = AgendaData(theEnv);
+   if ((! PlacementCanWait(data)) || theRule->autoFocus || (theRule->dynamicSalience != nullptr) ||
+       theRule->watchActivation)
+     {
+      AddActivation(theEnv, theRule, theMatch);
+      return;
+     }
+   VORTE_ASSERT(theMatch->activationf != 0);
+   struct activation *newActivation =
+     MakeActivation(theEnv, theRule, theMatch, [theRule] { return theRule->salience; });
+   data->AgendaChanged = TRUE;
+   AppendPendingActivation(data, newActivation);
+  }
+
 static void ActivateIfTerminal(void *theEnv, struct partialMatch *theMatch, struct joinNode *join)
   {
-   if (join->ruleToActivate != nullptr) AddActivation(theEnv, join->ruleToActivate, theMatch);
+   if (join->ruleToActivate != nullptr) ActivateRule(theEnv, join->ruleToActivate, theMatch);
   }
 
 /********************/
