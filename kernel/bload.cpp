@@ -276,6 +276,10 @@ intBool EnvBload(void *theEnv, const char *fileName)
   {
    struct bloadData *data = BloadData(theEnv);
 
+   /* An image is read through the one binary stream: a bload asked for
+      while another reads its file (by a delete handler that clearing the
+      environment for it runs) is refused, or it would close that file. */
+   if (SystemDependentData(theEnv)->BinaryFile != nullptr) return FALSE;
    if (! GenOpenReadBinary(theEnv, "bload", fileName)) return FALSE;
    StartBloadReading(theEnv);
    if (! TextFollows(theEnv, data->BinaryPrefixID))

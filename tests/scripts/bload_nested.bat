@@ -1,0 +1,7 @@
+(defclass A (is-a USER) (role concrete))
+(bsave "img.bin")
+(defmessage-handler A delete before () (printout t "nested " (bload "img.bin") crlf))
+(make-instance a of A)
+(bload "img.bin")
+(make-instance b of A)
+(instances)
