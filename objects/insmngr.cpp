@@ -249,6 +249,14 @@ namespace
       return bareName;
      }
 
+   /* [INSMNGR5]: an instance of the new one's name stays. */
+   void OldInstanceStaysError(void *theEnv, struct symbolHashNode *name)
+     {
+      PrintErrorIDFormatted(theEnv, "INSMNGR", 5, FALSE, "Unable to delete old instance %s.\n",
+                            ValueToString(name));
+      SetEvaluationError(theEnv, TRUE);
+     }
+
    /* Deletes the instance that a new one of the same name replaces; FALSE
       when it is still being made or its delete handler refused. */
    intBool ReplaceOldInstance(void *theEnv, struct instance *old)
@@ -277,9 +285,7 @@ namespace
       DecrementSymbolCount(theEnv, name);
 
       if (old->garbage) return TRUE;
-      PrintErrorIDFormatted(theEnv, "INSMNGR", 5, FALSE, "Unable to delete old instance %s.\n",
-                            ValueToString(name));
-      SetEvaluationError(theEnv, TRUE);
+      OldInstanceStaysError(theEnv, name);
       return FALSE;
      }
 
@@ -531,8 +537,14 @@ struct instance *BuildInstance(void *theEnv, struct symbolHashNode *iname, struc
    if (old != nullptr)
      {
       if (! ReplaceOldInstance(theEnv, old)) return nullptr;
-      /* The delete handlers may have changed the chain. */
-      InstanceLocationInfo(theEnv, cls, iname, &iprv, &hashTableIndex);
+      /* The delete handlers may have changed the chain, or made another
+         instance of the name (by a reset, say), which is not replaced in
+         turn: two instances would share the name. */
+      if (InstanceLocationInfo(theEnv, cls, iname, &iprv, &hashTableIndex) != nullptr)
+        {
+         OldInstanceStaysError(theEnv, iname);
+         return nullptr;
+        }
      }
 
    struct instance *ins = NewInstance(theEnv);

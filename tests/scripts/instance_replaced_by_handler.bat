@@ -1,0 +1,8 @@
+(defclass A (is-a USER) (role concrete) (slot x (create-accessor read-write) (default 0)))
+(defclass B (is-a A))
+(definstances di (i2 of B (x 2)))
+(defmessage-handler B delete after () (reset))
+(reset)
+(instances)
+(make-instance i2 of A (x 4))
+(instances)
