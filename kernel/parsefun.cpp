@@ -124,12 +124,54 @@ namespace
 
       struct expr *top = Function2Parse(theEnv, CHECK_SYNTAX_SOURCE, name);
       GetToken(theEnv, CHECK_SYNTAX_SOURCE, &theToken);
-      ClearParsedBindNames(theEnv);
       CloseStringSource(theEnv, CHECK_SYNTAX_SOURCE);
 
       if (top == nullptr) SetCapturedAnswer(theEnv, returnValue);
       else SetAnswerForEnding(theEnv, returnValue, &theToken);
       ReturnExpression(theEnv, top);
+     }
+
+   /* Checks the text of the open source; TRUE unless it passed. */
+   int CheckSourceSyntax(void *theEnv, struct dataObject *returnValue)
+     {
+      struct token theToken;
+
+      GetToken(theEnv, CHECK_SYNTAX_SOURCE, &theToken);
+      if (theToken.type != LEFT_PAREN)
+        {
+         CloseStringSource(theEnv, CHECK_SYNTAX_SOURCE);
+         SetResultSymbol(theEnv, returnValue, "MISSING-LEFT-PARENTHESIS");
+         return TRUE;
+        }
+
+      GetToken(theEnv, CHECK_SYNTAX_SOURCE, &theToken);
+      if (theToken.type != SYMBOL)
+        {
+         CloseStringSource(theEnv, CHECK_SYNTAX_SOURCE);
+         SetResultSymbol(theEnv, returnValue, "EXPECTED-SYMBOL-AFTER-LEFT-PARENTHESIS");
+         return TRUE;
+        }
+
+      /* A construct is checked with the state of construct parsing, which
+         a construct being parsed around this call holds: it cannot be
+         checked then, as a taken source cannot. */
+      const char *name = ValueToString(theToken.value);
+      intBool isConstruct = (FindConstruct(theEnv, name) != nullptr);
+      if (isConstruct && ConstructParseInProgress(theEnv))
+        {
+         CloseStringSource(theEnv, CHECK_SYNTAX_SOURCE);
+         return TRUE;
+        }
+
+      EnvAddRouter(theEnv, ERROR_CAPTURE_ROUTER, 40, FindErrorCapture, PrintErrorCapture,
+                   nullptr, nullptr, nullptr);
+
+      if (isConstruct) CheckConstructSyntax(theEnv, name, returnValue);
+      else CheckCallSyntax(theEnv, name, returnValue);
+
+      RemoveErrorCapture(theEnv);
+      return ((returnValue->type == SYMBOL) && (returnValue->value == EnvFalseSymbol(theEnv))) ? FALSE
+                                                                                             : TRUE;
      }
   }
 
@@ -155,38 +197,13 @@ void CheckSyntaxFunction(void *theEnv, struct dataObject *returnValue)
    DecrementSymbolCount(theEnv, theString);
   }
 
-/* TRUE unless the text passed (the answer is then the symbol FALSE). */
+/* TRUE unless the text passed (the answer is then the symbol FALSE). The
+   text is read aside from any construct being parsed around the call (from
+   a global's value, a default or a salience), whose pretty-print form would
+   otherwise take its tokens. */
 int CheckSyntax(void *theEnv, const char *theString, struct dataObject *returnValue)
   {
-   struct token theToken;
-
    SetResultTrue(theEnv, returnValue);
    if (! OpenStringSource(theEnv, CHECK_SYNTAX_SOURCE, theString, 0)) return TRUE;
-
-   GetToken(theEnv, CHECK_SYNTAX_SOURCE, &theToken);
-   if (theToken.type != LEFT_PAREN)
-     {
-      CloseStringSource(theEnv, CHECK_SYNTAX_SOURCE);
-      SetResultSymbol(theEnv, returnValue, "MISSING-LEFT-PARENTHESIS");
-      return TRUE;
-     }
-
-   GetToken(theEnv, CHECK_SYNTAX_SOURCE, &theToken);
-   if (theToken.type != SYMBOL)
-     {
-      CloseStringSource(theEnv, CHECK_SYNTAX_SOURCE);
-      SetResultSymbol(theEnv, returnValue, "EXPECTED-SYMBOL-AFTER-LEFT-PARENTHESIS");
-      return TRUE;
-     }
-
-   const char *name = ValueToString(theToken.value);
-   EnvAddRouter(theEnv, ERROR_CAPTURE_ROUTER, 40, FindErrorCapture, PrintErrorCapture,
-                nullptr, nullptr, nullptr);
-
-   if (FindConstruct(theEnv, name) != nullptr) CheckConstructSyntax(theEnv, name, returnValue);
-   else CheckCallSyntax(theEnv, name, returnValue);
-
-   RemoveErrorCapture(theEnv);
-   return ((returnValue->type == SYMBOL) && (returnValue->value == EnvFalseSymbol(theEnv))) ? FALSE
-                                                                                          : TRUE;
+   return ParseAsideFromConstruct(theEnv, [&]() { return CheckSourceSyntax(theEnv, returnValue); });
   }

@@ -10,6 +10,7 @@
 
 #include "envrnmnt.h"
 #include "constrnt.h"
+#include "pprint.h"
 #include "symbol.h"
 
 /* One name bound in the text being parsed; its 1-based position in the list
@@ -52,5 +53,25 @@ int SearchParsedBindNames(void *theEnv, struct symbolHashNode *name);
 int CountParsedBindNames(void *theEnv);
 void RemoveParsedBindName(void *theEnv, struct symbolHashNode *bname);
 struct constraintRecord *FindBindConstraints(void *theEnv, struct symbolHashNode *name);
+
+/* Runs parse() on a text read while a construct may be being parsed around
+   it (eval and check-syntax called from a global's value, a default or a
+   salience): the construct's pretty-print text gets none of the text's
+   tokens and its bind names are kept aside, so both come back untouched;
+   the names the text binds are dropped. Answers what parse() answers. */
+template <typename Parse> auto ParseAsideFromConstruct(void *theEnv, Parse parse)
+  {
+   int ppStatus = GetPPBufferStatus(theEnv);
+   SetPPBufferStatus(theEnv, FALSE);
+   struct BindInfo *oldBindList = GetParsedBindNames(theEnv);
+   SetParsedBindNames(theEnv, nullptr);
+
+   auto result = parse();
+
+   SetPPBufferStatus(theEnv, ppStatus);
+   ClearParsedBindNames(theEnv);
+   SetParsedBindNames(theEnv, oldBindList);
+   return result;
+  }
 
 #endif

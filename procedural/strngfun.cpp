@@ -148,24 +148,6 @@ namespace
       return (theToken->type == SYMBOL);
      }
 
-   /* Parses the one expression of the source without touching the
-      pretty-print buffer or the bind names of a construct being parsed
-      around this eval. */
-   struct expr *ParseEvalExpression(void *theEnv, const char *logicalName)
-     {
-      int ppStatus = GetPPBufferStatus(theEnv);
-      SetPPBufferStatus(theEnv, FALSE);
-      struct BindInfo *oldBindList = GetParsedBindNames(theEnv);
-      SetParsedBindNames(theEnv, nullptr);
-
-      struct expr *top = ParseAtomOrExpression(theEnv, logicalName, nullptr);
-
-      SetPPBufferStatus(theEnv, ppStatus);
-      ClearParsedBindNames(theEnv);
-      SetParsedBindNames(theEnv, oldBindList);
-      return top;
-     }
-
    /* TRUE after printing why the parsed expression cannot be evaluated
       here: a sequence expansion outside any call, or a local variable that
       eval has no frame for. */
@@ -472,7 +454,8 @@ static int EvalText(void *theEnv, const char *theString, DATA_OBJECT_PTR result)
       return FALSE;
      }
 
-   struct expr *top = ParseEvalExpression(theEnv, logicalName);
+   struct expr *top = ParseAsideFromConstruct(theEnv,
+                        [&]() { return ParseAtomOrExpression(theEnv, logicalName, nullptr); });
    if (top == nullptr) return AbandonEval(theEnv, logicalName, result);
    if (RefuseEvalExpression(theEnv, top))
      {
