@@ -60,7 +60,8 @@ static intBool SalienceValue(void *theEnv, struct expr *theExpression, const cha
    if (ConstantExpression(theExpression) || (! ConstructData(theEnv)->CheckSyntaxMode))
      {
       SetEvaluationError(theEnv, FALSE);
-      if (EvaluateExpression(theEnv, theExpression, salienceValue))
+      auto evaluate = [&]() { return EvaluateExpression(theEnv, theExpression, salienceValue); };
+      if (WithPPBufferClosed(theEnv, evaluate))
         {
          SalienceInformationError(theEnv, "defrule", ruleName);
          *error = TRUE;

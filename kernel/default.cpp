@@ -52,7 +52,7 @@ namespace
         {
          DATA_OBJECT theValue;
          SetEvaluationError(theEnv, FALSE);
-         EvaluateExpression(theEnv, tmp, &theValue);
+         WithPPBufferClosed(theEnv, [&]() { return EvaluateExpression(theEnv, tmp, &theValue); });
          intBool failed = GetEvaluationError(theEnv);
          if ((! failed) && (! multifield) && (theValue.type == MULTIFIELD))
            {

@@ -406,8 +406,11 @@ static intBool EvaluateStaticDefault(void *theEnv, SLOT_DESC *sd)
    intBool oldChecking =
       EnvSetDynamicConstraintChecking(theEnv, EnvGetStaticConstraintChecking(theEnv));
 
-   intBool valid = EvaluateAndStoreInDataObject(theEnv, (int) sd->multiple,
-                                                (struct expr *) sd->defaultValue, &temp, TRUE);
+   intBool valid = WithPPBufferClosed(theEnv, [&]()
+     {
+      return EvaluateAndStoreInDataObject(theEnv, (int) sd->multiple,
+                                          (struct expr *) sd->defaultValue, &temp, TRUE);
+     });
    if (valid) valid = ValidSlotValue(theEnv, &temp, sd, nullptr, "slot default value");
 
    EnvSetDynamicConstraintChecking(theEnv, oldChecking);

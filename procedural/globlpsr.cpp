@@ -99,7 +99,8 @@ static intBool GetVariableDefinition(void *theEnv, const char *readSource, int *
       SetEvaluationError(theEnv, FALSE);
       struct heldExpression hold;
       HoldExpression(theEnv, &hold, assignPtr);
-      intBool failed = EvaluateExpression(theEnv, assignPtr, &assignValue);
+      auto evaluate = [&]() { return EvaluateExpression(theEnv, assignPtr, &assignValue); };
+      intBool failed = WithPPBufferClosed(theEnv, evaluate);
       ReleaseHeldExpression(theEnv, &hold);
       if (failed)
         {

@@ -61,17 +61,15 @@ struct constraintRecord *FindBindConstraints(void *theEnv, struct symbolHashNode
    the names the text binds are dropped. Answers what parse() answers. */
 template <typename Parse> auto ParseAsideFromConstruct(void *theEnv, Parse parse)
   {
-   int ppStatus = GetPPBufferStatus(theEnv);
-   SetPPBufferStatus(theEnv, FALSE);
-   struct BindInfo *oldBindList = GetParsedBindNames(theEnv);
-   SetParsedBindNames(theEnv, nullptr);
-
-   auto result = parse();
-
-   SetPPBufferStatus(theEnv, ppStatus);
-   ClearParsedBindNames(theEnv);
-   SetParsedBindNames(theEnv, oldBindList);
-   return result;
+   return WithPPBufferClosed(theEnv, [&]()
+     {
+      struct BindInfo *oldBindList = GetParsedBindNames(theEnv);
+      SetParsedBindNames(theEnv, nullptr);
+      auto result = parse();
+      ClearParsedBindNames(theEnv);
+      SetParsedBindNames(theEnv, oldBindList);
+      return result;
+     });
   }
 
 #endif
