@@ -240,6 +240,55 @@ namespace
       dst->initializeInProgress = 0;
      }
 
+   /* Builds the copy of src named newName, stores the overrides and the
+      source's other local slots into it, and, for the message form, sends
+      it "init". None when the copy could not be made or filled (it is then
+      deleted and the evaluation error set). */
+   struct instance *MakeDuplicate(void *theEnv, struct instance *src,
+                                  struct symbolHashNode *newName, DATA_OBJECT *overrides,
+                                  intBool msgpass)
+     {
+      struct instanceData *data = InstanceData(theEnv);
+      int savedUseMessages = data->UseInstanceMessages;
+      data->UseInstanceMessages = msgpass;
+      struct instance *dst = BuildInstance(theEnv, newName, src->cls, TRUE);
+      data->UseInstanceMessages = savedUseMessages;
+      if (dst == nullptr) return nullptr;
+
+      dst->busy++;
+      if (! (StoreOverrides(theEnv, dst, overrides, msgpass, "duplicate-instance") &&
+             CopyLocalSlots(theEnv, src, dst, msgpass) && LiveInstance(theEnv, dst, "duplicate-instance")))
+        {
+         VORTE_ASSERT(dst->busy > 0);
+         dst->busy--;
+         QuashInstance(theEnv, dst);
+         SetEvaluationError(theEnv, TRUE);
+         return nullptr;
+        }
+
+      if (msgpass) SendCopyInit(theEnv, dst);
+      VORTE_ASSERT(dst->busy > 0);
+      dst->busy--;
+      return dst;
+     }
+
+   /* The handlers of USER that modify and duplicate run in USER's module,
+      from which a class of another module is out of scope; the put-,
+      create, delete and init messages the message forms send from there
+      go to an instance the caller could reach, so they are sent with the
+      instance's class module current. */
+   void EnterClassModule(void *theEnv, struct instance *ins, intBool msgpass)
+     {
+      if (! msgpass) return;
+      SaveCurrentModule(theEnv);
+      EnvSetCurrentModule(theEnv, ins->cls->header.whichModule->theModule);
+     }
+
+   void LeaveClassModule(void *theEnv, intBool msgpass)
+     {
+      if (msgpass) RestoreCurrentModule(theEnv);
+     }
+
    /* The bare names of two instance names are compared: a copy named
       "module::name" in the source's own module would replace the source. */
    intBool SameBareName(struct symbolHashNode *newName, struct symbolHashNode *name)
@@ -372,8 +421,11 @@ void ModifyMsgHandlerSupport(void *theEnv, DATA_OBJECT *result, int msgpass)
                               "external address"))
      { return; }
 
-   if (StoreOverrides(theEnv, ins, (DATA_OBJECT *) overridesArg->value, msgpass, "modify-instance"))
-     { SetResultTrue(theEnv, result); }
+   EnterClassModule(theEnv, ins, msgpass);
+   intBool stored = StoreOverrides(theEnv, ins, (DATA_OBJECT *) overridesArg->value, msgpass,
+                                   "modify-instance");
+   LeaveClassModule(theEnv, msgpass);
+   if (stored) SetResultTrue(theEnv, result);
   }
 
 void DuplicateMsgHandlerSupport(void *theEnv, DATA_OBJECT *result, int msgpass)
@@ -402,27 +454,11 @@ void DuplicateMsgHandlerSupport(void *theEnv, DATA_OBJECT *result, int msgpass)
       return;
      }
 
-   struct instanceData *data = InstanceData(theEnv);
-   int savedUseMessages = data->UseInstanceMessages;
-   data->UseInstanceMessages = msgpass;
-   struct instance *dst = BuildInstance(theEnv, newNameSymbol, src->cls, TRUE);
-   data->UseInstanceMessages = savedUseMessages;
+   EnterClassModule(theEnv, src, msgpass);
+   struct instance *dst = MakeDuplicate(theEnv, src, newNameSymbol,
+                                        (DATA_OBJECT *) overridesArg->value, msgpass);
+   LeaveClassModule(theEnv, msgpass);
    if (dst == nullptr) return;
-
-   dst->busy++;
-   if (! (StoreOverrides(theEnv, dst, (DATA_OBJECT *) overridesArg->value, msgpass, "duplicate-instance") &&
-          CopyLocalSlots(theEnv, src, dst, msgpass) && LiveInstance(theEnv, dst, "duplicate-instance")))
-     {
-      VORTE_ASSERT(dst->busy > 0);
-      dst->busy--;
-      QuashInstance(theEnv, dst);
-      SetEvaluationError(theEnv, TRUE);
-      return;
-     }
-
-   if (msgpass) SendCopyInit(theEnv, dst);
-   VORTE_ASSERT(dst->busy > 0);
-   dst->busy--;
    if (dst->garbage)
      {
       SetEvaluationError(theEnv, TRUE);
