@@ -164,11 +164,12 @@ namespace
       return PutSlotValue(theEnv, ins, sp, value, &answer, func);
      }
 
-   /* Stores the evaluated overrides into ins, each slot marked as set by
-      an override; FALSE at the first failure (the stores before it
-      stand). */
+   /* Stores the evaluated overrides into ins; FALSE at the first failure
+      (the stores before it stand). With markOverrides each stored slot is
+      marked as set by an override, so that a copy does not take the
+      source's value for it. */
    intBool StoreOverrides(void *theEnv, struct instance *ins, DATA_OBJECT *overrides,
-                          intBool msgpass, const char *func)
+                          intBool msgpass, intBool markOverrides, const char *func)
      {
       for (DATA_OBJECT *so = overrides; so != nullptr; so = so->next)
         {
@@ -184,7 +185,7 @@ namespace
          /* A put- handler that deleted the instance has released its
             slots; the next override, or the caller, reports it. */
          if (ins->garbage) continue;
-         sp->override = TRUE;
+         if (markOverrides) sp->override = TRUE;
         }
       return TRUE;
      }
@@ -256,7 +257,7 @@ namespace
       if (dst == nullptr) return nullptr;
 
       dst->busy++;
-      if (! (StoreOverrides(theEnv, dst, overrides, msgpass, "duplicate-instance") &&
+      if (! (StoreOverrides(theEnv, dst, overrides, msgpass, TRUE, "duplicate-instance") &&
              CopyLocalSlots(theEnv, src, dst, msgpass) && LiveInstance(theEnv, dst, "duplicate-instance")))
         {
          VORTE_ASSERT(dst->busy > 0);
@@ -267,6 +268,13 @@ namespace
         }
 
       if (msgpass) SendCopyInit(theEnv, dst);
+      /* The marks served the copying only: a later initialize-instance
+         must give every slot without an override its default again. */
+      if (! dst->garbage)
+        {
+         for (unsigned i = 0; i < dst->cls->instanceSlotCount; i++)
+           { dst->slotAddresses[i]->override = FALSE; }
+        }
       VORTE_ASSERT(dst->busy > 0);
       dst->busy--;
       return dst;
@@ -423,7 +431,7 @@ void ModifyMsgHandlerSupport(void *theEnv, DATA_OBJECT *result, int msgpass)
 
    EnterClassModule(theEnv, ins, msgpass);
    intBool stored = StoreOverrides(theEnv, ins, (DATA_OBJECT *) overridesArg->value, msgpass,
-                                   "modify-instance");
+                                   FALSE, "modify-instance");
    LeaveClassModule(theEnv, msgpass);
    if (stored) SetResultTrue(theEnv, result);
   }
