@@ -378,7 +378,12 @@ struct lhsParseNode *CreateInitialPattern(void *theEnv, struct patternParser *th
   }
 
 /* Puts an initial pattern in front of every negated or test CE that has
-   no positive pattern before it at its own nand depth. */
+   no positive pattern before it at its own nand depth within its own
+   group. The negated and test CEs that follow a pattern are covered by it
+   only up to the end of the not-group that holds the pattern (the CE whose
+   end depth is below the pattern's depth): a CE of the same depth in a
+   later group still needs a pattern of its own, since its join test
+   cannot be merged into a join of another group. */
 static intBool AddRemainingInitialPatterns(void *theEnv, struct lhsParseNode *theLHS,
                                            struct patternParser *defaultType)
   {
@@ -408,21 +413,25 @@ static intBool AddRemainingInitialPatterns(void *theEnv, struct lhsParseNode *th
          theLHS = tempNode;
         }
 
-      if ((! theLHS->negated) || (! theLHS->marked))
+      if (((! theLHS->negated) || (! theLHS->marked)) &&
+          (theLHS->endNandDepth >= theLHS->beginNandDepth))
         {
          for (struct lhsParseNode *trackNode = theLHS->bottom;
               trackNode != nullptr;
               trackNode = trackNode->bottom)
            {
-            if (trackNode->beginNandDepth != theLHS->beginNandDepth) continue;
-            if (trackNode->negated)
-              { trackNode->marked = TRUE; }
-            else if (trackNode->type == TEST_CE)
+            if (trackNode->beginNandDepth == theLHS->beginNandDepth)
               {
-               trackNode->marked = TRUE;
-               trackNode->patternType = theLHS->patternType;
+               if (trackNode->negated)
+                 { trackNode->marked = TRUE; }
+               else if (trackNode->type == TEST_CE)
+                 {
+                  trackNode->marked = TRUE;
+                  trackNode->patternType = theLHS->patternType;
+                 }
+               else break;
               }
-            else break;
+            if (trackNode->endNandDepth < theLHS->beginNandDepth) break;
            }
         }
 
@@ -494,15 +503,18 @@ static void PropagateIndexSlotPatternValues(struct lhsParseNode *theField, short
      }
   }
 
-struct lhsParseNode *AssignPatternIndices(struct lhsParseNode *theLHS, short startIndex)
+/* Numbers the CEs of the group at nand depth `depth` that starts with
+   theLHS, and returns the CE that ends the group. A CE that begins deeper
+   opens a group one level down, even when it begins deeper still (a group
+   whose first CE is itself a group): that inner group is numbered inside
+   the one-level-down group, which takes one index here. */
+static struct lhsParseNode *NumberNandGroup(struct lhsParseNode *theLHS, short startIndex, int depth)
   {
-   int depth = theLHS->beginNandDepth;
-
    while (theLHS != nullptr)
      {
       if (theLHS->beginNandDepth > depth)
         {
-         theLHS = AssignPatternIndices(theLHS, startIndex);
+         theLHS = NumberNandGroup(theLHS, startIndex, depth + 1);
          if (theLHS == nullptr) return nullptr;
          if (theLHS->endNandDepth < depth) return theLHS;
          startIndex++;
@@ -528,6 +540,9 @@ struct lhsParseNode *AssignPatternIndices(struct lhsParseNode *theLHS, short sta
 
    return nullptr;
   }
+
+struct lhsParseNode *AssignPatternIndices(struct lhsParseNode *theLHS, short startIndex)
+  { return NumberNandGroup(theLHS, startIndex, theLHS->beginNandDepth); }
 
 /* Numbers the CEs that the user wrote, from 1. */
 static void NumberUserCEs(struct lhsParseNode *disjunct)
