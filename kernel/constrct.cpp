@@ -6,6 +6,7 @@
 #include "argacces.h"
 #include "bload.h"
 #include "commline.h"
+#include "cstrcpsr.h"
 #include "evaluatn.h"
 #include "expressn.h"
 #include "extnfunc.h"
@@ -307,10 +308,15 @@ void EnvReset(void *theEnv)
   }
 
 /* Constructs that an evaluation still holds, or that a running reset
-   walks, would be freed under it; then every clear-ready hook is asked. */
+   walks, would be freed under it, and a construct being parsed (whose
+   global value, default or salience clears or loads an image) would be
+   put into the environment that replaced the one it was read in, its
+   module gone; then every clear-ready hook is asked. */
 intBool ClearReady(void *theEnv)
   {
-   if (HeldExpressionsNameConstructs(theEnv) || ConstructData(theEnv)->ResetInProgress) return FALSE;
+   if (HeldExpressionsNameConstructs(theEnv) || ConstructData(theEnv)->ResetInProgress ||
+       ConstructParseInProgress(theEnv))
+     { return FALSE; }
    for (struct callFunctionItem *item = ConstructData(theEnv)->ClearReadyFunctionList;
         item != nullptr;
         item = item->next)

@@ -1,0 +1,11 @@
+(defmodule M (export ?ALL))
+(defglobal M ?*x* = (progn (clear) 1))
+(defrule M::r (declare (salience (progn (clear) 5))) (a) =>)
+(bsave "img.bin")
+(deftemplate M::t (slot s (default (bload "img.bin"))))
+(list-defglobals *)
+(list-defrules *)
+(list-deftemplates *)
+?*x*
+(assert (t))
+(facts)
