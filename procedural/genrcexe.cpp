@@ -125,13 +125,16 @@ namespace
 
       if (rptr->query == nullptr) return TRUE;
 
+      /* Only the symbol FALSE refuses the argument: the evaluation error
+         flag may be left over from another method's test of the same call
+         (an instance name without an instance), and must not decide this
+         method, whose other restrictions would pass it all the same. */
       struct defgenericData *data = DefgenericData(theEnv);
       DATA_OBJECT *oldArgument = data->QueryArgument;
       data->QueryArgument = value;
       DATA_OBJECT answer;
-      intBool failed = EvaluateExpression(theEnv, rptr->query, &answer);
+      EvaluateExpression(theEnv, rptr->query, &answer);
       data->QueryArgument = oldArgument;
-      if (failed) return FALSE;
       return ((answer.type == SYMBOL) && (answer.value == EnvFalseSymbol(theEnv))) ? FALSE : TRUE;
      }
 

@@ -1,0 +1,8 @@
+(defmethod f ((?x INTEGER)) int)
+(defmethod f ((?x (neq ?current-argument 1))) (printout t "runs" crlf) any)
+(f abc)
+(f [nosuch])
+(preview-generic f [nosuch])
+(defmethod h ((?x INTEGER)) int)
+(defmethod h (?x) (printout t "runs" crlf) any)
+(h [nosuch])
