@@ -220,7 +220,12 @@ void GenObjectGetVar(void *theEnv, int joinReference, struct expr *theItem, stru
       return;
      }
 
-   if (IsSingleFieldNode(theNode) && ((theNode->multiFieldsBefore == 0) || (theNode->multiFieldsAfter == 0)))
+   /* Any item that is not a multifield one stands for one field: a
+      return-value term fetches the field it tests like a variable would.
+      Positioning it through the markers instead would miss a lone
+      multifield item before it, which the network tests as a
+      single-field item and which leaves no marker. */
+   if ((! IsMultifieldNode(theNode)) && ((theNode->multiFieldsBefore == 0) || (theNode->multiFieldsAfter == 0)))
      {
       struct ObjectMatchVar2 hack = { whichSlot, whichPattern, 0, 0, 0, 0 };
       if (theNode->multiFieldsBefore == 0)
