@@ -121,20 +121,25 @@ static struct expr *GenJNVariableComparison(void *theEnv, struct lhsParseNode *s
                           (*referringType->genGetJNValueFunction)(theEnv, referringNode));
   }
 
-static struct expr *GenPNConstant(void *theEnv, struct lhsParseNode *theField)
+/* The tests of a term compare the value of its field: the fetches below
+   are made for the field node (a single or multifield restriction, whose
+   kind says where its value lies among the multifield restrictions of its
+   slot), while the term gives the constant or call and the negation. */
+
+static struct expr *GenPNConstant(void *theEnv, struct lhsParseNode *theField, struct lhsParseNode *theTerm)
   {
-   if (theField->patternType->genPNConstantFunction != nullptr)
-     { return (*theField->patternType->genPNConstantFunction)(theEnv, theField); }
-   return GenEqualityCall(theEnv, theField, (*theField->patternType->genGetPNValueFunction)(theEnv, theField),
-                          GenConstant(theEnv, theField->type, theField->value));
+   if (theTerm->patternType->genPNConstantFunction != nullptr)
+     { return (*theTerm->patternType->genPNConstantFunction)(theEnv, theTerm); }
+   return GenEqualityCall(theEnv, theTerm, (*theTerm->patternType->genGetPNValueFunction)(theEnv, theField),
+                          GenConstant(theEnv, theTerm->type, theTerm->value));
   }
 
-static struct expr *GenJNConstant(void *theEnv, struct lhsParseNode *theField)
+static struct expr *GenJNConstant(void *theEnv, struct lhsParseNode *theField, struct lhsParseNode *theTerm)
   {
-   if (theField->patternType->genJNConstantFunction != nullptr)
-     { return (*theField->patternType->genJNConstantFunction)(theEnv, theField); }
-   return GenEqualityCall(theEnv, theField, (*theField->patternType->genGetJNValueFunction)(theEnv, theField),
-                          GenConstant(theEnv, theField->type, theField->value));
+   if (theTerm->patternType->genJNConstantFunction != nullptr)
+     { return (*theTerm->patternType->genJNConstantFunction)(theEnv, theTerm); }
+   return GenEqualityCall(theEnv, theTerm, (*theTerm->patternType->genGetJNValueFunction)(theEnv, theField),
+                          GenConstant(theEnv, theTerm->type, theTerm->value));
   }
 
 /* A ":" term: the call itself, negated by "not". */
@@ -150,50 +155,53 @@ static struct expr *GenColon(void *theEnv, struct lhsParseNode *theField, bool i
   }
 
 /* A "=" term: the field's value equals (or differs from) the call's. */
-static struct expr *GenEq(void *theEnv, struct lhsParseNode *theField, bool inPatternNetwork)
+static struct expr *GenEq(void *theEnv, struct lhsParseNode *theField, struct lhsParseNode *theTerm,
+                          bool inPatternNetwork)
   {
-   struct patternParser *theType = theField->patternType;
+   struct patternParser *theType = theTerm->patternType;
    if (inPatternNetwork)
      {
-      return GenEqualityCall(theEnv, theField, (*theType->genGetPNValueFunction)(theEnv, theField),
-                             GetfieldReplace(theEnv, theField->expression));
+      return GenEqualityCall(theEnv, theTerm, (*theType->genGetPNValueFunction)(theEnv, theField),
+                             GetfieldReplace(theEnv, theTerm->expression));
      }
-   return GenEqualityCall(theEnv, theField, (*theType->genGetJNValueFunction)(theEnv, theField),
-                          GetvarReplace(theEnv, theField->expression));
+   return GenEqualityCall(theEnv, theTerm, (*theType->genGetJNValueFunction)(theEnv, theField),
+                          GetvarReplace(theEnv, theTerm->expression));
   }
 
-/* The test of one term, in the pattern network or at the join. */
-static void ExtractFieldTest(void *theEnv, struct lhsParseNode *theField, bool testInPatternNetwork,
-                             struct expr **patternNetTest, struct expr **joinNetTest)
+/* The test of one term of a field, in the pattern network or at the
+   join. */
+static void ExtractFieldTest(void *theEnv, struct lhsParseNode *theField, struct lhsParseNode *theTerm,
+                             bool testInPatternNetwork, struct expr **patternNetTest, struct expr **joinNetTest)
   {
    *patternNetTest = nullptr;
    *joinNetTest = nullptr;
 
-   if (IsAtomType(theField->type))
+   if (IsAtomType(theTerm->type))
      {
-      if (testInPatternNetwork) *patternNetTest = GenPNConstant(theEnv, theField);
-      else *joinNetTest = GenJNConstant(theEnv, theField);
+      if (testInPatternNetwork) *patternNetTest = GenPNConstant(theEnv, theField, theTerm);
+      else *joinNetTest = GenJNConstant(theEnv, theField, theTerm);
      }
-   else if ((theField->type == PREDICATE_RESTRICTION) || (theField->type == RETURN_VALUE_RESTRICTION))
+   else if ((theTerm->type == PREDICATE_RESTRICTION) || (theTerm->type == RETURN_VALUE_RESTRICTION))
      {
-      bool inPattern = testInPatternNetwork && AllVariablesInExpression(theField->expression, theField->pattern);
-      struct expr *theTest = (theField->type == PREDICATE_RESTRICTION) ? GenColon(theEnv, theField, inPattern)
-                                                                        : GenEq(theEnv, theField, inPattern);
+      bool inPattern = testInPatternNetwork && AllVariablesInExpression(theTerm->expression, theTerm->pattern);
+      struct expr *theTest = (theTerm->type == PREDICATE_RESTRICTION) ? GenColon(theEnv, theTerm, inPattern)
+                                                                       : GenEq(theEnv, theField, theTerm, inPattern);
       if (inPattern) *patternNetTest = theTest;
       else *joinNetTest = theTest;
      }
-   else if (IsVariableType(theField->type))
+   else if (IsVariableType(theTerm->type))
      {
-      if (testInPatternNetwork && (theField->referringNode->pattern == theField->pattern))
-        { *patternNetTest = GenPNVariableComparison(theEnv, theField, theField->referringNode); }
+      if (testInPatternNetwork && (theTerm->referringNode->pattern == theTerm->pattern))
+        { *patternNetTest = GenPNVariableComparison(theEnv, theTerm, theTerm->referringNode); }
       else
-        { *joinNetTest = GenJNVariableComparison(theEnv, theField, theField->referringNode); }
+        { *joinNetTest = GenJNVariableComparison(theEnv, theTerm, theTerm->referringNode); }
      }
   }
 
-/* The conjunction of the tests of one alternative, per network. */
-static void ExtractAnds(void *theEnv, struct lhsParseNode *andField, bool testInPatternNetwork,
-                        struct expr **patternNetTest, struct expr **joinNetTest)
+/* The conjunction of the tests of one alternative of a field, per
+   network. */
+static void ExtractAnds(void *theEnv, struct lhsParseNode *theField, struct lhsParseNode *andField,
+                        bool testInPatternNetwork, struct expr **patternNetTest, struct expr **joinNetTest)
   {
    *patternNetTest = nullptr;
    *joinNetTest = nullptr;
@@ -202,7 +210,7 @@ static void ExtractAnds(void *theEnv, struct lhsParseNode *andField, bool testIn
      {
       struct expr *newPNTest;
       struct expr *newJNTest;
-      ExtractFieldTest(theEnv, andField, testInPatternNetwork, &newPNTest, &newJNTest);
+      ExtractFieldTest(theEnv, theField, andField, testInPatternNetwork, &newPNTest, &newJNTest);
       *patternNetTest = CombineExpressions(theEnv, *patternNetTest, newPNTest);
       *joinNetTest = CombineExpressions(theEnv, *joinNetTest, newJNTest);
      }
@@ -276,7 +284,7 @@ struct expr *FieldConversion(void *theEnv, struct lhsParseNode *theField, struct
      {
       struct expr *patternNetTest;
       struct expr *joinNetTest;
-      ExtractAnds(theEnv, alternative, testInPatternNetwork, &patternNetTest, &joinNetTest);
+      ExtractAnds(theEnv, theField, alternative, testInPatternNetwork, &patternNetTest, &joinNetTest);
 
       if (patternNetTest != nullptr)
         {

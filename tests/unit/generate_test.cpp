@@ -40,7 +40,12 @@ namespace
       /* Variables used in calls or alternatives are tested without
          hashing. */
       { "(a ?x) (b ?y&:(> ?y ?x)) =>", 2, "", "(> JN_VAR3(1,0,0,0,1,0) JN_VAR3(1,0,0,0,0,0))", "", "" },
-      { "(a ?x) (b ?y&red|?x) =>", 2, "", "(or (eq JN_VAR1(0,0,1,0,0) red) JN_CMP2(1,0,0,1,0,1,0,1,0))", "", "" },
+      { "(a ?x) (b ?y&red|?x) =>", 2, "", "(or (eq JN_VAR3(1,0,0,0,1,0) red) JN_CMP2(1,0,0,1,0,1,0,1,0))", "", "" },
+      /* The value that a "=" term or a constant at the join compares is
+         fetched as its field is: after a multifield, from the end. */
+      { "(data $? =(+ 1 2)) =>", 1, "(eq PN_VAR3(0,1,0,0,0) (+ 1 2))", "", "", "" },
+      { "(a ?x) (b $? =(+ ?x 1)) =>", 2, "", "(eq JN_VAR3(0,1,0,0,1,0) (+ JN_VAR3(1,0,0,0,0,0) 1))", "", "" },
+      { "(a ?x) (b $? ?y&red|?x) =>", 2, "", "(or (eq JN_VAR3(0,1,0,0,1,0) red) JN_CMP2(1,0,0,0,0,1,0,1,0))", "", "" },
       /* Two repeated variables: both hash chains newest first. */
       { "(a ?x ?y) (b ?y ?x) =>", 2, "",
         "(and JN_CMP2(1,0,0,1,0,1,0,1,1) JN_CMP2(1,0,0,1,1,1,0,1,0))",
