@@ -451,7 +451,10 @@ intBool DirectPutSlotValue(void *theEnv, struct instance *ins, struct instanceSl
    sp->override = ins->initializeInProgress;
    if (ins->cls->traceSlots) TraceSlotChange(theEnv, ins, sp);
    InstanceData(theEnv)->InstancesChanged = TRUE;
-   if (ins->cls->reactive && sd->reactive) ReportSlotChange(theEnv, ins, sp);
+   /* A shared slot belongs to every instance that inherits it: changed
+      through an instance of a non-reactive class, it still changes the
+      reactive instances that share it. */
+   if (sd->reactive && (ins->cls->reactive || sd->shared)) ReportSlotChange(theEnv, ins, sp);
    return TRUE;
   }
 
