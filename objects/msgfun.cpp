@@ -401,11 +401,16 @@ int CheckHandlerArgCount(void *theEnv)
 /* A function called from a deffunction or method that a handler called
    runs in another body than the handler's, so it is outside the
    handler. */
-intBool CheckCurrentMessage(void *theEnv, const char *func, int instanceRequired)
+intBool HandlerBodyRunning(void *theEnv)
   {
    HANDLER_LINK *active = MessageHandlerData(theEnv)->ActiveLink;
-   if ((active == nullptr) ||
-       (active->hnd->actions != ProceduralPrimitiveData(theEnv)->ActiveProcedureActions))
+   return ((active != nullptr) &&
+           (active->hnd->actions == ProceduralPrimitiveData(theEnv)->ActiveProcedureActions)) ? TRUE : FALSE;
+  }
+
+intBool CheckCurrentMessage(void *theEnv, const char *func, int instanceRequired)
+  {
+   if (! HandlerBodyRunning(theEnv))
      {
       PrintErrorIDFormatted(theEnv, "MSGFUN", 4, FALSE,
                             "%s may only be called from within message-handlers.\n", func);

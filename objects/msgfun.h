@@ -144,10 +144,14 @@ void NewSystemHandler(void *theEnv, const char *cname, const char *mname, const 
    answer TRUE when the check passes and report and set the evaluation
    error otherwise. CheckCurrentMessage passes only in the body of the
    running handler itself, and with instanceRequired only when self is a
-   live instance. */
+   live instance. HandlerBodyRunning tells whether the running handler's
+   own body is what the procedure evaluator runs now: a deffunction or a
+   method that the handler called runs outside it, in a frame of its own
+   whose first argument is no self. */
 unsigned HandlerType(void *theEnv, const char *func, const char *str);
 int CheckHandlerArgCount(void *theEnv);
 intBool CheckCurrentMessage(void *theEnv, const char *func, int instanceRequired);
+intBool HandlerBodyRunning(void *theEnv);
 
 /* Text forms. PrintHandler: name, type and " in class " with the class. */
 void PrintHandler(void *theEnv, const char *logName, HANDLER *theHandler, int crtn);

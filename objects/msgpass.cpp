@@ -525,8 +525,10 @@ void CallNextHandler(void *theEnv, DATA_OBJECT_PTR_ARG result)
 
 int NextHandlerAvailable(void *theEnv)
   {
+   /* Outside the handler's own body the current frame is not the message's
+      (its first argument is no self), so no handler can be passed on to. */
    struct messageHandlerData *data = MessageHandlerData(theEnv);
-   if (data->ActiveLink == nullptr) return FALSE;
+   if (! HandlerBodyRunning(theEnv)) return FALSE;
    switch (data->ActiveLink->hnd->type)
      {
       case MAROUND:
