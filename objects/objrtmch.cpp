@@ -519,11 +519,19 @@ static bool MatchesStayBehind(struct instance *ins, struct classBitMap *slotName
    return false;
   }
 
-static void ObjectModifyAction(void *theEnv, struct instance *ins, struct classBitMap *slotNameIDs)
+/* The first half of a modify: the instance takes the action's time tag
+   and loses the matches of patterns that restrict a changed slot. Done
+   twice before the second half, the second time changes nothing. */
+static void RetractModifiedMatches(void *theEnv, struct instance *ins, struct classBitMap *slotNameIDs)
   {
    if (MatchesStayBehind(ins, slotNameIDs)) BasisTimeTagsChanging(theEnv);
    ins->header.timeTag = ObjectReteData(theEnv)->ActionTimeTag;
    ObjectRetractAction(theEnv, ins, slotNameIDs);
+  }
+
+static void ObjectModifyAction(void *theEnv, struct instance *ins, struct classBitMap *slotNameIDs)
+  {
+   RetractModifiedMatches(theEnv, ins, slotNameIDs);
    MatchMarkedPatterns(theEnv, ins, slotNameIDs);
    ins->reteSynchronized = TRUE;
   }
@@ -643,9 +651,21 @@ static void QueueObjectMatchAction(void *theEnv, int type, struct instance *ins,
      }
   }
 
+/* Every queued modify takes back its stale matches before any queued
+   instance is matched again: a join test reads the slots as they are now,
+   so an instance whose change still waits in the queue must not be joined
+   through matches made from its old values. The queue cannot grow while
+   it is worked off (a join operation is in progress). */
 static void ProcessObjectMatchQueue(void *theEnv)
   {
    struct objectReteData *data = ObjectReteData(theEnv);
+   if (data->DelayMatching) return;
+   for (struct objectMatchAction *theAction = data->ActionQueue; theAction != nullptr;
+        theAction = theAction->nxt)
+     {
+      if (theAction->type == OBJECT_MODIFY)
+        { RetractModifiedMatches(theEnv, theAction->ins, theAction->slotNameIDs); }
+     }
    while ((data->ActionQueue != nullptr) && (! data->DelayMatching))
      {
       struct objectMatchAction *theAction = data->ActionQueue;
