@@ -152,12 +152,32 @@ namespace
 #endif
      }
 
+   /* A chunk of a huge page or more is obtained a huge page larger and
+      carved from the first huge page boundary after its head on. The
+      system's block seldom starts at a boundary, and the pages of a chunk
+      before its first boundary and after its last would be small ones:
+      most of a chunk of 2 or 4 MiB. The free lists scatter the blocks that
+      a join makes over all the chunks, and every small page among them
+      costs a page walk when its translation has left the TLB. The bytes
+      skipped before the boundary are never touched and take no memory. */
+   inline size_t ChunkRequestBytes(size_t carvable)
+     { return (carvable >= HugePageBytes) ? carvable + HugePageBytes : carvable; }
+
+   inline char *FirstCarvedByte(char *start, size_t carvable)
+     {
+      std::uintptr_t first = (std::uintptr_t) start + sizeof(struct memoryChunk);
+      if (carvable >= HugePageBytes) first = (first + HugePageBytes - 1) & ~(std::uintptr_t) (HugePageBytes - 1);
+      return (char *) first;
+     }
+
    /* Starts carving from a new chunk; FALSE when the system has none. The
       rest of the previous chunk, smaller than the block that did not fit,
-      stays unused. */
+      stays unused. Chunks double from FirstChunkBytes up to
+      LargestChunkBytes of carvable bytes. */
    intBool AddChunk(struct memoryData *theMemory)
      {
-      size_t size = (theMemory->NextChunkSize != 0) ? theMemory->NextChunkSize : FirstChunkBytes;
+      size_t carvable = (theMemory->NextChunkSize != 0) ? theMemory->NextChunkSize : FirstChunkBytes;
+      size_t size = ChunkRequestBytes(carvable);
       char *start = (char *) SystemAllocate(size);
       if (start == nullptr) return FALSE;
 
@@ -166,10 +186,10 @@ namespace
       chunk->size = size;
       chunk->carved = 0;
       theMemory->Chunks = chunk;
-      theMemory->ChunkFree = start + sizeof(struct memoryChunk);
+      theMemory->ChunkFree = FirstCarvedByte(start, carvable);
       theMemory->ChunkEnd = start + size;
-      theMemory->NextChunkSize = (size < LargestChunkBytes) ? 2 * size : size;
-      AdviseHugePages(start, size);
+      theMemory->NextChunkSize = (carvable < LargestChunkBytes) ? 2 * carvable : carvable;
+      AdviseHugePages(theMemory->ChunkFree, (size_t) (theMemory->ChunkEnd - theMemory->ChunkFree));
       PoisonBlock(theMemory->ChunkFree, (size_t) (theMemory->ChunkEnd - theMemory->ChunkFree));
       return TRUE;
      }

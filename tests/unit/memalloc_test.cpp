@@ -35,6 +35,33 @@ namespace
       return FALSE;
      }
 
+   /* The system blocks asked for while a ChunkWatch is in force, newest
+      last, each with its size. */
+   std::vector<std::pair<std::uintptr_t, size_t>> &SystemBlocksGiven()
+     {
+      static std::vector<std::pair<std::uintptr_t, size_t>> given;
+      return given;
+     }
+
+   void *NoteSystemBlock(size_t size)
+     {
+      void *block = std::malloc(size);
+      SystemBlocksGiven().push_back({ (std::uintptr_t) block, size });
+      return block;
+     }
+
+   class ChunkWatch
+     {
+      public:
+         ChunkWatch() : previous(SetSystemAllocator(NoteSystemBlock)) { SystemBlocksGiven().clear(); }
+         ~ChunkWatch() { SetSystemAllocator(previous); }
+         ChunkWatch(const ChunkWatch &) = delete;
+         ChunkWatch &operator=(const ChunkWatch &) = delete;
+
+      private:
+         SystemAllocatorFunction previous;
+     };
+
    /* Empties the pools so that every test starts from known free lists. */
    class MemoryTest : public EnvironmentTest
      {
@@ -242,6 +269,35 @@ TEST_F(MemoryTest, CarvedBlocksSpanTheFewestLinesAndShareNoByte)
    for (size_t i = 1; i < sorted.size(); i++)
      { EXPECT_LE(sorted[i - 1].first + sorted[i - 1].second, sorted[i].first); }
    for (const auto &[address, size] : blocks) rm(theEnv, (void *) address, size);
+  }
+
+/* A chunk of a huge page (2 MiB) or more is carved from a huge page
+   boundary on, so that all the pages its blocks lie in can be huge ones:
+   the first block taken after such a chunk was asked for starts at one,
+   inside the system block. */
+TEST_F(MemoryTest, BlocksOfChunksOfAHugePageOrMoreStartAtAHugePage)
+  {
+   const std::uintptr_t hugePage = 2 * 1024 * 1024;
+   std::vector<void *> blocks;
+   int chunksSeen = 0;
+     {
+      ChunkWatch watch;
+      while (chunksSeen < 2)
+        {
+         size_t requests = SystemBlocksGiven().size();
+         blocks.push_back(gm2(theEnv, 64));
+         ASSERT_LT(blocks.size(), 1000000u);
+         if (SystemBlocksGiven().size() == requests) continue;
+         ASSERT_EQ(SystemBlocksGiven().size(), requests + 1);
+         const auto &[start, size] = SystemBlocksGiven().back();
+         std::uintptr_t first = (std::uintptr_t) blocks.back();
+         EXPECT_TRUE((first >= start) && (first + 64 <= start + size));
+         if (size < hugePage) continue;
+         EXPECT_EQ(first % hugePage, 0u);
+         chunksSeen++;
+        }
+     }
+   for (void *block : blocks) rm(theEnv, block, 64);
   }
 
 #if defined(__SANITIZE_ADDRESS__)
