@@ -651,29 +651,44 @@ static void QueueObjectMatchAction(void *theEnv, int type, struct instance *ins,
      }
   }
 
-/* Every queued modify takes back its stale matches before any queued
-   instance is matched again: a join test reads the slots as they are now,
-   so an instance whose change still waits in the queue must not be joined
-   through matches made from its old values. The queue cannot grow while
-   it is worked off (a join operation is in progress). */
+static void PerformQueuedAction(void *theEnv, struct objectMatchAction *theAction)
+  {
+   PerformAction(theEnv, theAction->type, theAction->ins, theAction->slotNameIDs);
+   VORTE_ASSERT(theAction->ins->busy > 0);
+   theAction->ins->busy--;
+   ReturnObjectMatchAction(theEnv, theAction);
+  }
+
+/* Every queued retract, and the first half of every queued modify, is
+   performed before any queued instance is matched again: a join test
+   reads the slots as they are now, so an instance whose change still
+   waits in the queue (a modify that became a retract stays where the
+   modify was) must not be joined through matches made from its old
+   values. The queue cannot grow while it is worked off (a join operation
+   is in progress). */
 static void ProcessObjectMatchQueue(void *theEnv)
   {
    struct objectReteData *data = ObjectReteData(theEnv);
    if (data->DelayMatching) return;
-   for (struct objectMatchAction *theAction = data->ActionQueue; theAction != nullptr;
-        theAction = theAction->nxt)
+   struct objectMatchAction **link = &data->ActionQueue;
+   while (*link != nullptr)
      {
+      struct objectMatchAction *theAction = *link;
+      if (theAction->type == OBJECT_RETRACT)
+        {
+         *link = theAction->nxt;
+         PerformQueuedAction(theEnv, theAction);
+         continue;
+        }
       if (theAction->type == OBJECT_MODIFY)
         { RetractModifiedMatches(theEnv, theAction->ins, theAction->slotNameIDs); }
+      link = &theAction->nxt;
      }
    while ((data->ActionQueue != nullptr) && (! data->DelayMatching))
      {
       struct objectMatchAction *theAction = data->ActionQueue;
       data->ActionQueue = theAction->nxt;
-      PerformAction(theEnv, theAction->type, theAction->ins, theAction->slotNameIDs);
-      VORTE_ASSERT(theAction->ins->busy > 0);
-      theAction->ins->busy--;
-      ReturnObjectMatchAction(theEnv, theAction);
+      PerformQueuedAction(theEnv, theAction);
      }
   }
 

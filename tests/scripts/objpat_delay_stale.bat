@@ -8,4 +8,7 @@
 (agenda)
 (object-pattern-match-delay (send [x] put-k 1) (send [y] put-m 5 1))
 (agenda)
+(send [y] put-m 1 2 3)
+(object-pattern-match-delay (make-instance z of A (k 3)) (send [y] put-m 1) (send [y] delete))
+(agenda)
 (exit)
