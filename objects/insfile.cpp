@@ -274,6 +274,24 @@ namespace
       EnvPrintRouter(theEnv, logicalName, ")\n\n");
      }
 
+   /* A multifield slot saved with no fields is written as its bare name,
+      which an override of make-instance reads as "take the default"; in a
+      file it means the empty slot, so such an override gets an empty
+      value. */
+   void KeepEmptyMultifieldSlots(void *theEnv, struct expr *top)
+     {
+      struct defclass *cls = (struct defclass *) top->argList->nextArg->value;
+      struct FunctionDefinition *createEmpty = FindFunction(theEnv, "create$");
+      for (struct expr *slotName = top->argList->nextArg->nextArg; slotName != nullptr;
+           slotName = slotName->nextArg->nextArg)
+        {
+         struct expr *marker = slotName->nextArg;
+         int position = FindInstanceTemplateSlot(theEnv, cls, (struct symbolHashNode *) slotName->value);
+         if ((marker->argList == nullptr) && (position != -1) && cls->instanceTemplate[position]->multiple)
+           { marker->argList = GenConstant(theEnv, FUNCTION_CALL, createEmpty); }
+        }
+     }
+
    /* Reads instances from the logical name and makes each, with or without
       messages; stops at the first one that cannot be read or made. */
    long LoadInstancesFromLogicalName(void *theEnv, const char *ilog, intBool usemsgs)
@@ -295,6 +313,7 @@ namespace
            }
          struct expr *top = GenConstant(theEnv, FUNCTION_CALL, makeInstance);
          if (ParseSimpleInstance(theEnv, top, ilog) == nullptr) break;
+         KeepEmptyMultifieldSlots(theEnv, top);
 
          DATA_OBJECT temp;
          ExpressionInstall(theEnv, top);
