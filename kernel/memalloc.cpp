@@ -158,8 +158,11 @@ namespace
       before its first boundary and after its last would be small ones:
       most of a chunk of 2 or 4 MiB. The free lists scatter the blocks that
       a join makes over all the chunks, and every small page among them
-      costs a page walk when its translation has left the TLB. The bytes
-      skipped before the boundary are never touched and take no memory. */
+      costs a page walk when its translation has left the TLB. Carved from
+      a boundary on, the chunk's own size fills whole huge pages; what the
+      block holds beyond them, less than a huge page, is carved last, in
+      small pages. The bytes skipped before the boundary are never touched
+      and take no memory. */
    inline size_t ChunkRequestBytes(size_t carvable)
      { return (carvable >= HugePageBytes) ? carvable + HugePageBytes : carvable; }
 

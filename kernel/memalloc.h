@@ -125,9 +125,9 @@ void genmemcpy(char *destination, const char *source, unsigned long size);
  * 256 KiB, doubling up to 32 MiB, that it obtains from the allocator, so a
  * block costs neither a call nor a header, and pages are faulted a chunk at
  * a time (chunks, and blocks of 4 MiB and more, ask for transparent huge
- * pages; a chunk of 2 MiB or more is asked for 2 MiB larger, so that its
- * blocks are carved from huge page boundaries on and all its pages can be
- * huge ones). A block given back to the system waits for the next request of
+ * pages; a chunk of 2 MiB or more is asked for 2 MiB larger and carved
+ * from a huge page boundary on, so that as many bytes as the chunk's size
+ * are in huge pages). A block given back to the system waits for the next request of
  * its class; a chunk all of whose blocks wait so goes back to the system at
  * the end of EnvReleaseMem (but the one being carved), and the others go
  * back with the environment. Carved blocks keep malloc's promise for the
