@@ -209,16 +209,23 @@ unsigned DefclassWatchPrint(void *theEnv, const char *logName, int code, struct 
 /* Saving           */
 /********************/
 
-/* A class without text (a system class, or one defined while memory was
-   conserved) writes nothing; accessor handlers have no text either. */
+/* A class writes its text, then the text of each of its handlers
+   (accessor handlers have none). A system class has no text, but the
+   handlers a program gave it are that program's own: they are written, and
+   load back onto the class that every environment has. A class defined
+   while memory was conserved writes nothing: its handlers would name a
+   class the file does not define. */
 static void SaveDefclass(void *theEnv, struct constructHeader *theConstruct, void *userBuffer)
   {
    const char *logName = (const char *) userBuffer;
    char *ppForm = GetConstructPPForm(theEnv, theConstruct);
-   if (ppForm == nullptr) return;
+   if (ppForm != nullptr)
+     {
+      PrintInChunks(theEnv, logName, ppForm);
+      EnvPrintRouter(theEnv, logName, "\n");
+     }
+   else if (! ((struct defclass *) theConstruct)->system) return;
 
-   PrintInChunks(theEnv, logName, ppForm);
-   EnvPrintRouter(theEnv, logName, "\n");
    for (unsigned hnd = EnvGetNextDefmessageHandler(theEnv, theConstruct, 0); hnd != 0;
         hnd = EnvGetNextDefmessageHandler(theEnv, theConstruct, hnd))
      {
