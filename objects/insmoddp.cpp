@@ -136,7 +136,9 @@ namespace
 
    /* Stores one value into a slot: by the slot's put- message, or directly
       (a single value for a multifield slot becoming a one-field
-      multifield). FALSE when the store failed. */
+      multifield). An override written without values sends the put-
+      message no value, which asks for the default as the direct store of
+      the marker does. FALSE when the store failed. */
    intBool StoreSlotValue(void *theEnv, struct instance *ins, struct instanceSlot *sp,
                           DATA_OBJECT *value, intBool msgpass, const char *func)
      {
@@ -145,7 +147,8 @@ namespace
         {
          struct expr valueArg = { value->type, value->value, nullptr, nullptr };
          if (value->type == MULTIFIELD) valueArg.value = value;
-         DirectMessage(theEnv, sp->desc->overrideMessage, ins, &answer, &valueArg);
+         bool noValue = (value->value == ProceduralPrimitiveData(theEnv)->MissingArgumentValue);
+         DirectMessage(theEnv, sp->desc->overrideMessage, ins, &answer, noValue ? nullptr : &valueArg);
          if (EvaluationData(theEnv)->EvaluationError) return FALSE;
          return ((answer.type != SYMBOL) || (answer.value != EnvFalseSymbol(theEnv))) ? TRUE : FALSE;
         }

@@ -1,0 +1,8 @@
+(defclass C0 (is-a USER) (slot s (default 4)))
+(make-instance i of C0 (s 1))
+(message-modify-instance i (s))
+(send [i] get-s)
+(modify-instance i (s 1))
+(active-message-modify-instance i (s))
+(send [i] get-s)
+(exit)
