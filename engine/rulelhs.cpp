@@ -4,6 +4,7 @@
 #include <iterator>
 
 #include "constrct.h"
+#include "cstrcpsr.h"
 #include "evaluatn.h"
 #include "exprnops.h"
 #include "exprnpsr.h"
@@ -61,7 +62,7 @@ static intBool SalienceValue(void *theEnv, struct expr *theExpression, const cha
      {
       SetEvaluationError(theEnv, FALSE);
       auto evaluate = [&]() { return EvaluateExpression(theEnv, theExpression, salienceValue); };
-      if (WithPPBufferClosed(theEnv, evaluate))
+      if (EvaluateDuringConstructParse(theEnv, evaluate))
         {
          SalienceInformationError(theEnv, "defrule", ruleName);
          *error = TRUE;

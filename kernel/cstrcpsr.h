@@ -9,6 +9,8 @@
  */
 
 #include "envrnmnt.h"
+#include "moduldef.h"
+#include "pprint.h"
 #include "scanner.h"
 #include "symbol.h"
 
@@ -30,6 +32,20 @@ int ParseConstruct(void *theEnv, const char *name, const char *logicalName);
    the pretty-print buffer and their scratch state, so the construct under
    way would lose its text or go on with what the other one left there. */
 intBool ConstructParseInProgress(void *theEnv);
+
+/* Runs work(), code that a construct's parse evaluates (a global's value,
+   a static default, a salience), and answers what it answers. Tokens the
+   code reads from other sources stay out of the construct's text, and the
+   construct's module is made current again should the code have made
+   another current (set-current-module, or a function of another module),
+   so that the construct goes into the module it was read for. */
+template <typename Work> auto EvaluateDuringConstructParse(void *theEnv, Work work)
+  {
+   struct defmodule *parseModule = EnvGetCurrentModule(theEnv);
+   auto result = WithPPBufferClosed(theEnv, work);
+   if (EnvGetCurrentModule(theEnv) != parseModule) EnvSetCurrentModule(theEnv, parseModule);
+   return result;
+  }
 struct symbolHashNode *GetConstructNameAndComment(void *theEnv, const char *readSource,
                                                   struct token *inputToken,
                                                   const char *constructName,

@@ -7,6 +7,7 @@
 
 #include <cstring>
 
+#include "cstrcpsr.h"
 #include "cstrnchk.h"
 #include "cstrnutl.h"
 #include "evaluatn.h"
@@ -52,7 +53,8 @@ namespace
         {
          DATA_OBJECT theValue;
          SetEvaluationError(theEnv, FALSE);
-         WithPPBufferClosed(theEnv, [&]() { return EvaluateExpression(theEnv, tmp, &theValue); });
+         auto evaluate = [&]() { return EvaluateExpression(theEnv, tmp, &theValue); };
+         EvaluateDuringConstructParse(theEnv, evaluate);
          intBool failed = GetEvaluationError(theEnv);
          if ((! failed) && (! multifield) && (theValue.type == MULTIFIELD))
            {

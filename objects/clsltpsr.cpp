@@ -4,6 +4,7 @@
 
 #include "classini.h"
 #include "constrnt.h"
+#include "cstrcpsr.h"
 #include "cstrnchk.h"
 #include "cstrnpsr.h"
 #include "cstrnutl.h"
@@ -406,7 +407,7 @@ static intBool EvaluateStaticDefault(void *theEnv, SLOT_DESC *sd)
    intBool oldChecking =
       EnvSetDynamicConstraintChecking(theEnv, EnvGetStaticConstraintChecking(theEnv));
 
-   intBool valid = WithPPBufferClosed(theEnv, [&]()
+   intBool valid = EvaluateDuringConstructParse(theEnv, [&]()
      {
       return EvaluateAndStoreInDataObject(theEnv, (int) sd->multiple,
                                           (struct expr *) sd->defaultValue, &temp, TRUE);

@@ -100,7 +100,7 @@ static intBool GetVariableDefinition(void *theEnv, const char *readSource, int *
       struct heldExpression hold;
       HoldExpression(theEnv, &hold, assignPtr);
       auto evaluate = [&]() { return EvaluateExpression(theEnv, assignPtr, &assignValue); };
-      intBool failed = WithPPBufferClosed(theEnv, evaluate);
+      intBool failed = EvaluateDuringConstructParse(theEnv, evaluate);
       ReleaseHeldExpression(theEnv, &hold);
       if (failed)
         {

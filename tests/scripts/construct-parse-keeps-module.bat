@@ -1,0 +1,8 @@
+(defmodule Q)
+(defglobal Q ?*z* = (progn (set-current-module MAIN) 4))
+(deftemplate Q::t (slot s (default (progn (set-current-module MAIN) 1))))
+(defrule Q::r (declare (salience (progn (set-current-module MAIN) 2))) (t) =>)
+(get-current-module)
+(list-defglobals *)
+(list-deftemplates *)
+(list-defrules *)
