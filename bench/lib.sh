@@ -27,11 +27,10 @@ peak_kib() {
 # (dataN-objects.vtx, from the shared dataN.vtx).
 manners_objects() {
   local n=$1 dir=$2
-  local shared=${VORTE_BENCH_DATA:-/work/shared/bench}
   cp "$(dirname "$BENCH_LIB")/manners-objects.vtx" "$dir/"
   sed -e 's/^(deffacts /(definstances /' -e 's/(name /(who /' \
       -e 's/^\( *\)(\(guest\|last_seat\|context\|count\) /\1(of \2 /' \
-      "$shared/manners/data$n.vtx" > "$dir/data$n-objects.vtx"
+      "$BENCH_DATA/manners/data$n.vtx" > "$dir/data$n-objects.vtx"
 }
 
 # compare_loads NAME DIR COUNT NOTE-COMMAND FILE...: writes the image of

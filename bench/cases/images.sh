@@ -5,7 +5,6 @@
 # rules; the note gives the image's size and what was loaded.
 set -eu
 source "$BENCH_LIB"
-shared=${VORTE_BENCH_DATA:-/work/shared/bench}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
@@ -15,7 +14,7 @@ count='(printout t (length$ (get-defrule-list *)) " rules, " (progn (reset) (len
 
 dir=$work/waltzdb
 mkdir -p "$dir"
-cp "$shared/waltzdb/waltzdb.vtx" "$shared/waltzdb/data16.vtx" "$dir/"
+cp "$BENCH_DATA/waltzdb/waltzdb.vtx" "$BENCH_DATA/waltzdb/data16.vtx" "$dir/"
 compare_loads waltzdb16 "$dir" "$count" rules_loaded waltzdb.vtx data16.vtx
 
 dir=$work/rules10k

@@ -6,7 +6,6 @@
 # handlers each; the note gives what was loaded.
 set -eu
 source "$BENCH_LIB"
-shared=${VORTE_BENCH_DATA:-/work/shared/bench}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 

@@ -7,14 +7,13 @@
 # firings and the check of the seating, for both versions.
 set -eu
 source "$BENCH_LIB"
-shared=${VORTE_BENCH_DATA:-/work/shared/bench}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 for n in 8 16 32 64 128; do
   dir=$work/manners$n
   mkdir -p "$dir"
-  cp "$shared/manners/manners.vtx" "$shared/manners/data$n.vtx" "$dir/"
+  cp "$BENCH_DATA/manners/manners.vtx" "$BENCH_DATA/manners/data$n.vtx" "$dir/"
   manners_objects "$n" "$dir"
   printf '(unwatch compilations)\n(watch statistics)\n(set-strategy mea)\n(load* manners.vtx)\n(load* data%s.vtx)\n(reset)\n(run)\n(exit)\n' "$n" > "$dir/facts.bat"
   printf '(unwatch compilations)\n(watch statistics)\n(set-strategy mea)\n(load* manners-objects.vtx)\n(load* data%s-objects.vtx)\n(reset)\n(run)\n(exit)\n' "$n" > "$dir/objects.bat"

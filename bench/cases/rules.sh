@@ -7,8 +7,6 @@
 # the answer.
 set -eu
 source "$BENCH_LIB"
-top=$(cd "$(dirname "$0")/../.." && pwd)
-shared=${VORTE_BENCH_DATA:-$top/../shared/bench}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
@@ -26,7 +24,7 @@ waltz_note() {
 for n in 8 16 32 64 128; do
   dir=$work/manners$n
   mkdir -p "$dir"
-  cp "$shared/manners/manners.vtx" "$shared/manners/data$n.vtx" "$dir/"
+  cp "$BENCH_DATA/manners/manners.vtx" "$BENCH_DATA/manners/data$n.vtx" "$dir/"
   printf '(unwatch compilations)\n(watch statistics)\n(set-strategy mea)\n(load* manners.vtx)\n(load* data%s.vtx)\n(reset)\n(run)\n(exit)\n' "$n" > "$dir/run.bat"
   measure manners "$n" "$dir" run.bat "manners_note $n"
 done
@@ -34,7 +32,7 @@ done
 for n in 4 8 12 16; do
   dir=$work/waltzdb$n
   mkdir -p "$dir"
-  cp "$shared/waltzdb/waltzdb.vtx" "$shared/waltzdb/data$n.vtx" "$dir/"
+  cp "$BENCH_DATA/waltzdb/waltzdb.vtx" "$BENCH_DATA/waltzdb/data$n.vtx" "$dir/"
   printf '(unwatch compilations)\n(watch statistics)\n(load* waltzdb.vtx)\n(load* data%s.vtx)\n(reset)\n(run)\n(exit)\n' "$n" > "$dir/run.bat"
   measure waltzdb "$n" "$dir" run.bat "waltz_note $n"
 done

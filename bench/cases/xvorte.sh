@@ -5,7 +5,6 @@
 # dialog window.
 set -eu
 source "$BENCH_LIB"
-shared=${VORTE_BENCH_DATA:-/work/shared/bench}
 XVORTE="$(dirname "$VORTE")/xvorte"
 work=$(mktemp -d)
 exec 3> "$work/display"
@@ -31,10 +30,10 @@ fired_note() { echo "$(fired "$1") firings"; }
 # The shell's output goes to its window, so only the times are compared.
 ratio_note() { echo "$(awk -v a="$secs" -v b="$1" 'BEGIN { printf "%.2f", (b > 0) ? a / b : 0 }') x the time of vorte"; }
 
-if [ -d "$shared/manners" ]; then
+if [ -d "$BENCH_DATA/manners" ]; then
   dir=$work/manners
   mkdir -p "$dir"
-  cp "$shared/manners/manners.vtx" "$shared/manners/data128.vtx" "$dir/"
+  cp "$BENCH_DATA/manners/manners.vtx" "$BENCH_DATA/manners/data128.vtx" "$dir/"
   printf '(unwatch compilations)\n(watch statistics)\n(set-strategy mea)\n(load* manners.vtx)\n(load* data128.vtx)\n(reset)\n(run)\n(exit)\n' > "$dir/run.bat"
   both manners 128 "$dir"
 fi
