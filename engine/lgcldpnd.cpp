@@ -1,6 +1,7 @@
 #include "lgcldpnd.h"
 
 #include "argacces.h"
+#include "constrct.h"
 #include "engine.h"
 #include "memalloc.h"
 #include "pattern.h"
@@ -58,7 +59,10 @@ intBool AddLogicalDependencies(void *theEnv, struct patternEntity *theEntity, in
   {
    struct engineData *data = EngineData(theEnv);
 
-   if (data->FiringLogicalJoin == nullptr)
+   /* What a reset asserts (the initial fact, deffacts, definstances) holds
+      unconditionally, also when the reset runs in the actions of a rule with
+      logical conditions: the reset has already removed that rule's match. */
+   if ((data->FiringLogicalJoin == nullptr) || ConstructData(theEnv)->ResetInProgress)
      {
       if (existingEntity) RemoveEntityDependencies(theEnv, theEntity);
       return TRUE;
