@@ -46,6 +46,7 @@ template <typename Work> auto EvaluateDuringConstructParse(void *theEnv, Work wo
    if (EnvGetCurrentModule(theEnv) != parseModule) EnvSetCurrentModule(theEnv, parseModule);
    return result;
   }
+
 struct symbolHashNode *GetConstructNameAndComment(void *theEnv, const char *readSource,
                                                   struct token *inputToken,
                                                   const char *constructName,

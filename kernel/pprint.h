@@ -48,12 +48,11 @@ int GetPPBufferStatus(void *theEnv);
 int SetPPBufferEnabled(void *theEnv, int value);
 int GetPPBufferEnabled(void *theEnv);
 
-/* Runs work() with the status off and answers what it answers. A parser
-   that evaluates code of the construct it reads (a global's value, a static
-   default, a salience), or a function that reads a text of its own while a
-   construct may be read around it, uses it: the code may read tokens from
-   other sources (string-to-field, explode$, read, eval), which must not
-   enter the construct's text. */
+/* Runs work() with the status off and answers what it answers: code that
+   a construct's parse evaluates (EvaluateDuringConstructParse) and texts
+   read while a construct may be read around them (ParseAsideFromConstruct)
+   take tokens from other sources (string-to-field, explode$, read, eval),
+   which must not enter the construct's text. */
 template <typename Work> auto WithPPBufferClosed(void *theEnv, Work work)
   {
    int ppStatus = GetPPBufferStatus(theEnv);
