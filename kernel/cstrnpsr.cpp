@@ -320,9 +320,10 @@ namespace
      }
 
    /* Reads the values of an allowed- attribute up to its ")", appending each
-      at listEnd as a constant; FALSE after an error. A ?VARIABLE class name
-      would name no class and so fail every instance: it is noted but not
-      put on the class list. */
+      at listEnd as a constant; FALSE after an error. ?VARIABLE is noted but
+      not put on the list: it is no value, so an allowed-values list holding
+      it would hand a variable out as one of the slot's allowed values, and
+      a class list holding it would name no class and fail every instance. */
    intBool ReadAllowedValues(void *theEnv, const char *readSource, int attribute,
                              struct expr **listEnd, intBool *variableParsed)
      {
@@ -363,7 +364,7 @@ namespace
             return FALSE;
            }
 
-         if (isVariable && (attribute == ALLOWED_CLASSES)) continue;
+         if (isVariable) continue;
          *listEnd = GenConstant(theEnv, inputToken.type, inputToken.value);
          listEnd = &(*listEnd)->nextArg;
         }

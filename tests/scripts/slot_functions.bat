@@ -48,4 +48,7 @@
 (deftemplate-slot-existp nosuch plain)
 (deftemplate-slot-multip "t" plain)
 (deftemplate-slot-types t "plain")
+(deftemplate open (slot s (allowed-symbols ?VARIABLE) (allowed-strings "s")) (slot v (allowed-values ?VARIABLE)))
+(deftemplate-slot-allowed-values open s)
+(deftemplate-slot-allowed-values open v)
 (exit)

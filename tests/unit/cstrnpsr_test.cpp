@@ -236,8 +236,10 @@ TEST_F(ConstraintParseTest, VariableLeavesTheAttributeUnrestricted)
       EXPECT_FALSE(c->anyRestriction || c->symbolRestriction || c->stringRestriction ||
                    c->integerRestriction || c->floatRestriction ||
                    c->allowedClassesRestriction) << text;
-      /* A class list holding the variable would fail every instance. */
+      /* The variable is no value: a class list holding it would fail every
+         instance, an allowed-values list would report it as a value. */
       EXPECT_EQ(c->allowedClassList, nullptr) << text;
+      EXPECT_EQ(c->restrictionList, nullptr) << text;
       DATA_OBJECT value;
       value.type = SYMBOL;
       value.value = EnvAddSymbol(theEnv, "anything");
