@@ -93,7 +93,7 @@ struct lhsParseNode *SequenceRestrictionParse(void *theEnv, const char *readSour
 
    if (theToken->type != RIGHT_PAREN)
      {
-      PPSpaceBeforeToken(theEnv, theToken->printForm);
+      PPSpaceBeforeToken(theEnv, theToken);
       SyntaxErrorMessage(theEnv, "fact patterns");
       ReturnLHSParseNodes(theEnv, topNode);
       return nullptr;

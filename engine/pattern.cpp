@@ -653,7 +653,7 @@ struct lhsParseNode *RestrictionParse(void *theEnv, const char *readSource,
       /* Items of a multifield slot are separated by one space. */
       if ((theToken->type != RIGHT_PAREN) && multifieldSlot)
         {
-         PPSpaceBeforeToken(theEnv, theToken->printForm);
+         PPSpaceBeforeToken(theEnv, theToken);
         }
 
       if ((nextItem->type == SINGLE_WILDCARD) || (nextItem->type == SINGLE_VARIABLE)) singleFields++;

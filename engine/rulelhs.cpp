@@ -192,7 +192,7 @@ static void DeclarationParse(void *theEnv, const char *readSource, const char *r
       GetToken(theEnv, readSource, &theToken);
       if (theToken.type != RIGHT_PAREN)
         {
-         PPSpaceBeforeToken(theEnv, theToken.printForm);
+         PPSpaceBeforeToken(theEnv, &theToken);
          DeclarationSyntaxError(theEnv, error);
          return;
         }

@@ -149,7 +149,7 @@ static struct expr *ModAndDupParse(void *theEnv, struct expr *top, const char *l
         theToken.type != RIGHT_PAREN;
         GetToken(theEnv, logicalName, &theToken))
      {
-      PPSpaceBeforeToken(theEnv, theToken.printForm);
+      PPSpaceBeforeToken(theEnv, &theToken);
 
       intBool parsed = FALSE;
       if (theToken.type == LEFT_PAREN)

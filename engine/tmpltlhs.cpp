@@ -71,7 +71,7 @@ static struct lhsParseNode *GetSingleLHSSlot(void *theEnv, const char *readSourc
 
    if (tempToken->type != RIGHT_PAREN)
      {
-      PPSpaceBeforeToken(theEnv, tempToken->printForm);
+      PPSpaceBeforeToken(theEnv, tempToken);
       SyntaxErrorMessage(theEnv, "deftemplate patterns");
       ReturnLHSParseNodes(theEnv, nextSlot);
       return nullptr;
@@ -98,7 +98,7 @@ static struct lhsParseNode *GetLHSSlots(void *theEnv, const char *readSource, st
 
    while (tempToken->type != RIGHT_PAREN)
      {
-      PPSpaceBeforeToken(theEnv, tempToken->printForm);
+      PPSpaceBeforeToken(theEnv, tempToken);
 
       struct lhsParseNode *nextSlot = nullptr;
       if (tempToken->type != LEFT_PAREN)

@@ -99,7 +99,7 @@ namespace
            inputToken->type != RIGHT_PAREN;
            GetToken(theEnv, readSource, inputToken))
         {
-         PPSpaceBeforeToken(theEnv, inputToken->printForm);
+         PPSpaceBeforeToken(theEnv, inputToken);
 
          if (inputToken->type == LEFT_PAREN) GetToken(theEnv, readSource, inputToken);
          else inputToken->type = UNKNOWN_VALUE;

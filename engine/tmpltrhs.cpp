@@ -22,7 +22,7 @@ namespace
       GetToken(theEnv, inputSource, tempToken);
       if (tempToken->type == endType) return nullptr;
 
-      PPSpaceBeforeToken(theEnv, tempToken->printForm);
+      PPSpaceBeforeToken(theEnv, tempToken);
 
       if (tempToken->type == LEFT_PAREN) GetToken(theEnv, inputSource, tempToken);
       else tempToken->type = UNKNOWN_VALUE;

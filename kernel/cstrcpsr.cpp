@@ -324,7 +324,7 @@ static void ReadCommentAndBodyStart(void *theEnv, const char *readSource, struct
    GetToken(theEnv, readSource, inputToken);
    if (getComment && (inputToken->type == STRING))
      {
-      PPSpaceBeforeToken(theEnv, inputToken->printForm);
+      PPSpaceBeforeToken(theEnv, inputToken);
       GetToken(theEnv, readSource, inputToken);
      }
 

@@ -88,7 +88,7 @@ namespace
       if (theToken.type != RIGHT_PAREN)
         {
          SyntaxErrorMessage(theEnv, "default attribute");
-         PPSpaceBeforeToken(theEnv, theToken.printForm);
+         PPSpaceBeforeToken(theEnv, &theToken);
          *error = TRUE;
         }
       if (derive) *deriveSpecified = TRUE;

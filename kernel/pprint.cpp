@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "memalloc.h"
+#include "scanner.h"
 #include "utility.h"
 
 /* The buffer grows by this much while it is small, and by three times its
@@ -100,11 +101,31 @@ void PPBackup(void *theEnv)
    theData->PPBuffer[theData->PPBufferPosition] = '\0';
   }
 
-void PPSpaceBeforeToken(void *theEnv, const char *printForm)
+/* An instance name was saved as three pieces, "[", its name and "]", one
+   more than the backup positions remember: its whole text, which ends the
+   buffer, is cut by its length. Nothing before it can be taken back
+   afterwards. */
+static void TakeBackInstanceName(void *theEnv, const struct token *theToken)
   {
-   PPBackup(theEnv);
+   struct prettyPrintData *theData = PrettyPrintData(theEnv);
+
+   if ((! BufferingActive(theEnv)) || (theData->PPBuffer == nullptr)) return;
+
+   size_t length = std::strlen(theToken->printForm) + 2;
+   VORTE_ASSERT(length <= theData->PPBufferPosition);
+   VORTE_ASSERT(theData->PPBuffer[theData->PPBufferPosition - length] == '[');
+   theData->PPBufferPosition -= length;
+   theData->BackupPosition1 = theData->PPBufferPosition;
+   theData->BackupPosition2 = theData->PPBufferPosition;
+   theData->PPBuffer[theData->PPBufferPosition] = '\0';
+  }
+
+void PPSpaceBeforeToken(void *theEnv, const struct token *theToken)
+  {
+   if (theToken->type == INSTANCE_NAME) TakeBackInstanceName(theEnv, theToken);
+   else PPBackup(theEnv);
    SavePPBuffer(theEnv, " ");
-   SavePPBuffer(theEnv, printForm);
+   SaveTokenPPForm(theEnv, theToken);
   }
 
 char *CopyPPBuffer(void *theEnv)

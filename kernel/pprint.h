@@ -12,6 +12,8 @@
 
 #include "envrnmnt.h"
 
+struct token;
+
 struct prettyPrintData
   {
    int PPBufferStatus;
@@ -34,9 +36,9 @@ void FlushPPBuffer(void *theEnv);
 void DestroyPPBuffer(void *theEnv);
 void SavePPBuffer(void *theEnv, const char *str);
 void PPBackup(void *theEnv);
-/* Takes back the last saved piece, the print form of the token just read,
-   and saves it again after a blank. */
-void PPSpaceBeforeToken(void *theEnv, const char *printForm);
+/* Takes back the text of the token just read and saves it again after a
+   blank. */
+void PPSpaceBeforeToken(void *theEnv, const struct token *theToken);
 char *CopyPPBuffer(void *theEnv);
 char *GetPPBuffer(void *theEnv);
 void PPCRAndIndent(void *theEnv);

@@ -107,7 +107,12 @@ void GetToken(void *theEnv, const char *logicalName, struct token *theToken)
    ScannerData(theEnv)->TokenTextPosition = 0;
 
    ReadToken(theEnv, logicalName, theToken);
+   SaveTokenPPForm(theEnv, theToken);
+   FreeTokenText(theEnv);
+  }
 
+void SaveTokenPPForm(void *theEnv, const struct token *theToken)
+  {
    if (theToken->type == INSTANCE_NAME)
      {
       SavePPBuffer(theEnv, "[");
@@ -116,8 +121,6 @@ void GetToken(void *theEnv, const char *logicalName, struct token *theToken)
      }
    else
      { SavePPBuffer(theEnv, theToken->printForm); }
-
-   FreeTokenText(theEnv);
   }
 
 static void ReadToken(void *theEnv, const char *logicalName, struct token *theToken)

@@ -34,6 +34,9 @@ void InitializeScannerData(void *theEnv);
 /* The slot's cleanup: frees the token text. */
 void DeallocateScannerData(void *theEnv);
 void GetToken(void *theEnv, const char *logicalName, struct token *theToken);
+/* Saves the token's print form in the pretty-print buffer as GetToken does:
+   an instance name as "[", its name and "]", three pieces. */
+void SaveTokenPPForm(void *theEnv, const struct token *theToken);
 /* A NUL byte cannot stand in a text. Wherever input is read (by the
    scanner, into the command buffer, from batch files), a NUL is reported
    as an illegal character ([SCANNER2]) and read as a blank, so that what

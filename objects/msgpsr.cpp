@@ -90,7 +90,7 @@ namespace
    void RecordHeadToken(void *theEnv, struct token *theToken)
      {
       PPBackup(theEnv);
-      PPSpaceBeforeToken(theEnv, theToken->printForm);
+      PPSpaceBeforeToken(theEnv, theToken);
      }
 
    /* A token of the head after the message name: recorded behind a blank,

@@ -471,7 +471,7 @@ namespace
         }
       if (theToken->type != RIGHT_PAREN)
         {
-         PPSpaceBeforeToken(theEnv, theToken->printForm);
+         PPSpaceBeforeToken(theEnv, theToken);
          SyntaxErrorMessage(theEnv, "object slot pattern");
          ReturnLHSParseNodes(theEnv, tmpNode);
          RemoveConstraint(theEnv, slotConstraints);
@@ -588,7 +588,7 @@ namespace
       GetToken(theEnv, readSource, &theToken);
       while (theToken.type != RIGHT_PAREN)
         {
-         PPSpaceBeforeToken(theEnv, theToken.printForm);
+         PPSpaceBeforeToken(theEnv, &theToken);
          if (theToken.type != LEFT_PAREN)
            {
             SyntaxErrorMessage(theEnv, "object pattern");

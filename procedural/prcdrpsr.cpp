@@ -80,7 +80,7 @@ namespace
       if (IsSymbol(theToken, "do"))
         {
          *readFirstToken = TRUE;
-         PPSpaceBeforeToken(theEnv, theToken->printForm);
+         PPSpaceBeforeToken(theEnv, theToken);
          IncrementIndentDepth(theEnv, 3);
          PPCRAndIndent(theEnv);
          return TRUE;
