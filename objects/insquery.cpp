@@ -221,17 +221,32 @@ namespace
       return EvaluationData(theEnv)->HaltExecution || InstanceQueryData(theEnv)->AbortFlag;
      }
 
-   /* The next instance of the class list that is not deleted. */
-   struct instance *NextLiveInstance(struct instance *ins)
+   /*
+    * The instance after ins in the class's list, for a walk that stood on
+    * ins while a query or an action ran: the first one still in the list
+    * that came after ins. Instances join a list only at its end, and one
+    * that leaves it keeps the links it had then (the walk keeps deleted
+    * instances allocated). So a deleted instance that had a successor goes
+    * on where that one is; one that was last goes on after the instance
+    * that preceded it, since whatever follows that one now was made after
+    * the deletion; one that was alone in the list goes on at the head.
+    */
+   struct instance *NextLiveInstance(DEFCLASS *cls, struct instance *ins)
      {
-      do { ins = ins->nxtClass; } while ((ins != nullptr) && ins->garbage);
-      return ins;
-     }
-
-   struct instance *FirstLiveInstance(DEFCLASS *cls)
-     {
-      struct instance *ins = cls->instanceList;
-      return ((ins != nullptr) && ins->garbage) ? NextLiveInstance(ins) : ins;
+      while (ins->garbage)
+        {
+         if (ins->nxtClass != nullptr)
+           {
+            ins = ins->nxtClass;
+            if (! ins->garbage) return ins;
+           }
+         else if (ins->prvClass != nullptr)
+           { ins = ins->prvClass; }
+         else
+           { return cls->instanceList; }
+        }
+      VORTE_ASSERT(ins->cls == cls);
+      return ins->nxtClass;
      }
 
    /* Evaluates an expression of the query one evaluation depth deeper,
@@ -265,7 +280,7 @@ namespace
 
       struct query_core *core = InstanceQueryData(theEnv)->ActiveCore;
       struct instance *ins;
-      for (ins = FirstLiveInstance(cls); ins != nullptr; ins = NextLiveInstance(ins))
+      for (ins = cls->instanceList; ins != nullptr; ins = NextLiveInstance(cls, ins))
         {
          core->solns[indx] = ins;
          if (member->nxt != nullptr)
@@ -341,7 +356,8 @@ namespace
       if (! DefclassInScope(theEnv, cls, theModule)) return;
 
       struct query_core *core = InstanceQueryData(theEnv)->ActiveCore;
-      for (struct instance *ins = FirstLiveInstance(cls); ins != nullptr; ins = NextLiveInstance(ins))
+      for (struct instance *ins = cls->instanceList; ins != nullptr;
+           ins = NextLiveInstance(cls, ins))
         {
          core->solns[indx] = ins;
          if (member->nxt != nullptr)
