@@ -68,7 +68,12 @@ namespace
             return nullptr;
            }
 
-         /* A multifield value becomes a chain of constants. */
+         /* A multifield value becomes a chain of constants; an empty one
+            adds none, so that the chain holds constants only and the
+            slot's cardinality is checked against what the default really
+            holds (a create$ call standing for no fields would count as a
+            multifield of unknown length). */
+         if ((theValue.type == MULTIFIELD) && (GetpDOLength(&theValue) == 0)) continue;
          struct expr *converted = ConvertValueToExpression(theEnv, &theValue);
          if (lastValue == nullptr) newList = converted;
          else lastValue->nextArg = converted;

@@ -39,3 +39,6 @@
 (assert (: x))
 (assert)
 (assert (m::x 1))
+(deftemplate e (multislot x (cardinality 2 3) (default (create$))))
+(deftemplate e (multislot x (cardinality 2 3) (default a (create$) b)))
+(deftemplate-slot-default-value e x)
