@@ -286,35 +286,60 @@ namespace
              (called == PTIF DelayedQueryDoForAllInstances);
      }
 
-   /* Member references in the chain and below; within a nested query call
-      the members of this call are one level further out. */
+   /* The arguments of a query call that run with the call's own core
+      current: the query and, for the do-for functions, the actions. Its
+      class expressions are evaluated before that core exists. */
+   unsigned NestedCoreArgumentCount(struct expr *call)
+     {
+      GenericFunctionPtr called = ExpressionFunctionPointer(call);
+      return ((called == PTIF QueryDoForInstance) || (called == PTIF QueryDoForAllInstances) ||
+              (called == PTIF DelayedQueryDoForAllInstances)) ? 2 : 1;
+     }
+
+   void ReplaceInstanceVariables(void *theEnv, struct expr *members, struct expr *bexp,
+                                 intBool slotReferences, int depth);
+
+   /* Member references in one expression and below; within the query and
+      the actions of a nested query call the members of this call are one
+      level further out, within its class expressions they are not. */
+   void ReplaceInstanceVariablesInNode(void *theEnv, struct expr *members, struct expr *bexp,
+                                       intBool slotReferences, int depth)
+     {
+      if (bexp->type == SINGLE_VARIABLE)
+        {
+         int position = MemberPosition(members, (struct symbolHashNode *) bexp->value);
+         if (position != -1)
+           {
+            bexp->type = FUNCTION_CALL;
+            bexp->value = FindFunction(theEnv, "(query-instance)");
+            bexp->argList = GenConstant(theEnv, INTEGER, EnvAddLong(theEnv, depth));
+            bexp->argList->nextArg = GenConstant(theEnv, INTEGER, EnvAddLong(theEnv, position));
+           }
+         else if (slotReferences)
+           {
+            ReplaceSlotReference(theEnv, members, bexp, FindFunction(theEnv, "(query-instance-slot)"),
+                                 depth);
+           }
+         return;
+        }
+      if (bexp->argList == nullptr) return;
+      if (! IsQueryFunction(bexp))
+        {
+         ReplaceInstanceVariables(theEnv, members, bexp->argList, slotReferences, depth);
+         return;
+        }
+      struct expr *argument = bexp->argList;
+      for (unsigned nested = NestedCoreArgumentCount(bexp); (nested > 0) && (argument != nullptr);
+           nested--, argument = argument->nextArg)
+        { ReplaceInstanceVariablesInNode(theEnv, members, argument, slotReferences, depth + 1); }
+      ReplaceInstanceVariables(theEnv, members, argument, slotReferences, depth);
+     }
+
    void ReplaceInstanceVariables(void *theEnv, struct expr *members, struct expr *bexp,
                                  intBool slotReferences, int depth)
      {
-      struct FunctionDefinition *memberFunction = FindFunction(theEnv, "(query-instance)");
-      struct FunctionDefinition *slotFunction = FindFunction(theEnv, "(query-instance-slot)");
-
       for ( ; bexp != nullptr; bexp = bexp->nextArg)
-        {
-         if (bexp->type == SINGLE_VARIABLE)
-           {
-            int position = MemberPosition(members, (struct symbolHashNode *) bexp->value);
-            if (position != -1)
-              {
-               bexp->type = FUNCTION_CALL;
-               bexp->value = memberFunction;
-               bexp->argList = GenConstant(theEnv, INTEGER, EnvAddLong(theEnv, depth));
-               bexp->argList->nextArg = GenConstant(theEnv, INTEGER, EnvAddLong(theEnv, position));
-              }
-            else if (slotReferences)
-              { ReplaceSlotReference(theEnv, members, bexp, slotFunction, depth); }
-           }
-         else if (bexp->argList != nullptr)
-           {
-            ReplaceInstanceVariables(theEnv, members, bexp->argList, slotReferences,
-                                     IsQueryFunction(bexp) ? depth + 1 : depth);
-           }
-        }
+        { ReplaceInstanceVariablesInNode(theEnv, members, bexp, slotReferences, depth); }
      }
 
    /* The closing parenthesis of the call, then the member references. */

@@ -1,0 +1,7 @@
+(defclass A (is-a USER) (slot v))
+(defclass B (is-a A))
+(make-instance a1 of A (v 1))
+(make-instance b1 of B (v 2))
+(do-for-all-instances ((?a A)) TRUE (printout t ?a " " (find-all-instances ((?b (class ?a))) TRUE) crlf))
+(find-all-instances ((?a A)) (any-instancep ((?b (class ?a))) (neq ?a ?b)))
+(do-for-all-instances ((?a A)) (eq ?a [b1]) (do-for-all-instances ((?b A)) TRUE (printout t ?b " " (find-all-instances ((?c (class ?a))) (neq ?c ?b)) crlf)))
