@@ -67,11 +67,14 @@ static bool NotLikeJoin(struct joinNode *join)
    return outcome;
   }
 
-/* The outcome of the join test for a pair of matches. */
+/* The outcome of the join test for a pair of matches. A pair holding a
+   match that a waiting change will retract is decided untested, as one
+   whose test failed to evaluate. */
 [[gnu::always_inline]] static inline intBool TestOutcome(void *theEnv, struct joinNode *join,
                                                         struct partialMatch *lhsBinds,
                                                         struct partialMatch *rhsBinds)
   {
+   if (JoinPairStale(theEnv, lhsBinds, rhsBinds)) return NotLikeJoin(join) ? TRUE : FALSE;
    if (join->networkTest == nullptr) return TRUE;
 
    intBool outcome;

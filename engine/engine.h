@@ -55,6 +55,11 @@ struct engineData
    /* The entries of the entity's match list that the retraction has still
       to remove, from the one it is removing on. */
    struct patternMatch *RetractingMatches;
+   /* Set while some entity's changes are made but not yet matched (the
+      object system's queued modifies): TRUE for an alpha match made from
+      values its entity no longer holds, which the waiting change will
+      retract. The joins decide a pair holding one without their test. */
+   intBool (*StaleMatchTest)(void *theEnv, struct alphaMatch *theMatch);
    struct partialMatch *GarbagePartialMatches;
    int EngineRunning;
    /* One bit for each bucket of DefruleData.AlphaMemoryTable, set while

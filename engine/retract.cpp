@@ -338,7 +338,7 @@ intBool FindNextConflictingAlphaMatch(void *theEnv, struct partialMatch *theBind
       if ((possibleConflicts == skipMatch) || PartialMatchDefunct(theEnv, possibleConflicts)) continue;
 
       intBool result = TRUE;
-      if (theJoin->networkTest != nullptr)
+      if ((theJoin->networkTest != nullptr) && (! JoinPairStale(theEnv, theBind, possibleConflicts)))
         {
          result = EvaluateJoinExpression(theEnv, theJoin->networkTest, theBind, possibleConflicts, theJoin);
          if (GetEvaluationError(theEnv))
@@ -370,21 +370,39 @@ intBool FindNextConflictingAlphaMatch(void *theEnv, struct partialMatch *theBind
    return FALSE;
   }
 
-/* Facts cannot change while matched; an instance whose slots changed since
-   it matched answers its synchronisation test with FALSE. */
-intBool PartialMatchDefunct(void *theEnv, struct partialMatch *thePM)
+/* TRUE when some bind of the match (its blocker aside) is the alpha match
+   of an entity that can change while matched (facts cannot) and answers
+   the question. */
+template <typename Question>
+static bool SomeChangeableBind(struct partialMatch *thePM, Question answers)
   {
    unsigned count = thePM->notOriginf ? thePM->bcount - 1 : thePM->bcount;
    for (unsigned i = 0; i < count; i++)
      {
       struct alphaMatch *theMatch = thePM->binds[i].theMatch;
       if ((theMatch == nullptr) || (theMatch->matchingItem == nullptr)) continue;
-      struct patternEntity *theEntity = theMatch->matchingItem;
-      if ((theEntity->theInfo->synchronized != nullptr) &&
-          (! (*theEntity->theInfo->synchronized)(theEnv, theEntity)))
-        { return TRUE; }
+      if ((theMatch->matchingItem->theInfo->synchronized != nullptr) && answers(theMatch)) return true;
      }
-   return FALSE;
+   return false;
+  }
+
+/* An instance whose assertion or retraction waits answers its
+   synchronisation test with FALSE. */
+intBool PartialMatchDefunct(void *theEnv, struct partialMatch *thePM)
+  {
+   return SomeChangeableBind(thePM, [theEnv](struct alphaMatch *theMatch) {
+      struct patternEntity *theEntity = theMatch->matchingItem;
+      return ! (*theEntity->theInfo->synchronized)(theEnv, theEntity);
+   }) ? TRUE : FALSE;
+  }
+
+intBool PartialMatchStale(void *theEnv, struct partialMatch *thePM)
+  {
+   auto staleMatchTest = EngineData(theEnv)->StaleMatchTest;
+   VORTE_ASSERT(staleMatchTest != nullptr);
+   return SomeChangeableBind(thePM, [theEnv, staleMatchTest](struct alphaMatch *theMatch) {
+      return (*staleMatchTest)(theEnv, theMatch) != FALSE;
+   }) ? TRUE : FALSE;
   }
 
 void DriveRetractions(void *theEnv)

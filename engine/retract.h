@@ -9,6 +9,7 @@
  * and driven only once every match holding the entity is gone.
  */
 
+#include "engine.h"
 #include "evaluatn.h"
 #include "reteutil.h"
 
@@ -32,6 +33,17 @@ intBool FindNextConflictingAlphaMatch(void *theEnv, struct partialMatch *theBind
                                       struct partialMatch *possibleConflicts, struct joinNode *theJoin,
                                       struct partialMatch *skipMatch);
 intBool PartialMatchDefunct(void *theEnv, struct partialMatch *thePM);
+/* TRUE when the match binds an alpha match made from values that its
+   entity no longer holds (EngineData.StaleMatchTest): a change already
+   made will retract it. Such a pair is not tested: it blocks at a not join
+   and joins nothing elsewhere, and is examined again, if it still exists,
+   when the waiting change has been matched. */
+intBool PartialMatchStale(void *theEnv, struct partialMatch *thePM);
+inline bool JoinPairStale(void *theEnv, struct partialMatch *lhsBinds, struct partialMatch *rhsBinds)
+  {
+   return (EngineData(theEnv)->StaleMatchTest != nullptr) &&
+          (PartialMatchStale(theEnv, lhsBinds) || PartialMatchStale(theEnv, rhsBinds));
+  }
 void DriveRetractions(void *theEnv);
 /* A freed not-match queued to be driven on can be removed, or blocked
    again, before the queue is driven: the drive of another not-match that

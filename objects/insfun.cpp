@@ -210,6 +210,7 @@ namespace
         }
       NetworkModifyForSharedSlot(theEnv, sharedTraversalID, sp->desc->cls, sp->desc);
       ReleaseTraversalID(theEnv);
+      MatchSharedSlotModifies(theEnv);
      }
 
    void ReleaseSlotValue(void *theEnv, struct instanceSlot *sp)
@@ -469,7 +470,7 @@ void NetworkModifyForSharedSlot(void *theEnv, int sharedTraversalID, struct defc
        (cls->instanceTemplate[cls->slotNameMap[id] - 1] == sd))
      {
       for (struct instance *ins = cls->instanceList; ins != nullptr; ins = ins->nxtClass)
-        { ObjectNetworkAction(theEnv, OBJECT_MODIFY, ins, (int) id); }
+        { QueueSharedSlotModify(theEnv, ins, (int) id); }
      }
 
    for (unsigned i = 0; i < cls->directSubclasses.classCount; i++)

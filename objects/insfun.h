@@ -136,7 +136,8 @@ intBool DirectPutSlotValue(void *theEnv, struct instance *ins, struct instanceSl
                            DATA_OBJECT *val, DATA_OBJECT *setVal);
 /* Reports every instance of cls and of its subclasses that inherit the very
    shared slot sd as modified in that slot, each class once under the
-   traversal id. */
+   traversal id, in class-list order. Unless matching is held, the reports
+   wait in the object network's queue until MatchSharedSlotModifies. */
 void NetworkModifyForSharedSlot(void *theEnv, int sharedTraversalID, struct defclass *cls,
                                 struct slotDescriptor *sd);
 

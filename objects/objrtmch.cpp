@@ -455,6 +455,14 @@ static void ObjectAssertAction(void *theEnv, struct instance *ins)
    ins->reteSynchronized = TRUE;
   }
 
+/* TRUE when a modify of the slots in the map retracts the match: its
+   pattern restricts one of them. */
+static bool ModifyRetracts(struct patternMatch *theMatch, struct classBitMap *slotNameIDs)
+  {
+   struct objectAlphaNode *alphaPtr = (struct objectAlphaNode *) theMatch->matchingPattern;
+   return (alphaPtr->slotbmp != nullptr) && CompareSlotBitMaps(slotNameIDs, BitMapOfAtom(alphaPtr->slotbmp));
+  }
+
 /* Without a slot map every match of the instance goes; with one, the
    matches of patterns that restrict a changed slot. What the instance
    logically supports stays with a modify. */
@@ -481,8 +489,7 @@ static void ObjectRetractAction(void *theEnv, struct instance *ins, struct class
    while (*link != nullptr)
      {
       struct patternMatch *theMatch = *link;
-      struct objectAlphaNode *alphaPtr = (struct objectAlphaNode *) theMatch->matchingPattern;
-      if ((alphaPtr->slotbmp != nullptr) && CompareSlotBitMaps(slotNameIDs, BitMapOfAtom(alphaPtr->slotbmp)))
+      if (ModifyRetracts(theMatch, slotNameIDs))
         {
          *link = theMatch->next;
          theMatch->next = affected;
@@ -511,10 +518,7 @@ static bool MatchesStayBehind(struct instance *ins, struct classBitMap *slotName
    for (struct patternMatch *theMatch = (struct patternMatch *) ins->partialMatchList; theMatch != nullptr;
         theMatch = theMatch->next)
      {
-      struct objectAlphaNode *alphaPtr = (struct objectAlphaNode *) theMatch->matchingPattern;
-      bool retracted = (alphaPtr->slotbmp != nullptr) &&
-                       CompareSlotBitMaps(slotNameIDs, BitMapOfAtom(alphaPtr->slotbmp));
-      if ((! retracted) && (theMatch->theMatch->children != nullptr)) return true;
+      if ((! ModifyRetracts(theMatch, slotNameIDs)) && (theMatch->theMatch->children != nullptr)) return true;
      }
    return false;
   }
@@ -582,6 +586,38 @@ static void ReturnObjectMatchAction(void *theEnv, struct objectMatchAction *theM
    rtn_struct(theEnv, objectMatchAction, theMatchAction);
   }
 
+static struct objectMatchAction *QueuedActionOf(void *theEnv, struct instance *ins)
+  {
+   struct objectMatchAction *theAction = ObjectReteData(theEnv)->ActionQueue;
+   while ((theAction != nullptr) && (theAction->ins != ins)) theAction = theAction->nxt;
+   return theAction;
+  }
+
+/* The join network's question while modifies wait in the queue: a match of
+   an instance whose modify waits, of a pattern that restricts a changed
+   slot, was made from the slot's old value and goes when the modify is
+   performed. Once the modify's first half has run, the instance holds no
+   such match. */
+static intBool ObjectMatchStale(void *theEnv, struct alphaMatch *theMatch)
+  {
+   VORTE_ASSERT(theMatch->matchingItem->theInfo == &InstanceData(theEnv)->InstanceEntityRecord);
+   struct instance *ins = (struct instance *) theMatch->matchingItem;
+   struct objectMatchAction *theAction = QueuedActionOf(theEnv, ins);
+   if ((theAction == nullptr) || (theAction->type != OBJECT_MODIFY)) return FALSE;
+   for (struct patternMatch *listed = (struct patternMatch *) ins->partialMatchList; listed != nullptr;
+        listed = listed->next)
+     {
+      if (AlphaMatchOf(listed->theMatch) == theMatch)
+        { return ModifyRetracts(listed, theAction->slotNameIDs) ? TRUE : FALSE; }
+     }
+   return FALSE;
+  }
+
+/* The question is asked from the moment a modify is queued until no
+   queued modify has yet to retract its matches. */
+static void AskForStaleMatches(void *theEnv, bool modifiesWait)
+  { EngineData(theEnv)->StaleMatchTest = modifiesWait ? ObjectMatchStale : nullptr; }
+
 /* Merges the action with the one the instance already has in the queue, or
    queues it: a retract after the last queued retract, an assert or modify
    at the end. */
@@ -634,7 +670,11 @@ static void QueueObjectMatchAction(void *theEnv, int type, struct instance *ins,
    theAction->type = type;
    theAction->ins = ins;
    theAction->slotNameIDs = nullptr;
-   if (type == OBJECT_MODIFY) QueueModifySlotMap(theEnv, theAction, slotNameID);
+   if (type == OBJECT_MODIFY)
+     {
+      QueueModifySlotMap(theEnv, theAction, slotNameID);
+      AskForStaleMatches(theEnv, true);
+     }
    ins->busy++;
 
    if (type == OBJECT_RETRACT)
@@ -684,6 +724,7 @@ static void ProcessObjectMatchQueue(void *theEnv)
         { RetractModifiedMatches(theEnv, theAction->ins, theAction->slotNameIDs); }
       link = &theAction->nxt;
      }
+   AskForStaleMatches(theEnv, false);
    while ((data->ActionQueue != nullptr) && (! data->DelayMatching))
      {
       struct objectMatchAction *theAction = data->ActionQueue;
@@ -694,12 +735,8 @@ static void ProcessObjectMatchQueue(void *theEnv)
 
 intBool ObjectAssertQueued(void *theEnv, struct instance *ins)
   {
-   for (struct objectMatchAction *theAction = ObjectReteData(theEnv)->ActionQueue; theAction != nullptr;
-        theAction = theAction->nxt)
-     {
-      if (theAction->ins == ins) return (theAction->type == OBJECT_ASSERT) ? TRUE : FALSE;
-     }
-   return FALSE;
+   struct objectMatchAction *theAction = QueuedActionOf(theEnv, ins);
+   return ((theAction != nullptr) && (theAction->type == OBJECT_ASSERT)) ? TRUE : FALSE;
   }
 
 void ReturnObjectMatchQueue(void *theEnv)
@@ -727,15 +764,59 @@ static void MarkUnsynchronized(struct instance *ins, int type)
    if (type != OBJECT_MODIFY) ins->reteSynchronized = FALSE;
   }
 
+namespace
+  {
+   /* One network action: the join operation it runs under, the time tag
+      it gives, and the error flags put aside while it runs. A change may
+      reach the network after an error: the instance manager deletes what
+      it failed to initialise, and the end of a delay that an error cut
+      short processes the queue. The joins' tests read the error flags as
+      their own outcome, so the changes are matched with the flags clear,
+      and the flags are set again afterwards. */
+   class NetworkActionScope
+     {
+      public:
+         explicit NetworkActionScope(void *env)
+            : theEnv(env), savedError(EvaluationData(env)->EvaluationError),
+              savedHalt(EvaluationData(env)->HaltExecution)
+           {
+            EngineData(theEnv)->JoinOperationInProgress = TRUE;
+            ObjectReteData(theEnv)->ActionTimeTag = DefruleData(theEnv)->NextTimeTag++;
+            EvaluationData(theEnv)->EvaluationError = FALSE;
+            EvaluationData(theEnv)->HaltExecution = FALSE;
+           }
+         ~NetworkActionScope()
+           {
+            if (savedError) EvaluationData(theEnv)->EvaluationError = TRUE;
+            if (savedHalt) EvaluationData(theEnv)->HaltExecution = TRUE;
+            struct engineData *engine = EngineData(theEnv);
+            engine->JoinOperationInProgress = FALSE;
+            ForceLogicalRetractions(theEnv);
+            if (engine->FiringRule == nullptr) FlushGarbagePartialMatches(theEnv);
+           }
+         NetworkActionScope(const NetworkActionScope &) = delete;
+         NetworkActionScope &operator=(const NetworkActionScope &) = delete;
+
+      private:
+         void *theEnv;
+         int savedError;
+         int savedHalt;
+     };
+
+   /* Matching waits for the end of a delay, and for the end of the join
+      operation in progress. */
+   bool MatchingHeld(void *theEnv)
+     { return ObjectReteData(theEnv)->DelayMatching || EngineData(theEnv)->JoinOperationInProgress; }
+  }
+
 void ObjectNetworkAction(void *theEnv, int type, struct instance *ins, int slotNameID)
   {
    struct objectReteData *data = ObjectReteData(theEnv);
-   struct engineData *engine = EngineData(theEnv);
 
    /* A change that reaches the networks while another is being driven
       through them waits in the queue, which the action driving them
       processes when it is done. */
-   if (engine->JoinOperationInProgress)
+   if (EngineData(theEnv)->JoinOperationInProgress)
      {
       if (ins == nullptr) return;
       MarkUnsynchronized(ins, type);
@@ -743,20 +824,7 @@ void ObjectNetworkAction(void *theEnv, int type, struct instance *ins, int slotN
       return;
      }
 
-   engine->JoinOperationInProgress = TRUE;
-   data->ActionTimeTag = DefruleData(theEnv)->NextTimeTag++;
-
-   /* A change may reach the network after an error: the instance manager
-      deletes what it failed to initialise, and the end of a delay that an
-      error cut short processes the queue. The joins' tests read the error
-      flags as their own outcome, so the changes are matched with the flags
-      clear, and the flags are set again afterwards. */
-   struct evaluationData *evaluation = EvaluationData(theEnv);
-   int savedError = evaluation->EvaluationError;
-   int savedHalt = evaluation->HaltExecution;
-   evaluation->EvaluationError = FALSE;
-   evaluation->HaltExecution = FALSE;
-
+   NetworkActionScope action(theEnv);
    if (ins != nullptr)
      {
       MarkUnsynchronized(ins, type);
@@ -770,14 +838,35 @@ void ObjectNetworkAction(void *theEnv, int type, struct instance *ins, int slotN
         }
       else PerformAction(theEnv, type, ins, nullptr);
      }
-
    ProcessObjectMatchQueue(theEnv);
+  }
 
-   if (savedError) evaluation->EvaluationError = TRUE;
-   if (savedHalt) evaluation->HaltExecution = TRUE;
-   engine->JoinOperationInProgress = FALSE;
-   ForceLogicalRetractions(theEnv);
-   if (engine->FiringRule == nullptr) FlushGarbagePartialMatches(theEnv);
+void QueueSharedSlotModify(void *theEnv, struct instance *ins, int slotNameID)
+  {
+   if (MatchingHeld(theEnv))
+     {
+      ObjectNetworkAction(theEnv, OBJECT_MODIFY, ins, slotNameID);
+      return;
+     }
+   QueueObjectMatchAction(theEnv, OBJECT_MODIFY, ins, slotNameID);
+  }
+
+/* Each instance's modify is its own network action, with its own time tag,
+   in queue order. An action that one of them queues (a join's test may
+   make an instance) is performed in turn after them; a logical retraction
+   between two of them that deletes an instance processes the rest of the
+   queue with its own action. */
+void MatchSharedSlotModifies(void *theEnv)
+  {
+   struct objectReteData *data = ObjectReteData(theEnv);
+   while ((data->ActionQueue != nullptr) && (! MatchingHeld(theEnv)))
+     {
+      NetworkActionScope action(theEnv);
+      struct objectMatchAction *theAction = data->ActionQueue;
+      data->ActionQueue = theAction->nxt;
+      if (data->ActionQueue == nullptr) AskForStaleMatches(theEnv, false);
+      PerformQueuedAction(theEnv, theAction);
+     }
   }
 
 /*****************************************/

@@ -52,6 +52,15 @@ typedef struct objectMatchAction OBJECT_MATCH_ACTION;
 /* type OBJECT_ASSERT, OBJECT_RETRACT or OBJECT_MODIFY (with the changed
    slot's name id; -1 otherwise); 0 with no instance processes the queue. */
 void ObjectNetworkAction(void *theEnv, int type, struct instance *ins, int slotNameID);
+/* A change of a slot that several instances share reaches them all at
+   once: each sharing instance's modify is queued first, then each is
+   performed as its own network action (MatchSharedSlotModifies), in the
+   order queued. Until its turn, the join network decides without testing
+   every pair that holds a match of a pattern restricting the slot (made
+   from the old value). While matching is delayed or a join operation is
+   in progress the modify is an ordinary network action. */
+void QueueSharedSlotModify(void *theEnv, struct instance *ins, int slotNameID);
+void MatchSharedSlotModifies(void *theEnv);
 /* Answers the previous setting; clearing it processes the queued actions. */
 intBool SetDelayObjectPatternMatching(void *theEnv, int value);
 intBool GetDelayObjectPatternMatching(void *theEnv);
