@@ -596,14 +596,17 @@ static struct objectMatchAction *QueuedActionOf(void *theEnv, struct instance *i
 /* The join network's question while modifies wait in the queue: a match of
    an instance whose modify waits, of a pattern that restricts a changed
    slot, was made from the slot's old value and goes when the modify is
-   performed. Once the modify's first half has run, the instance holds no
-   such match. */
+   performed; every match of an instance whose retraction waits goes (a
+   modify followed by a deletion becomes a retraction). Once the modify's
+   first half has run, the instance holds no such match. */
 static intBool ObjectMatchStale(void *theEnv, struct alphaMatch *theMatch)
   {
    VORTE_ASSERT(theMatch->matchingItem->theInfo == &InstanceData(theEnv)->InstanceEntityRecord);
    struct instance *ins = (struct instance *) theMatch->matchingItem;
    struct objectMatchAction *theAction = QueuedActionOf(theEnv, ins);
-   if ((theAction == nullptr) || (theAction->type != OBJECT_MODIFY)) return FALSE;
+   if (theAction == nullptr) return FALSE;
+   if (theAction->type == OBJECT_RETRACT) return TRUE;
+   if (theAction->type != OBJECT_MODIFY) return FALSE;
    for (struct patternMatch *listed = (struct patternMatch *) ins->partialMatchList; listed != nullptr;
         listed = listed->next)
      {
