@@ -247,9 +247,9 @@ namespace
          GetToken(theEnv, readSource, inputToken);
          if (inputToken->type != RIGHT_PAREN)
            {
-            PPBackup(theEnv);
+            PPBackupToken(theEnv, inputToken);
             SavePPBuffer(theEnv, "\n   ");
-            SavePPBuffer(theEnv, inputToken->printForm);
+            SaveTokenPPForm(theEnv, inputToken);
            }
         }
 

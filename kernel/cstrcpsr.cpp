@@ -329,9 +329,9 @@ static void ReadCommentAndBodyStart(void *theEnv, const char *readSource, struct
      }
 
    if (inputToken->type == RIGHT_PAREN) return;
-   PPBackup(theEnv);
+   PPBackupToken(theEnv, inputToken);
    SavePPBuffer(theEnv, "\n   ");
-   SavePPBuffer(theEnv, inputToken->printForm);
+   SaveTokenPPForm(theEnv, inputToken);
   }
 
 struct symbolHashNode *GetConstructNameAndComment(void *theEnv, const char *readSource,

@@ -120,10 +120,15 @@ static void TakeBackInstanceName(void *theEnv, const struct token *theToken)
    theData->PPBuffer[theData->PPBufferPosition] = '\0';
   }
 
-void PPSpaceBeforeToken(void *theEnv, const struct token *theToken)
+void PPBackupToken(void *theEnv, const struct token *theToken)
   {
    if (theToken->type == INSTANCE_NAME) TakeBackInstanceName(theEnv, theToken);
    else PPBackup(theEnv);
+  }
+
+void PPSpaceBeforeToken(void *theEnv, const struct token *theToken)
+  {
+   PPBackupToken(theEnv, theToken);
    SavePPBuffer(theEnv, " ");
    SaveTokenPPForm(theEnv, theToken);
   }

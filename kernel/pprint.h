@@ -36,6 +36,10 @@ void FlushPPBuffer(void *theEnv);
 void DestroyPPBuffer(void *theEnv);
 void SavePPBuffer(void *theEnv, const char *str);
 void PPBackup(void *theEnv);
+/* Takes back the text of the token just read (SaveTokenPPForm saves it
+   again), whether the scanner saved it as one piece or, for an instance
+   name, as three. */
+void PPBackupToken(void *theEnv, const struct token *theToken);
 /* Takes back the text of the token just read and saves it again after a
    blank. */
 void PPSpaceBeforeToken(void *theEnv, const struct token *theToken);

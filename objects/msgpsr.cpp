@@ -98,10 +98,10 @@ namespace
    void ReadHeadToken(void *theEnv, const char *readSource, struct token *theToken)
      {
       GetToken(theEnv, readSource, theToken);
-      PPBackup(theEnv);
+      PPBackupToken(theEnv, theToken);
       if (theToken->type == LEFT_PAREN) PPCRAndIndent(theEnv);
       else SavePPBuffer(theEnv, " ");
-      SavePPBuffer(theEnv, theToken->printForm);
+      SaveTokenPPForm(theEnv, theToken);
      }
 
    /* The optional type and comment after the message name; MERROR after

@@ -123,9 +123,9 @@ namespace
       if (tkn->type == STRING) KeepOnHeadLine(theEnv, readSource, tkn, &freshLine);
       if (! freshLine)
         {
-         PPBackup(theEnv);
+         PPBackupToken(theEnv, tkn);
          SavePPBuffer(theEnv, "\n   ");
-         SavePPBuffer(theEnv, tkn->printForm);
+         SaveTokenPPForm(theEnv, tkn);
         }
       return gname;
      }

@@ -513,9 +513,9 @@ namespace
       for (GetToken(theEnv, infile, &theToken); theToken.type != RIGHT_PAREN;
            GetToken(theEnv, infile, &theToken))
         {
-         PPBackup(theEnv);
+         PPBackupToken(theEnv, &theToken);
          PPCRAndIndent(theEnv);
-         SavePPBuffer(theEnv, theToken.printForm);
+         SaveTokenPPForm(theEnv, &theToken);
          if (theToken.type != LEFT_PAREN) return FailParse(theEnv, top, "switch function");
          last = ParseSwitchClause(theEnv, top, last, infile, &defaultSeen);
          if (last == nullptr) return FailParse(theEnv, top, nullptr);

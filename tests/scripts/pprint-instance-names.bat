@@ -11,3 +11,7 @@
 (clear)
 (load* "saved.vtx")
 (ppdefrule fields)
+(deftemplate v [x] (slot s))
+(defrule w "c" [x] =>)
+(deffunction f (?a) (switch ?a [x]))
+(defmessage-handler USER h [x] ())
