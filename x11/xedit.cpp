@@ -159,14 +159,16 @@ namespace
 
    const dialogButton CANCEL = { "Cancel", CancelPopupSelect, nullptr };
 
-   /* A popup (named "popup" unless named otherwise) holding a dialog of
-      that name with the label, the logo, a text field when a value is
-      given, and the buttons; it takes the input of the shell until it is
-      answered. */
-   Widget EditorDialog(const char *dialogName, const char *label, const char *value,
+   /* A popup of the editor of the text (named "popup" unless named
+      otherwise) holding a dialog of that name with the label, the logo, a
+      text field when a value is given, and the buttons; it takes the input
+      of the shell until it is answered. Its buttons act on the text, so it
+      goes with the editor when the editor is closed first (the window
+      manager can close the editor while the dialog waits). */
+   Widget EditorDialog(Widget text, const char *dialogName, const char *label, const char *value,
                        const std::vector<dialogButton> &buttons, const char *shellName = "popup")
      {
-      Widget shell = CreateDialogShell(shellName);
+      Widget shell = CreateDialogShell(shellName, ShellOf(text));
       Widget dialogWidget = XtVaCreateManagedWidget(dialogName, dialogWidgetClass, shell,
                                                     XtNlabel, label, XtNicon, vorte_logo, nullptr);
       if (value != nullptr) XtVaSetValues(dialogWidget, XtNvalue, value, nullptr);
@@ -197,7 +199,7 @@ namespace
 
    void EditorSaveCallback(Widget, XtPointer clientData, XtPointer)
      {
-      EditorDialog("confirm", "This will overwrite\nthe old file!", nullptr,
+      EditorDialog((Widget) clientData, "confirm", "This will overwrite\nthe old file!", nullptr,
                    { { "Overwrite", EditorSave, clientData }, CANCEL });
      }
 
@@ -252,7 +254,7 @@ namespace
          return;
         }
       saveAsRequest *request = new saveAsRequest { text, name };
-      Widget question = EditorDialog("confirm", "This will overwrite\nthe old file!", nullptr,
+      Widget question = EditorDialog(text, "confirm", "This will overwrite\nthe old file!", nullptr,
                                      { { "Overwrite", EditorSaveAsConfirmed, request }, CANCEL },
                                      "Confirmation");
       XtAddCallback(ShellOf(question), XtNdestroyCallback, FreeSaveAsRequest, request);
@@ -261,7 +263,7 @@ namespace
    void EditorSaveAsCallback(Widget, XtPointer clientData, XtPointer)
      {
       file_item = FILE_ITEM_EDITOR_SAVE_AS;
-      EditorDialog("file_dialog", "Enter new file name:", "",
+      EditorDialog((Widget) clientData, "file_dialog", "Enter new file name:", "",
                    { { "Save", EditorSaveAs, clientData }, CANCEL });
      }
 
@@ -276,8 +278,8 @@ namespace
      {
       file_item = FILE_ITEM_EDITOR_REVERT;
       std::string name = FileOf((Widget) clientData);
-      EditorDialog("confirm", "You will loose\nall your changes!", name.c_str(),
-                   { { "Revert", EditorRevert, clientData }, CANCEL });
+      EditorDialog((Widget) clientData, "confirm", "You will loose\nall your changes!",
+                   name.c_str(), { { "Revert", EditorRevert, clientData }, CANCEL });
      }
 
    /********************************/
@@ -433,7 +435,7 @@ namespace
       std::vector<dialogButton> buttons = { { "Exit", ExitEditor, outerForm }, CANCEL };
       if (XawAsciiSourceChanged(XawTextGetSource(text)))
         { buttons.push_back({ "Save First", EditorSaveFirst, text }); }
-      EditorDialog("confirm", "Exit this editor!\nAre you sure?", nullptr, buttons);
+      EditorDialog(text, "confirm", "Exit this editor!\nAre you sure?", nullptr, buttons);
      }
 
    void ExitRequested(Widget, XtPointer clientData, XtPointer callData)

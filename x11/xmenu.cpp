@@ -178,9 +178,10 @@ void CreatePullDownMenus(Widget parent)
    CreateWindowsMenu(button_form);
   }
 
-Widget CreateDialogShell(const char *name)
+Widget CreateDialogShell(const char *name, Widget owner)
   {
-   Widget shell = XtVaCreatePopupShell(name, topLevelShellWidgetClass, toplevel, nullptr);
+   Widget shell = XtVaCreatePopupShell(name, topLevelShellWidgetClass,
+                                       (owner != nullptr) ? owner : toplevel, nullptr);
    SetWindowClose(shell, DestroyShellCallback, nullptr);
    return shell;
   }

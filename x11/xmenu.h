@@ -33,9 +33,10 @@ struct confirmButton
   };
 void Confirm(const char *question, const confirmButton *buttons, int count);
 
-/* A popup made on each use: a top-level shell of the application whose
-   window manager close destroys it. */
-Widget CreateDialogShell(const char *name);
+/* A popup made on each use: a top-level shell whose window manager close
+   destroys it. It belongs to the owner's window and is destroyed with it;
+   without an owner it belongs to the application. */
+Widget CreateDialogShell(const char *name, Widget owner = nullptr);
 /* Pops a popup down, ending its grab, and destroys it. */
 void DestroyPopup(Widget shell);
 /* A popup made on each use, shellName, whose form formName holds a list

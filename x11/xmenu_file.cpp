@@ -193,9 +193,11 @@ namespace
       XtVaSetValues((Widget) clientData, XtNvalue, chosen->string, nullptr);
      }
 
+   /* The list belongs to the window of the text it completes: closing an
+      editor takes its list along. */
    void DisplayMatchedList(Widget text)
      {
-      Widget shell = CreateDialogShell("Matches");
+      Widget shell = CreateDialogShell("Matches", ShellOf(text));
       Widget form = XtVaCreateManagedWidget("manager_form", formWidgetClass, shell, nullptr);
       Widget viewport = XtVaCreateManagedWidget("manager_viewport", viewportWidgetClass, form,
                                                 XtNallowHoriz, True, XtNallowVert, True,

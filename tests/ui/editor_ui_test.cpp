@@ -359,3 +359,39 @@ TEST_F(Editor, AFileThatCannotBeOpenedOpensNoWindow)
    EXPECT_FALSE(x.Shown("folder"));
    EXPECT_FALSE(x.Shown("none/x.vtx"));
   }
+
+/* The window manager can close an editor while one of its dialogs waits for
+   an answer; the dialog acts on the editor's text, so it goes with it. */
+TEST_F(Editor, TheWindowManagerClosingAnEditorTakesItsDialogsAlong)
+  {
+   Start("(deffunction hello1 () 1)\n(deffunction hello2 () 2)\n");
+   const struct { int row; const char *title; } waiting[] =
+     {
+      { SAVE_ROW, "popup" }, { SAVE_AS_ROW, "popup" }, { REVERT_ROW, "popup" },
+      { EXIT_ROW, "popup" }, { -1, "Matches" }
+     };
+   for (const auto &dialogCase : waiting)
+     {
+      EditorWindow editor = Open("closed.vtx");
+      if (dialogCase.row >= 0) Choose(editor, FILE_ENTRY, dialogCase.row);
+      else
+        {
+         x.Type(editor.text, "(hello");
+         x.Key(editor.text, "c", ControlMask);
+        }
+      Window pending = x.WaitWindow(dialogCase.title);
+      x.MarkStale(pending);
+
+      x.RequestClose(editor.shell);
+      Window exitDialog = x.WaitWindow("popup");
+      x.ClickCenter(DialogButtons(exitDialog)[0]);
+      EXPECT_TRUE(x.WaitGone("closed.vtx")) << dialogCase.row;
+      EXPECT_TRUE(Eventually([&]
+        {
+         XWindowAttributes attributes;
+         return (! XGetWindowAttributes(x.display, pending, &attributes)) ||
+                (attributes.map_state != IsViewable);
+        })) << dialogCase.row;
+     }
+   EXPECT_TRUE(EndsWith(Settled(), "(+ 20 22)\n42\n" + PROMPT));
+  }
