@@ -196,9 +196,9 @@ namespace
          bottom = call;
 
          GetToken(theEnv, readSource, tkn);
-         PPBackup(theEnv);
+         PPBackupToken(theEnv, tkn);
          PPCRAndIndent(theEnv);
-         SavePPBuffer(theEnv, tkn->printForm);
+         SaveTokenPPForm(theEnv, tkn);
         }
 
       if (tkn->type != RIGHT_PAREN)

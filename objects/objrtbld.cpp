@@ -405,12 +405,8 @@ namespace
         }
       if ((theToken->type != RIGHT_PAREN) || IsMultifieldNode(tmpNode))
         {
-         PPBackup(theEnv);
-         if (theToken->type != RIGHT_PAREN)
-           {
-            SavePPBuffer(theEnv, " ");
-            SavePPBuffer(theEnv, theToken->printForm);
-           }
+         if (theToken->type != RIGHT_PAREN) PPSpaceBeforeToken(theEnv, theToken);
+         else PPBackup(theEnv);
          SyntaxErrorMessage(theEnv, location);
          ReturnLHSParseNodes(theEnv, tmpNode);
          RemoveConstraint(theEnv, theConstraints);

@@ -15,3 +15,5 @@
 (defrule w "c" [x] =>)
 (deffunction f (?a) (switch ?a [x]))
 (defmessage-handler USER h [x] ())
+(definstances d ([a] of C) [x])
+(defrule n (object (is-a USER) (name [x] [y])) =>)
