@@ -423,6 +423,16 @@ static intBool EvaluateStaticDefault(void *theEnv, SLOT_DESC *sd)
       return FALSE;
      }
 
+   /* A single-field slot given a one-field multifield holds that field, so
+      its default is the field itself, as a binary image restores it. */
+   if ((! sd->multiple) && (temp.type == MULTIFIELD))
+     {
+      VORTE_ASSERT(GetpDOLength(&temp) == 1);
+      void *segment = temp.value;
+      temp.type = GetMFType(segment, temp.begin + 1);
+      temp.value = GetMFValue(segment, temp.begin + 1);
+     }
+
    ExpressionDeinstall(theEnv, (struct expr *) sd->defaultValue);
    ReturnPackedExpression(theEnv, (struct expr *) sd->defaultValue);
    DATA_OBJECT *value = get_struct(theEnv, dataObject);

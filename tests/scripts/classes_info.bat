@@ -130,4 +130,7 @@
 (slot-sources MAIN::RACER wheels)
 (defclass-module MAIN::RACER)
 (superclassp MAIN::CAR MAIN::RACER)
+(defclass SD (is-a USER) (slot x (default (create$ a))) (multislot y (default (create$ a))))
+(slot-default-value SD x)
+(slot-default-value SD y)
 (exit)
