@@ -139,15 +139,47 @@ static void FreeNotMatch(void *theEnv, struct joinNode *join, struct partialMatc
    if (join->ruleToActivate != nullptr) AddActivation(theEnv, join->ruleToActivate, notMatch);
   }
 
-static bool BindsRetractingMatch(void *theEnv, struct partialMatch *notMatch)
+/* TRUE when the retraction in progress has still to remove the alpha
+   match (the one it is removing included). */
+static bool StillToRetract(void *theEnv, struct alphaMatch *theMatch)
   {
    for (struct patternMatch *rest = EngineData(theEnv)->RetractingMatches; rest != nullptr; rest = rest->next)
+     { if (AlphaMatchOf(rest->theMatch) == theMatch) return true; }
+   return false;
+  }
+
+static bool BindsRetractingMatch(void *theEnv, struct partialMatch *notMatch)
+  {
+   for (unsigned i = 0; i < notMatch->bcount; i++)
+     { if (StillToRetract(theEnv, notMatch->binds[i].theMatch)) return true; }
+   return false;
+  }
+
+/* TRUE when some bind of the match (its blocker aside) is the alpha match
+   of an entity that can change while matched (facts cannot) and answers
+   the question. */
+template <typename Question>
+static bool SomeChangeableBind(struct partialMatch *thePM, Question answers)
+  {
+   unsigned count = thePM->notOriginf ? thePM->bcount - 1 : thePM->bcount;
+   for (unsigned i = 0; i < count; i++)
      {
-      struct alphaMatch *removed = AlphaMatchOf(rest->theMatch);
-      for (unsigned i = 0; i < notMatch->bcount; i++)
-        { if (notMatch->binds[i].theMatch == removed) return true; }
+      struct alphaMatch *theMatch = thePM->binds[i].theMatch;
+      if ((theMatch == nullptr) || (theMatch->matchingItem == nullptr)) continue;
+      if ((theMatch->matchingItem->theInfo->synchronized != nullptr) && answers(theMatch)) return true;
      }
    return false;
+  }
+
+/* A match of an instance that the retraction in progress has still to
+   remove: an instance's modify retracts its matches after its slots
+   changed, oldest first, so the newer ones no longer fit the slots. */
+static bool ChangedMatchStillToRetract(void *theEnv, struct partialMatch *thePM)
+  {
+   if (EngineData(theEnv)->RetractingMatches == nullptr) return false;
+   return SomeChangeableBind(thePM, [theEnv](struct alphaMatch *theMatch) {
+      return StillToRetract(theEnv, theMatch);
+   });
   }
 
 static void QueueDrive(void *theEnv, struct partialMatch *notMatch, struct joinNode *firstSuccessor)
@@ -337,8 +369,11 @@ intBool FindNextConflictingAlphaMatch(void *theEnv, struct partialMatch *theBind
      {
       if ((possibleConflicts == skipMatch) || PartialMatchDefunct(theEnv, possibleConflicts)) continue;
 
+      /* A stale candidate blocks untested; it is examined again when it
+         goes. */
       intBool result = TRUE;
-      if ((theJoin->networkTest != nullptr) && (! JoinPairStale(theEnv, theBind, possibleConflicts)))
+      if ((theJoin->networkTest != nullptr) && (! ChangedMatchStillToRetract(theEnv, possibleConflicts)) &&
+          (! JoinPairStale(theEnv, theBind, possibleConflicts)))
         {
          result = EvaluateJoinExpression(theEnv, theJoin->networkTest, theBind, possibleConflicts, theJoin);
          if (GetEvaluationError(theEnv))
@@ -368,22 +403,6 @@ intBool FindNextConflictingAlphaMatch(void *theEnv, struct partialMatch *theBind
         }
      }
    return FALSE;
-  }
-
-/* TRUE when some bind of the match (its blocker aside) is the alpha match
-   of an entity that can change while matched (facts cannot) and answers
-   the question. */
-template <typename Question>
-static bool SomeChangeableBind(struct partialMatch *thePM, Question answers)
-  {
-   unsigned count = thePM->notOriginf ? thePM->bcount - 1 : thePM->bcount;
-   for (unsigned i = 0; i < count; i++)
-     {
-      struct alphaMatch *theMatch = thePM->binds[i].theMatch;
-      if ((theMatch == nullptr) || (theMatch->matchingItem == nullptr)) continue;
-      if ((theMatch->matchingItem->theInfo->synchronized != nullptr) && answers(theMatch)) return true;
-     }
-   return false;
   }
 
 /* An instance whose assertion or retraction waits answers its
