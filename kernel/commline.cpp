@@ -684,7 +684,17 @@ intBool ExecuteIfCommandComplete(void *theEnv)
    FlushPPBuffer(theEnv);
    SetPPBufferStatus(theEnv, FALSE);
    RouterData(theEnv)->CommandInputCount = -1;
-   RouteCommand(theEnv, CommandLineData(theEnv)->CommandString, TRUE);
+
+   /* The command is read from a copy: a host may replace the command
+      string while the command runs (an event handled by a periodic
+      function or while stdin is read), and the parse of a construct reads
+      on after the code it evaluates. What the host sets then is discarded. */
+   const char *buffer = CommandLineData(theEnv)->CommandString;
+   size_t size = std::strlen(buffer) + 1;
+   char *command = (char *) gm2(theEnv, size);
+   std::memcpy(command, buffer, size);
+   RouteCommand(theEnv, command, TRUE);
+   rm(theEnv, command, size);
    EndTopLevelCommand(theEnv);
    FlushCommandString(theEnv);
    PeriodicCleanup(theEnv, TRUE, FALSE);

@@ -8,6 +8,8 @@
 
 #include "ui_fixture.h"
 
+#include <unistd.h>
+
 TEST_F(XvorteUi, FirstLineTypingBackSpaceTabAndLiteralOutput)
   {
    Start();
@@ -292,6 +294,27 @@ TEST_F(XvorteUi, SaveByCtrlSAndTheDribbleMark)
    x.Type(valueF, "/no-such-directory/log.txt\n");
    WaitPrompt("FALSE\n");
    EXPECT_FALSE(x.MenuRowMarked(FILE_MENU, DRIBBLE_ROW));
+  }
+
+/* A file dialog accepted while the value of a construct reads stdin sets
+   a command, which is dropped when the construct's command ends; the
+   construct is read on to its end all the same. */
+TEST_F(XvorteUi, ACommandSetWhileAConstructReadsStdinIsDropped)
+  {
+   Start();
+   x.Type(text, "(defglobal ?*x* = (read) ?*y* = 8)\n");
+   WaitFor("?*y* = 8)\n");
+   x.ChooseMenu(FILE_MENU, DRIBBLE_ROW);
+   Window value = DialogValue(x.Rows(x.Children(x.WaitWindow("File")).front())[1].front());
+   x.Type(value, "log.txt\n");
+   EXPECT_TRUE(x.WaitGone("File"));
+   x.Type(text, "7\n");
+   WaitPrompt("7\n");
+   std::string shown = Command("(+ ?*x* ?*y*)", "15\n");
+   EXPECT_TRUE(EndsWith(shown, "?*y* = 8)\n(dribble-on \"" + x.Directory() + "/log.txt\")\n7\n" +
+                        PROMPT + "(+ ?*x* ?*y*)\n15\n" + PROMPT)) << shown;
+   EXPECT_FALSE(x.MenuRowMarked(FILE_MENU, DRIBBLE_ROW));
+   EXPECT_NE(access((x.Directory() + "/log.txt").c_str(), F_OK), 0);
   }
 
 TEST_F(XvorteUi, OptionsShowAndSetTheCoreCancelChangesNothing)

@@ -19,6 +19,10 @@ namespace
      { SetEvaluationError(theEnv, TRUE); }
    void HaltBatchFunction(void *theEnv)
      { SetHaltCommandLoopBatch(theEnv, TRUE); }
+   /* A host that replaces the command string while a command runs, with
+      a text long enough to need a buffer of its own. */
+   void ReplaceCommandFunction(void *theEnv)
+     { SetCommandString(theEnv, ("(t-echo " + std::string(300, '9') + ")\n").c_str()); }
    struct expr *RecordingParser(void *theEnv, struct expr *top, const char *logicalName)
      {
       parsedAtTopLevel = TopLevelCommand(theEnv);
@@ -59,6 +63,8 @@ namespace
             EnvDefineFunction2(theEnv, "t-fail", 'v', PTIEF FailFunction, "FailFunction", nullptr);
             EnvDefineFunction2(theEnv, "t-halt-batch", 'v', PTIEF HaltBatchFunction,
                                "HaltBatchFunction", nullptr);
+            EnvDefineFunction2(theEnv, "t-replace-command", 'v', PTIEF ReplaceCommandFunction,
+                               "ReplaceCommandFunction", nullptr);
             EnvDefineFunction2(theEnv, "t-parsed", 'v', PTIEF NoValue, "NoValue", nullptr);
             AddFunctionParser(theEnv, "t-parsed", RecordingParser);
            }
@@ -283,6 +289,22 @@ TEST_F(CommandLineTest, ExecutingTheBuffer)
    /* An empty buffer and a lone newline are not commands. */
    SetCommandString(theEnv, "\n");
    EXPECT_FALSE(ExecuteIfCommandComplete(theEnv));
+  }
+
+/* The parse of a construct goes on reading its text after the code it
+   evaluates, which may let the host replace the command string; the
+   construct is read whole and the replacing text is dropped. */
+TEST_F(CommandLineTest, ACommandStringReplacedWhileTheCommandRunsIsDropped)
+  {
+   SetCommandString(theEnv, "(defglobal ?*x* = (progn (t-replace-command) 7) ?*y* = 8)\n");
+   EXPECT_TRUE(ExecuteIfCommandComplete(theEnv));
+   EXPECT_EQ(capture->Take(), "VORTE> ");
+   EXPECT_EQ(GetCommandString(theEnv), nullptr);
+   EXPECT_EQ(Run("(+ ?*x* ?*y*)"), "15\n");
+
+   SetCommandString(theEnv, "(t-replace-command)\n");
+   EXPECT_TRUE(ExecuteIfCommandComplete(theEnv));
+   EXPECT_EQ(capture->Take(), "VORTE> ");
   }
 
 TEST_F(CommandLineTest, BatchDrivenLoop)
