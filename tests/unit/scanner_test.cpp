@@ -188,6 +188,30 @@ TEST_F(ScannerTest, InstanceNameSavesThreePieces)
    DestroyPPBuffer(theEnv);
   }
 
+/* A parser that moves the token just read behind a blank takes its whole
+   text back, an instance name's three pieces as one. */
+TEST_F(ScannerTest, TokenTakenBackWholeBeforeABlank)
+  {
+   struct token theToken;
+
+   SetPPBufferStatus(theEnv, TRUE);
+   ASSERT_TRUE(OpenStringSource(theEnv, "scan-test", "(x [ab] c", 0));
+   GetToken(theEnv, "scan-test", &theToken);
+   GetToken(theEnv, "scan-test", &theToken);
+   GetToken(theEnv, "scan-test", &theToken);
+   ASSERT_EQ(theToken.type, INSTANCE_NAME);
+   PPSpaceBeforeToken(theEnv, &theToken);
+   EXPECT_STREQ(GetPPBuffer(theEnv), "(x [ab]");
+   GetToken(theEnv, "scan-test", &theToken);
+   PPSpaceBeforeToken(theEnv, &theToken);
+   EXPECT_STREQ(GetPPBuffer(theEnv), "(x [ab] c");
+   PPBackupToken(theEnv, &theToken);
+   EXPECT_STREQ(GetPPBuffer(theEnv), "(x [ab] ");
+   CloseStringSource(theEnv, "scan-test");
+   SetPPBufferStatus(theEnv, FALSE);
+   DestroyPPBuffer(theEnv);
+  }
+
 TEST_F(ScannerTest, PrettyPrintBackupKeepsTwoLevels)
   {
    SetPPBufferStatus(theEnv, TRUE);
