@@ -1,5 +1,8 @@
 #include "rulecstr.h"
 
+#include <algorithm>
+#include <limits>
+
 #include "constrnt.h"
 #include "cstrnchk.h"
 #include "cstrnops.h"
@@ -203,32 +206,36 @@ static void ConstraintConflictMessage(void *theEnv, struct symbolHashNode *varia
   }
 
 /* The cardinality that the items of a multifield slot give it, intersected
-   with the slot's own; TRUE when no length can satisfy both. */
+   with the slot's own; TRUE when no length can satisfy both. The bounds of
+   the items are summed without wrapping: a maximum beyond the integer
+   range bounds nothing (+oo), and a minimum beyond it stays at the largest
+   integer, so that large cardinalities never make a matchable slot look
+   unmatchable. */
 static intBool MultifieldCardinalityViolation(void *theEnv, struct lhsParseNode *theNode)
   {
    if (! theNode->multifieldSlot) return FALSE;
 
-   vorteInteger minFields = 0;
-   vorteInteger maxFields = 0;
+   long long minFields = 0;
+   long long maxFields = 0;
    bool posInfinity = false;
 
    for (struct lhsParseNode *item = theNode->bottom; item != nullptr; item = item->right)
      {
       if ((item->type == SINGLE_VARIABLE) || (item->type == SINGLE_WILDCARD))
         {
-         minFields = IntegerAdd(minFields, 1);
-         maxFields = IntegerAdd(maxFields, 1);
+         minFields++;
+         maxFields++;
         }
       else if (item->constraints != nullptr)
         {
          struct expr *theMin = item->constraints->minFields;
          if ((theMin != nullptr) && (theMin->type == INTEGER))
-           { minFields = IntegerAdd(minFields, ValueToLong(theMin->value)); }
+           { minFields += ValueToLong(theMin->value); }
 
          struct expr *theMax = item->constraints->maxFields;
          while ((theMax != nullptr) && (theMax->nextArg != nullptr)) theMax = theMax->nextArg;
          if ((theMax != nullptr) && (theMax->type == INTEGER))
-           { maxFields = IntegerAdd(maxFields, ValueToLong(theMax->value)); }
+           { maxFields += ValueToLong(theMax->value); }
          else
            { posInfinity = true; }
         }
@@ -236,14 +243,20 @@ static intBool MultifieldCardinalityViolation(void *theEnv, struct lhsParseNode 
         { posInfinity = true; }
      }
 
+   const long long largest = std::numeric_limits<vorteInteger>::max();
+   const long long smallest = std::numeric_limits<vorteInteger>::min();
+   if (maxFields > largest) posInfinity = true;
+   minFields = std::clamp(minFields, smallest, largest);
+   maxFields = std::clamp(maxFields, smallest, largest);
+
    struct constraintRecord *itemBounds = (theNode->constraints == nullptr)
                                            ? GetConstraintRecord(theEnv)
                                            : CopyConstraintRecord(theEnv, theNode->constraints);
    ReturnExpression(theEnv, itemBounds->minFields);
    ReturnExpression(theEnv, itemBounds->maxFields);
-   itemBounds->minFields = GenConstant(theEnv, INTEGER, EnvAddLong(theEnv, minFields));
+   itemBounds->minFields = GenConstant(theEnv, INTEGER, EnvAddLong(theEnv, (vorteInteger) minFields));
    itemBounds->maxFields = posInfinity ? GenConstant(theEnv, SYMBOL, SymbolData(theEnv)->PositiveInfinity)
-                                       : GenConstant(theEnv, INTEGER, EnvAddLong(theEnv, maxFields));
+                                       : GenConstant(theEnv, INTEGER, EnvAddLong(theEnv, (vorteInteger) maxFields));
 
    struct constraintRecord *newConstraint = IntersectConstraints(theEnv, theNode->constraints, itemBounds);
    if (theNode->derivedConstraints) ReturnConstraintRecord(theEnv, theNode->constraints);
