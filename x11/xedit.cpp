@@ -377,10 +377,12 @@ namespace
      }
 
    /* The selection and a line break become a batch read ahead of any
-      other. The copy is made in the pools because the batch gives it back
-      there, as a block of its length and one; a NUL byte, which would cut
-      that length short, is left out. While a command runs (a batch of the
-      selection among them) the selection is refused, and says so. */
+      other. The copy is taken from the pools (gm2), because the batch gives
+      it back there (rm), as a block of its length and one, which the pools
+      raise to their smallest block for a short selection; a NUL byte,
+      which would cut that length short, is left out. While a command runs
+      (a batch of the selection among them) the selection is refused, and
+      says so. */
    void EditorBatchSelectionCb(Widget, XtPointer clientData, XtPointer)
      {
       Widget text = (Widget) clientData;
@@ -397,7 +399,7 @@ namespace
       for (char c : ReadText(text, begin, end)) { if (c != '\0') selected.push_back(c); }
       selected.push_back('\n');
 
-      char *BatchString = (char *) genalloc(theEnv, selected.size() + 1);
+      char *BatchString = (char *) gm2(theEnv, selected.size() + 1);
       std::memcpy(BatchString, selected.c_str(), selected.size() + 1);
       if (! OpenStringBatch(theEnv, "editBatch", BatchString, FALSE))
         {

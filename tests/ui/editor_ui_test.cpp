@@ -395,3 +395,22 @@ TEST_F(Editor, TheWindowManagerClosingAnEditorTakesItsDialogsAlong)
      }
    EXPECT_TRUE(EndsWith(Settled(), "(+ 20 22)\n42\n" + PROMPT));
   }
+
+/* A short selection makes a batch text shorter than the smallest block of
+   the memory pools, which take it back when the batch is read. */
+TEST_F(Editor, ShortSelectionsRunAsBatches)
+  {
+   x.WriteFile("short.vtx", "(a) (bcdefgh)\n");
+   Start();
+   EditorWindow editor = Open("short.vtx");
+   for (int i = 0; i < 3; i++)
+     {
+      /* Balance at the start of the text selects "(a)". */
+      x.Key(editor.text, "b", ControlMask);
+      Choose(editor, FILE_ENTRY, BATCH_SELECTION_ROW);
+      const std::string error = "(a)\n\n[EXPRNPSR3] Missing function declaration for a.\n";
+      EXPECT_TRUE(EndsWith(WaitPrompt(error), PROMPT + error + PROMPT)) << i;
+      EXPECT_TRUE(EndsWith(Command("(create$ a b c d e f g)", "(a b c d e f g)\n"),
+                           "(a b c d e f g)\n" + PROMPT)) << i;
+     }
+  }
