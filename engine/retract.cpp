@@ -176,9 +176,10 @@ static bool SomeChangeableBind(struct partialMatch *thePM, Question answers)
    changed, oldest first, so the newer ones no longer fit the slots. */
 static bool ChangedMatchStillToRetract(void *theEnv, struct partialMatch *thePM)
   {
-   if (EngineData(theEnv)->RetractingMatches == nullptr) return false;
-   return SomeChangeableBind(thePM, [theEnv](struct alphaMatch *theMatch) {
-      return StillToRetract(theEnv, theMatch);
+   struct engineData *data = EngineData(theEnv);
+   if (data->RetractingMatches == nullptr) return false;
+   return SomeChangeableBind(thePM, [theEnv, data](struct alphaMatch *theMatch) {
+      return (theMatch->matchingItem == data->RetractingEntity) && StillToRetract(theEnv, theMatch);
    });
   }
 

@@ -23,6 +23,7 @@
 struct defclass;
 struct defmodule;
 struct slotDescriptor;
+struct objectMatchAction;
 struct expr;
 
 #define INSTANCE_TABLE_HASH_SIZE 8191
@@ -61,6 +62,9 @@ struct instance
    struct instance *nxtList;
    struct instanceSlot **slotAddresses;
    struct instanceSlot *slots;
+   /* The object network's queued action for the instance, while it waits
+      in the queue. */
+   struct objectMatchAction *queuedMatchAction;
   };
 
 typedef struct instance INSTANCE_TYPE;

@@ -63,6 +63,7 @@ namespace
       ins->nxtList = nullptr;
       ins->slotAddresses = nullptr;
       ins->slots = nullptr;
+      ins->queuedMatchAction = nullptr;
       return ins;
      }
 

@@ -586,13 +586,6 @@ static void ReturnObjectMatchAction(void *theEnv, struct objectMatchAction *theM
    rtn_struct(theEnv, objectMatchAction, theMatchAction);
   }
 
-static struct objectMatchAction *QueuedActionOf(void *theEnv, struct instance *ins)
-  {
-   struct objectMatchAction *theAction = ObjectReteData(theEnv)->ActionQueue;
-   while ((theAction != nullptr) && (theAction->ins != ins)) theAction = theAction->nxt;
-   return theAction;
-  }
-
 /* The join network's question while modifies wait in the queue: a match of
    an instance whose modify waits, of a pattern that restricts a changed
    slot, was made from the slot's old value and goes when the modify is
@@ -603,7 +596,7 @@ static intBool ObjectMatchStale(void *theEnv, struct alphaMatch *theMatch)
   {
    VORTE_ASSERT(theMatch->matchingItem->theInfo == &InstanceData(theEnv)->InstanceEntityRecord);
    struct instance *ins = (struct instance *) theMatch->matchingItem;
-   struct objectMatchAction *theAction = QueuedActionOf(theEnv, ins);
+   struct objectMatchAction *theAction = ins->queuedMatchAction;
    if (theAction == nullptr) return FALSE;
    if (theAction->type == OBJECT_RETRACT) return TRUE;
    if (theAction->type != OBJECT_MODIFY) return FALSE;
@@ -650,6 +643,7 @@ static void QueueObjectMatchAction(void *theEnv, int type, struct instance *ins,
          if (type != OBJECT_RETRACT) return;
          if (previous == nullptr) data->ActionQueue = theAction->nxt;
          else previous->nxt = theAction->nxt;
+         ins->queuedMatchAction = nullptr;
          ins->busy--;
          ReturnObjectMatchAction(theEnv, theAction);
          /* The instance never reached the network: nothing of it is
@@ -673,6 +667,8 @@ static void QueueObjectMatchAction(void *theEnv, int type, struct instance *ins,
    theAction->type = type;
    theAction->ins = ins;
    theAction->slotNameIDs = nullptr;
+   VORTE_ASSERT(ins->queuedMatchAction == nullptr);
+   ins->queuedMatchAction = theAction;
    if (type == OBJECT_MODIFY)
      {
       QueueModifySlotMap(theEnv, theAction, slotNameID);
@@ -694,8 +690,11 @@ static void QueueObjectMatchAction(void *theEnv, int type, struct instance *ins,
      }
   }
 
+/* The action has left the queue: its instance is matched as it is now. */
 static void PerformQueuedAction(void *theEnv, struct objectMatchAction *theAction)
   {
+   VORTE_ASSERT(theAction->ins->queuedMatchAction == theAction);
+   theAction->ins->queuedMatchAction = nullptr;
    PerformAction(theEnv, theAction->type, theAction->ins, theAction->slotNameIDs);
    VORTE_ASSERT(theAction->ins->busy > 0);
    theAction->ins->busy--;
@@ -736,10 +735,10 @@ static void ProcessObjectMatchQueue(void *theEnv)
      }
   }
 
-intBool ObjectAssertQueued(void *theEnv, struct instance *ins)
+intBool ObjectAssertQueued(void *, struct instance *ins)
   {
-   struct objectMatchAction *theAction = QueuedActionOf(theEnv, ins);
-   return ((theAction != nullptr) && (theAction->type == OBJECT_ASSERT)) ? TRUE : FALSE;
+   VORTE_ASSERT((ins->queuedMatchAction == nullptr) || (ins->queuedMatchAction->ins == ins));
+   return ((ins->queuedMatchAction != nullptr) && (ins->queuedMatchAction->type == OBJECT_ASSERT)) ? TRUE : FALSE;
   }
 
 void ReturnObjectMatchQueue(void *theEnv)
