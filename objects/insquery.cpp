@@ -329,17 +329,32 @@ namespace
 
    void TestEntireChain(void *theEnv, struct query_class *member, unsigned indx);
 
-   /* Runs the action for a set whose query is true; a break or a return
-      ends the enumeration. */
-   void PerformQueryAction(void *theEnv, struct query_core *core, struct instance *ins)
+   /* Evaluates the action one level deeper into the core's result. The
+      value of each action stays installed until the next one replaces it,
+      so that the cleanup after it leaves the value the call answers. */
+   void EvaluateActionIntoResult(void *theEnv, struct query_core *core)
      {
-      EnvIncrementInstanceCount(theEnv, ins);
       EvaluationData(theEnv)->EvaluationDepth++;
       ValueDeinstall(theEnv, core->result);
       EvaluateExpression(theEnv, core->action, core->result);
       ValueInstall(theEnv, core->result);
       EvaluationData(theEnv)->EvaluationDepth--;
       PeriodicCleanup(theEnv, FALSE, TRUE);
+     }
+
+   /* The result of an action call, released to the caller's depth. */
+   void HandBackResult(void *theEnv, DATA_OBJECT *result)
+     {
+      ValueDeinstall(theEnv, result);
+      PropagateReturnValue(theEnv, result);
+     }
+
+   /* Runs the action for a set whose query is true; a break or a return
+      ends the enumeration. */
+   void PerformQueryAction(void *theEnv, struct query_core *core, struct instance *ins)
+     {
+      EnvIncrementInstanceCount(theEnv, ins);
+      EvaluateActionIntoResult(theEnv, core);
       EnvDecrementInstanceCount(theEnv, ins);
 
       struct proceduralFunctionData *procedural = ProceduralFunctionData(theEnv);
@@ -607,8 +622,7 @@ void QueryDoForAllInstances(void *theEnv, DATA_OBJECT_PTR_ARG result)
    StartInstanceQueryCore(theEnv, rcnt, GetFirstArgument(), action, result);
    ValueInstall(theEnv, result);
    FindEverySet(theEnv, members);
-   ValueDeinstall(theEnv, result);
-   PropagateReturnValue(theEnv, result);
+   HandBackResult(theEnv, result);
    ProceduralFunctionData(theEnv)->BreakFlag = FALSE;
    EndInstanceQueryCore(theEnv);
    DeleteQueryClasses(theEnv, members);
@@ -624,26 +638,24 @@ void DelayedQueryDoForAllInstances(void *theEnv, DATA_OBJECT_PTR_ARG result)
    struct query_class *members = QueryCallClasses(theEnv, "delayed-do-for-all-instances", &action, &rcnt);
    if (members == nullptr) return;
 
-   struct query_core *core = StartInstanceQueryCore(theEnv, rcnt, GetFirstArgument(), nullptr, nullptr);
+   struct query_core *core = StartInstanceQueryCore(theEnv, rcnt, GetFirstArgument(), nullptr, result);
    FindEverySet(theEnv, members);
    InstanceQueryData(theEnv)->AbortFlag = FALSE;
    core->action = action;
 
    struct proceduralFunctionData *procedural = ProceduralFunctionData(theEnv);
+   ValueInstall(theEnv, result);
    while (core->soln_set != nullptr)
      {
       for (unsigned i = 0; i < rcnt; i++) core->solns[i] = core->soln_set->soln[i];
-      EvaluationData(theEnv)->EvaluationDepth++;
-      EvaluateExpression(theEnv, core->action, result);
-      EvaluationData(theEnv)->EvaluationDepth--;
-      if (procedural->ReturnFlag) PropagateReturnValue(theEnv, result);
-      PeriodicCleanup(theEnv, FALSE, TRUE);
+      EvaluateActionIntoResult(theEnv, core);
       PopQuerySolution(theEnv, core, EnvDecrementInstanceCount);
       if (EvaluationData(theEnv)->HaltExecution || procedural->BreakFlag || procedural->ReturnFlag)
         {
          while (core->soln_set != nullptr) PopQuerySolution(theEnv, core, EnvDecrementInstanceCount);
         }
      }
+   HandBackResult(theEnv, result);
    procedural->BreakFlag = FALSE;
    EndInstanceQueryCore(theEnv);
    DeleteQueryClasses(theEnv, members);
