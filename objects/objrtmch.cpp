@@ -758,9 +758,10 @@ void ReturnObjectMatchQueue(void *theEnv)
 
 /* The join network takes no match of an instance that waits for its
    assertion or retraction as a blocker of a not-match (the instance's
-   synchronisation test answers FALSE). A waiting modify leaves the matches
-   valid: those it replaces are examined again when it retracts them, and
-   the others test none of the changed slots. */
+   synchronisation test answers FALSE). A waiting modify leaves the instance
+   synchronised: the matches it replaces are decided untested meanwhile
+   (ObjectMatchStale) and examined again when it retracts them, and the
+   others test none of the changed slots. */
 static void MarkUnsynchronized(struct instance *ins, int type)
   {
    if (type != OBJECT_MODIFY) ins->reteSynchronized = FALSE;

@@ -14,4 +14,8 @@
 (slot-delete$ [i5] n 1 1)
 (agenda)
 (run)
+(modify-instance i5 (n 8))
+(agenda)
+(modify-instance i3 (n))
+(agenda)
 (exit)
