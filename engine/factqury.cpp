@@ -460,8 +460,11 @@ void GetQueryFactSlot(void *theEnv, DATA_OBJECT_PTR_ARG result)
       return;
      }
 
+   /* The query holds a member that an action retracted, but retraction
+      released the fact's values: its slots read as FALSE, as they do for
+      fact-slot-value. */
    struct field *theField = QuerySlotField(theEnv, theFact, (SYMBOL_HN *) slotName.value);
-   if (theField == nullptr) return;
+   if ((theField == nullptr) || theFact->garbage) return;
    if (theField->type == MULTIFIELD)
      { SetResultMultifield(result, theField->value, 0, GetMFLength(theField->value) - 1); }
    else

@@ -96,3 +96,17 @@ TEST_F(FactQueryTest, MemberReadersOutsideAQueryAnswerFalse)
    EXPECT_EQ(Run("(funcall (sym-cat \"(query-fact-slot)\") 3 0 x)"), "FALSE\n");
    EXPECT_EQ(Run("(do-for-fact ((?f a)) TRUE (funcall (sym-cat \"(query-fact)\") 0 5))"), "FALSE\n");
   }
+
+/* Retraction releases a fact's values, though the query still holds the
+   fact: a slot of a member that an action retracted reads as FALSE, as
+   fact-slot-value reads it, instead of a value that may be gone. */
+TEST_F(FactQueryTest, SlotOfARetractedMemberReadsFalse)
+  {
+   SetGarbageCollectionHeuristics(theEnv, FALSE);
+   Run("(deftemplate c (slot z))");
+   Run("(assert (c (z (+ 1000 7))))");
+   EXPECT_EQ(RunQuery("(do-for-all-facts ((?f c) (?g b)) (eq ?f:z 1007) "
+                      "(printout t ?g crlf) (retract ?f))"),
+             "<Fact-3>\n");
+   EXPECT_EQ(RunQuery("(any-factp ((?f c)) TRUE)"), "FALSE\n");
+  }
