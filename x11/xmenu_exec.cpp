@@ -2,8 +2,8 @@
  * The Execution menu's callbacks. A command sent from a menu replaces
  * whatever was typed: the window shows the unfinished text followed by the
  * echo, and only the menu's command runs. One sent while another command
- * executes is echoed but dropped by the command loop when that command
- * ends.
+ * executes (or a batch runs) is echoed and dropped: the command string is
+ * left to the running command and the batch.
  */
 
 #include "xmenu_exec.h"
@@ -19,6 +19,7 @@ void SendCommand(const char *command)
    void *theEnv = GetCurrentEnvironment();
    MoveEndOfFile(dialog_text);
    EnvPrintRouter(theEnv, WPROMPT, command);
+   if (! ShellWaitsForCommand()) return;
    SetCommandString(theEnv, command);
    quit_get_event = 1;
   }

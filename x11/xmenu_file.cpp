@@ -54,12 +54,14 @@ namespace
      }
 
    /* Sends a command built by a dialog, echoing it unless a command is
-      executing. */
+      executing; one built while the shell does not wait for a command is
+      dropped. */
    void SendBuiltCommand(const std::string &echo, const std::string &command)
      {
       void *theEnv = GetCurrentEnvironment();
       if (! CommandLineData(theEnv)->TopLevelCommandActive)
         { EnvPrintRouter(theEnv, WPROMPT, echo.c_str()); }
+      if (! ShellWaitsForCommand()) return;
       SetCommandString(theEnv, command.c_str());
       quit_get_event = 1;
      }
@@ -157,7 +159,7 @@ namespace
 
    void AppendToCommand(const std::string &rest)
      {
-      if (rest.empty()) return;
+      if (rest.empty() || (! ShellWaitsForCommand())) return;
       void *theEnv = GetCurrentEnvironment();
       AppendCommandString(theEnv, rest.c_str());
       EnvPrintRouter(theEnv, STDIN, rest.c_str());
@@ -419,7 +421,7 @@ void IntSave(Widget w, XtPointer, XtPointer)
 void CompletionDialogCallback(Widget, XtPointer, XtPointer)
   {
    completionString.clear();
-   if (quit_get_event) return;
+   if (quit_get_event || (! ShellWaitsForCommand())) return;
    const char *command = GetCommandString(GetCurrentEnvironment());
    if ((command == nullptr) || (*command == '\0'))
      {

@@ -79,9 +79,12 @@ int XvorteExit(int exitCode);
 void InitializeInterface();
 int GetEvent(void *theEnv);
 /* Whether the shell waits for a command: an event of the event function's
-   own wait is being handled, not one that a running command, a load or a
-   read of "stdin" dispatches. What acts like a typed command (a command
-   of a manager, a load from an editor) acts only then. */
+   own wait is being handled, not one that a running command, a batch, a
+   load or a read of "stdin" dispatches. Only then does anything reach the
+   command string (typing, pastes, completions, the commands of menus,
+   keys, dialogs and managers) or act like a typed command (a load from an
+   editor): at any other moment the command string belongs to the command
+   loop, which may be reading a batch's next command into it. */
 int ShellWaitsForCommand();
 
 int set_vorte_command(int value);

@@ -31,10 +31,13 @@
 namespace
   {
    /* Whether typing reaches the command string now: the shell waits for a
-      command and no manager list takes the keys. */
+      command and no manager list takes the keys. Keys handled while
+      commands run (a batch among them, whose next command is read into the
+      command string) are not typing. */
    int TypingAccepted()
      {
-      return (! quit_get_event) && (get_vorte_command() != 0) && (GetManagerList() == nullptr);
+      return (! quit_get_event) && ShellWaitsForCommand() && (get_vorte_command() != 0) &&
+             (GetManagerList() == nullptr);
      }
 
    /* The character a key adds to the command and the window, or 0 for a
@@ -77,6 +80,8 @@ namespace
      {
       if (! send_to_vorte) return;
       send_to_vorte = 0;
+      /* The selection may come only once a command runs: it is dropped. */
+      if (! ShellWaitsForCommand()) return;
 
       std::string text;
       for (unsigned long i = 0; i < length; i++)

@@ -317,6 +317,20 @@ TEST_F(XvorteUi, ACommandSetWhileAConstructReadsStdinIsDropped)
    EXPECT_NE(access((x.Directory() + "/log.txt").c_str(), F_OK), 0);
   }
 
+/* Keys handled while a batch runs are no typing: the command string is the
+   batch's. A key pressed while a command of it runs is handled between two
+   of its commands, where it went before the next one. */
+TEST_F(XvorteUi, KeysWhileABatchRunsLeaveItsCommandsAlone)
+  {
+   x.WriteFile("start.bat", "(system \"sleep 1\")\n(printout t \"after\" crlf)\n");
+   x.Start({ "-f", "start.bat" });
+   text = x.DialogText();
+   x.Type(text, "zz");
+   x.Key(text, "BackSpace");
+   EXPECT_EQ(WaitPrompt("after\n"), BANNER + PROMPT + "(system \"sleep 1\")\n" + PROMPT +
+                                    "(printout t \"after\" crlf)\nafter\n" + PROMPT);
+  }
+
 TEST_F(XvorteUi, OptionsShowAndSetTheCoreCancelChangesNothing)
   {
    Start("(set-strategy breadth)\n(defrule r =>)\n");
