@@ -298,6 +298,20 @@ namespace
 
    void ReplaceInstanceVariables(void *theEnv, struct expr *members, struct expr *bexp,
                                  intBool slotReferences, int depth);
+   void ReplaceInstanceVariablesInNode(void *theEnv, struct expr *members, struct expr *bexp,
+                                       intBool slotReferences, int depth);
+
+   /* Member references in the query and the actions of a query call;
+      answers the call's first class expression. */
+   struct expr *ReplaceInCoreArguments(void *theEnv, struct expr *members, struct expr *call,
+                                       intBool slotReferences, int depth)
+     {
+      struct expr *argument = call->argList;
+      for (unsigned nested = NestedCoreArgumentCount(call); (nested > 0) && (argument != nullptr);
+           nested--, argument = argument->nextArg)
+        { ReplaceInstanceVariablesInNode(theEnv, members, argument, slotReferences, depth); }
+      return argument;
+     }
 
    /* Member references in one expression and below; within the query and
       the actions of a nested query call the members of this call are one
@@ -328,11 +342,8 @@ namespace
          ReplaceInstanceVariables(theEnv, members, bexp->argList, slotReferences, depth);
          return;
         }
-      struct expr *argument = bexp->argList;
-      for (unsigned nested = NestedCoreArgumentCount(bexp); (nested > 0) && (argument != nullptr);
-           nested--, argument = argument->nextArg)
-        { ReplaceInstanceVariablesInNode(theEnv, members, argument, slotReferences, depth + 1); }
-      ReplaceInstanceVariables(theEnv, members, argument, slotReferences, depth);
+      struct expr *classes = ReplaceInCoreArguments(theEnv, members, bexp, slotReferences, depth + 1);
+      ReplaceInstanceVariables(theEnv, members, classes, slotReferences, depth);
      }
 
    void ReplaceInstanceVariables(void *theEnv, struct expr *members, struct expr *bexp,
@@ -342,7 +353,9 @@ namespace
         { ReplaceInstanceVariablesInNode(theEnv, members, bexp, slotReferences, depth); }
      }
 
-   /* The closing parenthesis of the call, then the member references. */
+   /* The closing parenthesis of the call, then the member references. The
+      class expressions are evaluated before the call's core exists, so a
+      member variable there stays an ordinary variable. */
    struct expr *FinishQueryCall(void *theEnv, struct expr *top, struct expr *members,
                                 struct token *closingToken)
      {
@@ -353,7 +366,7 @@ namespace
          ReturnExpression(theEnv, members);
          return nullptr;
         }
-      ReplaceInstanceVariables(theEnv, members, top->argList, TRUE, 0);
+      ReplaceInCoreArguments(theEnv, members, top, TRUE, 0);
       ReturnExpression(theEnv, members);
       return top;
      }

@@ -5,3 +5,6 @@
 (do-for-all-instances ((?a A)) TRUE (printout t ?a " " (find-all-instances ((?b (class ?a))) TRUE) crlf))
 (find-all-instances ((?a A)) (any-instancep ((?b (class ?a))) (neq ?a ?b)))
 (do-for-all-instances ((?a A)) (eq ?a [b1]) (do-for-all-instances ((?b A)) TRUE (printout t ?b " " (find-all-instances ((?c (class ?a))) (neq ?c ?b)) crlf)))
+(any-instancep ((?f A) (?g (class ?f))) TRUE)
+(deffunction kind (?c) (find-all-instances ((?c ?c)) TRUE))
+(kind B)
