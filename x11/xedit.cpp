@@ -638,7 +638,10 @@ namespace
      }
   }
 
-/* A file that does not exist is created empty before its window opens. */
+/* A file that does not exist is created empty before its window opens.
+   The text holds a regular file only: what else opens for reading and
+   writing (a pipe, a device) is refused like a directory, which does not
+   open so. */
 int EditNewFile(Widget w, XtPointer, XtPointer)
   {
    std::string typed = XawDialogGetValueString(XtParent(w));
@@ -654,12 +657,15 @@ int EditNewFile(Widget w, XtPointer, XtPointer)
          return 0;
         }
      }
-   if (opened == nullptr)
+   struct stat status;
+   int regular = (opened != nullptr) && (fstat(fileno(opened), &status) == 0) &&
+                 S_ISREG(status.st_mode);
+   if (opened != nullptr) std::fclose(opened);
+   if (! regular)
      {
       CannotEdit("Permission denied, can't open file " + file + " \n");
       return 0;
      }
-   std::fclose(opened);
    CreateEditorWindow(typed, file);
    return 0;
   }

@@ -341,23 +341,28 @@ TEST_F(Editor, AFontTheServerLacksIsIgnoredAndTheKeyBindingsShow)
 TEST_F(Editor, AFileThatCannotBeOpenedOpensNoWindow)
   {
    ASSERT_EQ(mkdir((x.Directory() + "/folder").c_str(), 0755), 0);
+   /* A pipe opens for reading and writing, but it is no file to edit. */
+   ASSERT_EQ(mkfifo((x.Directory() + "/pipe").c_str(), 0644), 0);
    Start();
-   x.Key(text, "v", ControlMask);
-   Window file = x.WaitWindow("File");
-   x.Type(DialogValue(x.Rows(x.Children(file).front())[1].front()), "folder\n");
-   std::string shown = WaitPrompt("folder \n");
-   EXPECT_TRUE(EndsWith(shown, PROMPT + "Permission denied, can't open file " + x.Directory() +
-                        "/folder \n" + PROMPT)) << shown;
-
-   /* A file that does not exist in a directory that does not either. */
-   x.Key(text, "v", ControlMask);
-   file = x.WaitWindow("File");
-   x.Type(DialogValue(x.Rows(x.Children(file).front())[1].front()), "none/x.vtx\n");
-   shown = WaitPrompt("for edit\n");
-   EXPECT_TRUE(EndsWith(shown, PROMPT + "Can't open file " + x.Directory() +
-                        "/none/x.vtx for edit\n" + PROMPT)) << shown;
-   EXPECT_FALSE(x.Shown("folder"));
-   EXPECT_FALSE(x.Shown("none/x.vtx"));
+   const std::string refused = "Permission denied, can't open file ";
+   /* The last one does not exist, in a directory that does not either. */
+   const struct { const char *name; std::string message; } cases[] =
+     {
+      { "folder", refused + x.Directory() + "/folder \n" },
+      { "pipe", refused + x.Directory() + "/pipe \n" },
+      { "none/x.vtx", "Can't open file " + x.Directory() + "/none/x.vtx for edit\n" }
+     };
+   for (const auto &refusal : cases)
+     {
+      x.Key(text, "v", ControlMask);
+      Window file = x.WaitWindow("File");
+      x.Type(DialogValue(x.Rows(x.Children(file).front())[1].front()),
+             std::string(refusal.name) + "\n");
+      std::string shown = WaitPrompt(refusal.message);
+      EXPECT_TRUE(EndsWith(shown, PROMPT + refusal.message + PROMPT)) << shown;
+      EXPECT_FALSE(x.Shown(refusal.name));
+     }
+   EXPECT_TRUE(EndsWith(Settled(), "(+ 20 22)\n42\n" + PROMPT));
   }
 
 /* The window manager can close an editor while one of its dialogs waits for
