@@ -101,6 +101,17 @@ void FactSlotValueFunction(void *theEnv, DATA_OBJECT *returnValue)
    DATA_OBJECT theValue;
    if (EnvArgTypeCheck(theEnv, "fact-slot-value", 2, SYMBOL, &theValue) == FALSE) return;
    FactSlotValue(theEnv, theFact, DOToString(theValue), returnValue);
+
+   /* A multifield slot's value is the fact's own multifield, which is freed
+      with the fact once it is retracted and no longer busy, whatever holds
+      the value then: a variable or a deffunction's result can outlive the
+      fact, so the caller gets an ephemeral copy, which lives as long as any
+      other function's result. */
+   if (returnValue->type == MULTIFIELD)
+     {
+      DATA_OBJECT slotValue = *returnValue;
+      CopyDataObject(theEnv, returnValue, &slotValue, TRUE);
+     }
   }
 
 /* An ordered fact has the one slot "implied", its whole multifield. */

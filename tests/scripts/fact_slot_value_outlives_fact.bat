@@ -1,0 +1,8 @@
+(deftemplate p (multislot m))
+(deffunction f (?i) (bind ?f (assert (p (m ?i (+ ?i 1))))) (bind ?v (fact-slot-value ?f m)) (retract ?f) ?v)
+(f 1)
+(deffunction g (?n) (bind ?bad 0) (loop-for-count (?i ?n) (bind ?x (f ?i)) (assert (q ?i)) (if (neq ?x (create$ ?i (+ ?i 1))) then (bind ?bad (+ ?bad 1)))) ?bad)
+(g 1000)
+(deffunction h () (bind ?f (assert (r a b))) (bind ?v (fact-slot-value ?f implied)) (retract ?f) ?v)
+(h)
+(length$ (h))
