@@ -6,6 +6,8 @@
 #include <cstring>
 #include <ctime>
 
+#include <sys/stat.h>
+
 #include "argacces.h"
 #include "evaluatn.h"
 #include "memalloc.h"
@@ -66,12 +68,28 @@ void InitializeNonportableFeatures(void *)
   {
   }
 
+/* A directory opens for reading, but every read of it fails as if the
+   file were empty: loading, batching or reading one would report success
+   for text it never read, so it fails to open like any file that cannot
+   be read. */
+static bool IsDirectory(FILE *theFile)
+  {
+   struct stat status;
+   return (fstat(fileno(theFile), &status) == 0) && S_ISDIR(status.st_mode);
+  }
+
 FILE *GenOpen(void *theEnv, const char *fileName, const char *accessType)
   {
    if (std::strlen(fileName) > MAXIMUM_FILE_NAME_LENGTH) return nullptr;
 
    CallOpenHook(SystemDependentData(theEnv)->BeforeOpenFunction, theEnv);
    FILE *theFile = std::fopen(fileName, accessType);
+   if ((theFile != nullptr) && IsDirectory(theFile))
+     {
+      std::fclose(theFile);
+      theFile = nullptr;
+      errno = EISDIR;
+     }
    CallOpenHook(SystemDependentData(theEnv)->AfterOpenFunction, theEnv);
    return theFile;
   }

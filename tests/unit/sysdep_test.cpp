@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -93,6 +94,21 @@ TEST_F(SystemLayerTest, GenOpenAcceptsNamesUpTo260Characters)
 
    EXPECT_EQ(EnvSetBeforeOpenFunction(theEnv, nullptr), BeforeOpen);
    EXPECT_EQ(EnvSetAfterOpenFunction(theEnv, nullptr), AfterOpen);
+  }
+
+TEST_F(SystemLayerTest, GenOpenRefusesADirectory)
+  {
+   WriteFile("plain", "(a)");
+   FILE *theFile = GenOpen(theEnv, Path("plain").c_str(), "r");
+   ASSERT_NE(theFile, nullptr);
+   EXPECT_EQ(GenClose(theEnv, theFile), 0);
+
+   for (const char *mode : { "r", "rb", "r+" })
+     {
+      errno = 0;
+      EXPECT_EQ(GenOpen(theEnv, Path("").c_str(), mode), nullptr) << mode;
+      EXPECT_EQ(errno, EISDIR) << mode;
+     }
   }
 
 TEST_F(SystemLayerTest, BinaryReadingSeekingAndTelling)

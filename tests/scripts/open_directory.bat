@@ -1,0 +1,5 @@
+(load "/")
+(batch* "/")
+(load-facts "/")
+(open "/" dir "r")
+(load-instances "/")
