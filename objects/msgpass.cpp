@@ -165,8 +165,11 @@ namespace
             SetEvaluationError(theEnv, TRUE);
             return nullptr;
            }
-         /* Handlers always see an instance address as self. */
+         /* Handlers always see an instance address as self. The frame holds
+            its values installed, so the name gives way to the address. */
+         ValueDeinstall(theEnv, self);
          SetResult(self, INSTANCE_ADDRESS, receiver);
+         ValueInstall(theEnv, self);
          receiver->busy++;
          *ins = receiver;
          return receiver->cls;

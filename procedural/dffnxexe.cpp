@@ -66,7 +66,9 @@ namespace
    parameters, or made by a host program, would otherwise read parameters
    that were never pushed. The evaluation depth is raised before the
    arguments are evaluated, so that the argument values are made at the
-   call's own depth and stay valid while the body runs. The arguments
+   call's own depth; the frame installs them, so that they stay valid while
+   the body runs even when they are storage of something the body changes
+   or deletes (an instance's slot value). The arguments
    belong to the caller's body: the deffunction becomes the executing one
    (named by the unbound-variable and halt messages) only once its frame is
    in place, while its executing count guards it against redefinition,

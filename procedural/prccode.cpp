@@ -56,10 +56,17 @@ namespace
       ppd->WildcardValue = nullptr;
      }
 
-   void ReturnParameterArray(void *theEnv, DATA_OBJECT *values, int count)
+   /* A frame keeps its argument values installed: an argument can be
+      storage that its owner lets go of while the body runs (a slot's own
+      multifield, replaced or deleted with its instance), and only a raised
+      count keeps the collector from freeing it under the parameter. The
+      first installedCount values are deinstalled before the array goes. */
+   void ReturnParameterArray(void *theEnv, DATA_OBJECT *values, int installedCount, int count)
      {
-      if (values != nullptr)
-        { rtn_mem(theEnv, sizeof(DATA_OBJECT) * (size_t) count, values); }
+      if (values == nullptr) return;
+      for (int i = 0; i < installedCount; i++)
+        { ValueDeinstall(theEnv, &values[i]); }
+      rtn_mem(theEnv, sizeof(DATA_OBJECT) * (size_t) count, values);
      }
 
    void ArgumentErrorTail(void *theEnv, const char *pname, const char *bodytype)
@@ -93,9 +100,10 @@ namespace
          if (failed)
            {
             ArgumentErrorTail(theEnv, pname, bodytype);
-            ReturnParameterArray(theEnv, values, numberOfParameters);
+            ReturnParameterArray(theEnv, values, i, numberOfParameters);
             return FALSE;
            }
+         ValueInstall(theEnv, value);
         }
       *result = values;
       return TRUE;
@@ -618,7 +626,7 @@ void PushProcParameters(void *theEnv, struct expr *parameterList, int numberOfPa
    if ((! EvaluateProcParameters(theEnv, parameterList, numberOfParameters, pname, bodytype, &values)) ||
        GetEvaluationError(theEnv))
      {
-      ReturnParameterArray(theEnv, values, numberOfParameters);
+      ReturnParameterArray(theEnv, values, numberOfParameters, numberOfParameters);
       ppd->ParamStack = saved->nxt;
       rtn_struct(theEnv, ProcParamStack, saved);
       LeaveProcedureCall(theEnv);
@@ -640,7 +648,7 @@ void PopProcParameters(void *theEnv)
   {
    struct proceduralPrimitiveData *ppd = ProceduralPrimitiveData(theEnv);
 
-   ReturnParameterArray(theEnv, ppd->ParameterValues, ppd->ParameterCount);
+   ReturnParameterArray(theEnv, ppd->ParameterValues, ppd->ParameterCount, ppd->ParameterCount);
    if (ppd->ParamExpressions != nullptr)
      { rtn_mem(theEnv, sizeof(struct expr) * (size_t) ppd->ParameterCount, ppd->ParamExpressions); }
 
