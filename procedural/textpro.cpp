@@ -296,6 +296,24 @@ namespace
       return NO_LOAD_ERROR;
      }
 
+   /* Reads one line of a help file into line, as fgets would: at most
+      LINE_LENGTH characters, up to and including its newline. A NUL byte
+      is read as a blank, so that it neither cuts the rest of the line off
+      nor hides a marker that follows it. FALSE at the end of the file. */
+   intBool ReadHelpLine(void *theEnv, FILE *fp, char *line)
+     {
+      int count = 0;
+      while (count < LINE_LENGTH)
+        {
+         int theChar = std::getc(fp);
+         if (theChar == EOF) break;
+         line[count++] = (char) ReadNulAsBlank(theEnv, theChar);
+         if (theChar == '\n') break;
+        }
+      line[count] = '\0';
+      return (count > 0) ? TRUE : FALSE;
+     }
+
    /* Reads the entries of an opened file into the index of theFile;
       *entryCount receives the number of closed entries and *lineCount the
       number of lines read. */
@@ -307,7 +325,7 @@ namespace
 
       *entryCount = 0;
       *lineCount = 0;
-      while (std::fgets(line, sizeof(line), fp) != nullptr)
+      while (ReadHelpLine(theEnv, fp, line))
         {
          (*lineCount)++;
          if (std::strncmp(line, "$$", 2) == 0) continue;
@@ -373,10 +391,10 @@ namespace
       with blanks for its dollar signs, even when it holds the end
       marker. */
    template <typename LineVisitor>
-   void ForEachEntryLine(FILE *fp, LineVisitor visit)
+   void ForEachEntryLine(void *theEnv, FILE *fp, LineVisitor visit)
      {
       char line[LINE_LENGTH + 1];
-      while (std::fgets(line, sizeof(line), fp) != nullptr)
+      while (ReadHelpLine(theEnv, fp, line))
         {
          if (std::strncmp(line, "$$", 2) == 0)
            {
@@ -391,7 +409,7 @@ namespace
 
    void PrintEntry(void *theEnv, FILE *fp, const char *logicalName)
      {
-      ForEachEntryLine(fp, [&](const char *line) { EnvPrintRouter(theEnv, logicalName, line); });
+      ForEachEntryLine(theEnv, fp, [&](const char *line) { EnvPrintRouter(theEnv, logicalName, line); });
      }
 
    /* The statuses under which no entry is shown. */
@@ -949,7 +967,7 @@ void *GetRegionCommand(void *theEnv)
    char *text = nullptr;
    size_t length = 0;
    size_t size = 0;
-   ForEachEntryLine(fp, [&](const char *line)
+   ForEachEntryLine(theEnv, fp, [&](const char *line)
      { text = AppendToString(theEnv, line, text, &length, &size); });
    GenClose(theEnv, fp);
    if (text == nullptr) return EnvAddSymbol(theEnv, "");

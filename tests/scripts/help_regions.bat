@@ -34,3 +34,6 @@
 (toss "topics.hlp")
 (print-region t "topics.hlp" main)
 (fetch 1)
+(fetch "nul.hlp")
+(get-region "nul.hlp" main)
+(get-region "nul.hlp" closed)
