@@ -213,13 +213,25 @@ namespace
       MatchSharedSlotModifies(theEnv);
      }
 
+   /* A read of the slot hands out its own multifield, and the value's
+      depth is lowered to that of every evaluation that returned it; holders
+      that do not install it (arguments still being gathered, a caller's
+      result) rely on that depth. So the multifield the slot lets go of
+      becomes garbage no deeper than it already was: stamping it with the
+      current depth would let a collection made further down free it under
+      them. */
+   void ReleaseSlotMultifield(void *theEnv, struct multifield *value)
+     {
+      short depth = value->depth;
+      MultifieldDeinstall(theEnv, value);
+      AddToMultifieldList(theEnv, value);
+      if (depth < value->depth) value->depth = depth;
+     }
+
    void ReleaseSlotValue(void *theEnv, struct instanceSlot *sp)
      {
       if (sp->desc->multiple)
-        {
-         MultifieldDeinstall(theEnv, (struct multifield *) sp->value);
-         AddToMultifieldList(theEnv, (struct multifield *) sp->value);
-        }
+        { ReleaseSlotMultifield(theEnv, (struct multifield *) sp->value); }
       else
         { AtomDeinstall(theEnv, sp->type, sp->value); }
       sp->value = nullptr;
@@ -379,8 +391,7 @@ static void StoreMultifieldSlot(void *theEnv, struct instanceSlot *sp, DATA_OBJE
    struct multifield *oldValue = (struct multifield *) sp->value;
    struct multifield *newValue = SlotMultifieldOf(theEnv, val);
    MultifieldInstall(theEnv, newValue);
-   MultifieldDeinstall(theEnv, oldValue);
-   AddToMultifieldList(theEnv, oldValue);
+   ReleaseSlotMultifield(theEnv, oldValue);
    sp->type = MULTIFIELD;
    sp->value = newValue;
    SetpType(setVal, MULTIFIELD);
