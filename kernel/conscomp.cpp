@@ -729,11 +729,13 @@ void ConstructModuleToCode(void *theEnv, FILE *theFile, struct defmodule *theMod
 void PrintCString(FILE *theFile, const char *str)
   {
    std::fputc('"', theFile);
-   for (; *str != '\0'; str++)
+   for (const unsigned char *c = (const unsigned char *) str; *c != '\0'; c++)
      {
-      if ((*str == '"') || (*str == '\\')) std::fprintf(theFile, "\\%c", *str);
-      else if (*str == '\n') std::fprintf(theFile, "\\n");
-      else std::fputc(*str, theFile);
+      if ((*c == '"') || (*c == '\\')) std::fprintf(theFile, "\\%c", *c);
+      else if (*c == '\n') std::fprintf(theFile, "\\n");
+      else if ((*c < ' ') || (*c > '~')) std::fprintf(theFile, "\\%03o", *c);
+      else if ((*c == '?') && (c != (const unsigned char *) str) && (c[-1] == '?')) std::fprintf(theFile, "\\?");
+      else std::fputc(*c, theFile);
      }
    std::fputc('"', theFile);
   }

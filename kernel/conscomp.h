@@ -205,8 +205,11 @@ intBool ConstructsOfKindToCode(void *theEnv, struct codeFiles *files, int module
                                  writeBody, [](struct constructHeader *) { return TRUE; });
   }
 
-/* The text in double quotes, with backslashes before quotes and
-   backslashes, and newlines as \n. */
+/* The text in double quotes, as a C literal that holds exactly its bytes:
+   backslashes before quotes and backslashes, newlines as \n, every other
+   byte outside printable ASCII as a three-digit octal escape (which cannot
+   swallow the digits after it), and the second of two question marks as \?
+   so that no run of the text reads as a trigraph. */
 void PrintCString(FILE *theFile, const char *str);
 
 #endif

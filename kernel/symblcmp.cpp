@@ -1,5 +1,8 @@
 #include "symblcmp.h"
 
+#include <charconv>
+#include <cmath>
+#include <cstring>
 #include <string>
 
 #include "conscomp.h"
@@ -12,6 +15,29 @@ namespace
 
    long WordsOf(const struct bitMapHashNode *theBitMap)
      { return ((long) theBitMap->size - 1) / BYTES_PER_WORD + 1; }
+
+   /* A float as a C constant of exactly its value: the shortest digits that
+      read back to the same double (the printed form keeps only 15), always
+      with a point or an exponent; the values no literal spells as constant
+      expressions that compute them. */
+   void PrintFloatValue(FILE *theFile, double number)
+     {
+      if (std::isnan(number))
+        {
+         std::fprintf(theFile, "(0.0/0.0)");
+         return;
+        }
+      if (std::isinf(number))
+        {
+         std::fprintf(theFile, (number < 0) ? "(-1e308*10)" : "(1e308*10)");
+         return;
+        }
+      char buffer[32];
+      std::to_chars_result result = std::to_chars(buffer, buffer + sizeof(buffer) - 3, number);
+      *result.ptr = '\0';
+      if (std::strpbrk(buffer, ".e") == nullptr) std::strcpy(result.ptr, ".0");
+      std::fprintf(theFile, "%s", buffer);
+     }
 
    struct constructCompilerData *CompilerData(void *theEnv)
      { return ConstructCompilerData(theEnv); }
@@ -191,7 +217,7 @@ intBool AtomicValuesToCode(void *theEnv, const char *fileName)
                       [](FILE *fp, struct symbolHashNode *n) { PrintCString(fp, n->contents); }) &&
           NodesToCode(theEnv, fileName, &version, "floatHashNode", "F", atoms->FloatTable, FLOAT_HASH_SIZE,
                       CountNodes(atoms->FloatTable, FLOAT_HASH_SIZE), floatReference,
-                      [theEnv](FILE *fp, struct floatHashNode *n) { std::fprintf(fp, "%s", FloatToString(theEnv, n->contents)); }) &&
+                      [](FILE *fp, struct floatHashNode *n) { PrintFloatValue(fp, n->contents); }) &&
           NodesToCode(theEnv, fileName, &version, "integerHashNode", "I", atoms->IntegerTable, INTEGER_HASH_SIZE,
                       CountNodes(atoms->IntegerTable, INTEGER_HASH_SIZE), integerReference,
                       [](FILE *fp, struct integerHashNode *n) { std::fprintf(fp, "%ld", (long) n->contents); }) &&

@@ -78,17 +78,56 @@ TEST_F(ConstructsToCTest, FullArraysContinueInTheNextFile)
    EXPECT_NE(scratch.Read("f.h").find("extern struct FunctionDefinition P1_2[];\n"), std::string::npos);
   }
 
+/* Every text reaches the C literal with exactly its bytes and nothing in
+   it can end the literal early, continue it on another line or read as a
+   trigraph; the escaped files compile. */
 TEST_F(ConstructsToCTest, TextsAreWrittenEscaped)
   {
-   LoadProgram("(deffunction quoted () \"say \\\"hi\\\" \\\\ there\")\n");
+   struct { const char *program; const char *literal; } cases[] = {
+      { "say \\\"hi\\\" \\\\ there", "\"say \\\"hi\\\" \\\\ there\"}" },
+      { "line\none", "\"line\\none\"}" },
+      { "cr\rtab\tbell\a", "\"cr\\015tab\\011bell\\007\"}" },
+      { "\0011 and \177", "\"\\0011 and \\177\"}" },
+      { "what?" "?=?" "?/", "\"what?\\?=?\\?/\"}" },
+      { "?" "?" "?!", "\"?\\?\\?!\"}" },
+      { "caf\303\251 \342\202\254", "\"caf\\303\\251 \\342\\202\\254\"}" },
+      { "end */ int x; /* %s%n", "\"end */ int x; /* %s%n\"}" },
+   };
+   std::string program;
+   for (const auto &c : cases) program += std::string("(deffunction f") + std::to_string(program.size()) +
+                                          " () \"" + c.program + "\")\n";
+   LoadProgram(program.c_str());
    Generate("q", 1, 10000);
-   std::string symbols;
-   for (const std::string &file : CFiles())
-     {
-      std::string text = scratch.Read(file);
-      if (text.find("struct symbolHashNode S1_1[]") != std::string::npos) symbols = text;
-     }
-   EXPECT_NE(symbols.find("\"say \\\"hi\\\" \\\\ there\"}"), std::string::npos) << symbols.substr(0, 400);
+   std::string symbols = ArrayFile("struct symbolHashNode S1_1");
+   for (const auto &c : cases)
+     { EXPECT_NE(symbols.find(c.literal), std::string::npos) << c.literal; }
+   EXPECT_EQ(CompileGeneratedFiles(), 0);
+  }
+
+/* Floats are written with every digit they need to read back to the same
+   double, and the values that no literal spells as constant expressions. */
+TEST_F(ConstructsToCTest, FloatsAreWrittenExactly)
+  {
+   struct { const char *program; const char *value; } cases[] = {
+      { "0.1", ",0.1}" },
+      { "-0.0", ",-0.0}" },
+      { "3.0", ",3.0}" },
+      { "1.7976931348623157e308", ",1.7976931348623157e+308}" },
+      { "4.9406564584124654e-324", ",5e-324}" },
+      { "12345678901234567.0", ",12345678901234568.0}" },
+      { "0.30000000000000004", ",0.30000000000000004}" },
+      { "1e400", ",(1e308*10)}" },
+      { "-1e400", ",(-1e308*10)}" },
+   };
+   std::string program = "(deffunction floats () (create$";
+   for (const auto &c : cases) program += std::string(" ") + c.program;
+   LoadProgram((program + "))\n(defglobal ?*nan* = (- 1e400 1e400))\n").c_str());
+   Generate("d", 1, 10000);
+   std::string floats = ArrayFile("struct floatHashNode F1_1");
+   for (const auto &c : cases)
+     { EXPECT_NE(floats.find(c.value), std::string::npos) << c.value << "\n" << floats; }
+   EXPECT_NE(floats.find(",(0.0/0.0)}"), std::string::npos) << floats;
+   EXPECT_EQ(CompileGeneratedFiles(), 0);
   }
 
 TEST_F(ConstructsToCTest, ConstraintsAreWrittenOnlyWithDynamicChecking)
