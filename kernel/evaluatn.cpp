@@ -331,18 +331,6 @@ void AtomDeinstall(void *theEnv, int type, void *vPtr)
      }
   }
 
-void ValueInstall(void *theEnv, DATA_OBJECT *vPtr)
-  {
-   if (vPtr->type == MULTIFIELD) MultifieldInstall(theEnv, (struct multifield *) vPtr->value);
-   else AtomInstall(theEnv, vPtr->type, vPtr->value);
-  }
-
-void ValueDeinstall(void *theEnv, DATA_OBJECT *vPtr)
-  {
-   if (vPtr->type == MULTIFIELD) MultifieldDeinstall(theEnv, (struct multifield *) vPtr->value);
-   else AtomDeinstall(theEnv, vPtr->type, vPtr->value);
-  }
-
 void ReturnValues(void *theEnv, DATA_OBJECT_PTR garbagePtr)
   {
    while (garbagePtr != nullptr)

@@ -218,8 +218,77 @@ struct entityRecord *GetPrimitive(void *theEnv, int type);
 void SetFactServices(void *theEnv, const struct factServices *services);
 void AtomInstall(void *theEnv, int type, void *vPtr);
 void AtomDeinstall(void *theEnv, int type, void *vPtr);
-void ValueInstall(void *theEnv, DATA_OBJECT *vPtr);
-void ValueDeinstall(void *theEnv, DATA_OBJECT *vPtr);
+
+namespace evaluation_detail
+  {
+   /* A count falls in line unless the atom becomes garbage with it (it is
+      then put on its ephemeral list, unless it is there already) or the
+      count is already wrong (a system error). */
+   template <typename Node>
+   inline bool CountFallsInLine(Node *node)
+     {
+      if ((node->count > 1) || ((node->count == 1) && node->markedEphemeral))
+        {
+         node->count--;
+         return true;
+        }
+      return false;
+     }
+  }
+
+/* Procedure frames, bindings and results install and deinstall values all
+   the time, mostly symbols, strings, instance names, floats and integers:
+   their counts change in line, and the other types and the counts that
+   need more take the full road. */
+inline void ValueInstall(void *theEnv, DATA_OBJECT *vPtr)
+  {
+   switch (vPtr->type)
+     {
+      case SYMBOL:
+      case STRING:
+      case INSTANCE_NAME:
+      case GBL_VARIABLE:
+        ((struct symbolHashNode *) vPtr->value)->count++;
+        return;
+      case FLOAT:
+        ((struct floatHashNode *) vPtr->value)->count++;
+        return;
+      case INTEGER:
+        ((struct integerHashNode *) vPtr->value)->count++;
+        return;
+      case MULTIFIELD:
+        MultifieldInstall(theEnv, (struct multifield *) vPtr->value);
+        return;
+      default:
+        AtomInstall(theEnv, vPtr->type, vPtr->value);
+     }
+  }
+
+inline void ValueDeinstall(void *theEnv, DATA_OBJECT *vPtr)
+  {
+   using evaluation_detail::CountFallsInLine;
+   switch (vPtr->type)
+     {
+      case SYMBOL:
+      case STRING:
+      case INSTANCE_NAME:
+      case GBL_VARIABLE:
+        if (CountFallsInLine((struct symbolHashNode *) vPtr->value)) return;
+        break;
+      case FLOAT:
+        if (CountFallsInLine((struct floatHashNode *) vPtr->value)) return;
+        break;
+      case INTEGER:
+        if (CountFallsInLine((struct integerHashNode *) vPtr->value)) return;
+        break;
+      case MULTIFIELD:
+        MultifieldDeinstall(theEnv, (struct multifield *) vPtr->value);
+        return;
+      default:
+        break;
+     }
+   AtomDeinstall(theEnv, vPtr->type, vPtr->value);
+  }
 void ReturnValues(void *theEnv, DATA_OBJECT_PTR garbagePtr);
 void PropagateReturnValue(void *theEnv, DATA_OBJECT *vPtr);
 void PropagateReturnAtom(void *theEnv, int type, void *value);
