@@ -1,0 +1,5 @@
+(load "zebra.vtx")
+(reset)
+(agenda)
+(run)
+(exit)
