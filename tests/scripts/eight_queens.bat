@@ -1,0 +1,6 @@
+(load* "queens.vtx")
+(reset)
+(run)
+?*solutions*
+?*least*
+(exit)
