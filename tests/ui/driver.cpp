@@ -32,9 +32,15 @@ namespace
    /* The interval at which waits look again. */
    const auto POLL = std::chrono::milliseconds(20);
 
+   /* Every timeout is stretched by this factor: a checking build of the
+      shell started while several builds run takes many times its usual
+      time. A wait ends as soon as its condition holds, so the patience
+      costs nothing but the time of a wait that fails. */
+   const double PATIENCE = 3;
+
    Clock::time_point Deadline(double seconds)
      {
-      return Clock::now() + std::chrono::milliseconds((long) (seconds * 1000));
+      return Clock::now() + std::chrono::milliseconds((long) (seconds * PATIENCE * 1000));
      }
 
    /* Ends a child: a polite signal, then a forced one if it lingers. */
