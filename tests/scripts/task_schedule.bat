@@ -1,0 +1,8 @@
+(load* "tasks.vtx")
+(reset)
+(run)
+(facts)
+(assert (task (name release) (after ship docs)))
+(run)
+(modify 1 (status late))
+(exit)
