@@ -1,0 +1,7 @@
+(load* "words.vtx")
+(reset)
+(read-words "text.txt")
+(run)
+(report "report.txt")
+(show-file "report.txt")
+(exit)
