@@ -1,0 +1,8 @@
+(load* "calc.vtx")
+(calc "1+2*3")
+(calc "(1+2)*3")
+(calc "8/4/2")
+(calc "7-(2-(3*4))")
+(calc "9/2")
+(tokens "(2 * 3)")
+(exit)
