@@ -82,15 +82,6 @@ static bool NotLikeJoin(struct joinNode *join)
    return EvaluatedTestOutcome(theEnv, join, lhsBinds, rhsBinds);
   }
 
-/* A join from the right pairs a not-match with a match of its nested group
-   when they hold the same binds before the not-match's blocker slot. */
-static bool SameLeftBinds(struct partialMatch *notMatch, struct partialMatch *rhsBinds)
-  {
-   for (unsigned i = 0; i + 1 < notMatch->bcount; i++)
-     { if (notMatch->binds[i].theValue != rhsBinds->binds[i].theValue) return false; }
-   return true;
-  }
-
 /* The left match was hashed for this join with another value. */
 static bool HashesDiffer(struct joinNode *join, struct partialMatch *lhsBinds,
                          struct partialMatch *rhsBinds)
@@ -107,7 +98,7 @@ static inline void DriveToSuccessors(void *theEnv, struct partialMatch *theMatch
   {
    struct joinNode *successor = join->nextLevel;
    if (successor == nullptr) return;
-   if (successor->joinFromTheRight && (successor->rightSideEntryStructure == (void *) join))
+   if (ClosesGroup(successor, join))
      {
       NetworkAssertRightJFTR(theEnv, theMatch, successor);
       return;
@@ -217,12 +208,6 @@ void NetworkAssertRightJFTR(void *theEnv, struct partialMatch *rhsBinds, struct 
    return LookupAlphaMemoryMatches(rules->AlphaMemoryTable, bucketsInUse, theHeader, hashValue);
   }
 
-static void SetBlocker(struct partialMatch *notMatch, struct partialMatch *blocker)
-  {
-   notMatch->binds[notMatch->bcount - 1].theValue = blocker;
-   UpdatePMAlphaLinks(notMatch, blocker);
-  }
-
 /* A left match at a not join or a join from the right is wrapped in a
    not-match, which the first candidate that passes the test blocks; a
    not-match that none blocks is free and flows on. The not-match is linked
@@ -299,31 +284,36 @@ void PPDrive(void *theEnv, struct partialMatch *lhsBinds, struct partialMatch *r
    DriveToSuccessors(theEnv, linker, join);
   }
 
-void PNLDrive(void *theEnv, struct joinNode *join, struct partialMatch *binds)
+void FreeNotMatch(void *theEnv, struct joinNode *join, struct partialMatch *notMatch)
   {
-   binds->blocked = FALSE;
-   binds->binds[binds->bcount - 1].theValue = nullptr;
-   UnlinkBetaPMFromNode(join, binds, TRUE);
-   LinkBetaPMToNode(join, binds, FALSE);
-   ActivateIfTerminal(theEnv, binds, join);
-   DriveToSuccessors(theEnv, binds, join);
+   notMatch->blocked = FALSE;
+   BlockerSlot(notMatch) = nullptr;
+   UnlinkBetaPMFromNode(join, notMatch, TRUE);
+   LinkBetaPMToNode(join, notMatch, FALSE);
+   ActivateIfTerminal(theEnv, notMatch, join);
   }
 
-void PNRDrive(void *theEnv, struct joinNode *join, struct partialMatch *lhsBinds,
-              struct partialMatch *rhsBinds)
+void PNLDrive(void *theEnv, struct joinNode *join, struct partialMatch *notMatch)
   {
-   if (lhsBinds->blocked) return;
-   lhsBinds->blocked = TRUE;
-   if (EngineData(theEnv)->DriveRetractionList != nullptr) DropQueuedDrive(theEnv, lhsBinds);
+   FreeNotMatch(theEnv, join, notMatch);
+   DriveToSuccessors(theEnv, notMatch, join);
+  }
 
-   struct activation *theActivation = (struct activation *) MatchActivation(lhsBinds);
+void PNRDrive(void *theEnv, struct joinNode *join, struct partialMatch *notMatch,
+              struct partialMatch *blocker)
+  {
+   if (notMatch->blocked) return;
+   notMatch->blocked = TRUE;
+   if (EngineData(theEnv)->DriveRetractionList != nullptr) DropQueuedDrive(theEnv, notMatch);
+
+   struct activation *theActivation = (struct activation *) MatchActivation(notMatch);
    if (theActivation != nullptr) RemoveActivation(theEnv, theActivation, TRUE, TRUE);
-   if (lhsBinds->children != nullptr) PosEntryRetractBeta(theEnv, lhsBinds, lhsBinds->children, nullptr);
-   if (lhsBinds->dependentsf) RemoveLogicalSupport(theEnv, lhsBinds);
+   if (notMatch->children != nullptr) PosEntryRetractBeta(theEnv, notMatch, notMatch->children, nullptr);
+   if (notMatch->dependentsf) RemoveLogicalSupport(theEnv, notMatch);
 
-   UnlinkBetaPMFromNode(join, lhsBinds, FALSE);
-   LinkBetaPMToNode(join, lhsBinds, TRUE);
-   SetBlocker(lhsBinds, rhsBinds);
+   UnlinkBetaPMFromNode(join, notMatch, FALSE);
+   LinkBetaPMToNode(join, notMatch, TRUE);
+   SetBlocker(notMatch, blocker);
   }
 
 void EmptyDrive(void *theEnv, struct joinNode *join, struct partialMatch *rhsBinds)

@@ -24,9 +24,14 @@ intBool EvaluateJoinExpression(void *theEnv, struct expr *joinExpr, struct parti
                                struct partialMatch *rbinds, struct joinNode *joinPtr);
 void PPDrive(void *theEnv, struct partialMatch *lhsBinds, struct partialMatch *rhsBinds,
              struct joinNode *join);
-void PNRDrive(void *theEnv, struct joinNode *join, struct partialMatch *lhsBinds,
-              struct partialMatch *rhsBinds);
-void PNLDrive(void *theEnv, struct joinNode *join, struct partialMatch *binds);
+/* A free not-match becomes blocked: what was made from it goes. */
+void PNRDrive(void *theEnv, struct joinNode *join, struct partialMatch *notMatch,
+              struct partialMatch *blocker);
+/* A blocked not-match becomes free: it moves to the head of its join's
+   memory and activates the join's rule (FreeNotMatch), then PNLDrive drives
+   it into the join's successors. */
+void FreeNotMatch(void *theEnv, struct joinNode *join, struct partialMatch *notMatch);
+void PNLDrive(void *theEnv, struct joinNode *join, struct partialMatch *notMatch);
 void EmptyDrive(void *theEnv, struct joinNode *join, struct partialMatch *rhsBinds);
 void JoinNetErrorMessage(void *theEnv, struct joinNode *joinPtr);
 

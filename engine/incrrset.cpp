@@ -8,13 +8,6 @@
 #include "router.h"
 #include "ruledef.h"
 
-/* The join before this one on a disjunct's walk from its last join. */
-static struct joinNode *PreviousJoin(struct joinNode *theJoin)
-  {
-   return theJoin->joinFromTheRight ? (struct joinNode *) theJoin->rightSideEntryStructure
-                                    : theJoin->lastLevel;
-  }
-
 static void MarkPatternForIncrementalReset(void *theEnv, struct joinNode *theJoin, int value)
   {
    struct patternParser *theParser = GetPatternParser(theEnv, (int) theJoin->rhsType);

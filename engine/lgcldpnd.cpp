@@ -78,18 +78,29 @@ intBool AddLogicalDependencies(void *theEnv, struct patternEntity *theEntity, in
    return TRUE;
   }
 
-void RemoveEntityDependencies(void *theEnv, struct patternEntity *theEntity)
+static struct dependency **EntityDependencyList(struct patternEntity *theEntity)
+  { return &theEntity->dependents; }
+
+/* Frees one end's list of the links of an item: each record's other end
+   first drops the records that point back at the item. */
+template <typename OtherEnd, typename OtherList>
+static void ReturnLinkList(void *theEnv, struct dependency **theList, void *theItem, OtherList otherListOf)
   {
-   struct dependency *fdPtr = theEntity->dependents;
+   struct dependency *fdPtr = *theList;
    while (fdPtr != nullptr)
      {
       struct dependency *nextPtr = fdPtr->next;
-      struct partialMatch *theBinds = (struct partialMatch *) fdPtr->dPtr;
-      *DependencyList(theBinds) = DetachAssociatedDependencies(theEnv, *DependencyList(theBinds), theEntity);
+      struct dependency **otherList = otherListOf((OtherEnd *) fdPtr->dPtr);
+      *otherList = DetachAssociatedDependencies(theEnv, *otherList, theItem);
       rtn_struct(theEnv, dependency, fdPtr);
       fdPtr = nextPtr;
      }
-   theEntity->dependents = nullptr;
+   *theList = nullptr;
+  }
+
+void RemoveEntityDependencies(void *theEnv, struct patternEntity *theEntity)
+  {
+   ReturnLinkList<struct partialMatch>(theEnv, EntityDependencyList(theEntity), theEntity, DependencyList);
   }
 
 static void ReturnDependencyList(void *theEnv, struct dependency *theList)
@@ -135,16 +146,7 @@ void RemoveLogicalSupport(void *theEnv, struct partialMatch *theBinds)
 
 void RemovePMDependencies(void *theEnv, struct partialMatch *theBinds)
   {
-   struct dependency *fdPtr = *DependencyList(theBinds);
-   while (fdPtr != nullptr)
-     {
-      struct dependency *nextPtr = fdPtr->next;
-      struct patternEntity *theEntity = (struct patternEntity *) fdPtr->dPtr;
-      theEntity->dependents = DetachAssociatedDependencies(theEnv, theEntity->dependents, theBinds);
-      rtn_struct(theEnv, dependency, fdPtr);
-      fdPtr = nextPtr;
-     }
-   *DependencyList(theBinds) = nullptr;
+   ReturnLinkList<struct patternEntity>(theEnv, DependencyList(theBinds), theBinds, EntityDependencyList);
   }
 
 void DestroyPMDependencies(void *theEnv, struct partialMatch *theBinds)

@@ -418,14 +418,6 @@ void PrintPartialMatch(void *theEnv, const char *logicalName, struct partialMatc
 /* Network walks    */
 /********************/
 
-/* The join before this one on a disjunct's walk from its last join: a join
-   from the right continues into the nested group's last join. */
-static struct joinNode *PreviousJoin(struct joinNode *theJoin)
-  {
-   return theJoin->joinFromTheRight ? (struct joinNode *) theJoin->rightSideEntryStructure
-                                    : theJoin->lastLevel;
-  }
-
 /* Calls the action for every disjunct of every rule of every module. */
 template <typename DisjunctAction>
 static void ForEveryDisjunct(void *theEnv, DisjunctAction action)

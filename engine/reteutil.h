@@ -193,6 +193,19 @@ inline struct alphaMatch *BindAlphaMatch(struct partialMatch *pm, unsigned i)
 inline struct alphaMatch *AlphaMatchOf(struct partialMatch *alphaPM)
   { return alphaPM->binds[0].theMatch; }
 
+/* Calls the evaluation operation of a primitive's descriptor with the
+   expression made the evaluating one, as the evaluator would. */
+inline intBool CallNetworkPrimitive(void *theEnv, const struct entityRecord *theRecord,
+                                    struct expr *theExpression, DATA_OBJECT *theResult)
+  {
+   struct evaluationData *evaluation = EvaluationData(theEnv);
+   struct expr *oldArgument = evaluation->EvaluatingExpression;
+   evaluation->EvaluatingExpression = theExpression;
+   intBool outcome = (*theRecord->evaluateFunction)(theEnv, theExpression->value, theResult);
+   evaluation->EvaluatingExpression = oldArgument;
+   return outcome;
+  }
+
 /* The packed tests and fetches of the pattern networks have a direct
    evaluation operation and are called through it, not through the
    evaluator; FALSE when the expression is no such primitive. */
@@ -204,14 +217,10 @@ inline intBool EvaluateNetworkPrimitive(void *theEnv, struct expr *theExpression
                   ((type >= OBJ_GET_SLOT_PNVAR1) && (type <= OBJ_JN_CMP3));
    if (! inRange) return FALSE;
 
-   struct evaluationData *evaluation = EvaluationData(theEnv);
-   struct entityRecord *theRecord = evaluation->PrimitiveTable[type];
+   struct entityRecord *theRecord = EvaluationData(theEnv)->PrimitiveTable[type];
    if ((theRecord == nullptr) || (theRecord->evaluateFunction == nullptr)) return FALSE;
 
-   struct expr *oldArgument = evaluation->EvaluatingExpression;
-   evaluation->EvaluatingExpression = theExpression;
-   *outcome = (*theRecord->evaluateFunction)(theEnv, theExpression->value, theResult);
-   evaluation->EvaluatingExpression = oldArgument;
+   *outcome = CallNetworkPrimitive(theEnv, theRecord, theExpression, theResult);
    return TRUE;
   }
 
@@ -417,8 +426,11 @@ inline struct partialMatch *CopyPartialMatch(void *theEnv, struct partialMatch *
    return linker;
   }
 
-/* The last bind is the blocker slot, empty while the not-match is free,
-   as it is made. */
+/* The last bind of a not-match: its blocker, or none while it is free. */
+inline void *&BlockerSlot(struct partialMatch *notMatch)
+  { return notMatch->binds[notMatch->bcount - 1].theValue; }
+
+/* A not-match is made free: its last bind, the blocker slot, is empty. */
 inline struct partialMatch *AddNotMatch(void *theEnv, struct partialMatch *lhsBind, int addActivationSlot,
                                         int addDependencySlot)
   {
@@ -427,6 +439,15 @@ inline struct partialMatch *AddNotMatch(void *theEnv, struct partialMatch *lhsBi
    CopyBinds(linker->binds, lhsBind->binds, lcount);
    linker->binds[lcount].theValue = nullptr;
    return linker;
+  }
+
+/* A join from the right pairs a not-match with a match of its nested group
+   when they hold the same binds before the not-match's blocker slot. */
+inline bool SameLeftBinds(const struct partialMatch *notMatch, const struct partialMatch *groupMatch)
+  {
+   for (unsigned i = 0; i + 1 < notMatch->bcount; i++)
+     { if (notMatch->binds[i].theValue != groupMatch->binds[i].theValue) return false; }
+   return true;
   }
 
 struct partialMatch *AddSingleMatch(void *theEnv, struct partialMatch *list, struct alphaMatch *value,
@@ -484,6 +505,13 @@ inline void UpdatePMLeftLinks(struct partialMatch *thePM, struct partialMatch *p
    thePM->nextLeftChild = parent->children;
    if (parent->children != nullptr) parent->children->prevLeftChild = thePM;
    parent->children = thePM;
+  }
+
+/* The blocker holds the not-match in its last bind and as a right child. */
+inline void SetBlocker(struct partialMatch *notMatch, struct partialMatch *blocker)
+  {
+   BlockerSlot(notMatch) = blocker;
+   UpdatePMAlphaLinks(notMatch, blocker);
   }
 
 /* Writes every link of a new match: a parent not given leaves its links
@@ -611,6 +639,21 @@ intBool PartialMatchInvalid(void *theEnv, struct partialMatch *thePM);
 void PrintPartialMatch(void *theEnv, const char *logicalName, struct partialMatch *list);
 
 /* Walks of the rule network. */
+
+/* The join before this one on a disjunct's walk from its last join: a join
+   from the right continues into the nested group's last join. */
+inline struct joinNode *PreviousJoin(struct joinNode *theJoin)
+  {
+   return theJoin->joinFromTheRight ? (struct joinNode *) theJoin->rightSideEntryStructure
+                                    : theJoin->lastLevel;
+  }
+
+/* The join is the join from the right that closes the nested group ending
+   at groupEnd: the group's last join feeds it from the right, as its only
+   successor. */
+inline bool ClosesGroup(const struct joinNode *join, const struct joinNode *groupEnd)
+  { return join->joinFromTheRight && (join->rightSideEntryStructure == (const void *) groupEnd); }
+
 void MarkRuleNetwork(void *theEnv, int value);
 void TagRuleNetwork(void *theEnv, long *moduleCount, long *ruleCount, long *joinCount);
 int GetPatternNumberFromJoin(struct joinNode *joinPtr);

@@ -130,15 +130,6 @@ void NetworkRetract(void *theEnv, struct patternMatch *listOfMatchedPatterns)
    DriveRetractions(theEnv);
   }
 
-static void FreeNotMatch(void *theEnv, struct joinNode *join, struct partialMatch *notMatch)
-  {
-   notMatch->blocked = FALSE;
-   notMatch->binds[notMatch->bcount - 1].theValue = nullptr;
-   UnlinkBetaPMFromNode(join, notMatch, TRUE);
-   LinkBetaPMToNode(join, notMatch, FALSE);
-   if (join->ruleToActivate != nullptr) AddActivation(theEnv, join->ruleToActivate, notMatch);
-  }
-
 /* TRUE when the retraction in progress has still to remove the alpha
    match (the one it is removing included). */
 static bool StillToRetract(void *theEnv, struct alphaMatch *theMatch)
@@ -198,7 +189,7 @@ static void QueueDrive(void *theEnv, struct partialMatch *notMatch, struct joinN
 static intBool UnblockNotMatch(void *theEnv, struct joinNode *join, struct partialMatch *blocker,
                                struct partialMatch *notMatch, struct patternEntity *theEntity)
   {
-   notMatch->binds[notMatch->bcount - 1].theValue = nullptr;
+   BlockerSlot(notMatch) = nullptr;
    UnlinkBetaPMFromRight(notMatch);
 
    if (FindNextConflictingAlphaMatch(theEnv, notMatch, blocker->nextInMemory, join, blocker)) return FALSE;
@@ -218,7 +209,7 @@ static intBool UnblockNotMatch(void *theEnv, struct joinNode *join, struct parti
    struct joinNode *successor = join->nextLevel;
    if (successor == nullptr) return FALSE;
 
-   if (successor->joinFromTheRight && (successor->rightSideEntryStructure == (void *) join))
+   if (ClosesGroup(successor, join))
      {
       NetworkAssertRightJFTR(theEnv, notMatch, successor);
       return TRUE;
@@ -276,6 +267,8 @@ static inline void PrefetchMemoryNeighbours(struct partialMatch *theMatch)
       struct joinNode *join = JoinOf(current);
       struct partialMatch *parent = stack[top - 1];
       struct partialMatch *nextMatch;
+      /* ClosesGroup(join, JoinOf(parent)), with the parent's join read
+         only at a join from the right. */
       if (join->joinFromTheRight && (join->rightSideEntryStructure == (void *) JoinOf(parent)))
         {
          nextMatch = parent;
@@ -384,22 +377,11 @@ intBool FindNextConflictingAlphaMatch(void *theEnv, struct partialMatch *theBind
            }
         }
 
-      if (result && theJoin->joinFromTheRight)
-        {
-         for (unsigned i = 0; i + 1 < theBind->bcount; i++)
-           {
-            if (theBind->binds[i].theValue != possibleConflicts->binds[i].theValue)
-              {
-               result = FALSE;
-               break;
-              }
-           }
-        }
+      if (result && theJoin->joinFromTheRight && (! SameLeftBinds(theBind, possibleConflicts))) result = FALSE;
 
       if (result)
         {
-         theBind->binds[theBind->bcount - 1].theValue = possibleConflicts;
-         UpdatePMAlphaLinks(theBind, possibleConflicts);
+         SetBlocker(theBind, possibleConflicts);
          return TRUE;
         }
      }

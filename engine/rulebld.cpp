@@ -90,8 +90,7 @@ static bool TestJoinForReuse(struct joinNode *testJoin, bool firstJoin, bool neg
              (testJoin->blockedList == nullptr);
      }
    struct joinNode *successor = testJoin->nextLevel;
-   return ! ((successor != nullptr) && successor->joinFromTheRight &&
-             (successor->rightSideEntryStructure == (void *) testJoin));
+   return ! ((successor != nullptr) && ClosesGroup(successor, testJoin));
   }
 
 static struct joinNode *FindShareableJoin(struct joinNode *listOfJoins, struct patternNodeHeader *theHeader,

@@ -930,15 +930,6 @@ static struct lhsParseNode *RemoveSlotExistenceTests(void *theEnv, struct lhsPar
 
 namespace
   {
-   bool ConstantEqualityNode(struct objectPatternNode *node)
-     {
-      return (node->networkTest != nullptr) && (node->networkTest->type == OBJ_PN_CONSTANT) &&
-             UnpackObjectCmpPNConstant(ValueToBitMap(node->networkTest->value)).pass;
-     }
-
-   bool SameGroup(struct objectPatternNode *node, std::int32_t slotNameID, unsigned whichField)
-     { return (node->slotNameID == slotNameID) && (node->whichField == whichField); }
-
    /* The first node of a level (the network's top level for no parent). */
    struct objectPatternNode *&FirstOfLevel(void *theEnv, struct objectPatternNode *parent)
      { return (parent == nullptr) ? ObjectReteData(theEnv)->NetworkRoot : parent->nextLevel; }
@@ -1009,7 +1000,7 @@ static struct objectPatternNode *CreateNewObjectPatternNode(void *theEnv, struct
       constant equality tests and before those that are. */
    struct objectPatternNode *previous = nullptr;
    struct objectPatternNode *before = nodeSlotGroup;
-   while ((before != nullptr) && (! ConstantEqualityNode(before)) &&
+   while ((before != nullptr) && (! IsConstantEquality(before->networkTest)) &&
           SameGroup(before, newNode->slotNameID, newNode->whichField))
      {
       previous = before;

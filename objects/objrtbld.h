@@ -32,6 +32,7 @@
 
 #include "envrnmnt.h"
 #include "expressn.h"
+#include "objrtgen.h"
 #include "reteutil.h"
 #include "symbol.h"
 
@@ -96,6 +97,20 @@ struct objectPatternNode
   };
 
 typedef struct objectPatternNode OBJECT_PATTERN_NODE;
+
+/* The nodes of a level that test the same field of the same slot form a
+   group. */
+inline bool SameGroup(const struct objectPatternNode *node, std::int32_t slotNameID, unsigned whichField)
+  { return (node->slotNameID == slotNameID) && (node->whichField == whichField); }
+
+/* A constant equality test (OBJ_PN_CONSTANT with its pass bit set): such
+   tests come last in their group, and one that passes lets the matcher
+   skip the group's other constant tests of the same field. */
+inline bool IsConstantEquality(const struct expr *theTest)
+  {
+   return (theTest != nullptr) && (theTest->type == OBJ_PN_CONSTANT) &&
+          UnpackObjectCmpPNConstant(ValueToBitMap(theTest->value)).pass;
+  }
 
 /* A terminal node: the end of one pattern. */
 struct objectAlphaNode

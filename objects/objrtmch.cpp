@@ -96,30 +96,18 @@ namespace
    bool IsCallOf(struct expr *theTest, struct FunctionDefinition *theFunction)
      { return (theTest->type == FUNCTION_CALL) && (theTest->value == (void *) theFunction); }
 
-   /* A pattern-network primitive, called directly with the expression
-      made current as the evaluator would. */
+   /* A pattern-network primitive, called directly. */
    intBool CallPrimitive(void *theEnv, struct expr *theTest)
      {
-      struct evaluationData *data = EvaluationData(theEnv);
-      struct entityRecord *theRecord = &ObjectReteData(theEnv)->PrimitiveRecords[theTest->type - OBJ_GET_SLOT_PNVAR1];
       DATA_OBJECT theResult;
-      struct expr *oldExpression = data->EvaluatingExpression;
-      data->EvaluatingExpression = theTest;
-      intBool rv = (*theRecord->evaluateFunction)(theEnv, theTest->value, &theResult);
-      data->EvaluatingExpression = oldExpression;
-      return rv;
+      const struct entityRecord *theRecord =
+        &ObjectReteData(theEnv)->PrimitiveRecords[theTest->type - OBJ_GET_SLOT_PNVAR1];
+      return CallNetworkPrimitive(theEnv, theRecord, theTest, &theResult);
      }
 
    bool IsPatternNetworkTest(unsigned short type)
      {
       return (type == OBJ_SLOT_LENGTH) || (type == OBJ_PN_CMP1) || (type == OBJ_PN_CMP2) || (type == OBJ_PN_CMP3);
-     }
-
-   /* A constant equality test: what sets a node's blocked bit. */
-   bool IsConstantEquality(struct expr *theTest)
-     {
-      return (theTest != nullptr) && (theTest->type == OBJ_PN_CONSTANT) &&
-             UnpackObjectCmpPNConstant(ValueToBitMap(theTest->value)).pass;
      }
   }
 
@@ -301,9 +289,6 @@ static void ProcessPatternNode(void *theEnv, long offset, struct objectPatternNo
 
 namespace
   {
-   bool SameGroup(struct objectPatternNode *first, struct objectPatternNode *second)
-     { return (first->slotNameID == second->slotNameID) && (first->whichField == second->whichField); }
-
    /* The constant of a constant test and the fetch that reads its field
       (none when the test reads the slot being tested directly). */
    struct expr *TestedConstant(struct expr *theTest, bool general)
@@ -339,7 +324,7 @@ static void ObjectPatternMatch(void *theEnv, long offset, struct objectPatternNo
 
    for (; patternPtr != nullptr; patternPtr = patternPtr->rightNode)
      {
-      if ((blocker != nullptr) && (! SameGroup(blocker, patternPtr))) blocker = nullptr;
+      if ((blocker != nullptr) && (! SameGroup(patternPtr, blocker->slotNameID, blocker->whichField))) blocker = nullptr;
       if (patternPtr->matchTimeTag != data->CurrentMatchTimeTag) continue;
       if ((blocker != nullptr) && BlockedBy(blocker, patternPtr)) continue;
 
