@@ -581,6 +581,34 @@ void RemoveInstanceData(void *theEnv, struct instance *ins)
    ins->slots = nullptr;
   }
 
+/* A deleted instance whose data the object network alone still holds is
+   no longer a user of its shared slots, although it stays in their counts
+   so that the shared cells it reads keep a value until its retraction is
+   performed. A rule firing on it (its basis count) keeps it a user. */
+unsigned SharedSlotUsers(void *theEnv, struct slotDescriptor *sd)
+  {
+   unsigned users = sd->sharedCount;
+   for (struct igarbage *node = InstanceData(theEnv)->GarbageInstanceList;
+        node != nullptr; node = node->nxt)
+     {
+      struct instance *ins = node->ins;
+      if ((ins->slotAddresses == nullptr) || (ins->header.busyCount != 0)) continue;
+      int i = FindInstanceTemplateSlot(theEnv, ins->cls, sd->slotName->name);
+      if ((i != -1) && (ins->slotAddresses[i] == &sd->sharedValue))
+        {
+         VORTE_ASSERT(users > 0);
+         users--;
+        }
+     }
+   return users;
+  }
+
+void ReleaseStaleSharedValue(void *theEnv, struct slotDescriptor *sd)
+  {
+   VORTE_ASSERT(sd->shared && (sd->sharedValue.value != nullptr));
+   ReleaseSlotValue(theEnv, &sd->sharedValue);
+  }
+
 void ReleaseDeletedInstanceData(void *theEnv, struct instance *ins)
   {
    if (ins->header.busyCount != 0) return;

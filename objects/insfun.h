@@ -170,6 +170,12 @@ void RemoveInstanceData(void *theEnv, struct instance *ins);
    Deletion calls it, then the basis count falling to 0 and the object
    network's retraction, whichever comes last releasing the data. */
 void ReleaseDeletedInstanceData(void *theEnv, struct instance *ins);
+/* The instances that use a shared slot: its count less the deleted ones
+   that only the object network's pending retraction keeps reading it. */
+unsigned SharedSlotUsers(void *theEnv, struct slotDescriptor *sd);
+/* Lets go of the value of a shared slot that only such deleted instances
+   read; they read the value that takes its place. */
+void ReleaseStaleSharedValue(void *theEnv, struct slotDescriptor *sd);
 /* The garbage-collection hook: frees the garbage instances that nothing
    holds any more. */
 void CleanupInstances(void *theEnv);
