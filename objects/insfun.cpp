@@ -678,21 +678,21 @@ void EnvSetInstancesChanged(void *theEnv, int changed)
 
 /* A deleted instance shows the name it had; the dummy instance, which never
    had one, shows its full name. */
+/* "[", the full name, "]": the form an instance name is read back in; a
+   deleted instance's full name is its own name. */
+static void PrintBracketedInstanceName(void *theEnv, const char *logicalName, struct instance *ins)
+  {
+   EnvPrintRouter(theEnv, logicalName, "[");
+   EnvPrintRouter(theEnv, logicalName, ValueToString(GetFullInstanceName(theEnv, ins)));
+   EnvPrintRouter(theEnv, logicalName, "]");
+  }
+
 void PrintInstanceName(void *theEnv, const char *logicalName, void *theInstance)
   {
    struct instance *ins = (struct instance *) theInstance;
-   const char *name = ValueToString(GetFullInstanceName(theEnv, ins));
-
-   if (ins->garbage)
-     {
-      EnvPrintRouter(theEnv, logicalName, "<stale instance [");
-      EnvPrintRouter(theEnv, logicalName, name);
-      EnvPrintRouter(theEnv, logicalName, "]>");
-      return;
-     }
-   EnvPrintRouter(theEnv, logicalName, "[");
-   EnvPrintRouter(theEnv, logicalName, name);
-   EnvPrintRouter(theEnv, logicalName, "]");
+   if (ins->garbage) EnvPrintRouter(theEnv, logicalName, "<stale instance ");
+   PrintBracketedInstanceName(theEnv, logicalName, ins);
+   if (ins->garbage) EnvPrintRouter(theEnv, logicalName, ">");
   }
 
 void PrintInstanceLongForm(void *theEnv, const char *logicalName, void *theInstance)
@@ -705,7 +705,7 @@ void PrintInstanceLongForm(void *theEnv, const char *logicalName, void *theInsta
       if (isDummy)
         { EnvPrintRouter(theEnv, logicalName, "\"<Dummy Instance>\""); }
       else
-        { PrintInstanceName(theEnv, logicalName, ins); }
+        { PrintBracketedInstanceName(theEnv, logicalName, ins); }
       return;
      }
 
