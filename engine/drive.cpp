@@ -286,6 +286,7 @@ void PPDrive(void *theEnv, struct partialMatch *lhsBinds, struct partialMatch *r
 
 void FreeNotMatch(void *theEnv, struct joinNode *join, struct partialMatch *notMatch)
   {
+   VORTE_ASSERT(notMatch->notOriginf && notMatch->blocked && (notMatch->owner == join));
    notMatch->blocked = FALSE;
    BlockerSlot(notMatch) = nullptr;
    UnlinkBetaPMFromNode(join, notMatch, TRUE);
@@ -302,6 +303,7 @@ void PNLDrive(void *theEnv, struct joinNode *join, struct partialMatch *notMatch
 void PNRDrive(void *theEnv, struct joinNode *join, struct partialMatch *notMatch,
               struct partialMatch *blocker)
   {
+   VORTE_ASSERT(notMatch->notOriginf && (notMatch->owner == join));
    if (notMatch->blocked) return;
    notMatch->blocked = TRUE;
    if (EngineData(theEnv)->DriveRetractionList != nullptr) DropQueuedDrive(theEnv, notMatch);

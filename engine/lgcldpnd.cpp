@@ -33,7 +33,10 @@ static void PushDependency(void *theEnv, struct dependency **theList, void *theI
   }
 
 static struct dependency **DependencyList(struct partialMatch *theBinds)
-  { return (struct dependency **) &DependentsSlot(theBinds); }
+  {
+   VORTE_ASSERT(theBinds->dependentsf);
+   return (struct dependency **) &DependentsSlot(theBinds);
+  }
 
 /* The match of the logical join whose binds are the very alpha matches that
    begin the basis of the firing rule. */

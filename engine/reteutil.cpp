@@ -325,6 +325,8 @@ void DestroyAlphaBetaMemory(void *theEnv, struct partialMatch *pfl)
 
 void ReturnPartialMatchInFull(void *theEnv, struct partialMatch *waste)
   {
+   /* Only a rule's basis, a beta match, is busy. */
+   VORTE_ASSERT(waste->betaMemory || (! waste->busy));
    if (waste->busy)
      {
       PushOnGarbage(theEnv, waste);

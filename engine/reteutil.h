@@ -460,6 +460,7 @@ struct multifieldMarker *CopyMultifieldMarkers(void *theEnv, struct multifieldMa
 inline void LinkBetaPMToNode(struct joinNode *join, struct partialMatch *thePM, intBool toBlockedList)
   {
    struct partialMatch **theList = toBlockedList ? &join->blockedList : &join->beta;
+   VORTE_ASSERT(thePM->betaMemory && (*theList != thePM));
    thePM->prevInMemory = nullptr;
    thePM->nextInMemory = *theList;
    if (*theList != nullptr) (*theList)->prevInMemory = thePM;
@@ -491,6 +492,7 @@ inline void UnlinkBetaPMFromNode(struct joinNode *join, struct partialMatch *the
 
 inline void UpdatePMAlphaLinks(struct partialMatch *thePM, struct partialMatch *parent)
   {
+   VORTE_ASSERT(parent != thePM);
    thePM->rightParent = parent;
    thePM->prevRightChild = nullptr;
    thePM->nextRightChild = parent->children;
@@ -500,6 +502,7 @@ inline void UpdatePMAlphaLinks(struct partialMatch *thePM, struct partialMatch *
 
 inline void UpdatePMLeftLinks(struct partialMatch *thePM, struct partialMatch *parent)
   {
+   VORTE_ASSERT(parent != thePM);
    thePM->leftParent = parent;
    thePM->prevLeftChild = nullptr;
    thePM->nextLeftChild = parent->children;
@@ -541,6 +544,7 @@ inline void UpdatePMLinks(struct partialMatch *thePM, struct partialMatch *lhsBi
 inline void DetachBetaPMFromRight(struct partialMatch *thePM)
   {
    VORTE_ASSERT(thePM->rightParent != nullptr);
+   VORTE_ASSERT((thePM->prevRightChild != nullptr) || (thePM->rightParent->children == thePM));
    if (thePM->prevRightChild == nullptr) thePM->rightParent->children = thePM->nextRightChild;
    else thePM->prevRightChild->nextRightChild = thePM->nextRightChild;
    if (thePM->nextRightChild != nullptr) thePM->nextRightChild->prevRightChild = thePM->prevRightChild;
@@ -550,6 +554,7 @@ inline void DetachBetaPMFromRight(struct partialMatch *thePM)
 inline void DetachBetaPMFromLeft(struct partialMatch *thePM)
   {
    VORTE_ASSERT(thePM->leftParent != nullptr);
+   VORTE_ASSERT((thePM->prevLeftChild != nullptr) || (thePM->leftParent->children == thePM));
    if (thePM->prevLeftChild == nullptr) thePM->leftParent->children = thePM->nextLeftChild;
    else thePM->prevLeftChild->nextLeftChild = thePM->nextLeftChild;
    if (thePM->nextLeftChild != nullptr) thePM->nextLeftChild->prevLeftChild = thePM->prevLeftChild;

@@ -99,6 +99,7 @@ void NetworkRetract(void *theEnv, struct patternMatch *listOfMatchedPatterns)
      {
       struct patternMatch *nextMatch = tempMatch->next;
       struct partialMatch *alphaPM = tempMatch->theMatch;
+      VORTE_ASSERT((! alphaPM->betaMemory) && (AlphaMatchOf(alphaPM)->matchingItem == data->RetractingEntity));
       data->RetractingMatches = tempMatch;
       PosEntryRetractAlpha(theEnv, alphaPM, AlphaMatchOf(alphaPM)->matchingItem);
 

@@ -215,6 +215,8 @@ struct joinNode *CreateNewJoin(void *theEnv, struct expr *joinTest, struct joinN
    newJoin->rightSideEntryStructure = rhsEntryStruct;
    if (joinFromTheRight)
      {
+      /* The group's last join is new, or shared with no successor. */
+      VORTE_ASSERT(((struct joinNode *) rhsEntryStruct)->nextLevel == nullptr);
       ((struct joinNode *) rhsEntryStruct)->nextLevel = newJoin;
       newJoin->rightMatchNode = nullptr;
      }

@@ -88,6 +88,7 @@ void DetachJoins(void *theEnv, struct defrule *theRule, intBool destroy)
 
       if (rightJoin != nullptr)
         {
+         VORTE_ASSERT(rightJoin->nextLevel == join);
          rightJoin->nextLevel = nullptr;
          join = rightJoin;
         }

@@ -226,6 +226,7 @@ namespace
       class promises. */
    void KeepSkippedBytes(struct memoryData *theMemory, std::uintptr_t from, std::uintptr_t to)
      {
+      VORTE_ASSERT(((to - from) % MEMORY_CARVE_GRAIN) == 0);
       while (to - from >= sizeof(struct memoryPtr))
         {
          size_t piece = ((from % 16) != 0) ? MEMORY_CARVE_GRAIN : (size_t) (to - from);
@@ -247,6 +248,7 @@ namespace
       if (at != start) KeepSkippedBytes(theMemory, (std::uintptr_t) theMemory->ChunkFree, at);
       theMemory->ChunkFree = (char *) (at + carved + CarveGuardBytes);
       theMemory->Chunks->carved += carved;
+      VORTE_ASSERT(theMemory->Chunks->carved <= theMemory->Chunks->size);
       UnpoisonBlock((void *) at, size);
       return (void *) at;
      }
@@ -454,6 +456,7 @@ namespace
       else SystemFree(block);
       theMemory->MemoryAmount -= (long) size;
       theMemory->MemoryCalls--;
+      VORTE_ASSERT((theMemory->MemoryAmount >= 0) && (theMemory->MemoryCalls >= 0));
      }
   }
 

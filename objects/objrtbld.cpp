@@ -1133,11 +1133,19 @@ namespace
    void UnlinkTerminal(void *theEnv, struct objectAlphaNode *alphaPtr)
      {
       struct objectAlphaNode **link = &ObjectReteData(theEnv)->TerminalList;
-      while (*link != alphaPtr) link = &(*link)->nxtTerminal;
+      while (*link != alphaPtr)
+        {
+         VORTE_ASSERT(*link != nullptr);
+         link = &(*link)->nxtTerminal;
+        }
       *link = alphaPtr->nxtTerminal;
 
       link = &alphaPtr->patternNode->alphaNode;
-      while (*link != alphaPtr) link = &(*link)->nxtInGroup;
+      while (*link != alphaPtr)
+        {
+         VORTE_ASSERT(*link != nullptr);
+         link = &(*link)->nxtInGroup;
+        }
       *link = alphaPtr->nxtInGroup;
      }
   }

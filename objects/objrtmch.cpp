@@ -216,6 +216,7 @@ static void ProcessMultifieldNode(void *theEnv, long fieldIndex, struct objectPa
                                   struct multifieldMarker *endMark)
   {
    struct objectReteData *data = ObjectReteData(theEnv);
+   VORTE_ASSERT(data->MatchedSlot != nullptr);
 
    struct multifieldMarker *newMark = get_struct(theEnv, multifieldMarker);
    newMark->whichField = (std::int32_t) patternPtr->whichField;
@@ -629,6 +630,7 @@ static void QueueObjectMatchAction(void *theEnv, int type, struct instance *ins,
          if (previous == nullptr) data->ActionQueue = theAction->nxt;
          else previous->nxt = theAction->nxt;
          ins->queuedMatchAction = nullptr;
+         VORTE_ASSERT(ins->busy > 0);
          ins->busy--;
          ReturnObjectMatchAction(theEnv, theAction);
          /* The instance never reached the network: nothing of it is
