@@ -140,9 +140,10 @@ static bool StillToRetract(void *theEnv, struct alphaMatch *theMatch)
    return false;
   }
 
+/* The not-match is free: its blocker slot is empty. */
 static bool BindsRetractingMatch(void *theEnv, struct partialMatch *notMatch)
   {
-   for (unsigned i = 0; i < notMatch->bcount; i++)
+   for (unsigned i = 0; i + 1 < notMatch->bcount; i++)
      { if (StillToRetract(theEnv, notMatch->binds[i].theMatch)) return true; }
    return false;
   }

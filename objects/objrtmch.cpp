@@ -189,7 +189,6 @@ static void CreateObjectAlphaMatch(void *theEnv, struct objectAlphaNode *alphaPt
       unsigned long hashValue = DefruleData(theEnv)->JoinHashing ? ComputeRightHashValue(theEnv, theHeader) : 0;
       ins->busy++;
       struct partialMatch *theMatch = CreateAlphaMatch(theEnv, ins, data->MatchedMarkers, theHeader, hashValue);
-      theMatch->owner = theHeader;
 
       struct patternMatch *newMatch = get_struct(theEnv, patternMatch);
       newMatch->next = (struct patternMatch *) ins->partialMatchList;
