@@ -188,7 +188,8 @@ void NetworkAssertRightJFTR(void *theEnv, struct partialMatch *rhsBinds, struct 
      }
   }
 
-/* The alpha matches that a left match can join with: those of its hash
+/* The matches that a left match can join with: at a join from the right
+   the matches of its nested group, else the alpha matches of its hash
    value, which is kept in the match for the right entries. */
 [[gnu::always_inline]] static inline struct partialMatch *RightCandidates(void *theEnv,
                                                                           struct partialMatch *lhsBinds,

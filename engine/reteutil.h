@@ -2,7 +2,10 @@
 #define VORTE_RETEUTIL_H
 
 /*
- * The records of the join network and the operations on its memories.
+ * The records of the join network and the operations on them: the hashed
+ * alpha memories, the hash values of left and right matches, making,
+ * linking and freeing partial matches, and the walks of the rule network
+ * (marking, numbering for images, tracing an error to its rules).
  *
  * A pattern network ends in terminal nodes, each headed by a
  * patternNodeHeader that owns a hashed alpha memory: the alpha matches of
@@ -15,8 +18,8 @@
  * activation slot when activationf is set and a dependents slot when
  * dependentsf is set. Beta matches are freed as soon as they are removed
  * unless they are the basis of the rule now firing; removed alpha matches,
- * and such a basis, wait on EngineData.GarbagePartialMatches until
- * FlushGarbagePartialMatches.
+ * such a basis and the free not-matches of a deleted join wait on
+ * EngineData.GarbagePartialMatches until FlushGarbagePartialMatches.
  */
 
 #include <cstddef>
@@ -224,7 +227,8 @@ inline intBool EvaluateNetworkPrimitive(void *theEnv, struct expr *theExpression
    return TRUE;
   }
 
-/* Alpha memory. */
+/* Alpha memory. A new alpha match is owned by its header and goes at the
+   end of the memory of its hash value, made when there is none. */
 struct partialMatch *CreateAlphaMatch(void *theEnv, void *theEntity, struct multifieldMarker *markers,
                                       struct patternNodeHeader *theHeader, unsigned long hashOffset);
 struct alphaMemoryHash *FindAlphaMemory(void *theEnv, struct patternNodeHeader *theHeader,
@@ -346,10 +350,11 @@ inline std::size_t PartialMatchSizeOfFlags(unsigned int flagWord)
 /* A fresh match: the flags of its kind, clear hash fields and children,
    empty slots; the caller fills the binds and writes the owner and links.
    No match is made blocked: the scan that places a not-match marks it
-   when a candidate blocks it. The flag word is stored whole: setting the bit-fields one by one would
-   first read the block's word for the bits that no field uses, and a block
-   taken from its pool has most often left the cache, so that every other
-   write to it goes on without waiting but that read would not. */
+   when a candidate blocks it. The flag word is stored whole: setting the
+   bit-fields one by one would first read the block's word for the bits
+   that no field uses, and a block taken from its pool has most often left
+   the cache, so that every other write to it goes on without waiting but
+   that read would not. */
 inline struct partialMatch *TakePartialMatch(void *theEnv, enum partialMatchKind kind, unsigned bcount,
                                              int addActivationSlot, int addDependencySlot)
   {

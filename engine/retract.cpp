@@ -354,6 +354,11 @@ void NegEntryRetractAlpha(void *theEnv, struct partialMatch *alphaMatch, struct 
 void NegEntryRetractBeta(void *theEnv, struct joinNode *join, struct partialMatch *blocker,
                          struct partialMatch *notMatch, struct patternEntity *theEntity)
   { UnblockNotMatch(theEnv, join, blocker, notMatch, theEntity); }
+
+/* TRUE when a candidate blocks the not-match: it is then the not-match's
+   blocker. Hash values are not compared: the candidates are the rest of
+   the old blocker's alpha memory, which the not-match's left hash value
+   chose (at a join from the right, the nested group's matches). */
 intBool FindNextConflictingAlphaMatch(void *theEnv, struct partialMatch *theBind,
                                       struct partialMatch *possibleConflicts, struct joinNode *theJoin,
                                       struct partialMatch *skipMatch)

@@ -3,9 +3,10 @@
 
 /*
  * The evaluator: values, type descriptors and the table of them, evaluation
- * of expression nodes, reference installation and depth propagation of
- * values, the evaluation-error and halt-execution flags, and calls of
- * functions by name from a host program.
+ * of expression nodes, reference installation (in line for the atoms and
+ * multifields that procedure frames and bindings hold) and depth
+ * propagation of values, the evaluation-error and halt-execution flags, and
+ * calls of functions by name from a host program.
  */
 
 #include "envrnmnt.h"
@@ -289,6 +290,7 @@ inline void ValueDeinstall(void *theEnv, DATA_OBJECT *vPtr)
      }
    AtomDeinstall(theEnv, vPtr->type, vPtr->value);
   }
+
 void ReturnValues(void *theEnv, DATA_OBJECT_PTR garbagePtr);
 void PropagateReturnValue(void *theEnv, DATA_OBJECT *vPtr);
 void PropagateReturnAtom(void *theEnv, int type, void *value);

@@ -4,7 +4,9 @@
 /*
  * The memory manager: free lists of blocks indexed by their exact size below
  * MEM_TABLE_SIZE bytes, counted system allocation for larger blocks, release
- * of pooled blocks under pressure and the replaceable out-of-memory function.
+ * of pooled blocks under pressure and the replaceable out-of-memory function;
+ * and below them the system allocator, from whose chunks an environment
+ * carves its small blocks (see the system allocator below).
  *
  * Blocks are handed out uncleared (only gm1 clears) and must be returned with
  * exactly the size they were taken with.

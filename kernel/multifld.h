@@ -4,7 +4,10 @@
 /*
  * Multifield values: a counted array of fields with a busy count and the
  * evaluation depth at which it was made. A value that denotes a multifield
- * names a range of it by 0-based begin and end indexes.
+ * names a range of it by 0-based begin and end indexes. A multifield on the
+ * ephemeral list (EnvCreateMultifield, AddToMultifieldList) is freed by the
+ * first collection at a smaller depth that finds it not busy; the others
+ * belong to their makers.
  */
 
 #include "envrnmnt.h"

@@ -5,7 +5,9 @@
  * Atom tables: every symbol, string, instance name, float, integer and bit map
  * exists once per environment as a reference-counted node of a hash table.
  * A node whose count falls to zero waits on an ephemeral list until a
- * collection at a smaller evaluation depth removes it.
+ * collection at a smaller evaluation depth removes it. Lookups go through an
+ * index of each table by value (chainidx.h); the tables keep their buckets
+ * and chains as they are.
  */
 
 #include "chainidx.h"

@@ -449,8 +449,10 @@ static bool ModifyRetracts(struct patternMatch *theMatch, struct classBitMap *sl
   }
 
 /* Without a slot map every match of the instance goes; with one, the
-   matches of patterns that restrict a changed slot. What the instance
-   logically supports stays with a modify. */
+   matches of patterns that restrict a changed slot. Each alpha match of
+   the instance holds one of its busy counts (CreateObjectAlphaMatch),
+   given back as the match leaves its list. What the instance logically
+   supports stays with a modify. */
 static void ObjectRetractAction(void *theEnv, struct instance *ins, struct classBitMap *slotNameIDs)
   {
    if (slotNameIDs == nullptr)
