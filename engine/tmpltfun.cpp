@@ -380,12 +380,12 @@ void DuplicateModifyCommand(void *theEnv, int retractIt, DATA_OBJECT_PTR returnV
 
    SetResultFalse(theEnv, returnValue);
    struct fact *oldFact = DesignatedFact(theEnv, functionName);
-   if ((oldFact == nullptr) || oldFact->whichDeftemplate->implied) return;
 
    /* A retracted fact has given up its values, so there is nothing to
-      copy: it designates no fact, as for the other fact functions. An
-      override may retract it too. */
-   if (oldFact->garbage) return;
+      copy: it designates no fact, as for the other fact functions. Its
+      deftemplate is no longer kept busy by it and may be gone, so it is
+      tested first. An override may retract it too. */
+   if ((oldFact == nullptr) || oldFact->garbage || oldFact->whichDeftemplate->implied) return;
    struct fact *newFact = StartCopy(theEnv, oldFact);
    for (struct expr *theOverride = GetNextArgument(GetFirstArgument());
         theOverride != nullptr;
