@@ -84,17 +84,24 @@ static inline void RemoveMatchActivation(void *theEnv, struct activation *theAct
    ReturnPartialMatch(theEnv, theMatch);
   }
 
-void NetworkRetract(void *theEnv, struct patternMatch *listOfMatchedPatterns)
+/* The alpha match leaves its memory for the garbage list, and the
+   entity's record of it is freed. */
+static void LeaveMemoryAndList(void *theEnv, struct patternMatch *theRecord)
+  {
+   struct partialMatch *alphaPM = theRecord->theMatch;
+   RemoveAlphaMemoryMatches(theEnv, theRecord->matchingPattern, alphaPM, AlphaMatchOf(alphaPM));
+   rtn_struct(theEnv, patternMatch, theRecord);
+  }
+
+/* The positive pass: every match made from the entity's alpha matches
+   goes, but the not-matches they block. An alpha match left with no
+   children is done with; the list's remaining records, whose alpha
+   matches block not-matches, are answered. */
+static struct patternMatch *RetractPositivePass(void *theEnv, struct patternMatch *listOfMatchedPatterns)
   {
    struct engineData *data = EngineData(theEnv);
-   struct patternEntity *outerEntity = data->RetractingEntity;
-   struct patternMatch *outerMatches = data->RetractingMatches;
-   if (listOfMatchedPatterns != nullptr)
-     { data->RetractingEntity = AlphaMatchOf(listOfMatchedPatterns->theMatch)->matchingItem; }
-
    struct patternMatch *lastMatch = nullptr;
    struct patternMatch *tempMatch = listOfMatchedPatterns;
-
    while (tempMatch != nullptr)
      {
       struct patternMatch *nextMatch = tempMatch->next;
@@ -105,26 +112,42 @@ void NetworkRetract(void *theEnv, struct patternMatch *listOfMatchedPatterns)
 
       if (alphaPM->children == nullptr)
         {
-         RemoveAlphaMemoryMatches(theEnv, tempMatch->matchingPattern, alphaPM, AlphaMatchOf(alphaPM));
          if (lastMatch == nullptr) listOfMatchedPatterns = nextMatch;
          else lastMatch->next = nextMatch;
-         rtn_struct(theEnv, patternMatch, tempMatch);
+         LeaveMemoryAndList(theEnv, tempMatch);
         }
       else lastMatch = tempMatch;
       tempMatch = nextMatch;
      }
+   return listOfMatchedPatterns;
+  }
 
-   tempMatch = listOfMatchedPatterns;
+/* The negative pass: the not-matches that the remaining alpha matches
+   block lose their blocker, and the alpha matches go. */
+static void RetractNegativePass(void *theEnv, struct patternMatch *listOfMatchedPatterns)
+  {
+   struct engineData *data = EngineData(theEnv);
+   struct patternMatch *tempMatch = listOfMatchedPatterns;
    while (tempMatch != nullptr)
      {
       struct patternMatch *nextMatch = tempMatch->next;
       struct partialMatch *alphaPM = tempMatch->theMatch;
       data->RetractingMatches = tempMatch;
       NegEntryRetractAlpha(theEnv, alphaPM, AlphaMatchOf(alphaPM)->matchingItem);
-      RemoveAlphaMemoryMatches(theEnv, tempMatch->matchingPattern, alphaPM, AlphaMatchOf(alphaPM));
-      rtn_struct(theEnv, patternMatch, tempMatch);
+      LeaveMemoryAndList(theEnv, tempMatch);
       tempMatch = nextMatch;
      }
+  }
+
+void NetworkRetract(void *theEnv, struct patternMatch *listOfMatchedPatterns)
+  {
+   struct engineData *data = EngineData(theEnv);
+   struct patternEntity *outerEntity = data->RetractingEntity;
+   struct patternMatch *outerMatches = data->RetractingMatches;
+   if (listOfMatchedPatterns != nullptr)
+     { data->RetractingEntity = AlphaMatchOf(listOfMatchedPatterns->theMatch)->matchingItem; }
+
+   RetractNegativePass(theEnv, RetractPositivePass(theEnv, listOfMatchedPatterns));
 
    data->RetractingEntity = outerEntity;
    data->RetractingMatches = outerMatches;

@@ -110,6 +110,31 @@ static struct joinNode *FindShareableJoin(struct joinNode *listOfJoins, struct p
    return nullptr;
   }
 
+/* The joins from the right that close the nested groups ending with a
+   CE, from the innermost out: shared while the joins so far were, else
+   made, each with the join before its group as its left input. The last
+   of them. */
+static struct joinNode *CloseNestedGroups(void *theEnv, struct joinNode *lastJoin, int endDepth, int *currentDepth,
+                                          bool *tryToReuse, const std::vector<struct joinNode *> &nandReconnect)
+  {
+   while (endDepth < *currentDepth)
+     {
+      (*currentDepth)--;
+      if (lastJoin->nextLevel == nullptr) *tryToReuse = false;
+      if (*tryToReuse)
+        {
+         lastJoin = lastJoin->nextLevel;
+         PrintJoinMark(theEnv, "=j");
+        }
+      else
+        {
+         lastJoin = CreateNewJoin(theEnv, nullptr, nandReconnect[(size_t) *currentDepth], lastJoin, TRUE, FALSE,
+                                  nullptr);
+        }
+     }
+   return lastJoin;
+  }
+
 struct joinNode *ConstructJoins(void *theEnv, int logicalJoin, struct lhsParseNode *theLHS)
   {
    struct joinNode *lastJoin = nullptr;
@@ -152,21 +177,8 @@ struct joinNode *ConstructJoins(void *theEnv, int logicalJoin, struct lhsParseNo
       theJoin->rhsType = (unsigned) theParser->positionInArray;
       lastJoin = theJoin;
 
-      while (theLHS->endNandDepth < currentDepth)
-        {
-         currentDepth--;
-         if (lastJoin->nextLevel == nullptr) tryToReuse = false;
-         if (tryToReuse)
-           {
-            lastJoin = lastJoin->nextLevel;
-            PrintJoinMark(theEnv, "=j");
-           }
-         else
-           {
-            lastJoin = CreateNewJoin(theEnv, nullptr, nandReconnect[(size_t) currentDepth], lastJoin, TRUE, FALSE,
-                                     nullptr);
-           }
-        }
+      lastJoin = CloseNestedGroups(theEnv, lastJoin, theLHS->endNandDepth, &currentDepth, &tryToReuse,
+                                   nandReconnect);
 
       joinNumber++;
       firstJoin = false;

@@ -341,9 +341,58 @@ namespace
         }
      }
 
+   /* Adds to each chunk's tally the bytes of its blocks that wait in the
+      spare lists; those of the newest chunk are not counted. */
+   void TallySpareBlocks(struct memoryData *theMemory, struct chunkTally *tally, size_t count)
+     {
+      for (size_t carvedClass = 0; carvedClass < MEMORY_CARVED_CLASSES; carvedClass++)
+        {
+         for (struct memoryPtr *block = theMemory->SpareBlocks[carvedClass];
+              block != nullptr;
+              block = NextPooledBlock(block, sizeof(struct memoryPtr)))
+           {
+            if (! InNewestChunk(theMemory, block))
+              { TallyOf(tally, count, block)->spare += carvedClass * MEMORY_CARVE_GRAIN; }
+           }
+        }
+     }
+
+   /* Marks, with a spare count of SIZE_MAX, the tallies of the chunks all
+      of whose carved blocks wait; FALSE when there is none. */
+   bool MarkEmptyChunks(struct chunkTally *tally, size_t count)
+     {
+      bool anyEmpty = false;
+      for (size_t i = 0; i < count; i++)
+        {
+         VORTE_ASSERT(tally[i].spare <= tally[i].chunk->carved);
+         if (tally[i].spare == tally[i].chunk->carved)
+           {
+            tally[i].spare = SIZE_MAX;
+            anyEmpty = true;
+           }
+        }
+      return anyEmpty;
+     }
+
+   void FreeMarkedChunks(struct memoryData *theMemory, struct chunkTally *tally, size_t count)
+     {
+      for (struct memoryChunk **link = &theMemory->Chunks->next; *link != nullptr; )
+        {
+         struct memoryChunk *chunk = *link;
+         if (TallyOf(tally, count, chunk)->spare != SIZE_MAX)
+           {
+            link = &chunk->next;
+            continue;
+           }
+         *link = chunk->next;
+         UnpoisonBlock(chunk, chunk->size);
+         SystemFree(chunk);
+        }
+     }
+
    /* Gives back to the system every chunk but the newest whose carved
-      blocks all wait in the spare lists. The tally is working memory of the
-      system's; without it nothing is given back. */
+      blocks all wait in the spare lists. The tally, sorted by address, is
+      working memory of the system's; without it nothing is given back. */
    void ReturnEmptyChunks(struct memoryData *theMemory)
      {
       if ((theMemory->Chunks == nullptr) || (theMemory->Chunks->next == nullptr)) return;
@@ -358,42 +407,11 @@ namespace
       std::sort(tally, tally + count, [](const chunkTally &a, const chunkTally &b)
                                         { return (std::uintptr_t) a.chunk < (std::uintptr_t) b.chunk; });
 
-      for (size_t carvedClass = 0; carvedClass < MEMORY_CARVED_CLASSES; carvedClass++)
-        {
-         for (struct memoryPtr *block = theMemory->SpareBlocks[carvedClass];
-              block != nullptr;
-              block = NextPooledBlock(block, sizeof(struct memoryPtr)))
-           {
-            if (! InNewestChunk(theMemory, block))
-              { TallyOf(tally, count, block)->spare += carvedClass * MEMORY_CARVE_GRAIN; }
-           }
-        }
-
-      bool anyEmpty = false;
-      for (size_t i = 0; i < count; i++)
-        {
-         VORTE_ASSERT(tally[i].spare <= tally[i].chunk->carved);
-         if (tally[i].spare == tally[i].chunk->carved)
-           {
-            tally[i].spare = SIZE_MAX;
-            anyEmpty = true;
-           }
-        }
-      if (anyEmpty)
+      TallySpareBlocks(theMemory, tally, count);
+      if (MarkEmptyChunks(tally, count))
         {
          DropSpareBlocksOf(theMemory, tally, count);
-         for (struct memoryChunk **link = &theMemory->Chunks->next; *link != nullptr; )
-           {
-            struct memoryChunk *chunk = *link;
-            if (TallyOf(tally, count, chunk)->spare != SIZE_MAX)
-              {
-               link = &chunk->next;
-               continue;
-              }
-            *link = chunk->next;
-            UnpoisonBlock(chunk, chunk->size);
-            SystemFree(chunk);
-           }
+         FreeMarkedChunks(theMemory, tally, count);
         }
       SystemFree(tally);
      }

@@ -279,6 +279,29 @@ namespace
      }
   }
 
+/* One or-term for each class that each or-term admits (termMaps holds
+   their classes, in order), in or-term and class id order. */
+static struct lhsParseNode *OrTermsPerClass(void *theEnv, struct lhsParseNode *orTerms,
+                                            const std::vector<struct classBitMap *> &termMaps)
+  {
+   struct lhsParseNode *newTerms = nullptr;
+   struct lhsParseNode *lastTerm = nullptr;
+   size_t which = 0;
+   struct defclassData *data = DefclassData(theEnv);
+   for (struct lhsParseNode *orTerm = orTerms; orTerm != nullptr; orTerm = orTerm->bottom, which++)
+     {
+      for (unsigned id = 0; id <= termMaps[which]->maxid; id++)
+        {
+         if (! BitMapHolds(termMaps[which], id)) continue;
+         struct lhsParseNode *newTerm = ClassOrTerm(theEnv, data->ClassById[id], orTerm);
+         if (lastTerm == nullptr) newTerms = newTerm;
+         else lastTerm->bottom = newTerm;
+         lastTerm = newTerm;
+        }
+     }
+   return newTerms;
+  }
+
 /* Computes the classes an is-a field admits into clsset (every concrete,
    reactive class in scope for a field without or-terms when
    initializeIfEmpty is set) and rewrites the field so that it tests only
@@ -326,23 +349,8 @@ static intBool ProcessClassRestriction(void *theEnv, struct classBitMap *clsset,
         { *classRestrictions = DropClassNames(theEnv, oldTerms); }
       else
         {
-         struct lhsParseNode *newTerms = nullptr;
-         struct lhsParseNode *lastTerm = nullptr;
-         size_t which = 0;
-         struct defclassData *data = DefclassData(theEnv);
-         for (struct lhsParseNode *orTerm = oldTerms; orTerm != nullptr; orTerm = orTerm->bottom, which++)
-           {
-            for (unsigned id = 0; id <= termMaps[which]->maxid; id++)
-              {
-               if (! BitMapHolds(termMaps[which], id)) continue;
-               struct lhsParseNode *newTerm = ClassOrTerm(theEnv, data->ClassById[id], orTerm);
-               if (lastTerm == nullptr) newTerms = newTerm;
-               else lastTerm->bottom = newTerm;
-               lastTerm = newTerm;
-              }
-           }
+         *classRestrictions = OrTermsPerClass(theEnv, oldTerms, termMaps);
          ReturnLHSParseNodes(theEnv, oldTerms);
-         *classRestrictions = newTerms;
         }
      }
 

@@ -601,6 +601,42 @@ static intBool ObjectMatchStale(void *theEnv, struct alphaMatch *theMatch)
 static void AskForStaleMatches(void *theEnv, bool modifiesWait)
   { EngineData(theEnv)->StaleMatchTest = modifiesWait ? ObjectMatchStale : nullptr; }
 
+/* The instance already has an action in the queue (after previous, or at
+   the head): the new one joins it. */
+static void MergeQueuedAction(void *theEnv, struct objectMatchAction *previous, struct objectMatchAction *theAction,
+                              int type, int slotNameID)
+  {
+   struct instance *ins = theAction->ins;
+
+   /* An assert never follows a queued action of the same instance:
+      instances are asserted once, when made, and the priming of a new
+      rule skips instances with a queued assert. */
+   VORTE_ASSERT(type != OBJECT_ASSERT);
+   if (theAction->type == OBJECT_ASSERT)
+     {
+      if (type != OBJECT_RETRACT) return;
+      if (previous == nullptr) ObjectReteData(theEnv)->ActionQueue = theAction->nxt;
+      else previous->nxt = theAction->nxt;
+      ins->queuedMatchAction = nullptr;
+      VORTE_ASSERT(ins->busy > 0);
+      ins->busy--;
+      ReturnObjectMatchAction(theEnv, theAction);
+      /* The instance never reached the network: nothing of it is left
+         to process. */
+      ins->reteSynchronized = TRUE;
+      return;
+     }
+   if (theAction->type == OBJECT_RETRACT) return;
+   if (type == OBJECT_RETRACT)
+     {
+      theAction->type = OBJECT_RETRACT;
+      DeleteIntermediateClassBitMap(theEnv, theAction->slotNameIDs);
+      theAction->slotNameIDs = nullptr;
+      return;
+     }
+   QueueModifySlotMap(theEnv, theAction, slotNameID);
+  }
+
 /* Merges the action with the one the instance already has in the queue, or
    queues it: a retract after the last queued retract, an assert or modify
    at the end. */
@@ -614,41 +650,13 @@ static void QueueObjectMatchAction(void *theEnv, int type, struct instance *ins,
 
    for (; theAction != nullptr; previous = theAction, theAction = theAction->nxt)
      {
-      if (theAction->ins == ins) break;
+      if (theAction->ins == ins)
+        {
+         MergeQueuedAction(theEnv, previous, theAction, type, slotNameID);
+         return;
+        }
       if (theAction->type == OBJECT_RETRACT) lastRetract = theAction;
       last = theAction;
-     }
-
-   if (theAction != nullptr)
-     {
-      /* An assert never follows a queued action of the same instance:
-         instances are asserted once, when made, and the priming of a new
-         rule skips instances with a queued assert. */
-      VORTE_ASSERT(type != OBJECT_ASSERT);
-      if (theAction->type == OBJECT_ASSERT)
-        {
-         if (type != OBJECT_RETRACT) return;
-         if (previous == nullptr) data->ActionQueue = theAction->nxt;
-         else previous->nxt = theAction->nxt;
-         ins->queuedMatchAction = nullptr;
-         VORTE_ASSERT(ins->busy > 0);
-         ins->busy--;
-         ReturnObjectMatchAction(theEnv, theAction);
-         /* The instance never reached the network: nothing of it is
-            left to process. */
-         ins->reteSynchronized = TRUE;
-         return;
-        }
-      if (theAction->type == OBJECT_RETRACT) return;
-      if (type == OBJECT_RETRACT)
-        {
-         theAction->type = OBJECT_RETRACT;
-         DeleteIntermediateClassBitMap(theEnv, theAction->slotNameIDs);
-         theAction->slotNameIDs = nullptr;
-         return;
-        }
-      QueueModifySlotMap(theEnv, theAction, slotNameID);
-      return;
      }
 
    theAction = get_struct(theEnv, objectMatchAction);
