@@ -138,13 +138,13 @@ static void ActivateIfTerminal(void *theEnv, struct partialMatch *theMatch, stru
 /* Entries          */
 /********************/
 
-void NetworkAssert(void *theEnv, struct partialMatch *binds, struct joinNode *join)
+void NetworkAssert(void *theEnv, struct partialMatch *alphaMatch, struct joinNode *join)
   {
    if (JoinClosed(theEnv, join)) return;
 
-   if (join->firstJoin) EmptyDrive(theEnv, join, binds);
-   else if (join->patternIsNegated) NetworkAssertNegatedRight(theEnv, binds, join);
-   else NetworkAssertRight(theEnv, binds, join);
+   if (join->firstJoin) EmptyDrive(theEnv, join, alphaMatch);
+   else if (join->patternIsNegated) NetworkAssertNegatedRight(theEnv, alphaMatch, join);
+   else NetworkAssertRight(theEnv, alphaMatch, join);
   }
 
 void NetworkAssertRight(void *theEnv, struct partialMatch *rhsBinds, struct joinNode *join)

@@ -15,7 +15,7 @@
 #include "expressn.h"
 #include "reteutil.h"
 
-void NetworkAssert(void *theEnv, struct partialMatch *binds, struct joinNode *join);
+void NetworkAssert(void *theEnv, struct partialMatch *alphaMatch, struct joinNode *join);
 void NetworkAssertLeft(void *theEnv, struct partialMatch *lhsBinds, struct joinNode *join);
 void NetworkAssertRight(void *theEnv, struct partialMatch *rhsBinds, struct joinNode *join);
 void NetworkAssertNegatedRight(void *theEnv, struct partialMatch *rhsBinds, struct joinNode *join);

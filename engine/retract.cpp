@@ -382,24 +382,24 @@ void NegEntryRetractBeta(void *theEnv, struct joinNode *join, struct partialMatc
    blocker. Hash values are not compared: the candidates are the rest of
    the old blocker's alpha memory, which the not-match's left hash value
    chose (at a join from the right, the nested group's matches). */
-intBool FindNextConflictingAlphaMatch(void *theEnv, struct partialMatch *theBind,
-                                      struct partialMatch *possibleConflicts, struct joinNode *theJoin,
-                                      struct partialMatch *skipMatch)
+intBool FindNextConflictingAlphaMatch(void *theEnv, struct partialMatch *notMatch,
+                                      struct partialMatch *candidates, struct joinNode *theJoin,
+                                      struct partialMatch *skip)
   {
    if (theJoin->joinFromTheRight)
-     { possibleConflicts = ((struct joinNode *) theJoin->rightSideEntryStructure)->beta; }
+     { candidates = ((struct joinNode *) theJoin->rightSideEntryStructure)->beta; }
 
-   for (; possibleConflicts != nullptr; possibleConflicts = possibleConflicts->nextInMemory)
+   for (struct partialMatch *candidate = candidates; candidate != nullptr; candidate = candidate->nextInMemory)
      {
-      if ((possibleConflicts == skipMatch) || PartialMatchDefunct(theEnv, possibleConflicts)) continue;
+      if ((candidate == skip) || PartialMatchDefunct(theEnv, candidate)) continue;
 
       /* A stale candidate blocks untested; it is examined again when it
          goes. */
       intBool result = TRUE;
-      if ((theJoin->networkTest != nullptr) && (! ChangedMatchStillToRetract(theEnv, possibleConflicts)) &&
-          (! JoinPairStale(theEnv, theBind, possibleConflicts)))
+      if ((theJoin->networkTest != nullptr) && (! ChangedMatchStillToRetract(theEnv, candidate)) &&
+          (! JoinPairStale(theEnv, notMatch, candidate)))
         {
-         result = EvaluateJoinExpression(theEnv, theJoin->networkTest, theBind, possibleConflicts, theJoin);
+         result = EvaluateJoinExpression(theEnv, theJoin->networkTest, notMatch, candidate, theJoin);
          if (GetEvaluationError(theEnv))
            {
             result = TRUE;
@@ -407,11 +407,11 @@ intBool FindNextConflictingAlphaMatch(void *theEnv, struct partialMatch *theBind
            }
         }
 
-      if (result && theJoin->joinFromTheRight && (! SameLeftBinds(theBind, possibleConflicts))) result = FALSE;
+      if (result && theJoin->joinFromTheRight && (! SameLeftBinds(notMatch, candidate))) result = FALSE;
 
       if (result)
         {
-         SetBlocker(theBind, possibleConflicts);
+         SetBlocker(notMatch, candidate);
          return TRUE;
         }
      }

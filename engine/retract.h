@@ -29,9 +29,9 @@ void PosEntryRetractBeta(void *theEnv, struct partialMatch *parentMatch, struct 
                          struct patternEntity *theEntity);
 void NegEntryRetractBeta(void *theEnv, struct joinNode *join, struct partialMatch *blocker,
                          struct partialMatch *notMatch, struct patternEntity *theEntity);
-intBool FindNextConflictingAlphaMatch(void *theEnv, struct partialMatch *theBind,
-                                      struct partialMatch *possibleConflicts, struct joinNode *theJoin,
-                                      struct partialMatch *skipMatch);
+intBool FindNextConflictingAlphaMatch(void *theEnv, struct partialMatch *notMatch,
+                                      struct partialMatch *candidates, struct joinNode *theJoin,
+                                      struct partialMatch *skip);
 intBool PartialMatchDefunct(void *theEnv, struct partialMatch *thePM);
 /* TRUE when the match binds an alpha match made from values that its
    entity no longer holds (EngineData.StaleMatchTest): a change already
