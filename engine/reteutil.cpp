@@ -382,11 +382,6 @@ void FlushGarbagePartialMatches(void *theEnv)
 /* Inspection       */
 /********************/
 
-/* The binds that hold entity matches: all of them but, in a not-match, the
-   last, which holds the blocker. */
-static unsigned EntityBindCount(struct partialMatch *thePM)
-  { return thePM->notOriginf ? thePM->bcount - 1 : thePM->bcount; }
-
 intBool FindEntityInPartialMatch(struct patternEntity *theEntity, struct partialMatch *thePartialMatch)
   {
    unsigned count = EntityBindCount(thePartialMatch);

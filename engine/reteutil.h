@@ -188,6 +188,11 @@ inline void *MatchActivation(struct partialMatch *pm)
 inline void *MatchDependents(struct partialMatch *pm)
   { return pm->dependentsf ? DependentsSlot(pm) : nullptr; }
 
+/* The binds that hold entity matches: all of them but, in a not-match, the
+   last, which holds the blocker. */
+inline unsigned EntityBindCount(const struct partialMatch *pm)
+  { return pm->notOriginf ? pm->bcount - 1 : pm->bcount; }
+
 /* The alpha match record of bind i, or none. */
 inline struct alphaMatch *BindAlphaMatch(struct partialMatch *pm, unsigned i)
   { return pm->binds[i].theMatch; }

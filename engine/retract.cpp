@@ -163,10 +163,10 @@ static bool StillToRetract(void *theEnv, struct alphaMatch *theMatch)
    return false;
   }
 
-/* The not-match is free: its blocker slot is empty. */
 static bool BindsRetractingMatch(void *theEnv, struct partialMatch *notMatch)
   {
-   for (unsigned i = 0; i + 1 < notMatch->bcount; i++)
+   unsigned count = EntityBindCount(notMatch);
+   for (unsigned i = 0; i < count; i++)
      { if (StillToRetract(theEnv, notMatch->binds[i].theMatch)) return true; }
    return false;
   }
@@ -177,7 +177,7 @@ static bool BindsRetractingMatch(void *theEnv, struct partialMatch *notMatch)
 template <typename Question>
 static bool SomeChangeableBind(struct partialMatch *thePM, Question answers)
   {
-   unsigned count = thePM->notOriginf ? thePM->bcount - 1 : thePM->bcount;
+   unsigned count = EntityBindCount(thePM);
    for (unsigned i = 0; i < count; i++)
      {
       struct alphaMatch *theMatch = thePM->binds[i].theMatch;
