@@ -5,6 +5,7 @@
 
 #include "argacces.h"
 #include "commline.h"
+#include "constrct.h"
 #include "constrnt.h"
 #include "cstrccom.h"
 #include "exprnops.h"
@@ -374,6 +375,25 @@ static void FinishCopy(void *theEnv, struct fact *oldFact, struct fact *newFact)
      }
   }
 
+/* The old fact with the overrides applied; none after an override failed
+   or retracted the old fact. */
+static struct fact *ChangedCopy(void *theEnv, struct fact *oldFact)
+  {
+   struct fact *newFact = StartCopy(theEnv, oldFact);
+   for (struct expr *theOverride = GetNextArgument(GetFirstArgument());
+        theOverride != nullptr;
+        theOverride = GetNextArgument(theOverride))
+     {
+      if ((! ApplyOverride(theEnv, newFact, theOverride)) || oldFact->garbage)
+        {
+         ReturnFact(theEnv, newFact);
+         return nullptr;
+        }
+     }
+   FinishCopy(theEnv, oldFact, newFact);
+   return newFact;
+  }
+
 void DuplicateModifyCommand(void *theEnv, int retractIt, DATA_OBJECT_PTR returnValue)
   {
    const char *functionName = retractIt ? "modify" : "duplicate";
@@ -384,28 +404,28 @@ void DuplicateModifyCommand(void *theEnv, int retractIt, DATA_OBJECT_PTR returnV
    /* A retracted fact has given up its values, so there is nothing to
       copy: it designates no fact, as for the other fact functions. Its
       deftemplate is no longer kept busy by it and may be gone, so it is
-      tested first. An override may retract it too. */
+      tested first. */
    if ((oldFact == nullptr) || oldFact->garbage || oldFact->whichDeftemplate->implied) return;
-   struct fact *newFact = StartCopy(theEnv, oldFact);
-   for (struct expr *theOverride = GetNextArgument(GetFirstArgument());
-        theOverride != nullptr;
-        theOverride = GetNextArgument(theOverride))
-     {
-      if ((! ApplyOverride(theEnv, newFact, theOverride)) || oldFact->garbage)
-        {
-         ReturnFact(theEnv, newFact);
-         return;
-        }
-     }
-   FinishCopy(theEnv, oldFact, newFact);
 
-   if (retractIt) EnvRetract(theEnv, oldFact);
-   void *theFact = EnvAssert(theEnv, newFact);
+   /* An override may retract the old fact and then delete its deftemplate
+      (undeftemplate, clear), which the copy and the override messages
+      name: a reference held until the copy is asserted keeps it. */
+   struct expr templateReference = { DEFTEMPLATE_PTR, oldFact->whichDeftemplate, nullptr, nullptr };
+   struct heldExpression hold;
+   HoldExpression(theEnv, &hold, &templateReference);
+
+   struct fact *theFact = ChangedCopy(theEnv, oldFact);
+   if (theFact != nullptr)
+     {
+      if (retractIt) EnvRetract(theEnv, oldFact);
+      theFact = (struct fact *) EnvAssert(theEnv, theFact);
+     }
+   ReleaseHeldExpression(theEnv, &hold);
    if (theFact == nullptr) return;
 
    SetResult(returnValue, FACT_ADDRESS, theFact);
    returnValue->begin = 0;
-   returnValue->end = newFact->theProposition.multifieldLength - 1;
+   returnValue->end = theFact->theProposition.multifieldLength - 1;
   }
 
 void ModifyCommand(void *theEnv, DATA_OBJECT_PTR returnValue)
