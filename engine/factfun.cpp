@@ -98,8 +98,13 @@ void FactSlotValueFunction(void *theEnv, DATA_OBJECT *returnValue)
    struct fact *theFact = GetFactAddressOrIndexArgument(theEnv, "fact-slot-value", 1, TRUE);
    if (theFact == nullptr) return;
 
+   /* The slot name's evaluation may retract the fact, whose values then
+      go: the fact is held meanwhile, and once retracted designates none. */
+   EnvIncrementFactCount(theEnv, theFact);
    DATA_OBJECT theValue;
-   if (EnvArgTypeCheck(theEnv, "fact-slot-value", 2, SYMBOL, &theValue) == FALSE) return;
+   intBool named = EnvArgTypeCheck(theEnv, "fact-slot-value", 2, SYMBOL, &theValue);
+   EnvDecrementFactCount(theEnv, theFact);
+   if ((! named) || theFact->garbage) return;
    FactSlotValue(theEnv, theFact, DOToString(theValue), returnValue);
 
    /* A multifield slot's value is the fact's own multifield, which is freed
@@ -241,14 +246,10 @@ void EnvGetFactList(void *theEnv, DATA_OBJECT_PTR returnValue, void *vTheModule)
 /* ppfact           */
 /********************/
 
-void PPFactFunction(void *theEnv)
+/* The logical name and the omit-defaults flag of ppfact; none after
+   reporting an invalid logical name. */
+static const char *PPFactOptions(void *theEnv, int numberOfArguments, intBool *ignoreDefaults)
   {
-   int numberOfArguments = EnvArgRangeCheck(theEnv, "ppfact", 1, 3);
-   if (numberOfArguments == -1) return;
-
-   struct fact *theFact = GetFactAddressOrIndexArgument(theEnv, "ppfact", 1, TRUE);
-   if (theFact == nullptr) return;
-
    const char *logicalName = STDOUT;
    if (numberOfArguments >= 2)
      {
@@ -258,17 +259,35 @@ void PPFactFunction(void *theEnv)
          IllegalLogicalNameMessage(theEnv, "ppfact");
          SetHaltExecution(theEnv, TRUE);
          SetEvaluationError(theEnv, TRUE);
-         return;
+         return nullptr;
         }
      }
 
-   intBool ignoreDefaults = FALSE;
+   *ignoreDefaults = FALSE;
    if (numberOfArguments == 3)
      {
       DATA_OBJECT theArg;
       EnvRtnUnknown(theEnv, 3, &theArg);
-      ignoreDefaults = ! ((theArg.type == SYMBOL) && (theArg.value == EnvFalseSymbol(theEnv)));
+      *ignoreDefaults = ! ((theArg.type == SYMBOL) && (theArg.value == EnvFalseSymbol(theEnv)));
      }
+   return logicalName;
+  }
+
+void PPFactFunction(void *theEnv)
+  {
+   int numberOfArguments = EnvArgRangeCheck(theEnv, "ppfact", 1, 3);
+   if (numberOfArguments == -1) return;
+
+   struct fact *theFact = GetFactAddressOrIndexArgument(theEnv, "ppfact", 1, TRUE);
+   if (theFact == nullptr) return;
+
+   /* The other arguments may retract the fact, which then prints nothing:
+      it is held meanwhile, so that its record outlives them. */
+   EnvIncrementFactCount(theEnv, theFact);
+   intBool ignoreDefaults;
+   const char *logicalName = PPFactOptions(theEnv, numberOfArguments, &ignoreDefaults);
+   EnvDecrementFactCount(theEnv, theFact);
+   if (logicalName == nullptr) return;
 
    if (std::strcmp(logicalName, "nil") == 0) return;
    if (QueryRouters(theEnv, logicalName) == FALSE)

@@ -407,14 +407,18 @@ void DuplicateModifyCommand(void *theEnv, int retractIt, DATA_OBJECT_PTR returnV
       tested first. */
    if ((oldFact == nullptr) || oldFact->garbage || oldFact->whichDeftemplate->implied) return;
 
-   /* An override may retract the old fact and then delete its deftemplate
-      (undeftemplate, clear), which the copy and the override messages
-      name: a reference held until the copy is asserted keeps it. */
+   /* An override may retract the old fact, a fact designated by its index
+      is held by nothing else: it is held while the overrides run. Then
+      the deftemplate may be deleted (undeftemplate, clear), which the copy
+      and the override messages name: a reference held until the copy is
+      asserted keeps it. */
    struct expr templateReference = { DEFTEMPLATE_PTR, oldFact->whichDeftemplate, nullptr, nullptr };
    struct heldExpression hold;
    HoldExpression(theEnv, &hold, &templateReference);
 
+   EnvIncrementFactCount(theEnv, oldFact);
    struct fact *theFact = ChangedCopy(theEnv, oldFact);
+   EnvDecrementFactCount(theEnv, oldFact);
    if (theFact != nullptr)
      {
       if (retractIt) EnvRetract(theEnv, oldFact);
