@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "argacces.h"
+#include "constrct.h"
 #include "exprnops.h"
 #include "extnfunc.h"
 #include "factmngr.h"
@@ -478,10 +479,13 @@ static void LoadFactsFromLogicalName(void *theEnv, const char *logicalName)
       struct expr *testPtr = StandardLoadFact(theEnv, logicalName, &theToken);
       if (testPtr == nullptr) return;
 
+      /* Held, not only installed: a dynamic default of a slot the file
+         leaves out may clear the environment, which must then refuse. */
       DATA_OBJECT rv;
-      ExpressionInstall(theEnv, testPtr);
+      struct heldExpression hold;
+      HoldExpression(theEnv, &hold, testPtr);
       EvaluateExpression(theEnv, testPtr, &rv);
-      ExpressionDeinstall(theEnv, testPtr);
+      ReleaseHeldExpression(theEnv, &hold);
       ReturnExpression(theEnv, testPtr);
      }
 

@@ -228,9 +228,18 @@ intBool DeftemplateSlotDefault(void *theEnv, struct deftemplate *theDeftemplate,
       DeriveDefaultFromConstraints(theEnv, slotPtr->constraints, theResult, slotPtr->multislot,
                                    garbageMultifield);
      }
-   else if (! EvaluateAndStoreInDataObject(theEnv, slotPtr->multislot, slotPtr->defaultList,
-                                           theResult, garbageMultifield))
-     { return FALSE; }
+   else
+     {
+      /* A dynamic default may delete the deftemplate whose slot holds it
+         (undeftemplate, clear): a reference held meanwhile keeps it. */
+      struct expr templateReference = { DEFTEMPLATE_PTR, theDeftemplate, nullptr, nullptr };
+      struct heldExpression hold;
+      HoldExpression(theEnv, &hold, &templateReference);
+      intBool stored = EvaluateAndStoreInDataObject(theEnv, slotPtr->multislot, slotPtr->defaultList,
+                                                    theResult, garbageMultifield);
+      ReleaseHeldExpression(theEnv, &hold);
+      if (! stored) return FALSE;
+     }
 
    return TRUE;
   }

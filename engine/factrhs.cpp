@@ -344,9 +344,12 @@ struct fact *StringToFact(void *theEnv, const char *str)
    struct fact *theFact = CreateFactBySize(theEnv, CountArguments(assertArgs->nextArg));
    theFact->whichDeftemplate = (struct deftemplate *) assertArgs->value;
 
-   ExpressionInstall(theEnv, assertArgs);
+   /* Held, not only installed: a dynamic default among the values may
+      clear the environment, which must then refuse. */
+   struct heldExpression hold;
+   HoldExpression(theEnv, &hold, assertArgs);
    intBool stored = StoreFactValues(theEnv, theFact, assertArgs->nextArg);
-   ExpressionDeinstall(theEnv, assertArgs);
+   ReleaseHeldExpression(theEnv, &hold);
    ReturnExpression(theEnv, assertArgs);
 
    if (! stored)
