@@ -61,6 +61,10 @@ static void UnlinkAlphaMemory(void *theEnv, struct patternNodeHeader *theHeader,
      }
    else theMemory->prev->next = theMemory->next;
    if (theMemory->next != nullptr) theMemory->next->prev = theMemory->prev;
+   /* The bit map of the buckets in use marks exactly the buckets that hold
+      a memory. */
+   VORTE_ASSERT((DefruleData(theEnv)->AlphaMemoryTable[bucket] == nullptr) ==
+                (((EngineData(theEnv)->AlphaBucketsInUse[bucket / 64] >> (bucket % 64)) & 1) == 0));
 
    if (theMemory->prevHash == nullptr) theHeader->firstHash = theMemory->nextHash;
    else theMemory->prevHash->nextHash = theMemory->nextHash;

@@ -460,6 +460,10 @@ inline bool SameLeftBinds(const struct partialMatch *notMatch, const struct part
    return true;
   }
 
+/* For host code that builds matches of its own: the engine makes none of
+   these two. A beta copy of the match with one more bind, and a beta
+   not-match of no patterns whose one bind is an alpha match without an
+   entity. */
 struct partialMatch *AddSingleMatch(void *theEnv, struct partialMatch *list, struct alphaMatch *value,
                                     int addActivationSlot, int addDependencySlot);
 struct partialMatch *NewPseudoFactPartialMatch(void *theEnv);
@@ -650,6 +654,8 @@ void FlushGarbagePartialMatches(void *theEnv);
 
 /* Inspection. */
 intBool FindEntityInPartialMatch(struct patternEntity *theEntity, struct partialMatch *thePartialMatch);
+/* Always FALSE: the network removes a match as soon as one of its
+   entities is retracted, so none that it holds is invalid. */
 intBool PartialMatchInvalid(void *theEnv, struct partialMatch *thePM);
 void PrintPartialMatch(void *theEnv, const char *logicalName, struct partialMatch *list);
 

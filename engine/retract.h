@@ -50,6 +50,8 @@ void DriveRetractions(void *theEnv);
    the same retraction frees at once into a join from the right blocks
    matches downstream. Its queued drive goes then. */
 void DropQueuedDrive(void *theEnv, struct partialMatch *notMatch);
+/* Drops the queued drives of matches that hold the alpha match at bind
+   position; for host code, the engine's retraction does not need it. */
 void RetractCheckDriveRetractions(void *theEnv, struct alphaMatch *theAlphaNode, int position);
 
 #endif

@@ -154,6 +154,8 @@ namespace
       if ((data->JoinTestRightMatch != nullptr) && (data->JoinTestJoin != nullptr) &&
           (data->JoinTestJoin->depth == whichPattern))
         { return AlphaMatchOf(data->JoinTestRightMatch); }
+      VORTE_ASSERT((data->JoinTestLeftMatch != nullptr) && (whichPattern >= 1) &&
+                   (whichPattern <= EntityBindCount(data->JoinTestLeftMatch)));
       return BindAlphaMatch(data->JoinTestLeftMatch, whichPattern - 1);
      }
 
