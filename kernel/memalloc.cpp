@@ -125,10 +125,7 @@ namespace
    /* A carved block holds at least the link word that it keeps while it
       waits to be handed out again. */
    inline size_t CarvedSize(size_t size)
-     {
-      if (size < sizeof(struct memoryPtr)) size = sizeof(struct memoryPtr);
-      return (size + MEMORY_CARVE_GRAIN - 1) & ~(size_t) (MEMORY_CARVE_GRAIN - 1);
-     }
+     { return (PoolBlockSize(size) + MEMORY_CARVE_GRAIN - 1) & ~(size_t) (MEMORY_CARVE_GRAIN - 1); }
 
    /* The list of the spare blocks of a size's class. */
    inline struct memoryPtr **SpareList(struct memoryData *theMemory, size_t size)
