@@ -758,6 +758,27 @@ namespace
      }
   }
 
+/* Clears from the map every class for which some slot restriction of the
+   list, up to the appended is-a node, cannot hold; TRUE when one was. */
+static bool DropUnmatchableClasses(void *theEnv, struct lhsParseNode *restrictions, struct lhsParseNode *newIsaNode,
+                                   struct classBitMap *tmpset)
+  {
+   bool changed = false;
+   struct defclassData *data = DefclassData(theEnv);
+   for (struct lhsParseNode *theNode = restrictions; theNode != newIsaNode; theNode = theNode->right)
+     {
+      if ((theNode->slotNumber == ISA_ID) || (theNode->slotNumber == NAME_ID)) continue;
+      for (unsigned id = 0; id <= tmpset->maxid; id++)
+        {
+         if (! BitMapHolds(tmpset, id)) continue;
+         if (RestrictionMatchable(theEnv, theNode, data->ClassById[id])) continue;
+         ClearBitMap(tmpset->map, id);
+         changed = true;
+        }
+     }
+   return changed;
+  }
+
 int ReorderAndAnalyzeObjectPattern(void *theEnv, struct lhsParseNode *topNode)
   {
    struct lhsParseNode *classSlot;
@@ -779,18 +800,7 @@ int ReorderAndAnalyzeObjectPattern(void *theEnv, struct lhsParseNode *topNode)
      }
    else tmpset = CopyOfClassBitMap(theEnv, keptMap);
 
-   struct defclassData *data = DefclassData(theEnv);
-   for (struct lhsParseNode *theNode = topNode->right; theNode != newIsaNode; theNode = theNode->right)
-     {
-      if ((theNode->slotNumber == ISA_ID) || (theNode->slotNumber == NAME_ID)) continue;
-      for (unsigned id = 0; id <= tmpset->maxid; id++)
-        {
-         if (! BitMapHolds(tmpset, id)) continue;
-         if (RestrictionMatchable(theEnv, theNode, data->ClassById[id])) continue;
-         ClearBitMap(tmpset->map, id);
-         changed = true;
-        }
-     }
+   if (DropUnmatchableClasses(theEnv, topNode->right, newIsaNode, tmpset)) changed = true;
 
    if (! changed)
      {
