@@ -1,0 +1,12 @@
+(load* "animal.vtx")
+(reset)
+(run)
+yes
+maybe
+no
+yes
+(reset)
+(run)
+no
+no
+(exit)
