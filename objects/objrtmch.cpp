@@ -608,9 +608,19 @@ static void MergeQueuedAction(void *theEnv, struct objectMatchAction *previous, 
   {
    struct instance *ins = theAction->ins;
 
-   /* An assert never follows a queued action of the same instance:
-      instances are asserted once, when made, and the priming of a new
-      rule skips instances with a queued assert. */
+   /* A new instance changed by its own create handler has its modify
+      queued before its assert, and no match yet: the assert, which matches
+      every slot, takes the modify's place. */
+   if ((type == OBJECT_ASSERT) && (theAction->type == OBJECT_MODIFY) && (ins->partialMatchList == nullptr))
+     {
+      theAction->type = OBJECT_ASSERT;
+      DeleteIntermediateClassBitMap(theEnv, theAction->slotNameIDs);
+      theAction->slotNameIDs = nullptr;
+      return;
+     }
+   /* Otherwise an assert never follows a queued action of the same
+      instance: instances are asserted once, when made, and the priming of a
+      new rule skips instances with a queued assert. */
    VORTE_ASSERT(type != OBJECT_ASSERT);
    if (theAction->type == OBJECT_ASSERT)
      {

@@ -1,0 +1,7 @@
+(defclass B (is-a USER) (slot s1) (slot s2 (default 2)))
+(defmessage-handler B create after () (modify-instance ?self (s1 k9) (s2 3)))
+(defrule r (object (is-a B) (s1 ?x) (s2 ?y) (name ?n)) => (printout t "r " ?n " " ?x " " ?y crlf))
+(make-instance d0 of B)
+(active-make-instance d1 of B (s2 4))
+(agenda)
+(run)
