@@ -581,26 +581,39 @@ void RemoveInstanceData(void *theEnv, struct instance *ins)
    ins->slots = nullptr;
   }
 
-/* A deleted instance whose data the object network alone still holds is
-   no longer a user of its shared slots, although it stays in their counts
-   so that the shared cells it reads keep a value until its retraction is
-   performed. A rule firing on it (its basis count) keeps it a user. */
-unsigned SharedSlotUsers(void *theEnv, struct slotDescriptor *sd)
+/* A live instance other than ins of cls or of a subclass holding sd
+   itself; a subclass that redefines the slot passes sd on to none of its
+   own subclasses but those that also inherit it by another way. */
+static bool LiveSharedSlotUser(void *theEnv, struct defclass *cls, struct slotDescriptor *sd,
+                               struct instance *ins)
   {
-   unsigned users = sd->sharedCount;
+   int i = FindInstanceTemplateSlot(theEnv, cls, sd->slotName->name);
+   if ((i == -1) || (cls->instanceTemplate[i] != sd)) return false;
+   for (struct instance *other = cls->instanceList; other != nullptr; other = other->nxtClass)
+     { if (other != ins) return true; }
+   for (unsigned j = 0; j < cls->directSubclasses.classCount; j++)
+     { if (LiveSharedSlotUser(theEnv, cls->directSubclasses.classArray[j], sd, ins)) return true; }
+   return false;
+  }
+
+/* The users of a shared slot are its live instances, and the deleted ones
+   that a firing rule holds (their basis count): a deleted instance whose
+   data only a retraction waiting in the object match queue holds still
+   counts in the slot's count, so that the cell keeps a value for the
+   network, but uses it no more. */
+intBool SharedSlotUsedByOthers(void *theEnv, struct slotDescriptor *sd, struct instance *ins)
+  {
+   if (LiveSharedSlotUser(theEnv, sd->cls, sd, ins)) return TRUE;
+   if (EngineData(theEnv)->FiringRule == nullptr) return FALSE;
    for (struct igarbage *node = InstanceData(theEnv)->GarbageInstanceList;
         node != nullptr; node = node->nxt)
      {
-      struct instance *ins = node->ins;
-      if ((ins->slotAddresses == nullptr) || (ins->header.busyCount != 0)) continue;
-      int i = FindInstanceTemplateSlot(theEnv, ins->cls, sd->slotName->name);
-      if ((i != -1) && (ins->slotAddresses[i] == &sd->sharedValue))
-        {
-         VORTE_ASSERT(users > 0);
-         users--;
-        }
+      struct instance *held = node->ins;
+      if ((held->slotAddresses == nullptr) || (held->header.busyCount == 0)) continue;
+      int i = FindInstanceTemplateSlot(theEnv, held->cls, sd->slotName->name);
+      if ((i != -1) && (held->slotAddresses[i] == &sd->sharedValue)) return TRUE;
      }
-   return users;
+   return FALSE;
   }
 
 void ReleaseStaleSharedValue(void *theEnv, struct slotDescriptor *sd)

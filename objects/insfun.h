@@ -170,9 +170,10 @@ void RemoveInstanceData(void *theEnv, struct instance *ins);
    Deletion calls it, then the basis count falling to 0 and the object
    network's retraction, whichever comes last releasing the data. */
 void ReleaseDeletedInstanceData(void *theEnv, struct instance *ins);
-/* The instances that use a shared slot: its count less the deleted ones
-   that only the object network's pending retraction keeps reading it. */
-unsigned SharedSlotUsers(void *theEnv, struct slotDescriptor *sd);
+/* Whether an instance other than ins uses a shared slot: a live one, or a
+   deleted one that a firing rule holds; not one that only the object
+   network's pending retraction keeps reading. */
+intBool SharedSlotUsedByOthers(void *theEnv, struct slotDescriptor *sd, struct instance *ins);
 /* Lets go of the value of a shared slot that only such deleted instances
    read; they read the value that takes its place. */
 void ReleaseStaleSharedValue(void *theEnv, struct slotDescriptor *sd);

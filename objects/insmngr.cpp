@@ -179,7 +179,7 @@ namespace
             sd->sharedCount++;
             sp = &sd->sharedValue;
             /* A value left by deleted instances alone is gone for a new user. */
-            if ((sp->value != nullptr) && (SharedSlotUsers(theEnv, sd) == 1))
+            if ((sp->value != nullptr) && (! SharedSlotUsedByOthers(theEnv, sd, ins)))
               { ReleaseStaleSharedValue(theEnv, sd); }
            }
          else
@@ -377,7 +377,7 @@ namespace
                                                 (struct expr *) sd->defaultValue, &temp, TRUE))
                  { PutSlotValue(theEnv, ins, slot, &temp, &junk, "function init-slots"); }
               }
-            else if (((! sd->shared) || (SharedSlotUsers(theEnv, sd) == 1)) && (! sd->noDefault))
+            else if (((! sd->shared) || (! SharedSlotUsedByOthers(theEnv, sd, ins))) && (! sd->noDefault))
               { DirectPutSlotValue(theEnv, ins, slot, (DATA_OBJECT *) sd->defaultValue, &junk); }
             else if (slot->valueRequired)
               {
