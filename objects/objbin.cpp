@@ -285,6 +285,18 @@ namespace
         }
      }
 
+   void BsaveTemplateSlots(FILE *fp, DEFCLASS *cls)
+     {
+      for (unsigned i = 0; i < cls->instanceSlotCount; i++) BsaveInteger32(fp, cls->instanceTemplate[i]->bsaveIndex);
+     }
+
+   /* Only a class with an instance template has a slot-name map. */
+   void BsaveSlotMap(FILE *fp, DEFCLASS *cls)
+     {
+      if (cls->instanceSlotCount == 0) return;
+      for (unsigned i = 0; i <= cls->maxSlotNameID; i++) BsaveUnsigned32(fp, cls->slotNameMap[i]);
+     }
+
    void BsaveHandlers(void *theEnv, FILE *fp, DEFCLASS *cls)
      {
       for (unsigned i = 0; i < cls->handlerCount; i++)
@@ -298,6 +310,11 @@ namespace
          BsaveInteger32(fp, ClassIndex(hnd->cls));
          BsaveInteger32(fp, BsaveExpressionIndex(theEnv, hnd->actions));
         }
+     }
+
+   void BsaveHandlerMap(FILE *fp, DEFCLASS *cls)
+     {
+      for (unsigned i = 0; i < cls->handlerCount; i++) BsaveUnsigned32(fp, cls->handlerOrderMap[i]);
      }
 
    void BsaveObjects(void *theEnv, FILE *fp)
@@ -324,21 +341,10 @@ namespace
             BsaveInteger32(fp, BsaveAtomIndex(snp->putHandlerName));
            });
          ForEveryClass(theEnv, [theEnv, fp](DEFCLASS *cls) { BsaveSlots(theEnv, fp, cls); });
-         ForEveryClass(theEnv, [fp](DEFCLASS *cls)
-           {
-            for (unsigned i = 0; i < cls->instanceSlotCount; i++)
-              { BsaveInteger32(fp, cls->instanceTemplate[i]->bsaveIndex); }
-           });
-         ForEveryClass(theEnv, [fp](DEFCLASS *cls)
-           {
-            if (cls->instanceSlotCount == 0) return;
-            for (unsigned i = 0; i <= cls->maxSlotNameID; i++) BsaveUnsigned32(fp, cls->slotNameMap[i]);
-           });
+         ForEveryClass(theEnv, [fp](DEFCLASS *cls) { BsaveTemplateSlots(fp, cls); });
+         ForEveryClass(theEnv, [fp](DEFCLASS *cls) { BsaveSlotMap(fp, cls); });
          ForEveryClass(theEnv, [theEnv, fp](DEFCLASS *cls) { BsaveHandlers(theEnv, fp, cls); });
-         ForEveryClass(theEnv, [fp](DEFCLASS *cls)
-           {
-            for (unsigned i = 0; i < cls->handlerCount; i++) BsaveUnsigned32(fp, cls->handlerOrderMap[i]);
-           });
+         ForEveryClass(theEnv, [fp](DEFCLASS *cls) { BsaveHandlerMap(fp, cls); });
         }
 
       for (int *count : QueuedCounts(data))
@@ -902,6 +908,15 @@ namespace
       return TRUE;
      }
 
+   /* The classes of the primitive types are the image's first classes
+      (PrimitiveClassesFirst has checked it). */
+   void UpdatePrimitiveClassesMap(void *theEnv)
+     {
+      struct objectBinaryData *data = ObjectBinaryData(theEnv);
+      for (unsigned i = 0; i < PRIMITIVE_CLASSES; i++)
+        { DefclassData(theEnv)->ClassOfType[i] = &data->LoadedDefclasses[i]; }
+     }
+
    intBool BloadObjects(void *theEnv)
      {
       struct objectBinaryData *data = ObjectBinaryData(theEnv);
@@ -927,8 +942,7 @@ namespace
           ! LoadedClassesSound(theEnv) || ! ObjectNetworkFitsClasses(theEnv))
         { return FALSE; }
 
-      for (unsigned i = 0; i < PRIMITIVE_CLASSES; i++)
-        { DefclassData(theEnv)->ClassOfType[i] = &data->LoadedDefclasses[i]; }
+      UpdatePrimitiveClassesMap(theEnv);
       return TRUE;
      }
 

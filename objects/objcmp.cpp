@@ -181,23 +181,29 @@ namespace
       return TRUE;
      }
 
-   intBool HashTablesToCode(void *theEnv, struct codeFiles *files)
+   /* A hash table is closed full once its buckets are written. */
+   intBool CloseTable(void *theEnv, FILE *fp)
      {
-      struct defclassData *classes = DefclassData(theEnv);
-      FILE *fp = TableToCode(theEnv, files, "DEFCLASS *", CLASS_HASH_ARRAY, CLASS_TABLE_HASH_SIZE,
-                             [theEnv, files, classes](FILE *f, unsigned i)
-        { PrintClassReference(theEnv, f, classes->ClassHashTable[i], files->imageID, files->maxIndices); });
-      if (fp == nullptr) return FALSE;
-      std::fprintf(fp, "};\n");
-      CloseCFile(theEnv, fp, ConstructCompilerData(theEnv)->FilePrefix);
-
-      fp = TableToCode(theEnv, files, "SLOT_NAME *", SLOT_NAME_HASH_ARRAY, SLOT_NAME_TABLE_HASH_SIZE,
-                       [theEnv, files, classes](FILE *f, unsigned i)
-        { PrintSlotNameReference(theEnv, f, classes->SlotNameHashTable[i], files->imageID, files->maxIndices); });
       if (fp == nullptr) return FALSE;
       std::fprintf(fp, "};\n");
       CloseCFile(theEnv, fp, ConstructCompilerData(theEnv)->FilePrefix);
       return TRUE;
+     }
+
+   intBool ClassHashTableToCode(void *theEnv, struct codeFiles *files)
+     {
+      struct defclassData *classes = DefclassData(theEnv);
+      return CloseTable(theEnv, TableToCode(theEnv, files, "DEFCLASS *", CLASS_HASH_ARRAY, CLASS_TABLE_HASH_SIZE,
+                                            [theEnv, files, classes](FILE *f, unsigned i)
+        { PrintClassReference(theEnv, f, classes->ClassHashTable[i], files->imageID, files->maxIndices); }));
+     }
+
+   intBool SlotNameHashTableToCode(void *theEnv, struct codeFiles *files)
+     {
+      struct defclassData *classes = DefclassData(theEnv);
+      return CloseTable(theEnv, TableToCode(theEnv, files, "SLOT_NAME *", SLOT_NAME_HASH_ARRAY,
+                                            SLOT_NAME_TABLE_HASH_SIZE, [theEnv, files, classes](FILE *f, unsigned i)
+        { PrintSlotNameReference(theEnv, f, classes->SlotNameHashTable[i], files->imageID, files->maxIndices); }));
      }
 
    intBool SlotNameEntriesToCode(void *theEnv, struct codeFiles *files)
@@ -236,7 +242,7 @@ namespace
      }
 
    /* The class record after its construct header. */
-   void DefclassBodyToCode(void *theEnv, FILE *fp, struct objectWriting *w, DEFCLASS *cls)
+   void SingleDefclassToCode(void *theEnv, FILE *fp, struct objectWriting *w, DEFCLASS *cls)
      {
       int imageID = w->files.imageID;
       int maxIndices = w->files.maxIndices;
@@ -332,32 +338,60 @@ namespace
       std::fprintf(fp, ",NULL }");
      }
 
+   /* The direct superclasses, then the direct subclasses, then the
+      precedence list, as one run of links. */
+   intBool InheritanceLinksToCode(void *theEnv, struct objectWriting *w, DEFCLASS *cls)
+     {
+      PACKED_CLASS_LINKS *lists[] = { &cls->directSuperclasses, &cls->directSubclasses, &cls->allSuperclasses };
+      unsigned linkCount = 0;
+      for (PACKED_CLASS_LINKS *links : lists) linkCount += links->classCount;
+      return ClassEntriesToCode(theEnv, w, LINK_ARRAY, linkCount, ",", [&](FILE *f, unsigned i)
+        {
+         unsigned list = 0;
+         for (; i >= lists[list]->classCount; list++) i -= lists[list]->classCount;
+         PrintClassReference(theEnv, f, lists[list]->classArray[i], w->files.imageID, w->files.maxIndices);
+        });
+     }
+
+   intBool SlotsToCode(void *theEnv, struct objectWriting *w, DEFCLASS *cls)
+     {
+      return ClassEntriesToCode(theEnv, w, SLOT_ARRAY, cls->slotCount, ",\n", [&](FILE *f, unsigned i)
+        { SlotToCode(theEnv, f, w, &cls->slots[i]); });
+     }
+
+   intBool TemplateSlotsToCode(void *theEnv, struct objectWriting *w, DEFCLASS *cls)
+     {
+      return ClassEntriesToCode(theEnv, w, TEMPLATE_ARRAY, cls->instanceSlotCount, ",", [&](FILE *f, unsigned i)
+        { PrintSlotReference(theEnv, f, cls->instanceTemplate[i], w->files.imageID); });
+     }
+
+   /* Only a class with an instance template has a slot-name map. */
+   intBool OrderedSlotsToCode(void *theEnv, struct objectWriting *w, DEFCLASS *cls)
+     {
+      unsigned count = (cls->instanceSlotCount > 0) ? cls->maxSlotNameID + 1 : 0;
+      return ClassEntriesToCode(theEnv, w, ORDERED_SLOT_ARRAY, count, ",", [&](FILE *f, unsigned i)
+        { std::fprintf(f, "%u", cls->slotNameMap[i]); });
+     }
+
+   intBool HandlersToCode(void *theEnv, struct objectWriting *w, DEFCLASS *cls)
+     {
+      return ClassEntriesToCode(theEnv, w, HANDLER_ARRAY, cls->handlerCount, ",\n", [&](FILE *f, unsigned i)
+        { HandlerToCode(theEnv, f, w, &cls->handlers[i]); });
+     }
+
+   intBool OrderedHandlersToCode(void *theEnv, struct objectWriting *w, DEFCLASS *cls)
+     {
+      return ClassEntriesToCode(theEnv, w, ORDERED_HANDLER_ARRAY, cls->handlerCount, ",", [&](FILE *f, unsigned i)
+        { std::fprintf(f, "%u", cls->handlerOrderMap[i]); });
+     }
+
    /* The links, slots, template, slot-name map, handlers and handler
       order map of a class, each appended to its family. */
    intBool ClassEntriesOfDefclassToCode(void *theEnv, struct objectWriting *w, DEFCLASS *cls)
      {
-      int imageID = w->files.imageID;
-      int maxIndices = w->files.maxIndices;
-      PACKED_CLASS_LINKS *lists[] = { &cls->directSuperclasses, &cls->directSubclasses, &cls->allSuperclasses };
-      unsigned linkCount = 0;
-      for (PACKED_CLASS_LINKS *links : lists) linkCount += links->classCount;
-      if (! ClassEntriesToCode(theEnv, w, LINK_ARRAY, linkCount, ",", [&](FILE *f, unsigned i)
-        {
-         unsigned list = 0;
-         for (; i >= lists[list]->classCount; list++) i -= lists[list]->classCount;
-         PrintClassReference(theEnv, f, lists[list]->classArray[i], imageID, maxIndices);
-        }))
-        { return FALSE; }
-      return ClassEntriesToCode(theEnv, w, SLOT_ARRAY, cls->slotCount, ",\n", [&](FILE *f, unsigned i)
-        { SlotToCode(theEnv, f, w, &cls->slots[i]); }) &&
-             ClassEntriesToCode(theEnv, w, TEMPLATE_ARRAY, cls->instanceSlotCount, ",", [&](FILE *f, unsigned i)
-        { PrintSlotReference(theEnv, f, cls->instanceTemplate[i], imageID); }) &&
-             ClassEntriesToCode(theEnv, w, ORDERED_SLOT_ARRAY, (cls->instanceSlotCount > 0) ? cls->maxSlotNameID + 1 : 0,
-                                ",", [&](FILE *f, unsigned i) { std::fprintf(f, "%u", cls->slotNameMap[i]); }) &&
-             ClassEntriesToCode(theEnv, w, HANDLER_ARRAY, cls->handlerCount, ",\n", [&](FILE *f, unsigned i)
-        { HandlerToCode(theEnv, f, w, &cls->handlers[i]); }) &&
-             ClassEntriesToCode(theEnv, w, ORDERED_HANDLER_ARRAY, cls->handlerCount, ",", [&](FILE *f, unsigned i)
-        { std::fprintf(f, "%u", cls->handlerOrderMap[i]); });
+      return InheritanceLinksToCode(theEnv, w, cls) && SlotsToCode(theEnv, w, cls) &&
+             TemplateSlotsToCode(theEnv, w, cls) && OrderedSlotsToCode(theEnv, w, cls) &&
+             HandlersToCode(theEnv, w, cls) && OrderedHandlersToCode(theEnv, w, cls);
      }
 
    int ObjectsToCode(void *theEnv, const char *fileName, int fileID, FILE *headerFP, int imageID, int maxIndices)
@@ -373,15 +407,15 @@ namespace
             { CodeArray(structureNames[i - LINK_ARRAY], Prefix(theEnv, (enum objectArray) i)), FALSE, { nullptr, 0, 0 } };
         }
 
-      if (! ClassIDMapToCode(theEnv, &w.files) || ! HashTablesToCode(theEnv, &w.files) ||
-          ! SlotNameEntriesToCode(theEnv, &w.files))
+      if (! ClassIDMapToCode(theEnv, &w.files) || ! ClassHashTableToCode(theEnv, &w.files) ||
+          ! SlotNameHashTableToCode(theEnv, &w.files) || ! SlotNameEntriesToCode(theEnv, &w.files))
         { return FALSE; }
       struct codeArray modules = CodeArray("DEFCLASS_MODULE", Prefix(theEnv, MODULE_ARRAY));
       struct codeArray classes = CodeArray("DEFCLASS", Prefix(theEnv, CLASS_ARRAY));
       intBool written = ConstructsOfKindToCode(theEnv, &w.files, DefclassData(theEnv)->ModuleItemIndex, &modules,
                                                &classes, "}",
                                                [theEnv, &w](FILE *fp, struct constructHeader *theClass)
-        { DefclassBodyToCode(theEnv, fp, &w, (DEFCLASS *) theClass); },
+        { SingleDefclassToCode(theEnv, fp, &w, (DEFCLASS *) theClass); },
                                                [theEnv, &w](struct constructHeader *theClass)
         { return ClassEntriesOfDefclassToCode(theEnv, &w, (DEFCLASS *) theClass); });
       /* After a failure, the arrays written so far are ended all the same. */

@@ -18,7 +18,7 @@ namespace
    void MarkBody(void *theEnv, struct constructHeader *theConstruct)
      { BsaveFindExpression(theEnv, ((DEFFUNCTION *) theConstruct)->code); }
 
-   void BsaveFind(void *theEnv)
+   void BsaveDeffunctionFind(void *theEnv)
      {
       struct deffunctionBinaryData *data = DeffunctionBinaryData(theEnv);
       SaveBloadCount(theEnv, data->ModuleCount);
@@ -108,19 +108,19 @@ namespace
                                 UpdateDeffunctionModule, UpdateDeffunction);
      }
 
-   void FreeLoadedArrays(void *theEnv)
+   void DeallocateDeffunctionBloadData(void *theEnv)
      {
       struct deffunctionBinaryData *data = DeffunctionBinaryData(theEnv);
       BloadFreeArray(theEnv, data->ModuleArray, data->ModuleCount);
       BloadFreeArray(theEnv, data->LoadedDeffunctions, data->DeffunctionCount);
      }
 
-   void ClearBload(void *theEnv)
+   void ClearDeffunctionBload(void *theEnv)
      {
       struct deffunctionBinaryData *data = DeffunctionBinaryData(theEnv);
       for (long i = 0; i < data->DeffunctionCount; i++)
         { UnmarkConstructHeader(theEnv, &data->LoadedDeffunctions[i].header); }
-      FreeLoadedArrays(theEnv);
+      DeallocateDeffunctionBloadData(theEnv);
      }
 
    intBool DeffunctionReference(void *theEnv, long index, void **value)
@@ -132,9 +132,10 @@ namespace
 
 void SetupDeffunctionsBload(void *theEnv)
   {
-   AllocateEnvironmentData(theEnv, DFFNXBIN_DATA, sizeof(struct deffunctionBinaryData), FreeLoadedArrays);
-   AddBinaryItem(theEnv, "deffunctions", 0, BsaveFind, BsaveExpressions, BsaveStorage, BsaveBinaryItem,
-                 BloadStorage, BloadBinaryItem, ClearBload);
+   AllocateEnvironmentData(theEnv, DFFNXBIN_DATA, sizeof(struct deffunctionBinaryData),
+                           DeallocateDeffunctionBloadData);
+   AddBinaryItem(theEnv, "deffunctions", 0, BsaveDeffunctionFind, BsaveExpressions, BsaveStorage,
+                 BsaveBinaryItem, BloadStorage, BloadBinaryItem, ClearDeffunctionBload);
    SetBloadReferenceType(theEnv, PCALL, DeffunctionReference);
   }
 

@@ -274,7 +274,7 @@ namespace
              BloadandRefresh(theEnv, data->TypeTotal, BSAVE_TYPE_SIZE, UpdateType);
      }
 
-   void FreeLoadedArrays(void *theEnv)
+   void DeallocateDefgenericBinaryData(void *theEnv)
      {
       struct defgenericBinaryData *data = DefgenericBinaryData(theEnv);
       BloadFreeArray(theEnv, data->ModuleArray, data->ModuleTotal);
@@ -289,7 +289,7 @@ namespace
       struct defgenericBinaryData *data = DefgenericBinaryData(theEnv);
       for (long i = 0; i < data->GenericTotal; i++)
         { UnmarkConstructHeader(theEnv, &data->LoadedDefgenerics[i].header); }
-      FreeLoadedArrays(theEnv);
+      DeallocateDefgenericBinaryData(theEnv);
      }
 
    intBool GenericReference(void *theEnv, long index, void **value)
@@ -301,7 +301,8 @@ namespace
 
 void SetupGenericsBload(void *theEnv)
   {
-   AllocateEnvironmentData(theEnv, GENRCBIN_DATA, sizeof(struct defgenericBinaryData), FreeLoadedArrays);
+   AllocateEnvironmentData(theEnv, GENRCBIN_DATA, sizeof(struct defgenericBinaryData),
+                           DeallocateDefgenericBinaryData);
    AddBinaryItem(theEnv, "generic functions", 0, BsaveGenericsFind, BsaveGenericsExpressions,
                  BsaveStorageGenerics, BsaveGenerics, BloadStorageGenerics, BloadGenerics, ClearBloadGenerics);
    SetBloadReferenceType(theEnv, GCALL, GenericReference);
