@@ -385,11 +385,12 @@ static void PrintPartialOrderLoop(void *theEnv, PARTIAL_ORDER *po_table)
    PrintClassName(theEnv, WERROR, first->cls, TRUE);
   }
 
-PACKED_CLASS_LINKS *FindPrecedenceList(void *theEnv, DEFCLASS *cls, PACKED_CLASS_LINKS *supers)
+/* The constraints of the sort: a redefined class precedes its new
+   superclasses; every class of the table precedes its direct superclasses,
+   which precede one another in is-a order; so do the new superclasses. */
+static void RecordPrecedenceConstraints(void *theEnv, PartialOrderTable &table, DEFCLASS *cls,
+                                        PACKED_CLASS_LINKS *supers)
   {
-   PartialOrderTable table;
-   InitializePartialOrderTable(theEnv, &table, supers);
-
    /* A class being redefined precedes all its new superclasses, so that
       an is-a list naming one of its own subclasses shows up as a loop. Its
       node heads the table and stands for the class from now on, even
@@ -413,23 +414,13 @@ PACKED_CLASS_LINKS *FindPrecedenceList(void *theEnv, DEFCLASS *cls, PACKED_CLASS
      }
    for (unsigned i = 0; i < supers->classCount; i++)
      { RecordPartialOrders(theEnv, table, supers->classArray[i], supers, i + 1); }
+  }
 
-   PARTIAL_ORDER *po_table = table.top;
-   ClassLinkList placed;
-   PlaceClasses(theEnv, &po_table, &placed);
-
-   if (po_table != nullptr)
-     {
-      PrintErrorID(theEnv, "INHERPSR", 5, FALSE);
-      PrintClassLinks(theEnv, WERROR, "Partial precedence list formed:", placed.top);
-      PrintPartialOrderLoop(theEnv, po_table);
-      FreePartialOrderTable(theEnv, po_table);
-      DeleteClassLinks(theEnv, placed.top);
-      return nullptr;
-     }
-
-   /* Position 0 is the new class's: a redefined class was placed there
-      already, a new one gets its place now. */
+/* Packs the placed classes with position 0 left empty for the new class:
+   a redefined class was placed there already, a new one gets its place
+   now. None when the list grows too long. */
+static PACKED_CLASS_LINKS *PackPrecedenceList(void *theEnv, DEFCLASS *cls, const ClassLinkList &placed)
+  {
    CLASS_LINK *result = placed.top;
    VORTE_ASSERT((cls == nullptr) || (result->cls == cls));
    if (! ClassListFits(theEnv, placed.count + ((cls == nullptr) ? 1 : 0), "A precedence list"))
@@ -447,4 +438,26 @@ PACKED_CLASS_LINKS *FindPrecedenceList(void *theEnv, DEFCLASS *cls, PACKED_CLASS
    PACKED_CLASS_LINKS *plinks = get_struct(theEnv, packedClassLinks);
    PackClassLinks(theEnv, plinks, result);
    return plinks;
+  }
+
+PACKED_CLASS_LINKS *FindPrecedenceList(void *theEnv, DEFCLASS *cls, PACKED_CLASS_LINKS *supers)
+  {
+   PartialOrderTable table;
+   InitializePartialOrderTable(theEnv, &table, supers);
+   RecordPrecedenceConstraints(theEnv, table, cls, supers);
+
+   PARTIAL_ORDER *po_table = table.top;
+   ClassLinkList placed;
+   PlaceClasses(theEnv, &po_table, &placed);
+
+   if (po_table != nullptr)
+     {
+      PrintErrorID(theEnv, "INHERPSR", 5, FALSE);
+      PrintClassLinks(theEnv, WERROR, "Partial precedence list formed:", placed.top);
+      PrintPartialOrderLoop(theEnv, po_table);
+      FreePartialOrderTable(theEnv, po_table);
+      DeleteClassLinks(theEnv, placed.top);
+      return nullptr;
+     }
+   return PackPrecedenceList(theEnv, cls, placed);
   }

@@ -221,31 +221,38 @@ static intBool IsSymbolValue(DATA_OBJECT *value)
 static intBool IsIntegerValue(DATA_OBJECT *value)
   { return (value->type == INTEGER) ? TRUE : FALSE; }
 
-/* Without arguments, every method of every generic of every module (the
-   listing module by module); with arguments, generic names each followed
-   by an optional method index. FALSE after an argument error. */
+/* Every method of every generic of every module; the listing goes
+   module by module. */
+static void WatchEveryMethod(void *theEnv, const char *logName, unsigned newState)
+  {
+   WalkModuleItems(theEnv, nullptr, EnvGetNextDefgeneric,
+      [&](struct defmodule *theModule)
+        {
+         if (logName == nullptr) return;
+         EnvPrintRouter(theEnv, logName, EnvGetDefmoduleName(theEnv, theModule));
+         EnvPrintRouter(theEnv, logName, ":\n");
+        },
+      [&](void *theItem)
+        {
+         DEFGENERIC *gfunc = (DEFGENERIC *) theItem;
+         for (unsigned i = 0; i < gfunc->mcnt; i++)
+           {
+            if (logName != nullptr) EnvPrintRouter(theEnv, logName, "   ");
+            WatchOneMethod(theEnv, logName, newState, gfunc, &gfunc->methods[i]);
+           }
+         return TRUE;
+        });
+  }
+
+/* Without arguments, every method (WatchEveryMethod); with arguments,
+   generic names each followed by an optional method index. FALSE after an
+   argument error. */
 static unsigned DefmethodWatchSupport(void *theEnv, const char *funcName, const char *logName,
                                       unsigned newState, struct expr *argExprs)
   {
    if (argExprs == nullptr)
      {
-      WalkModuleItems(theEnv, nullptr, EnvGetNextDefgeneric,
-         [&](struct defmodule *theModule)
-           {
-            if (logName == nullptr) return;
-            EnvPrintRouter(theEnv, logName, EnvGetDefmoduleName(theEnv, theModule));
-            EnvPrintRouter(theEnv, logName, ":\n");
-           },
-         [&](void *theItem)
-           {
-            DEFGENERIC *gfunc = (DEFGENERIC *) theItem;
-            for (unsigned i = 0; i < gfunc->mcnt; i++)
-              {
-               if (logName != nullptr) EnvPrintRouter(theEnv, logName, "   ");
-               WatchOneMethod(theEnv, logName, newState, gfunc, &gfunc->methods[i]);
-              }
-            return TRUE;
-           });
+      WatchEveryMethod(theEnv, logName, newState);
       return TRUE;
      }
 

@@ -36,26 +36,26 @@ static void AnnounceDefinition(void *theEnv, struct symbolHashNode *variableName
    EnvPrintRouter(theEnv, WDIALOG, "\n");
   }
 
-/* Parses one "?*name* = expression" of a defglobal. FALSE at the closing
-   parenthesis of the construct or after an error (*error set). */
-static intBool GetVariableDefinition(void *theEnv, const char *readSource, int *error,
-                                     int tokenRead, struct token *theToken)
+/* The variable of one definition, announced while a file loads; none at
+   the closing parenthesis of the construct or after an error (*error set). */
+static struct symbolHashNode *ParseVariableName(void *theEnv, const char *readSource, int *error,
+                                                int tokenRead, struct token *theToken)
   {
    if (! tokenRead) GetToken(theEnv, readSource, theToken);
-   if (theToken->type == RIGHT_PAREN) return FALSE;
+   if (theToken->type == RIGHT_PAREN) return nullptr;
 
    if (theToken->type != GBL_VARIABLE)
      {
       SyntaxErrorMessage(theEnv, "defglobal");
       *error = TRUE;
-      return FALSE;
+      return nullptr;
      }
 
    struct symbolHashNode *variableName = (struct symbolHashNode *) theToken->value;
    if (ConstructNameHoldsSeparator(theEnv, "defglobal", ValueToString(variableName)))
      {
       *error = TRUE;
-      return FALSE;
+      return nullptr;
      }
    SavePPBuffer(theEnv, " ");
    AnnounceDefinition(theEnv, variableName);
@@ -65,49 +65,68 @@ static intBool GetVariableDefinition(void *theEnv, const char *readSource, int *
      {
       ImportExportConflictMessage(theEnv, "defglobal", ValueToString(variableName), nullptr, nullptr);
       *error = TRUE;
-      return FALSE;
+      return nullptr;
      }
+   return variableName;
+  }
 
+/* "= expression": the expression, evaluated into *assignValue at once; in
+   check-syntax mode it is released and *assignPtr is none. FALSE after an
+   error, with nothing left allocated. */
+static intBool ParseInitialValue(void *theEnv, const char *readSource, struct token *theToken,
+                                 struct expr **assignPtr, DATA_OBJECT *assignValue)
+  {
    GetToken(theEnv, readSource, theToken);
    if ((theToken->type != SYMBOL) || (std::strcmp(ValueToString(theToken->value), "=") != 0))
      {
       SyntaxErrorMessage(theEnv, "defglobal");
-      *error = TRUE;
       return FALSE;
      }
 
    SavePPBuffer(theEnv, " ");
-   struct expr *assignPtr = ParseAtomOrExpression(theEnv, readSource, nullptr);
-   if (assignPtr == nullptr)
-     {
-      *error = TRUE;
-      return FALSE;
-     }
+   *assignPtr = ParseAtomOrExpression(theEnv, readSource, nullptr);
+   if (*assignPtr == nullptr) return FALSE;
 
    /* $?*g* standing alone has nothing to expand into: it means the whole
       value of ?*g*, which the evaluator knows only as a GBL_VARIABLE. */
-   if (assignPtr->type == MULTI_GBL_VARIABLE) assignPtr->type = GBL_VARIABLE;
+   if ((*assignPtr)->type == MULTI_GBL_VARIABLE) (*assignPtr)->type = GBL_VARIABLE;
 
-   DATA_OBJECT assignValue;
    if (ConstructData(theEnv)->CheckSyntaxMode)
      {
-      ReturnExpression(theEnv, assignPtr);
-      assignPtr = nullptr;
+      ReturnExpression(theEnv, *assignPtr);
+      *assignPtr = nullptr;
+      return TRUE;
      }
-   else
+
+   SetEvaluationError(theEnv, FALSE);
+   struct heldExpression hold;
+   HoldExpression(theEnv, &hold, *assignPtr);
+   auto evaluate = [&]() { return EvaluateExpression(theEnv, *assignPtr, assignValue); };
+   intBool failed = EvaluateDuringConstructParse(theEnv, evaluate);
+   ReleaseHeldExpression(theEnv, &hold);
+   if (failed)
      {
-      SetEvaluationError(theEnv, FALSE);
-      struct heldExpression hold;
-      HoldExpression(theEnv, &hold, assignPtr);
-      auto evaluate = [&]() { return EvaluateExpression(theEnv, assignPtr, &assignValue); };
-      intBool failed = EvaluateDuringConstructParse(theEnv, evaluate);
-      ReleaseHeldExpression(theEnv, &hold);
-      if (failed)
-        {
-         ReturnExpression(theEnv, assignPtr);
-         *error = TRUE;
-         return FALSE;
-        }
+      ReturnExpression(theEnv, *assignPtr);
+      *assignPtr = nullptr;
+      return FALSE;
+     }
+   return TRUE;
+  }
+
+/* Parses one "?*name* = expression" of a defglobal. FALSE at the closing
+   parenthesis of the construct or after an error (*error set). */
+static intBool GetVariableDefinition(void *theEnv, const char *readSource, int *error,
+                                     int tokenRead, struct token *theToken)
+  {
+   struct symbolHashNode *variableName = ParseVariableName(theEnv, readSource, error, tokenRead, theToken);
+   if (variableName == nullptr) return FALSE;
+
+   struct expr *assignPtr;
+   DATA_OBJECT assignValue;
+   if (! ParseInitialValue(theEnv, readSource, theToken, &assignPtr, &assignValue))
+     {
+      *error = TRUE;
+      return FALSE;
      }
 
    SavePPBuffer(theEnv, ")");
