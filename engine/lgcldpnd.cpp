@@ -106,19 +106,9 @@ void RemoveEntityDependencies(void *theEnv, struct patternEntity *theEntity)
    ReturnLinkList<struct partialMatch>(theEnv, EntityDependencyList(theEntity), theEntity, DependencyList);
   }
 
-static void ReturnDependencyList(void *theEnv, struct dependency *theList)
-  {
-   while (theList != nullptr)
-     {
-      struct dependency *nextPtr = theList->next;
-      rtn_struct(theEnv, dependency, theList);
-      theList = nextPtr;
-     }
-  }
-
 void ReturnEntityDependencies(void *theEnv, struct patternEntity *theEntity)
   {
-   ReturnDependencyList(theEnv, theEntity->dependents);
+   ReturnStructChain(theEnv, theEntity->dependents);
    theEntity->dependents = nullptr;
   }
 
@@ -154,7 +144,7 @@ void RemovePMDependencies(void *theEnv, struct partialMatch *theBinds)
 
 void DestroyPMDependencies(void *theEnv, struct partialMatch *theBinds)
   {
-   ReturnDependencyList(theEnv, *DependencyList(theBinds));
+   ReturnStructChain(theEnv, *DependencyList(theBinds));
    *DependencyList(theBinds) = nullptr;
   }
 

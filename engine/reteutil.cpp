@@ -362,12 +362,7 @@ void DeletePartialMatches(void *theEnv, struct partialMatch *listOfPMs)
 
 void ReturnMarkers(void *theEnv, struct multifieldMarker *waste)
   {
-   while (waste != nullptr)
-     {
-      struct multifieldMarker *temp = waste->next;
-      rtn_struct(theEnv, multifieldMarker, waste);
-      waste = temp;
-     }
+   ReturnStructChain(theEnv, waste);
   }
 
 void FlushGarbagePartialMatches(void *theEnv)
