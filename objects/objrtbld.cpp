@@ -963,8 +963,8 @@ namespace
   }
 
 static struct objectPatternNode *FindObjectPatternNode(void *theEnv, struct objectPatternNode *listOfNodes,
-                                                struct lhsParseNode *thePattern, struct objectPatternNode **nodeSlotGroup,
-                                                unsigned endSlot)
+                                                       struct lhsParseNode *thePattern,
+                                                       struct objectPatternNode **nodeSlotGroup, unsigned endSlot)
   {
    *nodeSlotGroup = nullptr;
    /* A test that is not in the table of hashed expressions is no node's
@@ -986,8 +986,8 @@ static struct objectPatternNode *FindObjectPatternNode(void *theEnv, struct obje
   }
 
 static struct objectPatternNode *CreateNewObjectPatternNode(void *theEnv, struct lhsParseNode *thePattern,
-                                                     struct objectPatternNode *nodeSlotGroup,
-                                                     struct objectPatternNode *upperLevel, unsigned endSlot)
+                                                            struct objectPatternNode *nodeSlotGroup,
+                                                            struct objectPatternNode *upperLevel, unsigned endSlot)
   {
    struct objectPatternNode *newNode = get_struct(theEnv, objectPatternNode);
    newNode->blocked = FALSE;
