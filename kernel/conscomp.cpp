@@ -221,6 +221,8 @@ namespace
          case STRING:
          case INSTANCE_NAME:
          case GBL_VARIABLE:
+         case SINGLE_VARIABLE:
+         case MULTI_VARIABLE:
            PrintSymbolReference(theEnv, fp, (struct symbolHashNode *) node->value);
            return;
          case FUNCTION_CALL:

@@ -267,6 +267,9 @@ void SetFactServices(void *theEnv, const struct factServices *services)
    EvaluationData(theEnv)->FactServices = *services;
   }
 
+/* A variable node names its variable by a symbol that the node keeps, as a
+   global's node does: an expression kept after the command that parsed it
+   (a defglobal's initial value built at run time) must not lose the name. */
 void AtomInstall(void *theEnv, int type, void *vPtr)
   {
    switch (type)
@@ -275,6 +278,8 @@ void AtomInstall(void *theEnv, int type, void *vPtr)
       case STRING:
       case INSTANCE_NAME:
       case GBL_VARIABLE:
+      case SINGLE_VARIABLE:
+      case MULTI_VARIABLE:
         IncrementSymbolCount(vPtr);
         break;
       case FLOAT:
@@ -307,6 +312,8 @@ void AtomDeinstall(void *theEnv, int type, void *vPtr)
       case STRING:
       case INSTANCE_NAME:
       case GBL_VARIABLE:
+      case SINGLE_VARIABLE:
+      case MULTI_VARIABLE:
         DecrementSymbolCount(theEnv, (struct symbolHashNode *) vPtr);
         break;
       case FLOAT:

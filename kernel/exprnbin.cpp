@@ -24,6 +24,8 @@ enum atomKind AtomKindOf(void *theEnv, unsigned short type)
       case STRING:
       case INSTANCE_NAME:
       case GBL_VARIABLE:
+      case SINGLE_VARIABLE:
+      case MULTI_VARIABLE:
         return SYMBOL_ATOM;
       case FLOAT:
         return FLOAT_ATOM;
@@ -80,14 +82,16 @@ namespace
 
    /* The types a sound image holds are those the evaluator knows: the
       constants (the codes up to INSTANCE_NAME but multifields, which cannot
-      travel), function calls and the no-value type, which it evaluates
-      itself, and the codes with an installed primitive. Unresolved
-      variables and codes nothing installed (whose evaluation would end the
-      program) are refused. */
+      travel), function calls, the no-value type and the variables bound at
+      the command level (a defglobal's initial value may read one), which it
+      evaluates itself, and the codes with an installed primitive. Codes
+      nothing installed (whose evaluation would end the program) are
+      refused. */
    bool TypeCanBeLoaded(void *theEnv, unsigned short type)
      {
       if ((type <= INSTANCE_NAME) && (type != MULTIFIELD)) return true;
       if ((type == FUNCTION_CALL) || (type == RVOID)) return true;
+      if ((type == SINGLE_VARIABLE) || (type == MULTI_VARIABLE)) return true;
       return GetPrimitive(theEnv, type) != nullptr;
      }
 
