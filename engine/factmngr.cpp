@@ -1,6 +1,7 @@
 #include "factmngr.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "commline.h"
 #include "constrct.h"
@@ -75,6 +76,9 @@ static void ReturnFactChain(void *theEnv, struct fact *theFact, intBool asserted
    touched here. */
 static void DeallocateFactData(void *theEnv)
   {
+   struct factData *data = FactData(theEnv);
+   if (data->IndexedFacts != nullptr)
+     { genfree(theEnv, data->IndexedFacts, sizeof(std::uintptr_t) * data->IndexedFactsCapacity); }
    DestroyFactHashTable(theEnv);
    ReturnFactChain(theEnv, FactData(theEnv)->FactList, TRUE);
    ReturnFactChain(theEnv, FactData(theEnv)->GarbageFacts, FALSE);
@@ -435,6 +439,93 @@ static void UnlinkFact(void *theEnv, struct fact *theFact)
    else theFact->nextFact->previousFact = theFact->previousFact;
   }
 
+/************************/
+/* The index by number  */
+/************************/
+
+static inline bool IsVacatedEntry(std::uintptr_t entry)
+  { return (entry & 1u) != 0; }
+
+static inline long EntryFactIndex(std::uintptr_t entry)
+  {
+   if (IsVacatedEntry(entry)) return (long) (entry >> 1);
+   return ((struct fact *) entry)->factIndex;
+  }
+
+/* The position of the first entry whose index is not below factIndex. */
+static std::size_t IndexedFactPosition(const struct factData *data, long factIndex)
+  {
+   std::size_t low = 0;
+   std::size_t high = data->IndexedFactsCount;
+   while (low < high)
+     {
+      std::size_t middle = low + (high - low) / 2;
+      if (EntryFactIndex(data->IndexedFacts[middle]) < factIndex) low = middle + 1;
+      else high = middle;
+     }
+   return low;
+  }
+
+/* A fact just given the next index goes at the end. */
+static void IndexFact(void *theEnv, struct fact *theFact)
+  {
+   struct factData *data = FactData(theEnv);
+   VORTE_ASSERT((data->IndexedFactsCount == 0) ||
+                (EntryFactIndex(data->IndexedFacts[data->IndexedFactsCount - 1]) < theFact->factIndex));
+   VORTE_ASSERT(! IsVacatedEntry((std::uintptr_t) theFact));
+
+   if (data->IndexedFactsCount == data->IndexedFactsCapacity)
+     {
+      std::size_t newCapacity = (data->IndexedFactsCapacity == 0) ? 64 : 2 * data->IndexedFactsCapacity;
+      auto *entries = (std::uintptr_t *) genalloc(theEnv, sizeof(std::uintptr_t) * newCapacity);
+      if (data->IndexedFacts != nullptr)
+        {
+         std::memcpy(entries, data->IndexedFacts, sizeof(std::uintptr_t) * data->IndexedFactsCount);
+         genfree(theEnv, data->IndexedFacts, sizeof(std::uintptr_t) * data->IndexedFactsCapacity);
+        }
+      data->IndexedFacts = entries;
+      data->IndexedFactsCapacity = newCapacity;
+     }
+   data->IndexedFacts[data->IndexedFactsCount++] = (std::uintptr_t) theFact;
+  }
+
+/* Drops the vacated entries, keeping the others in order. */
+static void SqueezeIndexedFacts(struct factData *data)
+  {
+   std::size_t kept = 0;
+   for (std::size_t i = 0; i < data->IndexedFactsCount; i++)
+     {
+      if (! IsVacatedEntry(data->IndexedFacts[i]))
+        { data->IndexedFacts[kept++] = data->IndexedFacts[i]; }
+     }
+   VORTE_ASSERT(kept + data->VacatedIndexedFacts == data->IndexedFactsCount);
+   data->IndexedFactsCount = kept;
+   data->VacatedIndexedFacts = 0;
+  }
+
+/* A retracted fact's entry keeps its index, so that the entries stay
+   searchable, until it is dropped: at once from the end (facts retracted
+   newest first, or all of them), by a squeeze once the vacated entries
+   are half of them, so that each entry is moved at most once per squeeze
+   that halves their number. */
+static void UnindexFact(void *theEnv, struct fact *theFact)
+  {
+   struct factData *data = FactData(theEnv);
+   std::size_t position = IndexedFactPosition(data, theFact->factIndex);
+   VORTE_ASSERT((position < data->IndexedFactsCount) &&
+                (data->IndexedFacts[position] == (std::uintptr_t) theFact));
+
+   data->IndexedFacts[position] = ((std::uintptr_t) theFact->factIndex << 1) | 1u;
+   data->VacatedIndexedFacts++;
+   while ((data->IndexedFactsCount > 0) &&
+          IsVacatedEntry(data->IndexedFacts[data->IndexedFactsCount - 1]))
+     {
+      data->IndexedFactsCount--;
+      data->VacatedIndexedFacts--;
+     }
+   if (2 * data->VacatedIndexedFacts > data->IndexedFactsCount) SqueezeIndexedFacts(data);
+  }
+
 /* While asserted a fact holds its values, its template and one count of
    its own. */
 static void FactInstall(void *theEnv, struct fact *theFact)
@@ -497,6 +588,7 @@ void *EnvAssert(void *theEnv, void *vTheFact)
    LinkFact(theEnv, theFact);
 
    theFact->factIndex = (std::int32_t) data->NextFactIndex++;
+   IndexFact(theEnv, theFact);
    theFact->factHeader.timeTag = DefruleData(theEnv)->NextTimeTag++;
 
    FactInstall(theEnv, theFact);
@@ -566,6 +658,7 @@ intBool EnvRetract(void *theEnv, void *vTheFact)
    intBool wasHashed = RemoveHashedFact(theEnv, theFact);
    VORTE_ASSERT(wasHashed);
    UnlinkFact(theEnv, theFact);
+   UnindexFact(theEnv, theFact);
    FactDeinstall(theEnv, theFact);
 
    UtilityData(theEnv)->EphemeralCount++;
@@ -659,11 +752,12 @@ void *GetNextFactInScope(void *theEnv, void *vTheFact)
 
 struct fact *FindIndexedFact(void *theEnv, long factIndexSought)
   {
-   for (struct fact *theFact = FactData(theEnv)->FactList;
-        theFact != nullptr;
-        theFact = theFact->nextFact)
-     { if (theFact->factIndex == factIndexSought) return theFact; }
-   return nullptr;
+   const struct factData *data = FactData(theEnv);
+   std::size_t position = IndexedFactPosition(data, factIndexSought);
+   if (position == data->IndexedFactsCount) return nullptr;
+   std::uintptr_t entry = data->IndexedFacts[position];
+   if (IsVacatedEntry(entry) || (EntryFactIndex(entry) != factIndexSought)) return nullptr;
+   return (struct fact *) entry;
   }
 
 long EnvFactIndex(void *, void *factPtr)

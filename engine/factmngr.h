@@ -73,6 +73,15 @@ struct factData
    struct fact *CheckedFact;
    std::uint64_t CheckedFactIndexHash;
    struct chainIndexSpot CheckedFactSpot;
+   /* The asserted facts in ascending index order, for the lookups by index:
+      an entry is the fact or, once the fact is retracted, its index shifted
+      left with the low bit set (fact records are never at odd addresses).
+      Vacated entries at the end go at once, the others when they are half
+      of the entries. */
+   std::uintptr_t *IndexedFacts;
+   std::size_t IndexedFactsCapacity;
+   std::size_t IndexedFactsCount;
+   std::size_t VacatedIndexedFacts;
   };
 
 inline struct factData *FactData(void *theEnv)

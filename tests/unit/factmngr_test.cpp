@@ -1,6 +1,7 @@
 #include "fixture.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -390,4 +391,55 @@ TEST_F(FactManagerTest, IdenticalFactsAreFoundNewestFirst)
    EXPECT_EQ(FindIdenticalFact(theEnv, copies[0]), copies[1]);
    EXPECT_EQ(EnvAssertString(theEnv, "(same 1 2)"), nullptr);
    EXPECT_TRUE(FactIndexAgrees(theEnv));
+  }
+
+/* The fact found by each index is the one the fact list holds, through
+   retractions newest first, oldest first and at random (which leave the
+   lookup's vacated entries at the end, at the front and inside), and after
+   a reset has started the indexes again. */
+TEST_F(FactManagerTest, FactsAreFoundByIndexThroughRetractions)
+  {
+   auto agrees = [this]()
+     {
+      long last = FactData(theEnv)->NextFactIndex + 2;
+      struct fact *listed = FactData(theEnv)->FactList;
+      for (long i = -1; i <= last; i++)
+        {
+         while ((listed != nullptr) && (listed->factIndex < i)) listed = listed->nextFact;
+         struct fact *expected = ((listed != nullptr) && (listed->factIndex == i)) ? listed : nullptr;
+         if (FindIndexedFact(theEnv, i) != expected) return false;
+        }
+      return true;
+     };
+
+   std::srand(7);
+   for (int round = 0; round < 3; round++)
+     {
+      Run("(loop-for-count (?i 1 3000) (assert (p ?i)))");
+      ASSERT_TRUE(agrees());
+      long first = FactData(theEnv)->FactList->factIndex;
+      long last = FactData(theEnv)->LastFact->factIndex;
+      for (long i = last; i > last - 500; i--)
+        { ASSERT_TRUE(EnvRetract(theEnv, FindIndexedFact(theEnv, i))); }
+      ASSERT_TRUE(agrees());
+      for (long i = first; i < first + 500; i++)
+        { ASSERT_TRUE(EnvRetract(theEnv, FindIndexedFact(theEnv, i))); }
+      ASSERT_TRUE(agrees());
+      for (int k = 0; k < 1500; k++)
+        {
+         struct fact *theFact = FindIndexedFact(theEnv, first + std::rand() % (last - first + 1));
+         if (theFact != nullptr) { ASSERT_TRUE(EnvRetract(theEnv, theFact)); }
+         if (k % 100 == 0) { ASSERT_TRUE(agrees()); }
+        }
+      ASSERT_TRUE(agrees());
+     }
+
+   Run("(reset)");
+   EXPECT_EQ(FactData(theEnv)->IndexedFactsCount, (std::size_t) GetNumberOfFacts(theEnv));
+   Run("(assert (a))");
+   Run("(assert (b))");
+   long newest = FactData(theEnv)->LastFact->factIndex;
+   EXPECT_LT(newest, 3);
+   EXPECT_EQ(FindIndexedFact(theEnv, newest), FactData(theEnv)->LastFact);
+   EXPECT_TRUE(agrees());
   }
