@@ -239,6 +239,7 @@ void AssignClassID(void *theEnv, DEFCLASS *cls)
 void DeassignClassID(void *theEnv, unsigned id)
   {
    struct defclassData *data = DefclassData(theEnv);
+   VORTE_ASSERT((id < data->ClassIdCount) && (data->ClassById[id] != nullptr));
    data->ClassById[id] = nullptr;
    for (unsigned i = id + 1; i < data->ClassIdCount; i++)
      { if (data->ClassById[i] != nullptr) return; }

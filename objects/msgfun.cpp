@@ -180,6 +180,7 @@ HANDLER *InsertHandlerHeader(void *theEnv, DEFCLASS *cls, struct symbolHashNode 
   {
    unsigned count = cls->handlerCount;
    unsigned position = OrderMapInsertPosition(cls, mname);
+   VORTE_ASSERT(position <= count);
    if (count == DoublingRoom(count)) GrowHandlerTable(theEnv, cls);
 
    unsigned *orderMap = cls->handlerOrderMap;
@@ -244,10 +245,13 @@ void DeallocateMarkedHandlers(void *theEnv, DEFCLASS *cls)
       newIndex[i] = j;
       if (! oldHandlers[i].mark) handlers[j++] = oldHandlers[i];
      }
-   for (unsigned i = 0, j = 0; i < count; i++)
+   unsigned mapped = 0;
+   for (unsigned i = 0; i < count; i++)
      {
-      if (! oldHandlers[oldOrderMap[i]].mark) orderMap[j++] = newIndex[oldOrderMap[i]];
+      if (! oldHandlers[oldOrderMap[i]].mark) orderMap[mapped++] = newIndex[oldOrderMap[i]];
      }
+   /* The order map named every handler once. */
+   VORTE_ASSERT(mapped == survivors);
    rm(theEnv, newIndex, sizeof(unsigned) * count);
 
    ReturnHandlerArrays(theEnv, oldHandlers, oldOrderMap, count);

@@ -794,6 +794,8 @@ void PreviewGeneric(void *theEnv)
       PopProcParameters(theEnv);
      }
 
+   /* What the preview evaluated has put its own counts back. */
+   VORTE_ASSERT((gfunc->busy > 0) && (data->CallsInProgress > 0));
    data->CallsInProgress--;
    gfunc->busy--;
    EvaluationData(theEnv)->EvaluationDepth--;

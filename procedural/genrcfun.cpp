@@ -97,6 +97,7 @@ namespace
          unsigned j = 0;
          for (unsigned i = 0; i < gfunc->mcnt; i++)
            { if ((*keep)(&gfunc->methods[i], context)) newMethods[j++] = gfunc->methods[i]; }
+         VORTE_ASSERT(j == kept);
         }
 
       ReturnMethodArray(theEnv, gfunc->methods, gfunc->mcnt);

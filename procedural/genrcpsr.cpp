@@ -574,6 +574,7 @@ namespace
       in their order, and gives it the index (the next free one for 0). */
    DEFMETHOD *AddGenericMethod(void *theEnv, DEFGENERIC *gfunc, int position, unsigned mi)
      {
+      VORTE_ASSERT((position >= 0) && (position <= (int) gfunc->mcnt));
       DEFMETHOD *methods = (DEFMETHOD *) gm2(theEnv, sizeof(DEFMETHOD) * (gfunc->mcnt + 1));
       for (int i = 0, j = 0; i < (int) gfunc->mcnt; i++, j++)
         {
