@@ -3,9 +3,12 @@
 
 /*
  * The construct registry: one record per construct kind naming its keyword
- * and its operations, the head that every construct record begins with, and
- * the operations that work on constructs of every kind: the reset, clear,
- * clear-ready and save hook lists with reset, clear and save themselves.
+ * and its operations, the head that every construct record begins with and
+ * the operations on it, and the operations that work on constructs of
+ * every kind: the reset, clear, clear-ready and save hook lists with reset,
+ * clear and save themselves, the expressions that evaluations in progress
+ * hold (so that nothing they name is deleted under them), and the name
+ * index of the module item lists.
  */
 
 #include "envrnmnt.h"

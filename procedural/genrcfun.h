@@ -68,8 +68,12 @@ typedef struct method DEFMETHOD;
 struct defgeneric
   {
    struct constructHeader header;
+   /* References from expressions plus calls and previews under way; the
+      calls in the generic's own method bodies do not count (see
+      genericBusyHold). */
    unsigned busy;
    unsigned trace;
+   /* mcnt methods in precedence order, the most specific first. */
    DEFMETHOD *methods;
    unsigned mcnt;
    /* The index a method added without one receives. */

@@ -3,8 +3,12 @@
 
 /*
  * Defglobals: module-level variables ?*name* with an initial-value
- * expression that reset re-evaluates. This module holds the records, the
- * value reads and writes with their trace line, and the lookups.
+ * expression that reset re-evaluates. This module holds the records, their
+ * registration as a construct kind, the definition of a variable, the
+ * value reads and writes with their trace line, the lookups, the marks of
+ * the variables visible from the current module, the changed flag and the
+ * per-variable watch flags. The parser is globlpsr, the commands globlbsc
+ * and globlcom.
  */
 
 #include "constrct.h"
@@ -16,9 +20,12 @@ struct defglobal
   {
    struct constructHeader header;
    unsigned int watch : 1;
+   /* Visible from the current module, as of the last scope update. */
    unsigned int inScope : 1;
+   /* References from expressions; a referenced defglobal cannot be deleted. */
    int busyCount;
    DATA_OBJECT current;
+   /* The initial-value expression, in the shared expression table. */
    struct expr *initial;
   };
 
@@ -31,11 +38,16 @@ struct defglobalData
   {
    struct construct *DefglobalConstruct;
    int DefglobalModuleIndex;
+   /* Set whenever a value is stored or a defglobal is removed; whoever
+      shows the defglobals clears it (EnvSetGlobalsChanged). */
    int ChangeFlag;
    int ResetGlobals;
    struct entityRecord GlobalInfo;
    struct entityRecord DefglobalPtrRecord;
+   /* The module change count at the last scope update: the inScope marks
+      are made again once the current module has changed since. */
    int LastModuleIndex;
+   /* The module whose defglobals GetNextDefglobalInScope is walking. */
    struct defmodule *TheDefmodule;
    struct CodeGeneratorItem *DefglobalCodeItem;
   };
