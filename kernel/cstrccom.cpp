@@ -182,32 +182,28 @@ void OldGetConstructList(void *theEnv, DATA_OBJECT_PTR returnValue,
 /* Deleting        */
 /*******************/
 
+/* Unlinks and frees the construct unless it is in use; FALSE when it is. */
+static intBool DeleteIfDeletable(void *theEnv, void *theConstruct, struct construct *constructClass)
+  {
+   if (! (*constructClass->isConstructDeletableFunction)(theEnv, theConstruct)) return FALSE;
+   RemoveConstructFromModule(theEnv, (struct constructHeader *) theConstruct);
+   (*constructClass->freeFunction)(theEnv, theConstruct);
+   return TRUE;
+  }
+
 intBool Undefconstruct(void *theEnv, void *theConstruct, struct construct *constructClass)
   {
    intBool success = TRUE;
 
    if (theConstruct != nullptr)
-     {
-      if ((*constructClass->isConstructDeletableFunction)(theEnv, theConstruct))
-        {
-         RemoveConstructFromModule(theEnv, (struct constructHeader *) theConstruct);
-         (*constructClass->freeFunction)(theEnv, theConstruct);
-        }
-      else
-        { success = FALSE; }
-     }
+     { success = DeleteIfDeletable(theEnv, theConstruct, constructClass); }
    else
      {
       void *constructPtr = (*constructClass->getNextItemFunction)(theEnv, nullptr);
       while (constructPtr != nullptr)
         {
          void *nextConstruct = (*constructClass->getNextItemFunction)(theEnv, constructPtr);
-         if ((*constructClass->isConstructDeletableFunction)(theEnv, constructPtr))
-           {
-            RemoveConstructFromModule(theEnv, (struct constructHeader *) constructPtr);
-            (*constructClass->freeFunction)(theEnv, constructPtr);
-           }
-         else
+         if (! DeleteIfDeletable(theEnv, constructPtr, constructClass))
            {
             CantDeleteItemErrorMessage(theEnv, constructClass->constructName,
                                        ConstructNameText(constructClass, constructPtr));
