@@ -754,6 +754,95 @@ namespace
       FreeReadBuffer(theEnv);
       return loaded;
      }
+
+   /* What a binary load keeps beyond its own frame while its instances are
+      made: the open file, the read buffer and the atom tables of the
+      file. The delete and create messages of the load may run a handler
+      that loads another binary instance file; that load puts them aside
+      and gives them back when it is done. */
+   struct binaryLoadState
+     {
+      FILE *file;
+      std::uint32_t dataSize, dataRead;
+      char *buffer;
+      std::uint32_t bufferSize, bufferPosition;
+      long symbolCount, floatCount, integerCount, bitMapCount;
+      struct symbolHashNode **symbols;
+      struct floatHashNode **floats;
+      struct integerHashNode **integers;
+      struct bitMapHashNode **bitMaps;
+     };
+
+   void PutAsideBinaryLoad(void *theEnv, struct binaryLoadState *saved)
+     {
+      struct systemDependentData *system = SystemDependentData(theEnv);
+      struct instanceFileData *data = InstanceFileData(theEnv);
+      struct symbolData *atoms = SymbolData(theEnv);
+      *saved = { system->BinaryFile, data->BinaryDataSize, data->BinaryDataRead, data->ReadBuffer,
+                 data->ReadBufferSize, data->ReadBufferPosition, atoms->NumberOfSymbols,
+                 atoms->NumberOfFloats, atoms->NumberOfIntegers, atoms->NumberOfBitMaps,
+                 atoms->LoadedSymbols, atoms->LoadedFloats, atoms->LoadedIntegers, atoms->LoadedBitMaps };
+      system->BinaryFile = nullptr;
+      data->ReadBuffer = nullptr;
+      data->ReadBufferSize = data->ReadBufferPosition = 0;
+      atoms->NumberOfSymbols = atoms->NumberOfFloats = atoms->NumberOfIntegers = atoms->NumberOfBitMaps = 0;
+      atoms->LoadedSymbols = nullptr;
+      atoms->LoadedFloats = nullptr;
+      atoms->LoadedIntegers = nullptr;
+      atoms->LoadedBitMaps = nullptr;
+     }
+
+   void TakeBackBinaryLoad(void *theEnv, const struct binaryLoadState *saved)
+     {
+      struct systemDependentData *system = SystemDependentData(theEnv);
+      struct instanceFileData *data = InstanceFileData(theEnv);
+      struct symbolData *atoms = SymbolData(theEnv);
+      VORTE_ASSERT((system->BinaryFile == nullptr) && (data->ReadBuffer == nullptr) &&
+                   (atoms->LoadedSymbols == nullptr));
+      system->BinaryFile = saved->file;
+      data->BinaryDataSize = saved->dataSize;
+      data->BinaryDataRead = saved->dataRead;
+      data->ReadBuffer = saved->buffer;
+      data->ReadBufferSize = saved->bufferSize;
+      data->ReadBufferPosition = saved->bufferPosition;
+      atoms->NumberOfSymbols = saved->symbolCount;
+      atoms->NumberOfFloats = saved->floatCount;
+      atoms->NumberOfIntegers = saved->integerCount;
+      atoms->NumberOfBitMaps = saved->bitMapCount;
+      atoms->LoadedSymbols = saved->symbols;
+      atoms->LoadedFloats = saved->floats;
+      atoms->LoadedIntegers = saved->integers;
+      atoms->LoadedBitMaps = saved->bitMaps;
+     }
+
+   long LoadBinaryInstancesFile(void *theEnv, const char *file)
+     {
+      if (! GenOpenReadBinary(theEnv, "bload-instances", file))
+        {
+         SetEvaluationError(theEnv, TRUE);
+         return -1;
+        }
+      if (! VerifyBinaryHeader(theEnv, file))
+        {
+         GenCloseBinary(theEnv);
+         SetEvaluationError(theEnv, TRUE);
+         return -1;
+        }
+
+      EnvIncrementGCLocks(theEnv);
+      long loaded = 0;
+      StartBloadReading(theEnv);
+      if (ReadNeededAtomicValues(theEnv))
+        {
+         loaded = LoadBinaryInstances(theEnv);
+         FreeAtomicValueStorage(theEnv);
+        }
+      else
+        { SetEvaluationError(theEnv, TRUE); }
+      GenCloseBinary(theEnv);
+      EnvDecrementGCLocks(theEnv);
+      return loaded;
+     }
   }
 
 /********************/
@@ -881,33 +970,14 @@ long EnvBinarySaveInstances(void *theEnv, const char *file, int saveCode,
   }
 
 /* The atoms the file refers to are held from collection until every
-   instance is made. */
+   instance is made. A load made by a handler that another load runs
+   leaves that one's state as it found it. */
 long EnvBinaryLoadInstances(void *theEnv, const char *file)
   {
-   if (! GenOpenReadBinary(theEnv, "bload-instances", file))
-     {
-      SetEvaluationError(theEnv, TRUE);
-      return -1;
-     }
-   if (! VerifyBinaryHeader(theEnv, file))
-     {
-      GenCloseBinary(theEnv);
-      SetEvaluationError(theEnv, TRUE);
-      return -1;
-     }
-
-   EnvIncrementGCLocks(theEnv);
-   long loaded = 0;
-   StartBloadReading(theEnv);
-   if (ReadNeededAtomicValues(theEnv))
-     {
-      loaded = LoadBinaryInstances(theEnv);
-      FreeAtomicValueStorage(theEnv);
-     }
-   else
-     { SetEvaluationError(theEnv, TRUE); }
-   GenCloseBinary(theEnv);
-   EnvDecrementGCLocks(theEnv);
+   struct binaryLoadState saved;
+   PutAsideBinaryLoad(theEnv, &saved);
+   long loaded = LoadBinaryInstancesFile(theEnv, file);
+   TakeBackBinaryLoad(theEnv, &saved);
    return loaded;
   }
 
