@@ -317,7 +317,11 @@ namespace
    void HoldSuperclasses(void *theEnv, PACKED_CLASS_LINKS *precedence, intBool hold)
      {
       if (hold) DefclassData(theEnv)->ClassParsesHolding++;
-      else DefclassData(theEnv)->ClassParsesHolding--;
+      else
+        {
+         VORTE_ASSERT(DefclassData(theEnv)->ClassParsesHolding > 0);
+         DefclassData(theEnv)->ClassParsesHolding--;
+        }
       for (unsigned i = 1; i < precedence->classCount; i++)
         {
          if (hold) IncrementDefclassBusyCount(theEnv, precedence->classArray[i]);
