@@ -481,6 +481,32 @@ namespace
       return TRUE;
      }
 
+   /* The five counts of a class record and its runs of links, slots,
+      template entries, slot-name map and handlers; FALSE when a run lies
+      outside its array (a class without a template has no map either). */
+   intBool UpdateClassRuns(void *theEnv, const unsigned char *record, DEFCLASS *cls)
+     {
+      struct objectBinaryData *data = ObjectBinaryData(theEnv);
+      cls->slotCount = BloadUnsigned32(record + 40);
+      cls->localInstanceSlotCount = BloadUnsigned32(record + 44);
+      cls->instanceSlotCount = BloadUnsigned32(record + 48);
+      cls->maxSlotNameID = BloadUnsigned32(record + 52);
+      cls->handlerCount = BloadUnsigned32(record + 56);
+      bool hasTemplate = cls->instanceSlotCount > 0;
+      return UpdateLinkList(theEnv, record + 16, &cls->directSuperclasses) &&
+             UpdateLinkList(theEnv, record + 24, &cls->directSubclasses) &&
+             UpdateLinkList(theEnv, record + 32, &cls->allSuperclasses) &&
+             LoadedRun(data->LoadedSlots, data->SlotCount, BloadInteger32(record + 60), cls->slotCount,
+                       &cls->slots) &&
+             LoadedRun(data->LoadedTemplateSlots, data->TemplateSlotCount, BloadInteger32(record + 64),
+                       cls->instanceSlotCount, &cls->instanceTemplate) &&
+             LoadedRun(data->LoadedSlotNameMaps, data->SlotNameMapCount, BloadInteger32(record + 68),
+                       hasTemplate ? (unsigned long) cls->maxSlotNameID + 1 : 0, &cls->slotNameMap) &&
+             (hasTemplate || (cls->maxSlotNameID == 0)) &&
+             LoadedRun(data->LoadedHandlers, data->HandlerCount, BloadInteger32(record + 72), cls->handlerCount,
+                       &cls->handlers);
+     }
+
    intBool UpdateDefclass(void *theEnv, const unsigned char *record, long index)
      {
       struct objectBinaryData *data = ObjectBinaryData(theEnv);
@@ -493,24 +519,8 @@ namespace
       if ((id >= classes->ClassIdCount) || (classes->ClassById[id] != nullptr))
         { return Refused(theEnv, "A class id is outside the image's class ids or taken twice."); }
 
-      cls->slotCount = BloadUnsigned32(record + 40);
-      cls->localInstanceSlotCount = BloadUnsigned32(record + 44);
-      cls->instanceSlotCount = BloadUnsigned32(record + 48);
-      cls->maxSlotNameID = BloadUnsigned32(record + 52);
-      cls->handlerCount = BloadUnsigned32(record + 56);
-      bool hasTemplate = cls->instanceSlotCount > 0;
       struct bitMapHashNode *scopeMap;
-      if (! UpdateLinkList(theEnv, record + 16, &cls->directSuperclasses) ||
-          ! UpdateLinkList(theEnv, record + 24, &cls->directSubclasses) ||
-          ! UpdateLinkList(theEnv, record + 32, &cls->allSuperclasses) ||
-          ! LoadedRun(data->LoadedSlots, data->SlotCount, BloadInteger32(record + 60), cls->slotCount, &cls->slots) ||
-          ! LoadedRun(data->LoadedTemplateSlots, data->TemplateSlotCount, BloadInteger32(record + 64),
-                      cls->instanceSlotCount, &cls->instanceTemplate) ||
-          ! LoadedRun(data->LoadedSlotNameMaps, data->SlotNameMapCount, BloadInteger32(record + 68),
-                      hasTemplate ? (unsigned long) cls->maxSlotNameID + 1 : 0, &cls->slotNameMap) ||
-          ((! hasTemplate) && (cls->maxSlotNameID != 0)) ||
-          ! LoadedRun(data->LoadedHandlers, data->HandlerCount, BloadInteger32(record + 72), cls->handlerCount,
-                      &cls->handlers))
+      if (! UpdateClassRuns(theEnv, record, cls))
         { return Refused(theEnv, "A class's links, slots, template, map or handlers lie outside their arrays."); }
       if (! BloadBitMap(theEnv, BloadInteger32(record + 76), &scopeMap))
         { return Refused(theEnv, "A class's scope map is not in the image."); }
@@ -521,7 +531,9 @@ namespace
                                   index))
         { return Refused(theEnv, "A class's name, module or next class is not in the image."); }
 
-      cls->handlerOrderMap = (cls->handlers == nullptr) ? nullptr : data->LoadedHandlerMaps + (cls->handlers - data->LoadedHandlers);
+      /* A class's order map runs beside its handlers in the loaded arrays. */
+      cls->handlerOrderMap = (cls->handlers == nullptr) ? nullptr
+                                                        : data->LoadedHandlerMaps + (cls->handlers - data->LoadedHandlers);
       cls->abstract = flags & 1u;
       cls->reactive = (flags >> 1) & 1u;
       cls->system = (flags >> 2) & 1u;
