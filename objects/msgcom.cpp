@@ -260,7 +260,7 @@ intBool EnvUndefmessageHandler(void *theEnv, void *theDefclass, unsigned theInde
    HANDLER *theHandler = GetDefmessageHandlerPointer(cls, theIndex);
    if (theHandler->system)
      {
-      PrintErrorIDFormatted(theEnv, "MSGPSR", 3, FALSE, "System message-handlers may not be modified.\n");
+      SystemHandlerError(theEnv);
       return FALSE;
      }
    theHandler->mark = 1;

@@ -94,11 +94,6 @@ namespace
         }
      }
 
-   void SystemHandlerError(void *theEnv)
-     {
-      PrintErrorIDFormatted(theEnv, "MSGPSR", 3, FALSE, "System message-handlers may not be modified.\n");
-     }
-
    /* Deletion of every type of the name: a system handler is refused
       whatever indicateMissing says. */
    int MarkHandlersOfAnyType(void *theEnv, DEFCLASS *cls, struct symbolHashNode *mname)
@@ -518,6 +513,11 @@ void HandlerDeleteError(void *theEnv, const char *cname)
   {
    PrintErrorIDFormatted(theEnv, "MSGFUN", 8, FALSE,
                          "Unable to delete message-handler(s) from class %s.\n", cname);
+  }
+
+void SystemHandlerError(void *theEnv)
+  {
+   PrintErrorIDFormatted(theEnv, "MSGPSR", 3, FALSE, "System message-handlers may not be modified.\n");
   }
 
 void SlotAccessViolationError(void *theEnv, const char *slotName, intBool instanceFlag,

@@ -169,6 +169,8 @@ HANDLER_LINK *DisplayPrimaryCore(void *theEnv, const char *logicalName, HANDLER_
    is TRUE (run-time writes), else a class (parse-time checks). */
 void PrintNoHandlerError(void *theEnv, const char *msg);
 void HandlerDeleteError(void *theEnv, const char *cname);
+/* [MSGPSR3]: a system handler is neither redefined nor deleted. */
+void SystemHandlerError(void *theEnv);
 void SlotAccessViolationError(void *theEnv, const char *slotName, intBool instanceFlag,
                               void *theInstanceOrClass);
 void SlotVisibilityViolationError(void *theEnv, struct slotDescriptor *sd,

@@ -289,7 +289,7 @@ int ParseDefmessageHandler(void *theEnv, const char *readSource)
    AnnounceHandler(theEnv, mname, mtype, (theHandler != nullptr) ? TRUE : FALSE);
    if ((theHandler != nullptr) && theHandler->system)
      {
-      PrintErrorIDFormatted(theEnv, "MSGPSR", 3, FALSE, "System message-handlers may not be modified.\n");
+      SystemHandlerError(theEnv);
       return TRUE;
      }
 
