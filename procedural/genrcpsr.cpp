@@ -252,8 +252,7 @@ namespace
         {
          if (param.name == tkn->value)
            {
-            PrintErrorID(theEnv, "PRCCODE", 7, FALSE);
-            EnvPrintRouter(theEnv, WERROR, "Duplicate parameter names not allowed.\n");
+            DuplicateParameterError(theEnv);
             return FALSE;
            }
         }
@@ -267,8 +266,7 @@ namespace
      {
       if (*wildcard != nullptr)
         {
-         PrintErrorID(theEnv, "PRCCODE", 8, FALSE);
-         EnvPrintRouter(theEnv, WERROR, "No parameters allowed after wildcard parameter.\n");
+         ParameterAfterWildcardError(theEnv);
          return FALSE;
         }
 
@@ -362,6 +360,12 @@ namespace
       return TRUE;
      }
 
+   void SystemMethodReplacementError(void *theEnv, unsigned theIndex)
+     {
+      PrintErrorIDFormatted(theEnv, "GENRCPSR", 17, FALSE, "Cannot replace the implicit system method #%u.\n",
+                            theIndex);
+     }
+
    /* The checks of a method against those its generic has: FALSE after an
       error. *replacing tells whether the method replaces one. */
    intBool CheckMethodReplacement(void *theEnv, DEFGENERIC *gfunc, DEFMETHOD *meth, unsigned theIndex,
@@ -372,8 +376,7 @@ namespace
         {
          if (meth->system)
            {
-            PrintErrorIDFormatted(theEnv, "GENRCPSR", 17, FALSE,
-                                  "Cannot replace the implicit system method #%u.\n", meth->index);
+            SystemMethodReplacementError(theEnv, meth->index);
             return FALSE;
            }
          if ((theIndex != 0) && (theIndex != meth->index))
@@ -391,8 +394,7 @@ namespace
       if (position == -1) return TRUE;
       if (gfunc->methods[position].system)
         {
-         PrintErrorIDFormatted(theEnv, "GENRCPSR", 17, FALSE,
-                               "Cannot replace the implicit system method #%u.\n", theIndex);
+         SystemMethodReplacementError(theEnv, theIndex);
          return FALSE;
         }
       *replacing = TRUE;

@@ -320,15 +320,13 @@ namespace
         {
          if (check->value == tkn->value)
            {
-            PrintErrorID(theEnv, "PRCCODE", 7, FALSE);
-            EnvPrintRouter(theEnv, WERROR, "Duplicate parameter names not allowed.\n");
+            DuplicateParameterError(theEnv);
             return TRUE;
            }
         }
       if (wildcard != nullptr)
         {
-         PrintErrorID(theEnv, "PRCCODE", 8, FALSE);
-         EnvPrintRouter(theEnv, WERROR, "No parameters allowed after wildcard parameter.\n");
+         ParameterAfterWildcardError(theEnv);
          return TRUE;
         }
       return ((checkfunc != nullptr) && (*checkfunc)(theEnv, ValueToString(tkn->value))) ? TRUE : FALSE;
@@ -407,6 +405,18 @@ void InstallProcedurePrimitives(void *theEnv)
    ppd->WildcardStartIndex = -1;
    ppd->MissingArgumentValue = CreateMultifield2(theEnv, 0L);
    MultifieldInstall(theEnv, ppd->MissingArgumentValue);
+  }
+
+void DuplicateParameterError(void *theEnv)
+  {
+   PrintErrorID(theEnv, "PRCCODE", 7, FALSE);
+   EnvPrintRouter(theEnv, WERROR, "Duplicate parameter names not allowed.\n");
+  }
+
+void ParameterAfterWildcardError(void *theEnv)
+  {
+   PrintErrorID(theEnv, "PRCCODE", 8, FALSE);
+   EnvPrintRouter(theEnv, WERROR, "No parameters allowed after wildcard parameter.\n");
   }
 
 struct expr *ParseProcParameters(void *theEnv, const char *readSource, struct token *tkn,

@@ -131,6 +131,11 @@ struct expr *ParseProcParameters(void *theEnv, const char *readSource, struct to
                                  struct expr *parameterList, SYMBOL_HN **wildcard,
                                  int *min, int *max, int *error,
                                  ProcParameterCheckFunction checkfunc);
+/* The parameter-list errors that every parser of parameters shares:
+   [PRCCODE7] a name given twice, [PRCCODE8] a parameter after the
+   wildcard. */
+void DuplicateParameterError(void *theEnv);
+void ParameterAfterWildcardError(void *theEnv);
 struct expr *ParseProcActions(void *theEnv, const char *bodytype, const char *readSource,
                               struct token *tkn, struct expr *params, SYMBOL_HN *wildcard,
                               ProcVariableFunction altvarfunc, ProcBindFunction altbindfunc,
