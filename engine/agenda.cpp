@@ -25,6 +25,7 @@
 /* Pending activations are on no agenda; the module items free the others. */
 static void DeallocateAgendaData(void *theEnv)
   {
+   FreePlacementIndex(theEnv);
    struct activation *theActivation = AgendaData(theEnv)->PendingFirst;
    while (theActivation != nullptr)
      {
@@ -246,6 +247,7 @@ static void UnlinkActivation(void *theEnv, struct activation *theActivation)
    struct defruleModule *theModuleItem = RuleModuleOf(theActivation->theRule);
    if (AgendaData(theEnv)->LastPlacement == theActivation) AgendaData(theEnv)->LastPlacement = nullptr;
 
+   UnindexActivation(theEnv, theActivation);
    RemoveActivationFromGroup(theEnv, theActivation, theModuleItem);
    if (theActivation->prev == nullptr) theModuleItem->agenda = theActivation->next;
    else theActivation->prev->next = theActivation->next;
@@ -342,6 +344,7 @@ intBool MoveActivationToTop(void *theEnv, void *vTheActivation)
 
    AgendaData(theEnv)->AgendaChanged = TRUE;
    AgendaData(theEnv)->UnorderedGroups = TRUE;
+   ForgetPlacementIndex(theEnv);
    return TRUE;
   }
 
@@ -366,6 +369,7 @@ int EnvSetActivationSalience(void *theEnv, void *actPtr, int value)
    int temp = theActivation->salience;
    theActivation->salience = value;
    AgendaData(theEnv)->UnorderedGroups = TRUE;
+   ForgetPlacementIndex(theEnv);
    return temp;
   }
 
@@ -485,6 +489,7 @@ static void ReorderModuleAgenda(void *theEnv, struct defmodule *theModule)
   {
    struct defruleModule *theModuleItem = GetDefruleModuleItem(theEnv, theModule);
    AgendaData(theEnv)->LastPlacement = nullptr;
+   ForgetPlacementIndex(theEnv);
 
    struct salienceGroup *theGroup = theModuleItem->salienceGroups;
    while (theGroup != nullptr)
@@ -530,6 +535,7 @@ void BasisTimeTagsChanging(void *theEnv)
    if ((data->NumberOfActivations == 0) || data->ChangedBases) return;
    PlacePendingActivations(theEnv);
    data->ChangedBases = TRUE;
+   ForgetPlacementIndex(theEnv);
    for (struct keptBasis &entry : data->KeptBases) entry.theActivation = nullptr;
   }
 

@@ -34,6 +34,9 @@ struct activation
    std::int32_t salience;
    std::uint32_t timetag;
    std::int32_t randomID;
+   /* One more than the activation's slot in the placement index, 0 when it
+      has none. */
+   std::uint32_t indexSlot;
    struct activation *prev;
    struct activation *next;
   };
@@ -85,6 +88,23 @@ struct agendaData
       they are walked as the strategies say and no basis's tags are kept. */
    int ChangedBases;
    struct keptBasis KeptBases[KEPT_BASIS_CACHE_SIZE];
+   /* Where placements in one large salience group start their walks: every
+      PLACEMENT_INDEX_SPACING-th activation of the group in its order,
+      searched by halves. It is built once long walks have cost more
+      comparisons than the group held when it was last built (at least
+      PLACEMENT_INDEX_BUDGET), and only while every group keeps its order. A
+      long walk from a slot moves the slot to where the walk ended. A
+      removed activation's slot goes to its neighbour, or becomes a hole
+      when the neighbour has a slot already; slots at the ends are dropped
+      and the holes squeezed out once they are an eighth of the slots. */
+   struct activation **PlacementIndex;
+   std::size_t PlacementIndexCapacity;
+   std::size_t PlacementIndexBegin;
+   std::size_t PlacementIndexEnd;
+   std::size_t PlacementIndexHoles;
+   struct salienceGroup *PlacementIndexGroup;
+   std::size_t PlacementIndexBuiltSize;
+   unsigned long PlacementComparisons;
    /* Activations made since the agendas were last read, in the order they
       were made, linked through prev and next, not yet placed. While every
       group keeps its strategy's order, an activation's place does not
@@ -144,6 +164,7 @@ inline struct activation *MakeActivation(void *theEnv, struct defrule *theRule, 
    ActivationSlot(binds) = newActivation;
    newActivation->salience = salienceOf();
    newActivation->randomID = genrand();
+   newActivation->indexSlot = 0;
    return newActivation;
   }
 

@@ -149,6 +149,7 @@ struct placement
    struct activation *newActivation;
    mutable bool gathered;
    mutable unsigned newCount;
+   mutable unsigned long comparisons;
    mutable long long newTags[MAXIMUM_BIND_COUNT + 1];
 
    const long long *Tags() const
@@ -262,6 +263,7 @@ static bool ComesBefore(int strategy, struct activation *current, const struct p
   {
    struct activation *newActivation = thePlacement.newActivation;
    bool newer = newActivation->timetag > current->timetag;
+   thePlacement.comparisons++;
    switch (strategy)
      {
       case BREADTH_STRATEGY:
@@ -341,6 +343,182 @@ static struct activation *SearchFrom(int strategy, const struct placement &thePl
    return lastAct;
   }
 
+/****************************/
+/* The placement index      */
+/****************************/
+
+/* Forgets the index, leaving its array for the next one. */
+void ForgetPlacementIndex(void *theEnv)
+  {
+   struct agendaData *data = AgendaData(theEnv);
+   if (data->PlacementIndexGroup == nullptr) return;
+   for (std::size_t i = data->PlacementIndexBegin; i < data->PlacementIndexEnd; i++)
+     {
+      struct activation *landmark = data->PlacementIndex[i];
+      if (landmark != nullptr) landmark->indexSlot = 0;
+     }
+   data->PlacementIndexGroup = nullptr;
+   data->PlacementIndexBegin = 0;
+   data->PlacementIndexEnd = 0;
+   data->PlacementIndexHoles = 0;
+  }
+
+void FreePlacementIndex(void *theEnv)
+  {
+   struct agendaData *data = AgendaData(theEnv);
+   if (data->PlacementIndex != nullptr)
+     { genfree(theEnv, data->PlacementIndex, sizeof(struct activation *) * data->PlacementIndexCapacity); }
+   data->PlacementIndex = nullptr;
+   data->PlacementIndexCapacity = 0;
+   data->PlacementIndexGroup = nullptr;
+  }
+
+static void SetLandmark(struct agendaData *data, std::size_t slot, struct activation *landmark)
+  {
+   data->PlacementIndex[slot] = landmark;
+   if (landmark != nullptr) landmark->indexSlot = (std::uint32_t) (slot + 1);
+  }
+
+static void BuildPlacementIndex(void *theEnv, struct salienceGroup *theGroup)
+  {
+   struct agendaData *data = AgendaData(theEnv);
+   ForgetPlacementIndex(theEnv);
+
+   std::size_t size = 1;
+   for (struct activation *current = theGroup->first; current != theGroup->last; current = current->next) size++;
+   std::size_t slots = size / PLACEMENT_INDEX_SPACING + 1;
+   if (slots > data->PlacementIndexCapacity)
+     {
+      FreePlacementIndex(theEnv);
+      data->PlacementIndex = (struct activation **) genalloc(theEnv, sizeof(struct activation *) * slots);
+      data->PlacementIndexCapacity = slots;
+     }
+
+   std::size_t slot = 0, position = 0;
+   for (struct activation *current = theGroup->first; ; current = current->next, position++)
+     {
+      if ((position % PLACEMENT_INDEX_SPACING) == 0) SetLandmark(data, slot++, current);
+      if (current == theGroup->last) break;
+     }
+   VORTE_ASSERT(slot <= slots);
+   data->PlacementIndexGroup = theGroup;
+   data->PlacementIndexEnd = slot;
+   data->PlacementIndexBuiltSize = size;
+  }
+
+/* The slot of the last landmark that comes before the new activation, or
+   PlacementIndexEnd when none does. A hole takes the answer of the nearest
+   landmark before it. */
+static std::size_t LandmarkBefore(struct agendaData *data, int strategy, const struct placement &thePlacement)
+  {
+   std::size_t low = data->PlacementIndexBegin, high = data->PlacementIndexEnd;
+   std::size_t found = data->PlacementIndexEnd;
+   while (low < high)
+     {
+      std::size_t middle = low + (high - low) / 2;
+      std::size_t probe = middle;
+      while ((probe > low) && (data->PlacementIndex[probe] == nullptr)) probe--;
+      struct activation *landmark = data->PlacementIndex[probe];
+      if (landmark == nullptr)
+        { low = middle + 1; }
+      else if (ComesBefore(strategy, landmark, thePlacement))
+        {
+         found = probe;
+         low = middle + 1;
+        }
+      else
+        { high = probe; }
+     }
+   return found;
+  }
+
+/* From the landmark before the new activation, or the group's first; a
+   walk longer than the spacing takes the landmark along to where it ended,
+   so that placements that keep going to one place (the end of a run of
+   equal rank) walk little. */
+static struct activation *IndexedPlacement(struct agendaData *data, int strategy,
+                                           const struct placement &thePlacement,
+                                           struct salienceGroup *theGroup, struct activation *lastAct)
+  {
+   std::size_t slot = LandmarkBefore(data, strategy, thePlacement);
+   if (slot == data->PlacementIndexEnd) return SearchFrom(strategy, thePlacement, theGroup, theGroup->first, lastAct);
+
+   unsigned long before = thePlacement.comparisons;
+   struct activation *place = SearchFrom(strategy, thePlacement, theGroup, data->PlacementIndex[slot], lastAct);
+   if ((thePlacement.comparisons - before > PLACEMENT_INDEX_SPACING) && (place->indexSlot == 0))
+     {
+      data->PlacementIndex[slot]->indexSlot = 0;
+      SetLandmark(data, slot, place);
+     }
+   return place;
+  }
+
+/* Long walks add up; once they have cost as much as walking the group, the
+   group they are in is indexed anew. */
+static void NotePlacementWalk(void *theEnv, struct salienceGroup *theGroup, unsigned long comparisons)
+  {
+   struct agendaData *data = AgendaData(theEnv);
+   if (comparisons <= 2 * PLACEMENT_INDEX_SPACING) return;
+   data->PlacementComparisons += comparisons;
+   unsigned long budget = std::max((unsigned long) PLACEMENT_INDEX_BUDGET, (unsigned long) data->PlacementIndexBuiltSize);
+   if (data->PlacementComparisons < budget) return;
+   data->PlacementComparisons = 0;
+   bool tagOrder = (data->Strategy == LEX_STRATEGY) || (data->Strategy == MEA_STRATEGY);
+   if (data->UnorderedGroups || (tagOrder && data->ChangedBases)) return;
+   BuildPlacementIndex(theEnv, theGroup);
+  }
+
+/* Drops the holes at the ends at once, and the others once they are an
+   eighth of the slots. */
+static void SqueezePlacementIndex(struct agendaData *data)
+  {
+   while ((data->PlacementIndexBegin < data->PlacementIndexEnd) &&
+          (data->PlacementIndex[data->PlacementIndexBegin] == nullptr))
+     {
+      data->PlacementIndexBegin++;
+      data->PlacementIndexHoles--;
+     }
+   while ((data->PlacementIndexEnd > data->PlacementIndexBegin) &&
+          (data->PlacementIndex[data->PlacementIndexEnd - 1] == nullptr))
+     {
+      data->PlacementIndexEnd--;
+      data->PlacementIndexHoles--;
+     }
+   if (8 * data->PlacementIndexHoles <= data->PlacementIndexEnd - data->PlacementIndexBegin) return;
+
+   std::size_t kept = 0;
+   for (std::size_t i = data->PlacementIndexBegin; i < data->PlacementIndexEnd; i++)
+     { if (data->PlacementIndex[i] != nullptr) SetLandmark(data, kept++, data->PlacementIndex[i]); }
+   data->PlacementIndexBegin = 0;
+   data->PlacementIndexEnd = kept;
+   data->PlacementIndexHoles = 0;
+  }
+
+void UnindexActivation(void *theEnv, struct activation *theActivation)
+  {
+   struct agendaData *data = AgendaData(theEnv);
+   struct salienceGroup *theGroup = data->PlacementIndexGroup;
+   if (theGroup == nullptr) return;
+   if ((theGroup->first == theActivation) && (theGroup->last == theActivation))
+     {
+      ForgetPlacementIndex(theEnv);
+      return;
+     }
+   if (theActivation->indexSlot == 0) return;
+
+   std::size_t slot = theActivation->indexSlot - 1;
+   VORTE_ASSERT(data->PlacementIndex[slot] == theActivation);
+   theActivation->indexSlot = 0;
+   struct activation *neighbour = (theActivation == theGroup->first) ? theActivation->next : theActivation->prev;
+   if (neighbour->indexSlot == 0) SetLandmark(data, slot, neighbour);
+   else
+     {
+      data->PlacementIndex[slot] = nullptr;
+      data->PlacementIndexHoles++;
+     }
+   SqueezePlacementIndex(data);
+  }
+
 static struct activation *FindPlacement(void *theEnv, const struct placement &thePlacement,
                                         struct salienceGroup *theGroup)
   {
@@ -358,6 +536,9 @@ static struct activation *FindPlacement(void *theEnv, const struct placement &th
    if ((strategy == BREADTH_STRATEGY) && (theGroup->last != nullptr) &&
        (theGroup->last->timetag <= newActivation->timetag))
      { return theGroup->last; }
+
+   if (data->PlacementIndexGroup == theGroup)
+     { return IndexedPlacement(data, strategy, thePlacement, theGroup, lastAct); }
 
    bool tagOrder = (strategy == LEX_STRATEGY) || (strategy == MEA_STRATEGY);
    bool searchable = (data->LastPlacement != nullptr) && (data->LastPlacementGroup == theGroup) &&
@@ -388,6 +569,7 @@ void PlaceActivation(void *theEnv, struct activation **whichAgenda, struct activ
    thePlacement.newActivation = newActivation;
    thePlacement.gathered = false;
    thePlacement.newCount = 0;
+   thePlacement.comparisons = 0;
 
    struct activation *previousLast = (theGroup->prev == nullptr) ? nullptr : theGroup->prev->last;
    intBool wasEmpty = (theGroup->first == nullptr);
@@ -413,6 +595,7 @@ void PlaceActivation(void *theEnv, struct activation **whichAgenda, struct activ
    data->LastPlacement = newActivation;
    data->LastPlacementGroup = theGroup;
    KeepGatheredTags(data, thePlacement);
+   NotePlacementWalk(theEnv, theGroup, thePlacement.comparisons);
   }
 
 intBool ActivationComesBefore(void *theEnv, struct activation *theActivation, struct activation *other)
@@ -423,6 +606,7 @@ intBool ActivationComesBefore(void *theEnv, struct activation *theActivation, st
    thePlacement.newActivation = other;
    thePlacement.gathered = false;
    thePlacement.newCount = 0;
+   thePlacement.comparisons = 0;
    return ComesBefore(AgendaData(theEnv)->Strategy, theActivation, thePlacement);
   }
 

@@ -31,6 +31,19 @@ inline bool PlacementCanWait(struct agendaData *data)
    return ! (tagOrder && data->ChangedBases);
   }
 
+/* The placement index of one large salience group (agendaData): a slot
+   every PLACEMENT_INDEX_SPACING activations, built after long walks have
+   cost PLACEMENT_INDEX_BUDGET comparisons or the group's size. It must be
+   told of every placed activation taken out of its group before the group
+   changes, and forgotten whenever a group may leave its order or is
+   freed otherwise. */
+#define PLACEMENT_INDEX_SPACING 16
+#define PLACEMENT_INDEX_BUDGET 4096
+void UnindexActivation(void *theEnv, struct activation *theActivation);
+void ForgetPlacementIndex(void *theEnv);
+/* The index's array, at tear-down. */
+void FreePlacementIndex(void *theEnv);
+
 /* Inserts the activation into the agenda whose head is *whichAgenda, inside
    its salience group, and updates the group's ends. */
 void PlaceActivation(void *theEnv, struct activation **whichAgenda, struct activation *newActivation,

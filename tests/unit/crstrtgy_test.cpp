@@ -439,3 +439,43 @@ TEST_F(NetworkTest, PlacementsWalkAfterATimeTagChangedUnderABasis)
    BasisTimeTagsChanging(theEnv);
    EXPECT_FALSE(AgendaData(theEnv)->ChangedBases);
   }
+
+/* Agendas large enough that placements walk far, so that the group they
+   go to is indexed: with entities asserted and retracted and the first
+   activation fired at random, every activation stays before its successor
+   in the strategy's order, and a reordering by the strategies' own walks
+   gives the same agenda. */
+TEST_F(AgendaChangesTest, IndexedPlacementsKeepTheStrategysOrder)
+  {
+   std::mt19937 random(17);
+
+   for (int strategy : allStrategies)
+     {
+      EnvSetStrategy(theEnv, strategy);
+      MakeRules();
+      int indexed = 0;
+      for (int batch = 0; batch < 120; batch++)
+        {
+         RandomChanges(random, batch * 10);
+         PlacePendingActivations(theEnv);
+         if (AgendaData(theEnv)->PlacementIndexGroup != nullptr) indexed++;
+         for (int firing = (int) (random() % 3); firing > 0; firing--)
+           {
+            struct activation *first = GetDefruleModuleItem(theEnv, nullptr)->agenda;
+            if (first == nullptr) break;
+            DetachActivation(theEnv, first);
+            RemoveActivation(theEnv, first, FALSE, TRUE);
+           }
+         for (struct activation *act = GetDefruleModuleItem(theEnv, nullptr)->agenda;
+              (act != nullptr) && (act->next != nullptr); act = act->next)
+           { ASSERT_TRUE(ActivationComesBefore(theEnv, act, act->next)) << GetStrategyName(strategy) << " batch " << batch; }
+        }
+      std::string placed = Agenda();
+      AgendaData(theEnv)->UnorderedGroups = TRUE;
+      EnvReorderAgenda(theEnv, nullptr);
+      EXPECT_EQ(Agenda(), placed) << GetStrategyName(strategy);
+      if ((strategy == COMPLEXITY_STRATEGY) || (strategy == SIMPLICITY_STRATEGY) || (strategy == RANDOM_STRATEGY))
+        { EXPECT_GT(indexed, 0) << GetStrategyName(strategy); }
+      RemoveRules();
+     }
+  }
