@@ -38,24 +38,39 @@ static struct dependency **DependencyList(struct partialMatch *theBinds)
    return (struct dependency **) &DependentsSlot(theBinds);
   }
 
-/* The match of the logical join whose binds are the very alpha matches that
-   begin the basis of the firing rule. */
-static struct partialMatch *FindLogicalBind(struct joinNode *theJoin, struct partialMatch *theBinds)
+static bool BeginsWithBindsOf(struct partialMatch *theBinds, struct partialMatch *prefix)
+  {
+   for (unsigned i = 0; i < prefix->bcount; i++)
+     { if (prefix->binds[i].theValue != theBinds->binds[i].theValue) return false; }
+   return true;
+  }
+
+static struct partialMatch *ScanForLogicalBind(struct joinNode *theJoin, struct partialMatch *theBinds)
   {
    for (struct partialMatch *compPtr = theJoin->beta; compPtr != nullptr; compPtr = compPtr->nextInMemory)
-     {
-      bool found = true;
-      for (unsigned i = 0; i < compPtr->bcount; i++)
-        {
-         if (compPtr->binds[i].theValue != theBinds->binds[i].theValue)
-           {
-            found = false;
-            break;
-           }
-        }
-      if (found) return compPtr;
-     }
+     { if (BeginsWithBindsOf(theBinds, compPtr)) return compPtr; }
    return nullptr;
+  }
+
+/* The match of the logical join whose binds are the very alpha matches that
+   begin the basis of the firing rule. A join's memory holds one match for
+   each combination of alpha matches, and the logical conditions come
+   first, so that match is the basis's ancestor made by the logical join,
+   found by the left parents without a scan of the join's memory. A basis
+   removed while its rule fires has lost its links to its parents, and the
+   ancestors of one that has not are in their memories; a basis without
+   parents is looked for in the memory. */
+static struct partialMatch *FindLogicalBind(struct joinNode *theJoin, struct partialMatch *theBinds)
+  {
+   bool linked = (theBinds->leftParent != nullptr) || (theBinds->rightParent != nullptr);
+   for (struct partialMatch *ancestor = theBinds; linked && (ancestor != nullptr); ancestor = ancestor->leftParent)
+     {
+      if (ancestor->owner != theJoin) continue;
+      if (! BeginsWithBindsOf(theBinds, ancestor)) break;
+      VORTE_ASSERT(ancestor == ScanForLogicalBind(theJoin, theBinds));
+      return ancestor;
+     }
+   return ScanForLogicalBind(theJoin, theBinds);
   }
 
 intBool AddLogicalDependencies(void *theEnv, struct patternEntity *theEntity, int existingEntity)
