@@ -1,0 +1,49 @@
+# Running programs of one shape, each at two sizes ten times apart, to show
+# how the cost grows: N facts each activating one rule, retracted by index
+# newest first; N pairs of facts under a forall, every second fact
+# retracted by index; N facts each activating two rules of different
+# complexity, the first activation fired after every third fact, under
+# simplicity, complexity and random; N facts each
+# activating a rule with a logical condition, half of them fired (each
+# asserting a fact that the basis supports), then clear. The note checks
+# the count of facts that the run printed last.
+. "$BENCH_LIB"
+dir=$(mktemp -d)
+
+# run_case NAME SIZE BODY: runs the rules and commands of BODY, then prints
+# the count of facts left.
+run_case() {
+  local name=$1 size=$2 body=$3
+  printf '%b\n(printout t "count " (length$ (get-fact-list)) crlf)\n(exit)\n' \
+    "$body" > "$dir/$name-$size.bat"
+  measure "$name" "$size" "$dir" "$name-$size.bat" last_count
+  rm -f "$BENCH_OUT"
+}
+
+last_count() { grep -o '^count [0-9]*' "$1" | tail -1 || echo "no count"; }
+
+for n in 10000 100000; do
+  run_case retract-newest-first "$n" "(defrule r (p ?x) =>)
+(loop-for-count (?i 1 $n) (assert (p ?i)))
+(loop-for-count (?i 1 $n) (retract (- $n ?i)))"
+done
+for n in 10000 100000; do
+  run_case forall-retract-by-index "$n" "(defrule r (forall (a ?x) (b ?x)) =>)
+(loop-for-count (?i 1 $n) (assert (a ?i)) (assert (b ?i)))
+(loop-for-count (?i 1 $n) (retract (- (* 2 ?i) 1)))"
+done
+for strategy in simplicity complexity random; do
+  for n in 10000 100000; do
+    run_case "placement-$strategy" "$n" "(set-strategy $strategy)
+(defrule r1 (p ?x) =>)
+(defrule r2 (p ?x&:(> ?x 0)) =>)
+(loop-for-count (?i 1 $n) (assert (p ?i)) (if (= 0 (mod ?i 3)) then (run 1)))"
+  done
+done
+for n in 100000 1000000; do
+  run_case logical-support-then-clear "$n" "(defrule r (logical (p ?x)) => (assert (z ?x)))
+(loop-for-count (?i 1 $n) (assert (p ?i)))
+(run $((n / 2)))
+(clear)"
+done
+rm -rf "$dir"
