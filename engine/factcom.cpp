@@ -242,13 +242,20 @@ void EnvFacts(void *theEnv, const char *logicalName, void *vTheModule,
       nextFact = GetNextFactInScope;
      }
 
-   /* The fact list is in assertion order, so indexes ascend and the walk
-      may stop at the first index beyond end. */
+   /* The fact list is in assertion order, so indexes ascend: the walk
+      starts at the first fact from start on, found by its index, and may
+      stop at the first index beyond end. */
+   struct fact *factPtr = (struct fact *) (*nextFact)(theEnv, nullptr);
+   if ((factPtr != nullptr) && (factPtr->factIndex < start))
+     {
+      struct fact *from = FirstFactFromIndex(theEnv, start);
+      VORTE_ASSERT((from == nullptr) || (from->previousFact != nullptr));
+      factPtr = (from == nullptr) ? nullptr : (struct fact *) (*nextFact)(theEnv, from->previousFact);
+     }
+
    long count = 0;
    long lastIndex = -1;
-   for (struct fact *factPtr = (struct fact *) (*nextFact)(theEnv, nullptr);
-        factPtr != nullptr;
-        factPtr = (struct fact *) (*nextFact)(theEnv, factPtr))
+   for (; factPtr != nullptr; factPtr = (struct fact *) (*nextFact)(theEnv, factPtr))
      {
       VORTE_ASSERT(factPtr->factIndex > lastIndex);
       lastIndex = factPtr->factIndex;

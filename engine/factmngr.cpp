@@ -750,14 +750,21 @@ void *GetNextFactInScope(void *theEnv, void *vTheFact)
    return theFact;
   }
 
-struct fact *FindIndexedFact(void *theEnv, long factIndexSought)
+struct fact *FirstFactFromIndex(void *theEnv, long factIndex)
   {
    const struct factData *data = FactData(theEnv);
-   std::size_t position = IndexedFactPosition(data, factIndexSought);
-   if (position == data->IndexedFactsCount) return nullptr;
-   std::uintptr_t entry = data->IndexedFacts[position];
-   if (IsVacatedEntry(entry) || (EntryFactIndex(entry) != factIndexSought)) return nullptr;
-   return (struct fact *) entry;
+   for (std::size_t position = IndexedFactPosition(data, factIndex); position < data->IndexedFactsCount; position++)
+     {
+      std::uintptr_t entry = data->IndexedFacts[position];
+      if (! IsVacatedEntry(entry)) return (struct fact *) entry;
+     }
+   return nullptr;
+  }
+
+struct fact *FindIndexedFact(void *theEnv, long factIndexSought)
+  {
+   struct fact *theFact = FirstFactFromIndex(theEnv, factIndexSought);
+   return ((theFact != nullptr) && (theFact->factIndex == factIndexSought)) ? theFact : nullptr;
   }
 
 long EnvFactIndex(void *, void *factPtr)

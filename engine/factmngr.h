@@ -121,6 +121,8 @@ void RemoveAllFacts(void *theEnv);
 void *EnvGetNextFact(void *theEnv, void *factPtr);
 void *GetNextFactInScope(void *theEnv, void *vTheFact);
 struct fact *FindIndexedFact(void *theEnv, long factIndexSought);
+/* The oldest asserted fact whose index is not below factIndex, if any. */
+struct fact *FirstFactFromIndex(void *theEnv, long factIndex);
 long EnvFactIndex(void *theEnv, void *factPtr);
 long GetNumberOfFacts(void *theEnv);
 int EnvGetFactListChanged(void *theEnv);

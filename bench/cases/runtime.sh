@@ -5,7 +5,8 @@
 # complexity, the first activation fired after every third fact, under
 # simplicity, complexity and random; N facts each
 # activating a rule with a logical condition, half of them fired (each
-# asserting a fact that the basis supports), then clear. The note checks
+# asserting a fact that the basis supports), then clear; 1,000 listings of
+# the two facts before the last among N by `facts`. The note checks
 # the count of facts that the run printed last.
 . "$BENCH_LIB"
 dir=$(mktemp -d)
@@ -45,5 +46,9 @@ for n in 100000 1000000; do
 (loop-for-count (?i 1 $n) (assert (p ?i)))
 (run $((n / 2)))
 (clear)"
+done
+for n in 10000 100000; do
+  run_case facts-range "$n" "(loop-for-count (?i 1 $n) (assert (p ?i)))
+(loop-for-count 1000 (facts (- $n 3) (- $n 2)))"
 done
 rm -rf "$dir"

@@ -393,10 +393,10 @@ TEST_F(FactManagerTest, IdenticalFactsAreFoundNewestFirst)
    EXPECT_TRUE(FactIndexAgrees(theEnv));
   }
 
-/* The fact found by each index is the one the fact list holds, through
-   retractions newest first, oldest first and at random (which leave the
-   lookup's vacated entries at the end, at the front and inside), and after
-   a reset has started the indexes again. */
+/* The fact found by each index, and the first from each index on, are the
+   ones the fact list holds, through retractions newest first, oldest first
+   and at random (which leave the lookup's vacated entries at the end, at
+   the front and inside), and after a reset has started the indexes again. */
 TEST_F(FactManagerTest, FactsAreFoundByIndexThroughRetractions)
   {
    auto agrees = [this]()
@@ -408,6 +408,7 @@ TEST_F(FactManagerTest, FactsAreFoundByIndexThroughRetractions)
          while ((listed != nullptr) && (listed->factIndex < i)) listed = listed->nextFact;
          struct fact *expected = ((listed != nullptr) && (listed->factIndex == i)) ? listed : nullptr;
          if (FindIndexedFact(theEnv, i) != expected) return false;
+         if (FirstFactFromIndex(theEnv, i) != listed) return false;
         }
       return true;
      };
