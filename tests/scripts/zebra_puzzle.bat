@@ -1,5 +1,0 @@
-(load "zebra.vtx")
-(reset)
-(agenda)
-(run)
-(exit)
