@@ -629,6 +629,7 @@ void PushProcParameters(void *theEnv, struct expr *parameterList, int numberOfPa
    saved->UnboundErrFunc = ppd->UnboundErrFunc;
    saved->ParamExpressions = nullptr;
    saved->WildcardValue = nullptr;
+   saved->WildcardStartIndex = ppd->WildcardStartIndex;
    saved->nxt = ppd->ParamStack;
    ppd->ParamStack = saved;
 
@@ -670,6 +671,7 @@ void PopProcParameters(void *theEnv)
 
    if (ppd->WildcardValue != nullptr) ReturnWildcardValue(theEnv);
    ppd->WildcardValue = saved->WildcardValue;
+   ppd->WildcardStartIndex = saved->WildcardStartIndex;
    ppd->UnboundErrFunc = saved->UnboundErrFunc;
    rtn_struct(theEnv, ProcParamStack, saved);
    LeaveProcedureCall(theEnv);

@@ -73,7 +73,13 @@ struct ProcParamStack
    DATA_OBJECT *ParamArray;
    struct expr *ParamExpressions;
    int ParamArraySize;
+   /* The caller's wildcard multifield and the parameter position it was
+      built from travel together: handlers and methods that share one frame
+      (call-next-handler, call-next-method) start their wildcards at
+      different positions, so a wildcard given back without its position
+      would be taken for another procedure's. */
    DATA_OBJECT *WildcardValue;
+   int WildcardStartIndex;
    void (*UnboundErrFunc)(void *);
    struct ProcParamStack *nxt;
   };
