@@ -270,8 +270,8 @@ namespace
       return EvaluateAndStoreInDataObject(theEnv, (int) sd->multiple, valueExpressions, value, TRUE);
      }
 
-   /* The slot of self named by argument 1 of dynamic-get or dynamic-put,
-      visible to the running handler; none after an error. */
+   /* The slot of self named by argument 1 of dynamic-get or dynamic-put;
+      none after an error. */
    INSTANCE_SLOT *DynamicSlot(void *theEnv, const char *func, struct instance **ins)
      {
       if (! CheckCurrentMessage(theEnv, func, TRUE)) return nullptr;
@@ -287,20 +287,20 @@ namespace
 
       *ins = (struct instance *) GetNthMessageArgument(theEnv, 0)->value;
       INSTANCE_SLOT *sp = FindInstanceSlot(theEnv, *ins, (struct symbolHashNode *) slotName.value);
-      if (sp == nullptr)
-        {
-         SlotExistError(theEnv, ValueToString(slotName.value), func);
-         return nullptr;
-        }
-
-      DEFCLASS *handlerClass = MessageHandlerData(theEnv)->ActiveLink->hnd->cls;
-      if ((! sp->desc->publicVisibility) && (sp->desc->cls != handlerClass))
-        {
-         SlotVisibilityViolationError(theEnv, sp->desc, handlerClass);
-         SetEvaluationError(theEnv, TRUE);
-         return nullptr;
-        }
+      if (sp == nullptr) SlotExistError(theEnv, ValueToString(slotName.value), func);
       return sp;
+     }
+
+   /* A slot that is not public is reached only by the handlers of the class
+      that defines it. dynamic-put asks this after its access check, so a
+      slot that may not be written is reported as such first. */
+   intBool VisibleToRunningHandler(void *theEnv, INSTANCE_SLOT *sp)
+     {
+      DEFCLASS *handlerClass = MessageHandlerData(theEnv)->ActiveLink->hnd->cls;
+      if (sp->desc->publicVisibility || (sp->desc->cls == handlerClass)) return TRUE;
+      SlotVisibilityViolationError(theEnv, sp->desc, handlerClass);
+      SetEvaluationError(theEnv, TRUE);
+      return FALSE;
      }
 
    intBool WritableNow(SLOT_DESC *sd, struct instance *ins)
@@ -594,7 +594,7 @@ void DynamicHandlerGetSlot(void *theEnv, DATA_OBJECT_PTR_ARG result)
    SetResultFalse(theEnv, result);
    struct instance *ins;
    INSTANCE_SLOT *sp = DynamicSlot(theEnv, "dynamic-get", &ins);
-   if (sp != nullptr) SetSlotResult(result, sp);
+   if ((sp != nullptr) && VisibleToRunningHandler(theEnv, sp)) SetSlotResult(result, sp);
   }
 
 /* Also the body of put, which still names itself dynamic-put. */
@@ -611,6 +611,7 @@ void DynamicHandlerPutSlot(void *theEnv, DATA_OBJECT_PTR_ARG result)
       FailSlotAccess(theEnv, result);
       return;
      }
+   if (! VisibleToRunningHandler(theEnv, sp)) return;
 
    DATA_OBJECT value;
    if ((! EvaluateSlotValue(theEnv, GetFirstArgument()->nextArg, sp->desc, &value)) ||

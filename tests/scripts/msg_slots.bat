@@ -61,6 +61,8 @@
 (send [b] peekx)
 (defmessage-handler B peekpub () (dynamic-get pub))
 (send [b] peekpub)
+(defmessage-handler B putro () (dynamic-put ro 1))
+(send [b] putro)
 (defmessage-handler A selfdel () (send ?self delete) ?self:x)
 (send [a3] selfdel)
 (defclass T (is-a USER) (slot n (type INTEGER)))
