@@ -6,6 +6,7 @@
 #include "crstrtgy.h"
 #include "engine.h"
 #include "factrete.h"
+#include "leftidx.h"
 #include "lgcldpnd.h"
 #include "prntutil.h"
 #include "retract.h"
@@ -147,32 +148,62 @@ void NetworkAssert(void *theEnv, struct partialMatch *alphaMatch, struct joinNod
    else NetworkAssertRight(theEnv, alphaMatch, join);
   }
 
+/* A right entry meets the left matches of its hash value in the order of
+   the memory, through the index when the join has one, else by a walk of
+   the whole memory, after which the join may be indexed. The walk reads
+   the next match after the current one is handled: a positive drive adds
+   matches below the join only. */
 void NetworkAssertRight(void *theEnv, struct partialMatch *rhsBinds, struct joinNode *join)
   {
    if (JoinClosed(theEnv, join)) return;
 
-   struct partialMatch *lhsBinds = join->lastLevel->beta;
-   while (lhsBinds != nullptr)
+   struct leftMemoryIndex *theIndex = UsableLeftIndex(theEnv, join);
+   if (theIndex != nullptr)
+     {
+      ForEachLeftMatchOfHash(theIndex, RightMatchHashValue(rhsBinds), [&](struct partialMatch *lhsBinds) {
+         if (TestOutcome(theEnv, join, lhsBinds, rhsBinds)) PPDrive(theEnv, lhsBinds, rhsBinds, join);
+      });
+      return;
+     }
+
+   unsigned long walked = 0;
+   for (struct partialMatch *lhsBinds = join->lastLevel->beta; lhsBinds != nullptr; lhsBinds = lhsBinds->nextInMemory)
      {
       __builtin_prefetch(lhsBinds->nextInMemory);
+      walked++;
       if ((! HashesDiffer(join, lhsBinds, rhsBinds)) && TestOutcome(theEnv, join, lhsBinds, rhsBinds))
         { PPDrive(theEnv, lhsBinds, rhsBinds, join); }
-      lhsBinds = lhsBinds->nextInMemory;
      }
+   ConsiderLeftIndex(theEnv, join, walked);
   }
 
+/* The same for the free not-matches of a not join, each of which the
+   right match may block: blocking one takes it out of the memory, so the
+   next is read first. */
 void NetworkAssertNegatedRight(void *theEnv, struct partialMatch *rhsBinds, struct joinNode *join)
   {
    if (JoinClosed(theEnv, join)) return;
 
+   struct leftMemoryIndex *theIndex = UsableLeftIndex(theEnv, join);
+   if (theIndex != nullptr)
+     {
+      ForEachLeftMatchOfHash(theIndex, RightMatchHashValue(rhsBinds), [&](struct partialMatch *notMatch) {
+         if (TestOutcome(theEnv, join, notMatch, rhsBinds)) PNRDrive(theEnv, join, notMatch, rhsBinds);
+      });
+      return;
+     }
+
+   unsigned long walked = 0;
    struct partialMatch *notMatch = join->beta;
    while (notMatch != nullptr)
      {
       struct partialMatch *nextMatch = notMatch->nextInMemory;
+      walked++;
       if ((! HashesDiffer(join, notMatch, rhsBinds)) && TestOutcome(theEnv, join, notMatch, rhsBinds))
         { PNRDrive(theEnv, join, notMatch, rhsBinds); }
       notMatch = nextMatch;
      }
+   ConsiderLeftIndex(theEnv, join, walked);
   }
 
 void NetworkAssertRightJFTR(void *theEnv, struct partialMatch *rhsBinds, struct joinNode *join)
@@ -190,7 +221,9 @@ void NetworkAssertRightJFTR(void *theEnv, struct partialMatch *rhsBinds, struct 
 
 /* The matches that a left match can join with: at a join from the right
    the matches of its nested group, else the alpha matches of its hash
-   value, which is kept in the match for the right entries. */
+   value, which is kept in the match for the right entries. A left entry
+   into a join hashed on both sides, which alone can be indexed, is
+   counted. */
 [[gnu::always_inline]] static inline struct partialMatch *RightCandidates(void *theEnv,
                                                                           struct partialMatch *lhsBinds,
                                                                           struct joinNode *join)
@@ -203,6 +236,7 @@ void NetworkAssertRightJFTR(void *theEnv, struct partialMatch *rhsBinds, struct 
    if ((! rules->JoinHashing) || (join->leftHash == nullptr))
      { return LookupAlphaMemoryMatches(rules->AlphaMemoryTable, bucketsInUse, theHeader, 0); }
 
+   join->leftEntries++;
    unsigned long hashValue = JoinLeftHashValue(theEnv, join->leftHash, lhsBinds, join);
    lhsBinds->hashValue = hashValue & ((1U << PARTIAL_MATCH_HASH_BITS) - 1);
    lhsBinds->hashExpression = join->leftHash;
@@ -243,6 +277,7 @@ static void NotLikeAssertLeft(void *theEnv, struct partialMatch *lhsBinds, struc
       return;
      }
    UpdatePMLinks(notMatch, lhsBinds, nullptr, join, FALSE);
+   EnterLeftIndexes(theEnv, join, notMatch);
    ActivateIfTerminal(theEnv, notMatch, join);
    DriveToSuccessors(theEnv, notMatch, join);
   }
@@ -281,6 +316,7 @@ void PPDrive(void *theEnv, struct partialMatch *lhsBinds, struct partialMatch *r
    struct partialMatch *linker =
       MergePartialMatches(theEnv, lhsBinds, rhsBinds, join->ruleToActivate != nullptr, join->logicalJoin);
    UpdatePMLinks(linker, lhsBinds, rhsBinds, join, FALSE);
+   EnterLeftIndexes(theEnv, join, linker);
    ActivateIfTerminal(theEnv, linker, join);
    DriveToSuccessors(theEnv, linker, join);
   }
@@ -292,6 +328,7 @@ void FreeNotMatch(void *theEnv, struct joinNode *join, struct partialMatch *notM
    BlockerSlot(notMatch) = nullptr;
    UnlinkBetaPMFromNode(join, notMatch, TRUE);
    LinkBetaPMToNode(join, notMatch, FALSE);
+   EnterLeftIndexes(theEnv, join, notMatch);
    ActivateIfTerminal(theEnv, notMatch, join);
   }
 
@@ -314,6 +351,7 @@ void PNRDrive(void *theEnv, struct joinNode *join, struct partialMatch *notMatch
    if (notMatch->children != nullptr) PosEntryRetractBeta(theEnv, notMatch, notMatch->children, nullptr);
    if (notMatch->dependentsf) RemoveLogicalSupport(theEnv, notMatch);
 
+   LeaveLeftIndexes(theEnv, join, notMatch);
    UnlinkBetaPMFromNode(join, notMatch, FALSE);
    LinkBetaPMToNode(join, notMatch, TRUE);
    SetBlocker(notMatch, blocker);
@@ -338,6 +376,7 @@ void EmptyDrive(void *theEnv, struct joinNode *join, struct partialMatch *rhsBin
    struct partialMatch *linker =
       CopyPartialMatch(theEnv, rhsBinds, join->ruleToActivate != nullptr, join->logicalJoin);
    UpdatePMLinks(linker, nullptr, rhsBinds, join, FALSE);
+   EnterLeftIndexes(theEnv, join, linker);
    ActivateIfTerminal(theEnv, linker, join);
    DriveToSuccessors(theEnv, linker, join);
   }

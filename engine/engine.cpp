@@ -7,6 +7,7 @@
 #include "cstrccom.h"
 #include "factmngr.h"
 #include "inscom.h"
+#include "leftidx.h"
 #include "memalloc.h"
 #include "modulutl.h"
 #include "multifld.h"
@@ -46,6 +47,8 @@ void InitializeEngine(void *theEnv)
   {
    AllocateEnvironmentData(theEnv, ENGINE_DATA, sizeof(struct engineData), DeallocateEngineData);
    EngineData(theEnv)->IncrementalReset = TRUE;
+   EngineData(theEnv)->LeftIndexThreshold = LEFT_INDEX_THRESHOLD;
+   EngineData(theEnv)->LeftIndexPayback = LEFT_INDEX_PAYBACK;
 
    AddWatchItem(theEnv, "statistics", 0, &EngineData(theEnv)->WatchStatistics, 20, nullptr, nullptr);
    AddWatchItem(theEnv, "focus", 0, &EngineData(theEnv)->WatchFocus, 0, nullptr, nullptr);

@@ -88,6 +88,7 @@ struct partialMatch *CreateAlphaMatch(void *theEnv, void *theEntity, struct mult
    afPtr->markers = CopyMultifieldMarkers(theEnv, markers);
    afPtr->next = nullptr;
    afPtr->bucket = (std::uint32_t) bucket;
+   afPtr->hashValue = (std::uint32_t) hashOffset;
    theMatch->binds[0].theMatch = afPtr;
 
    struct alphaMemoryHash *theMemory = FindAlphaMemory(theEnv, theHeader, bucket);
@@ -269,6 +270,7 @@ struct partialMatch *NewPseudoFactPartialMatch(void *theEnv)
    tempAlpha->markers = nullptr;
    tempAlpha->next = nullptr;
    tempAlpha->bucket = 0;
+   tempAlpha->hashValue = 0;
    linker->binds[0].theMatch = tempAlpha;
    return linker;
   }

@@ -36,6 +36,7 @@
 struct defrule;
 struct joinNode;
 struct alphaMemoryHash;
+struct leftMemoryIndex;
 
 /* Buckets of DefruleData.AlphaMemoryTable. */
 #define ALPHA_MEMORY_HASH_SIZE 63559
@@ -75,13 +76,15 @@ struct patternNodeHeader
    unsigned int endSlot : 1;
   };
 
-/* One entity's match of one pattern. */
+/* One entity's match of one pattern, with the full hash value whose
+   bucket holds it (the partial match keeps only the value's low bits). */
 struct alphaMatch
   {
    struct patternEntity *matchingItem;
    struct multifieldMarker *markers;
    struct alphaMatch *next;
    std::uint32_t bucket;
+   std::uint32_t hashValue;
   };
 
 /* A bind of a partial match: the alpha match of a pattern, or in the last
@@ -103,6 +106,8 @@ struct partialMatch
    unsigned int blocked : 1;
    unsigned int bcount : 9;
    unsigned int hashValue : 13;
+   /* Entered in the indexes over its join's beta list (leftidx.h). */
+   unsigned int indexed : 1;
    void *owner;
    struct expr *hashExpression;
    struct partialMatch *nextInMemory;
@@ -159,6 +164,14 @@ struct joinNode
    struct joinNode *rightDriveNode;
    struct joinNode *rightMatchNode;
    struct defrule *ruleToActivate;
+   /* The index of the left memory that the join's right entries walk, and
+      the indexes of other joins over this join's beta list; the matches
+      that entered the join from the left and that its right entries
+      walked, which decide whether it is indexed (leftidx.h). */
+   struct leftMemoryIndex *leftIndex;
+   struct leftMemoryIndex *memoryIndexes;
+   unsigned long leftEntries;
+   unsigned long rightWalks;
   };
 
 /* The bytes of a partial match with these binds and slots. */
@@ -335,7 +348,8 @@ enum partialMatchFlagBits : unsigned int
    PM_ACTIVATION_BIT = 1U << 2,
    PM_DEPENDENTS_BIT = 1U << 3,
    PM_NOT_ORIGIN_BIT = 1U << 4,
-   PM_BLOCKED_BIT = 1U << 5
+   PM_BLOCKED_BIT = 1U << 5,
+   PM_INDEXED_BIT = 1U << 28
   };
 
 inline unsigned int ReadPartialMatchFlagWord(const struct partialMatch *pm)

@@ -3,6 +3,7 @@
 #include "agenda.h"
 #include "drive.h"
 #include "engine.h"
+#include "leftidx.h"
 #include "lgcldpnd.h"
 #include "memalloc.h"
 #include "prntutil.h"
@@ -50,14 +51,15 @@ static inline void RemoveMatchActivation(void *theEnv, struct activation *theAct
   }
 
 /* A removed beta match, whose descendants are gone, loses its activation,
-   its memory and its parents, then its logical support, and is freed. Its
+   its memory and its parents, then its logical support and its entries in
+   the indexes over its memory, and is freed. Its
    own links are cleared only when it waits on the garbage list, as the
    basis of the rule now firing: a block freed at once is read by nobody.
    Only a match that a block cut off can be a not-match waiting in the
    queue of postponed drives: those of a retraction bind none of the
    retracting entity's matches that it removes. Nothing here changes the
-   match's flags, so they are read once; a match that is neither busy nor
-   has dependents goes straight back to its pool. */
+   match's flags, so they are read once; a match that is neither busy, nor
+   has dependents, nor is indexed goes straight back to its pool. */
 [[gnu::always_inline]] static inline void RemoveBetaMatch(void *theEnv, struct joinNode *join,
                                                          struct partialMatch *theMatch, bool cutByBlock)
   {
@@ -74,12 +76,13 @@ static inline void RemoveMatchActivation(void *theEnv, struct activation *theAct
    if (flags & PM_DEPENDENTS_BIT) RemoveLogicalSupport(theEnv, theMatch);
    if (cutByBlock && (flags & PM_NOT_ORIGIN_BIT) && (EngineData(theEnv)->DriveRetractionList != nullptr))
      { DropQueuedDrive(theEnv, theMatch); }
-   if ((flags & (PM_BUSY_BIT | PM_DEPENDENTS_BIT)) == 0)
+   if ((flags & (PM_BUSY_BIT | PM_DEPENDENTS_BIT | PM_INDEXED_BIT)) == 0)
      {
       VORTE_ASSERT(PartialMatchSizeOfFlags(flags) == PartialMatchSize(theMatch));
       rtn_mem(theEnv, PartialMatchSizeOfFlags(flags), theMatch);
       return;
      }
+   if (flags & PM_INDEXED_BIT) LeaveLeftIndexesInFull(theEnv, join, theMatch);
    if (flags & PM_BUSY_BIT) ClearPMLinks(theMatch);
    ReturnPartialMatch(theEnv, theMatch);
   }

@@ -4,6 +4,7 @@
 #include "constrct.h"
 #include "engine.h"
 #include "expressn.h"
+#include "leftidx.h"
 #include "memalloc.h"
 #include "pattern.h"
 #include "ruledef.h"
@@ -61,6 +62,9 @@ void DetachJoins(void *theEnv, struct defrule *theRule, intBool destroy)
          join->joinFromTheRight ? (struct joinNode *) join->rightSideEntryStructure : nullptr;
 
       if ((! destroy) && (! join->joinFromTheRight)) RemoveIntranetworkLink(theEnv, join);
+      /* Its successors, and their indexes over its memory, are gone. */
+      DropLeftIndex(theEnv, join);
+      VORTE_ASSERT(join->memoryIndexes == nullptr);
 
       if (destroy)
         {

@@ -6,8 +6,10 @@
 # simplicity, complexity and random; N facts each
 # activating a rule with a logical condition, half of them fired (each
 # asserting a fact that the basis supports), then clear; 1,000 listings of
-# the two facts before the last among N by `facts`. The note checks
-# the count of facts that the run printed last.
+# the two facts before the last among N by `facts`; N facts of one
+# pattern and then N facts of the next, joined on their one field (and the
+# same under a not CE), so that every right entry meets a left memory of N
+# matches. The note checks the count of facts that the run printed last.
 . "$BENCH_LIB"
 dir=$(mktemp -d)
 
@@ -50,5 +52,15 @@ done
 for n in 10000 100000; do
   run_case facts-range "$n" "(loop-for-count (?i 1 $n) (assert (p ?i)))
 (loop-for-count 1000 (facts (- $n 3) (- $n 2)))"
+done
+for n in 2000 20000; do
+  run_case right-entries-join "$n" "(defrule r (p ?x) (q ?x) =>)
+(loop-for-count (?i 1 $n) (assert (p ?i)))
+(loop-for-count (?i 1 $n) (assert (q ?i)))"
+done
+for n in 2000 20000; do
+  run_case right-entries-not "$n" "(defrule r (p ?x) (not (q ?x)) =>)
+(loop-for-count (?i 1 $n) (assert (p ?i)))
+(loop-for-count (?i 1 $n) (assert (q ?i)))"
 done
 rm -rf "$dir"

@@ -266,6 +266,10 @@ TEST_F(EnvironmentTest, FreshMatchesReadBackTheirKindThroughTheirFields)
       EXPECT_EQ(pm->blocked, 0u);
       EXPECT_EQ(pm->bcount, c.bcount);
       EXPECT_EQ(pm->hashValue, 0u);
+      EXPECT_EQ(pm->indexed, 0u);
+      pm->indexed = 1;
+      EXPECT_EQ(ReadPartialMatchFlagWord(pm) & PM_INDEXED_BIT, PM_INDEXED_BIT);
+      pm->indexed = 0;
       EXPECT_EQ(PartialMatchSize(pm), size);
       EXPECT_EQ(MatchActivation(pm), nullptr);
       EXPECT_EQ(MatchDependents(pm), nullptr);

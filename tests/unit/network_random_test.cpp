@@ -2,9 +2,10 @@
  * Random rule sets over three small templates, driven by random asserts,
  * retracts, modifies and single firings. After every step the agenda must
  * hold exactly the matches that a plain nested-loop matcher finds over the
- * current facts, less those that fired and have matched ever since; and two
- * environments, one with join hashing and one without, must agree on every
- * agenda and every firing.
+ * current facts, less those that fired and have matched ever since; and
+ * three environments, one with join hashing, one with join hashing and
+ * every left memory indexed at the first right entry that walks it, and one
+ * without hashing, must agree on every agenda and every firing.
  */
 
 #include <algorithm>
@@ -263,11 +264,18 @@ namespace
    class Engine
      {
       public:
-         explicit Engine(bool hashing)
+         /* An index threshold given indexes every memory from that length
+            on, whatever the walks and left entries. */
+         explicit Engine(bool hashing, unsigned long leftIndexThreshold = 0)
            {
             env = CreateEnvironment();
             capture = new CaptureRouter(env);
             EnvSetJoinHashing(env, hashing);
+            if (leftIndexThreshold != 0)
+              {
+               EngineData(env)->LeftIndexThreshold = leftIndexThreshold;
+               EngineData(env)->LeftIndexPayback = 0;
+              }
             Command("(deftemplate a (slot x) (slot y))");
             Command("(deftemplate b (slot x) (slot y))");
             Command("(deftemplate c (slot x))");
@@ -339,6 +347,22 @@ namespace
          CaptureRouter *capture;
      };
 
+   /* A fact of a random template with random slot values, and the
+      retraction of a random fact. */
+   template <typename Pick>
+   std::string RandomAssertion(Pick pick)
+     {
+      int relation = pick(0, 2);
+      std::string step = std::string("(assert (") + RELATIONS[relation];
+      for (int i = 0; i < SLOT_COUNT[relation]; i++)
+        { step += std::string(" (") + SLOT_NAMES[i] + " " + std::to_string(pick(1, DOMAIN)) + ")"; }
+      return step + "))";
+     }
+
+   template <typename Pick>
+   std::string RandomRetraction(Pick pick, const std::vector<factView> &facts)
+     { return "(retract " + std::to_string(facts[(size_t) pick(0, (int) facts.size() - 1)].index) + ")"; }
+
    std::string Describe(const std::set<match> &matches)
      {
       std::string text;
@@ -361,7 +385,7 @@ TEST(NetworkRandomTest, AgendaHoldsWhatANestedLoopMatcherFinds)
 
    for (int program = 0; program < 40; program++)
      {
-      Engine hashed(true), unhashed(false);
+      Engine hashed(true), indexed(true, 1), unhashed(false);
       std::vector<rule> rules;
       std::string ruleTexts;
       int ruleCount = pick(1, 3);
@@ -371,6 +395,7 @@ TEST(NetworkRandomTest, AgendaHoldsWhatANestedLoopMatcherFinds)
          std::string text = RuleText(rules.back());
          ruleTexts += text + "\n";
          ASSERT_EQ(hashed.Command(text), "") << text;
+         ASSERT_EQ(indexed.Command(text), "") << text;
          ASSERT_EQ(unhashed.Command(text), "") << text;
         }
 
@@ -384,16 +409,8 @@ TEST(NetworkRandomTest, AgendaHoldsWhatANestedLoopMatcherFinds)
          std::vector<factView> middle;
          bool hasMiddle = false;
 
-         if ((choice < 5) || facts.empty())
-           {
-            int relation = pick(0, 2);
-            step = std::string("(assert (") + RELATIONS[relation];
-            for (int i = 0; i < SLOT_COUNT[relation]; i++)
-              { step += std::string(" (") + SLOT_NAMES[i] + " " + std::to_string(pick(1, DOMAIN)) + ")"; }
-            step += "))";
-           }
-         else if (choice < 7)
-           { step = "(retract " + std::to_string(facts[(size_t) pick(0, (int) facts.size() - 1)].index) + ")"; }
+         if ((choice < 5) || facts.empty()) step = RandomAssertion(pick);
+         else if (choice < 7) step = RandomRetraction(pick, facts);
          else if (choice < 9)
            {
             size_t position = (size_t) pick(0, (int) facts.size() - 1);
@@ -407,7 +424,9 @@ TEST(NetworkRandomTest, AgendaHoldsWhatANestedLoopMatcherFinds)
          history += step + "\n";
          std::set<match> before = hashed.AgendaMatches();
          std::string hashedOutput = hashed.Command(step);
+         std::string indexedOutput = indexed.Command(step);
          std::string unhashedOutput = unhashed.Command(step);
+         ASSERT_EQ(hashedOutput, indexedOutput) << ruleTexts << history;
          ASSERT_EQ(hashedOutput, unhashedOutput) << ruleTexts << history;
 
          if (step == "(run 1)")
@@ -440,8 +459,63 @@ TEST(NetworkRandomTest, AgendaHoldsWhatANestedLoopMatcherFinds)
                              std::inserter(onAgenda, onAgenda.begin()));
 
          ASSERT_EQ(Describe(hashed.AgendaMatches()), Describe(onAgenda)) << ruleTexts << history;
-         ASSERT_EQ(hashed.Command("(agenda)"), unhashed.Command("(agenda)")) << ruleTexts << history;
+         std::string agenda = hashed.Command("(agenda)");
+         ASSERT_EQ(agenda, indexed.Command("(agenda)")) << ruleTexts << history;
+         ASSERT_EQ(agenda, unhashed.Command("(agenda)")) << ruleTexts << history;
         }
      }
    EXPECT_GT(steps, 500);
+  }
+
+/* Memories indexed by hash value give the matches of a right entry in the
+   order of a walk of the whole memory: with duplicate facts allowed, the
+   memories grow long with many matches of one hash value, and an
+   environment that indexes them from a length of three prints every
+   activation, firing and agenda as one that never indexes. */
+TEST(NetworkRandomTest, IndexedLeftMemoriesKeepTheOrderOfTheirWalk)
+  {
+   std::mt19937 random(20261227);
+   auto pick = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
+   RuleMaker maker(random);
+   int activations = 0;
+
+   for (int program = 0; program < 30; program++)
+     {
+      Engine walking(true, ~0UL), indexed(true, 3);
+      std::string history;
+      for (Engine *engine : { &walking, &indexed })
+        {
+         engine->Command("(set-fact-duplication TRUE)");
+         engine->Command("(watch activations)");
+        }
+      int ruleCount = pick(2, 4);
+      for (int r = 0; r < ruleCount; r++)
+        {
+         std::string text = RuleText(maker.Make("r" + std::to_string(r)));
+         history += text + "\n";
+         ASSERT_EQ(walking.Command(text), indexed.Command(text)) << history;
+        }
+
+      for (int operation = 0; operation < 120; operation++)
+        {
+         std::vector<factView> facts = walking.Facts();
+         int choice = pick(0, 9);
+         std::string step;
+         if ((choice < 6) || facts.empty()) step = RandomAssertion(pick);
+         else if (choice < 8) step = RandomRetraction(pick, facts);
+         else if (choice < 9)
+           {
+            long index = facts[(size_t) pick(0, (int) facts.size() - 1)].index;
+            step = "(modify " + std::to_string(index) + " (x " + std::to_string(pick(1, DOMAIN)) + "))";
+           }
+         else step = "(run 2)";
+
+         history += step + "\n";
+         std::string output = walking.Command(step);
+         for (size_t p = 0; (p = output.find("==> Activation", p)) != std::string::npos; p++) activations++;
+         ASSERT_EQ(output, indexed.Command(step)) << history;
+         ASSERT_EQ(walking.Command("(agenda)"), indexed.Command("(agenda)")) << history;
+        }
+     }
+   EXPECT_GT(activations, 5000);
   }

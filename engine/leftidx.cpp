@@ -1,0 +1,269 @@
+#include "leftidx.h"
+
+#include <cstddef>
+
+#include "expressn.h"
+#include "factrete.h"
+#include "memalloc.h"
+#include "ruledef.h"
+
+/* Tables start at this many bits of buckets. */
+#define LEFT_INDEX_FIRST_BITS 6
+
+/********************/
+/* Which joins      */
+/********************/
+
+static bool SlotComparison(const struct expr *theTest)
+  { return (theTest->type == FACT_JN_CMP1) || (theTest->type == FACT_JN_CMP2); }
+
+/* The test is made of the fact network's comparisons of slots and fields
+   alone, or there is none. */
+static bool TestOfSlotComparisons(void *theEnv, struct expr *theTest)
+  {
+   if ((theTest == nullptr) || SlotComparison(theTest)) return true;
+   if ((theTest->type != FUNCTION_CALL) || (theTest->value != ExpressionData(theEnv)->AndDefinition)) return false;
+   for (struct expr *theArgument = theTest->argList; theArgument != nullptr; theArgument = theArgument->nextArg)
+     { if (! SlotComparison(theArgument)) return false; }
+   return true;
+  }
+
+/* A positive or not join entered from the right by alpha matches, hashed
+   on both sides, whose test only compares slots. */
+static bool JoinCanBeIndexed(void *theEnv, struct joinNode *join)
+  {
+   return DefruleData(theEnv)->JoinHashing && (join->leftHash != nullptr) && (! join->firstJoin) &&
+          (! join->joinFromTheRight) && TestOfSlotComparisons(theEnv, join->networkTest);
+  }
+
+static struct joinNode *MemoryOwnerOf(struct joinNode *join)
+  { return join->patternIsNegated ? join : join->lastLevel; }
+
+/* The hash value of a match for the index: its left hash value for the
+   join, as the join's left entry computes it. */
+static std::uint32_t IndexHashValue(void *theEnv, struct leftMemoryIndex *theIndex, struct partialMatch *thePM)
+  { return (std::uint32_t) JoinLeftHashValue(theEnv, theIndex->user->leftHash, thePM, theIndex->user); }
+
+/********************/
+/* The match map    */
+/********************/
+
+static std::size_t SlotHome(const struct leftMemoryIndex *theIndex, const struct partialMatch *thePM)
+  {
+   std::uint64_t address = (std::uint64_t) (std::uintptr_t) thePM;
+   return (std::size_t) (((address >> 3) * 0x9E3779B97F4A7C15ull) >> (64 - theIndex->slotBits));
+  }
+
+static std::size_t SlotMask(const struct leftMemoryIndex *theIndex)
+  { return (std::size_t { 1 } << theIndex->slotBits) - 1; }
+
+static void PutSlot(struct leftMemoryIndex *theIndex, struct partialMatch *thePM, struct leftIndexEntry *entry)
+  {
+   std::size_t mask = SlotMask(theIndex);
+   std::size_t i = SlotHome(theIndex, thePM);
+   while (theIndex->slots[i].match != nullptr)
+     {
+      VORTE_ASSERT(theIndex->slots[i].match != thePM);
+      i = (i + 1) & mask;
+     }
+   theIndex->slots[i].match = thePM;
+   theIndex->slots[i].entry = entry;
+  }
+
+static std::size_t SlotOf(const struct leftMemoryIndex *theIndex, const struct partialMatch *thePM)
+  {
+   std::size_t mask = SlotMask(theIndex);
+   std::size_t i = SlotHome(theIndex, thePM);
+   while (theIndex->slots[i].match != thePM)
+     {
+      VORTE_ASSERT(theIndex->slots[i].match != nullptr);
+      i = (i + 1) & mask;
+     }
+   return i;
+  }
+
+/* Empties slot i and moves back into it every later slot of its run that
+   may live there, so that no probe meets a hole before its match. */
+static void EraseSlot(struct leftMemoryIndex *theIndex, std::size_t i)
+  {
+   std::size_t mask = SlotMask(theIndex);
+   for (std::size_t j = (i + 1) & mask; theIndex->slots[j].match != nullptr; j = (j + 1) & mask)
+     {
+      std::size_t home = SlotHome(theIndex, theIndex->slots[j].match);
+      /* The match at j may move to i when its home does not lie in the
+         cyclic interval (i, j]. */
+      bool homeBetween = (i <= j) ? ((home > i) && (home <= j)) : ((home > i) || (home <= j));
+      if (homeBetween) continue;
+      theIndex->slots[i] = theIndex->slots[j];
+      i = j;
+     }
+   theIndex->slots[i].match = nullptr;
+  }
+
+static struct leftIndexSlot *NewSlots(void *theEnv, unsigned bits)
+  { return (struct leftIndexSlot *) gm1(theEnv, (std::size_t { 1 } << bits) * sizeof(struct leftIndexSlot)); }
+
+static void FreeSlots(void *theEnv, struct leftIndexSlot *slots, unsigned bits)
+  { rm(theEnv, slots, (std::size_t { 1 } << bits) * sizeof(struct leftIndexSlot)); }
+
+static void GrowSlots(void *theEnv, struct leftMemoryIndex *theIndex)
+  {
+   struct leftIndexSlot *oldSlots = theIndex->slots;
+   unsigned oldBits = theIndex->slotBits;
+   theIndex->slots = NewSlots(theEnv, oldBits + 1);
+   theIndex->slotBits = oldBits + 1;
+   for (std::size_t i = 0; i < (std::size_t { 1 } << oldBits); i++)
+     { if (oldSlots[i].match != nullptr) PutSlot(theIndex, oldSlots[i].match, oldSlots[i].entry); }
+   FreeSlots(theEnv, oldSlots, oldBits);
+  }
+
+/********************/
+/* The chains       */
+/********************/
+
+static struct leftIndexEntry **NewBuckets(void *theEnv, unsigned bits)
+  { return (struct leftIndexEntry **) gm1(theEnv, (std::size_t { 1 } << bits) * sizeof(struct leftIndexEntry *)); }
+
+static void FreeBuckets(void *theEnv, struct leftIndexEntry **buckets, unsigned bits)
+  { rm(theEnv, buckets, (std::size_t { 1 } << bits) * sizeof(struct leftIndexEntry *)); }
+
+/* Doubling the buckets splits bucket b into 2b and 2b + 1 (a bucket is the
+   high bits of the mixed hash value): each chain is split in its order, so
+   the entries of one hash value keep the order of the memory. */
+static void GrowBuckets(void *theEnv, struct leftMemoryIndex *theIndex)
+  {
+   struct leftIndexEntry **oldBuckets = theIndex->buckets;
+   unsigned oldBits = theIndex->bucketBits;
+   theIndex->buckets = NewBuckets(theEnv, oldBits + 1);
+   theIndex->bucketBits = oldBits + 1;
+   for (std::size_t b = 0; b < (std::size_t { 1 } << oldBits); b++)
+     {
+      struct leftIndexEntry *tails[2] = { nullptr, nullptr };
+      struct leftIndexEntry *entry = oldBuckets[b];
+      while (entry != nullptr)
+        {
+         struct leftIndexEntry *nextEntry = entry->next;
+         std::size_t target = LeftIndexBucket(theIndex, entry->hashValue);
+         VORTE_ASSERT((target >> 1) == b);
+         struct leftIndexEntry *&tail = tails[target & 1];
+         entry->prev = tail;
+         entry->next = nullptr;
+         if (tail == nullptr) theIndex->buckets[target] = entry;
+         else tail->next = entry;
+         tail = entry;
+         entry = nextEntry;
+        }
+     }
+   FreeBuckets(theEnv, oldBuckets, oldBits);
+  }
+
+/* The match goes at the head of its chain, as it goes at the head of the
+   memory. */
+static void EnterMatch(void *theEnv, struct leftMemoryIndex *theIndex, struct partialMatch *thePM)
+  {
+   if (theIndex->count + 1 > (std::size_t { 1 } << theIndex->bucketBits)) GrowBuckets(theEnv, theIndex);
+   if (2 * (theIndex->count + 1) > (std::size_t { 1 } << theIndex->slotBits)) GrowSlots(theEnv, theIndex);
+
+   struct leftIndexEntry *entry = get_struct(theEnv, leftIndexEntry);
+   entry->match = thePM;
+   entry->hashValue = IndexHashValue(theEnv, theIndex, thePM);
+   struct leftIndexEntry *&head = theIndex->buckets[LeftIndexBucket(theIndex, entry->hashValue)];
+   entry->prev = nullptr;
+   entry->next = head;
+   if (head != nullptr) head->prev = entry;
+   head = entry;
+   PutSlot(theIndex, thePM, entry);
+   theIndex->count++;
+   thePM->indexed = 1;
+  }
+
+static void LeaveMatch(void *theEnv, struct leftMemoryIndex *theIndex, struct partialMatch *thePM)
+  {
+   std::size_t slot = SlotOf(theIndex, thePM);
+   struct leftIndexEntry *entry = theIndex->slots[slot].entry;
+   EraseSlot(theIndex, slot);
+
+   if (entry->prev == nullptr) theIndex->buckets[LeftIndexBucket(theIndex, entry->hashValue)] = entry->next;
+   else entry->prev->next = entry->next;
+   if (entry->next != nullptr) entry->next->prev = entry->prev;
+   rtn_struct(theEnv, leftIndexEntry, entry);
+   theIndex->count--;
+  }
+
+/********************/
+/* Entries          */
+/********************/
+
+void EnterLeftIndexesInFull(void *theEnv, struct joinNode *memoryOwner, struct partialMatch *thePM)
+  {
+   VORTE_ASSERT((thePM->owner == memoryOwner) && (memoryOwner->beta == thePM));
+   for (struct leftMemoryIndex *theIndex = memoryOwner->memoryIndexes; theIndex != nullptr;
+        theIndex = theIndex->nextOverMemory)
+     { EnterMatch(theEnv, theIndex, thePM); }
+  }
+
+void LeaveLeftIndexesInFull(void *theEnv, struct joinNode *memoryOwner, struct partialMatch *thePM)
+  {
+   VORTE_ASSERT(thePM->indexed && (thePM->owner == memoryOwner) && (memoryOwner->memoryIndexes != nullptr));
+   for (struct leftMemoryIndex *theIndex = memoryOwner->memoryIndexes; theIndex != nullptr;
+        theIndex = theIndex->nextOverMemory)
+     { LeaveMatch(theEnv, theIndex, thePM); }
+   thePM->indexed = 0;
+  }
+
+/* The memory is entered from its oldest match to its newest, each at the
+   head of its chain, as they were linked. */
+void BuildLeftIndex(void *theEnv, struct joinNode *join)
+  {
+   if (! JoinCanBeIndexed(theEnv, join)) return;
+
+   struct joinNode *memoryOwner = MemoryOwnerOf(join);
+   struct leftMemoryIndex *theIndex = get_struct(theEnv, leftMemoryIndex);
+   theIndex->user = join;
+   theIndex->memoryOwner = memoryOwner;
+   theIndex->bucketBits = LEFT_INDEX_FIRST_BITS;
+   theIndex->buckets = NewBuckets(theEnv, theIndex->bucketBits);
+   theIndex->slotBits = LEFT_INDEX_FIRST_BITS + 1;
+   theIndex->slots = NewSlots(theEnv, theIndex->slotBits);
+   theIndex->count = 0;
+
+   struct partialMatch *oldest = memoryOwner->beta;
+   while ((oldest != nullptr) && (oldest->nextInMemory != nullptr)) oldest = oldest->nextInMemory;
+   for (struct partialMatch *thePM = oldest; thePM != nullptr; thePM = thePM->prevInMemory)
+     { EnterMatch(theEnv, theIndex, thePM); }
+
+   theIndex->nextOverMemory = memoryOwner->memoryIndexes;
+   memoryOwner->memoryIndexes = theIndex;
+   join->leftIndex = theIndex;
+  }
+
+void DropLeftIndex(void *theEnv, struct joinNode *join)
+  {
+   struct leftMemoryIndex *theIndex = join->leftIndex;
+   if (theIndex == nullptr) return;
+   join->leftIndex = nullptr;
+
+   struct leftMemoryIndex **link = &theIndex->memoryOwner->memoryIndexes;
+   while (*link != theIndex)
+     {
+      VORTE_ASSERT(*link != nullptr);
+      link = &(*link)->nextOverMemory;
+     }
+   *link = theIndex->nextOverMemory;
+   bool lastOverMemory = (theIndex->memoryOwner->memoryIndexes == nullptr);
+
+   for (std::size_t b = 0; b < (std::size_t { 1 } << theIndex->bucketBits); b++)
+     {
+      struct leftIndexEntry *entry = theIndex->buckets[b];
+      while (entry != nullptr)
+        {
+         struct leftIndexEntry *nextEntry = entry->next;
+         if (lastOverMemory) entry->match->indexed = 0;
+         rtn_struct(theEnv, leftIndexEntry, entry);
+         entry = nextEntry;
+        }
+     }
+   FreeBuckets(theEnv, theIndex->buckets, theIndex->bucketBits);
+   FreeSlots(theEnv, theIndex->slots, theIndex->slotBits);
+   rtn_struct(theEnv, leftMemoryIndex, theIndex);
+  }
