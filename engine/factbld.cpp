@@ -1,5 +1,10 @@
 #include "factbld.h"
 
+#include <cstdint>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "chainidx.h"
 #include "engine.h"
 #include "exprnops.h"
 #include "factcmp.h"
@@ -129,38 +134,179 @@ static struct lhsParseNode *RemoveUnneededSlots(void *theEnv, struct lhsParseNod
    return thePattern;
   }
 
+/*****************************************/
+/* The index of pattern nodes.           */
+/*****************************************/
+
+namespace
+  {
+   /* What a node of a level shares with every restriction it can stand
+      for: the level (the node above, or the template for a network's first
+      level), whether it is a single-field node or a multifield node and
+      then how many fields it leaves, its end-of-slot flag, field, slot and
+      tests. The numbers are kept as the comparisons read them. */
+   struct patternNodeKey
+     {
+      const void *level;
+      int kind;
+      int leaveFields;
+      unsigned endSlot;
+      int whichField;
+      int whichSlot;
+      const struct expr *networkTest;
+      const struct expr *rightHash;
+
+      bool operator==(const patternNodeKey &) const = default;
+     };
+
+   struct patternNodeKeyHash
+     {
+      std::size_t operator()(const patternNodeKey &key) const
+        {
+         std::uint64_t h = ChainIndexMix(0, (std::uint64_t) (std::uintptr_t) key.level);
+         h = ChainIndexMix(h, (std::uint64_t) key.kind << 32 | (std::uint32_t) key.leaveFields);
+         h = ChainIndexMix(h, (std::uint64_t) key.endSlot << 40 | (std::uint64_t) (std::uint16_t) key.whichField << 20 |
+                                (std::uint32_t) (key.whichSlot & 0xFFFFF));
+         h = ChainIndexMix(h, (std::uint64_t) (std::uintptr_t) key.networkTest);
+         return (std::size_t) ChainIndexMix(h, (std::uint64_t) (std::uintptr_t) key.rightHash);
+        }
+     };
+
+   enum { NO_NODE_KIND, SINGLE_NODE_KIND, MULTIFIELD_NODE_KIND };
+
+   /* Levels shorter than this are searched by walking them. */
+   constexpr unsigned NODE_INDEX_MINIMUM = 8;
+  }
+
+/* A level whose nodes a search has found many is indexed: each of its nodes
+   by its key, the first of the level for keys that several share. The
+   templates of indexed first levels are kept for their nodes, which do not
+   name them. A node leaves the index when it is freed, and so does the
+   level below it. */
+struct patternNodeIndex
+  {
+   std::unordered_set<const void *> levels;
+   std::unordered_map<patternNodeKey, struct factPatternNode *, patternNodeKeyHash> nodes;
+   std::unordered_map<const struct factPatternNode *, const struct deftemplate *> firstLevelOwners;
+  };
+
+static patternNodeKey KeyOfNode(const void *level, const struct factPatternNode *theNode)
+  {
+   int kind = theNode->header.singlefieldNode ? SINGLE_NODE_KIND
+                                              : (theNode->header.multifieldNode ? MULTIFIELD_NODE_KIND : NO_NODE_KIND);
+   return patternNodeKey { level, kind, (kind == MULTIFIELD_NODE_KIND) ? (int) theNode->leaveFields : 0,
+                           theNode->header.endSlot, (int) theNode->whichField, (int) theNode->whichSlot,
+                           theNode->networkTest, theNode->header.rightHash };
+  }
+
+/* The level that a node's upper node, or the template for a first level,
+   stands for. */
+static const void *LevelOf(void *theEnv, const struct factPatternNode *upperLevel)
+  {
+   if (upperLevel != nullptr) return upperLevel;
+   return FactData(theEnv)->PlacementDeftemplate;
+  }
+
+/* The index, when the level that begins with firstOfLevel is indexed,
+   after indexing it if it has become long; else none. */
+static struct patternNodeIndex *LevelIndex(void *theEnv, const void *level, struct factPatternNode *firstOfLevel,
+                                           bool firstLevel)
+  {
+   struct patternNodeIndex *index = FactData(theEnv)->PatternNodeIndex;
+   if ((index != nullptr) && index->levels.contains(level)) return index;
+
+   unsigned count = 0;
+   for (struct factPatternNode *theNode = firstOfLevel; theNode != nullptr; theNode = theNode->rightNode)
+     { count++; }
+   if (count < NODE_INDEX_MINIMUM) return nullptr;
+
+   if (index == nullptr) index = FactData(theEnv)->PatternNodeIndex = new patternNodeIndex;
+   index->levels.insert(level);
+   for (struct factPatternNode *theNode = firstOfLevel; theNode != nullptr; theNode = theNode->rightNode)
+     {
+      index->nodes.emplace(KeyOfNode(level, theNode), theNode);
+      if (firstLevel) index->firstLevelOwners.emplace(theNode, (const struct deftemplate *) level);
+     }
+   return index;
+  }
+
+/* A new node, the first of its level, enters the index of the level. */
+static void IndexNewNode(void *theEnv, struct factPatternNode *theNode)
+  {
+   struct patternNodeIndex *index = FactData(theEnv)->PatternNodeIndex;
+   const void *level = LevelOf(theEnv, theNode->lastLevel);
+   if ((index == nullptr) || (! index->levels.contains(level))) return;
+   index->nodes.insert_or_assign(KeyOfNode(level, theNode), theNode);
+   if (theNode->lastLevel == nullptr) index->firstLevelOwners.emplace(theNode, (const struct deftemplate *) level);
+  }
+
+/* Takes a node about to be unlinked and freed out of the index, with the
+   level below it and, when it is the last node of its level, that level. */
+static void ForgetPatternNode(void *theEnv, const struct factPatternNode *theNode)
+  {
+   struct patternNodeIndex *index = FactData(theEnv)->PatternNodeIndex;
+   if (index == nullptr) return;
+
+   index->levels.erase(theNode);
+   const void *level = theNode->lastLevel;
+   if (level == nullptr)
+     {
+      auto owner = index->firstLevelOwners.find(theNode);
+      if (owner == index->firstLevelOwners.end()) return;
+      level = owner->second;
+      index->firstLevelOwners.erase(owner);
+     }
+   if (! index->levels.contains(level)) return;
+
+   auto found = index->nodes.find(KeyOfNode(level, theNode));
+   if ((found != index->nodes.end()) && (found->second == theNode)) index->nodes.erase(found);
+   if ((theNode->leftNode == nullptr) && (theNode->rightNode == nullptr)) index->levels.erase(level);
+  }
+
+void DropPatternNodeIndex(void *theEnv)
+  {
+   struct factData *data = FactData(theEnv);
+   delete data->PatternNodeIndex;
+   data->PatternNodeIndex = nullptr;
+  }
+
+static struct factPatternNode *WalkForPatternNode(struct factPatternNode *thePattern, const patternNodeKey &wanted)
+  {
+   for (; thePattern != nullptr; thePattern = thePattern->rightNode)
+     { if (KeyOfNode(wanted.level, thePattern) == wanted) return thePattern; }
+   return nullptr;
+  }
+
 /* The first node of a level that can stand for the restriction: same kind,
    position, slot, end-of-slot flag and identical tests. */
 static struct factPatternNode *FindPatternNode(void *theEnv, struct factPatternNode *thePattern,
-                                               struct lhsParseNode *theNode, unsigned endSlot)
+                                               struct factPatternNode *upperLevel, struct lhsParseNode *theNode,
+                                               unsigned endSlot)
   {
-   /* Node tests are hashed expressions: a test that is not in the table is
+   /* Node tests are shared expressions: a test that is not in the table is
       the test of no node, and the level need not be searched for it. */
-   if (((theNode->networkTest != nullptr) && (HashedExpressionIndex(theEnv, theNode->networkTest) < 0)) ||
-       ((theNode->rightHashValues != nullptr) && (HashedExpressionIndex(theEnv, theNode->rightHashValues) < 0)))
+   struct expr *sharedTest = FindSharedExpression(theEnv, theNode->networkTest);
+   struct expr *sharedHash = FindSharedExpression(theEnv, theNode->rightHashValues);
+   if (((theNode->networkTest != nullptr) && (sharedTest == nullptr)) ||
+       ((theNode->rightHashValues != nullptr) && (sharedHash == nullptr)))
      { return nullptr; }
 
-   for (; thePattern != nullptr; thePattern = thePattern->rightNode)
-     {
-      if (IsSingleFieldType(theNode->type))
-        { if (! thePattern->header.singlefieldNode) continue; }
-      else if (IsMultifieldType(theNode->type))
-        {
-         if ((! thePattern->header.multifieldNode) ||
-             (thePattern->leaveFields != theNode->singleFieldsAfter))
-           { continue; }
-        }
-      else continue;
+   int kind;
+   if (IsSingleFieldType(theNode->type)) kind = SINGLE_NODE_KIND;
+   else if (IsMultifieldType(theNode->type)) kind = MULTIFIELD_NODE_KIND;
+   else return nullptr;
 
-      if ((thePattern->header.endSlot == endSlot) &&
-          ((int) thePattern->whichField == (int) theNode->index) &&
-          ((int) thePattern->whichSlot == (int) (theNode->slotNumber - 1)) &&
-          IdenticalExpression(thePattern->networkTest, theNode->networkTest) &&
-          IdenticalExpression(thePattern->header.rightHash, theNode->rightHashValues))
-        { return thePattern; }
-     }
+   const void *level = LevelOf(theEnv, upperLevel);
+   patternNodeKey wanted { level, kind, (kind == MULTIFIELD_NODE_KIND) ? (int) theNode->singleFieldsAfter : 0,
+                           endSlot, (int) theNode->index, (int) (theNode->slotNumber - 1), sharedTest, sharedHash };
 
-   return nullptr;
+   struct patternNodeIndex *index = LevelIndex(theEnv, level, thePattern, upperLevel == nullptr);
+   if (index == nullptr) return WalkForPatternNode(thePattern, wanted);
+
+   auto found = index->nodes.find(wanted);
+   struct factPatternNode *indexed = (found == index->nodes.end()) ? nullptr : found->second;
+   VORTE_ASSERT(indexed == WalkForPatternNode(thePattern, wanted));
+   return indexed;
   }
 
 /* A new node for the restriction, put at the front of its level. */
@@ -191,6 +337,7 @@ static struct factPatternNode *CreateNewPatternNode(void *theEnv, struct lhsPars
    if (upperLevel == nullptr) FactData(theEnv)->PlacementDeftemplate->patternNetwork = newNode;
    else upperLevel->nextLevel = newNode;
 
+   IndexNewNode(theEnv, newNode);
    return newNode;
   }
 
@@ -212,7 +359,7 @@ static struct factPatternNode *PlaceRestriction(void *theEnv, struct lhsParseNod
                                             ? FactData(theEnv)->PlacementDeftemplate->patternNetwork
                                             : upperLevel->nextLevel;
 
-   struct factPatternNode *newNode = FindPatternNode(theEnv, currentLevel, theRestriction, endSlot);
+   struct factPatternNode *newNode = FindPatternNode(theEnv, currentLevel, upperLevel, theRestriction, endSlot);
    if (newNode == nullptr)
      { newNode = CreateNewPatternNode(theEnv, theRestriction, currentLevel, upperLevel, endSlot); }
 
@@ -344,6 +491,7 @@ void DetachFactPattern(void *theEnv, struct patternNodeHeader *theHeader)
      {
       struct factPatternNode *upperLevel = patternPtr->lastLevel;
       VORTE_ASSERT(patternPtr->header.firstHash == nullptr);
+      ForgetPatternNode(theEnv, patternPtr);
 
       if (patternPtr->leftNode != nullptr)
         {

@@ -42,6 +42,9 @@ void InitializeFactPatterns(void *theEnv);
 /* The header of the pattern's terminal node. */
 struct patternNodeHeader *PlaceFactPattern(void *theEnv, struct lhsParseNode *thePattern);
 void DetachFactPattern(void *theEnv, struct patternNodeHeader *theHeader);
+/* Frees the index that placing patterns searches levels with (environment
+   tear-down). */
+void DropPatternNodeIndex(void *theEnv);
 /* Frees a whole network at environment teardown. */
 void DestroyFactPatternNetwork(void *theEnv, struct factPatternNode *thePattern);
 

@@ -82,6 +82,7 @@ static void DeallocateFactData(void *theEnv)
    DestroyFactHashTable(theEnv);
    ReturnFactChain(theEnv, FactData(theEnv)->FactList, TRUE);
    ReturnFactChain(theEnv, FactData(theEnv)->GarbageFacts, FALSE);
+   DropPatternNodeIndex(theEnv);
   }
 
 /* A fact record with no template, no links, nothing asserted, and a

@@ -27,6 +27,7 @@ struct patternMatch;
 struct multifieldMarker;
 struct factHashEntry;
 struct CodeGeneratorItem;
+struct patternNodeIndex;
 
 struct fact
   {
@@ -59,6 +60,8 @@ struct factData
    long NumberOfFacts;
    struct patternEntityRecord FactEntityRecord;
    struct deftemplate *PlacementDeftemplate;
+   /* The nodes that placing a pattern finds by key (factbld). */
+   struct patternNodeIndex *PatternNodeIndex;
    struct CodeGeneratorItem *FactCodeItem;
    struct factHashEntry **FactHashTable;
    int FactDuplication;

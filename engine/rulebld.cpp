@@ -1,8 +1,13 @@
 #include "rulebld.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
+#include "chainidx.h"
 #include "constrct.h"
 #include "engine.h"
 #include "exprnops.h"
@@ -10,6 +15,7 @@
 #include "pattern.h"
 #include "prntutil.h"
 #include "router.h"
+#include "ruledef.h"
 
 /* "+j" and "=j" go with the "Defining defrule" line while loading shows
    compilations. */
@@ -56,11 +62,11 @@ void AttachTestCEsToPatternCEs(void *theEnv, struct lhsParseNode *theLHS)
      }
   }
 
-/* The conditions under which an existing join can stand for the one the
-   pattern CE needs. */
+/* The conditions under which an existing join that enters the CE's
+   pattern node with the CE's tests can stand for the one the CE needs. */
 static bool TestJoinForReuse(struct joinNode *testJoin, bool firstJoin, bool negated, bool isLogical,
-                             struct expr *joinTest, int endDepth, int currentDepth, bool lastIteration,
-                             const std::vector<struct joinNode *> &nandReconnect, struct expr *leftHash)
+                             int endDepth, int currentDepth, bool lastIteration,
+                             const std::vector<struct joinNode *> &nandReconnect)
   {
    if ((testJoin->firstJoin != (unsigned) firstJoin) || (testJoin->patternIsNegated != (unsigned) negated))
      { return false; }
@@ -68,9 +74,6 @@ static bool TestJoinForReuse(struct joinNode *testJoin, bool firstJoin, bool neg
    /* Existing matches would lack the dependents slot of a logical join. */
    if (isLogical && (! testJoin->logicalJoin) &&
        ((testJoin->beta != nullptr) || (testJoin->blockedList != nullptr)))
-     { return false; }
-
-   if ((! IdenticalExpression(testJoin->networkTest, joinTest)) || (! IdenticalExpression(testJoin->leftHash, leftHash)))
      { return false; }
 
    /* The groups the CE closes must close on the same joins. */
@@ -93,21 +96,191 @@ static bool TestJoinForReuse(struct joinNode *testJoin, bool firstJoin, bool neg
    return ! ((successor != nullptr) && ClosesGroup(successor, testJoin));
   }
 
-static struct joinNode *FindShareableJoin(struct joinNode *listOfJoins, struct patternNodeHeader *theHeader,
-                                          bool firstJoin, bool negated, bool isLogical, struct expr *joinTest,
-                                          int endDepth, int currentDepth, bool lastIteration,
-                                          const std::vector<struct joinNode *> &nandReconnect,
-                                          struct expr *leftHash)
+/*****************************************/
+/* The index of shareable joins.         */
+/*****************************************/
+
+namespace
   {
-   for (; listOfJoins != nullptr;
-        listOfJoins = firstJoin ? listOfJoins->rightMatchNode : listOfJoins->rightDriveNode)
+   /* What a join shares with every join that can stand for it, before the
+      rest of TestJoinForReuse is asked: the join before it (none for a
+      first join), the pattern node it enters and its two shared tests. */
+   struct joinShareKey
+     {
+      const struct joinNode *lastLevel;
+      const void *rightEntry;
+      const struct expr *networkTest;
+      const struct expr *leftHash;
+
+      bool operator==(const joinShareKey &) const = default;
+     };
+
+   struct joinShareKeyHash
+     {
+      std::size_t operator()(const joinShareKey &key) const
+        {
+         std::uint64_t h = ChainIndexMix(0, (std::uint64_t) (std::uintptr_t) key.lastLevel);
+         h = ChainIndexMix(h, (std::uint64_t) (std::uintptr_t) key.rightEntry);
+         h = ChainIndexMix(h, (std::uint64_t) (std::uintptr_t) key.networkTest);
+         return (std::size_t) ChainIndexMix(h, (std::uint64_t) (std::uintptr_t) key.leftHash);
+        }
+     };
+
+   /* Lists shorter than this are searched by walking them. */
+   constexpr unsigned SHARE_INDEX_MINIMUM = 8;
+  }
+
+/* A search for a join to share walks a list: the joins entering a pattern
+   node (for a first join) or the successors of the join before. Once such a
+   list is long, its joins that enter a pattern node are kept here by key,
+   each key's joins in the reverse of their list order (new joins go to the
+   head of both lists), so that the first join of the list that can be
+   shared is found among those with the right key. Lists are indexed when a
+   search first finds them long; a join leaves the index when it is freed,
+   and a list when its owner is. */
+struct joinShareIndex
+  {
+   std::unordered_set<const void *> lists;
+   std::unordered_map<joinShareKey, std::vector<struct joinNode *>, joinShareKeyHash> joins;
+  };
+
+static joinShareKey KeyOfJoin(const struct joinNode *theJoin)
+  {
+   return joinShareKey { theJoin->lastLevel, theJoin->rightSideEntryStructure, theJoin->networkTest,
+                         theJoin->leftHash };
+  }
+
+/* The list whose searches find the join: the entry joins of its pattern
+   node for a first join, else the successors of the join before it. */
+static const void *ListOfJoin(const struct joinNode *theJoin)
+  {
+   return theJoin->firstJoin ? theJoin->rightSideEntryStructure : (const void *) theJoin->lastLevel;
+  }
+
+static struct joinNode *NextInList(struct joinNode *theJoin, bool firstJoin)
+  { return firstJoin ? theJoin->rightMatchNode : theJoin->rightDriveNode; }
+
+static struct joinShareIndex *ShareIndex(void *theEnv)
+  {
+   struct defruleData *data = DefruleData(theEnv);
+   if (data->JoinShareIndex == nullptr) data->JoinShareIndex = new joinShareIndex;
+   return data->JoinShareIndex;
+  }
+
+/* TRUE when the list that begins with listOfJoins and that the owner
+   heads is indexed, indexing it first if it has become long. */
+static bool ListIndexed(void *theEnv, const void *owner, struct joinNode *listOfJoins, bool firstJoin)
+  {
+   struct joinShareIndex *index = DefruleData(theEnv)->JoinShareIndex;
+   if ((index != nullptr) && index->lists.contains(owner)) return true;
+
+   unsigned count = 0;
+   for (struct joinNode *member = listOfJoins; (member != nullptr) && (count < SHARE_INDEX_MINIMUM);
+        member = NextInList(member, firstJoin))
+     { count++; }
+   if (count < SHARE_INDEX_MINIMUM) return false;
+
+   std::vector<struct joinNode *> members;
+   for (; listOfJoins != nullptr; listOfJoins = NextInList(listOfJoins, firstJoin))
+     { members.push_back(listOfJoins); }
+
+   index = ShareIndex(theEnv);
+   index->lists.insert(owner);
+   for (auto member = members.rbegin(); member != members.rend(); ++member)
+     {
+      if ((*member)->joinFromTheRight || ((*member)->firstJoin != (unsigned) firstJoin)) continue;
+      VORTE_ASSERT(ListOfJoin(*member) == owner);
+      index->joins[KeyOfJoin(*member)].push_back(*member);
+     }
+   return true;
+  }
+
+/* A new join enters the index of its list, if that list is indexed. */
+static void IndexNewJoin(void *theEnv, struct joinNode *theJoin)
+  {
+   struct joinShareIndex *index = DefruleData(theEnv)->JoinShareIndex;
+   if ((index == nullptr) || theJoin->joinFromTheRight || (! index->lists.contains(ListOfJoin(theJoin)))) return;
+   index->joins[KeyOfJoin(theJoin)].push_back(theJoin);
+  }
+
+void ForgetSharedJoin(void *theEnv, struct joinNode *theJoin)
+  {
+   struct joinShareIndex *index = DefruleData(theEnv)->JoinShareIndex;
+   if (index == nullptr) return;
+
+   /* The join's own list of successors goes with it; so does the entry
+      list of its pattern node when the join is the last one in it. */
+   index->lists.erase(theJoin);
+   if (theJoin->joinFromTheRight) return;
+   struct patternNodeHeader *theHeader = (struct patternNodeHeader *) theJoin->rightSideEntryStructure;
+   if ((theHeader->entryJoin == theJoin) && (theJoin->rightMatchNode == nullptr)) index->lists.erase(theHeader);
+
+   auto found = index->joins.find(KeyOfJoin(theJoin));
+   if (found == index->joins.end()) return;
+   std::vector<struct joinNode *> &sameKey = found->second;
+   sameKey.erase(std::find(sameKey.begin(), sameKey.end(), theJoin));
+   if (sameKey.empty()) index->joins.erase(found);
+  }
+
+void DropJoinShareIndex(void *theEnv)
+  {
+   struct defruleData *data = DefruleData(theEnv);
+   delete data->JoinShareIndex;
+   data->JoinShareIndex = nullptr;
+  }
+
+/* The first join of a list that enters the pattern node with the shared
+   tests and passes the other conditions. */
+template <typename Reusable>
+static struct joinNode *WalkForShareableJoin(struct joinNode *listOfJoins, bool firstJoin,
+                                             struct patternNodeHeader *theHeader, struct expr *sharedTest,
+                                             struct expr *sharedHash, Reusable reusable)
+  {
+   for (; listOfJoins != nullptr; listOfJoins = NextInList(listOfJoins, firstJoin))
      {
       if ((listOfJoins->rightSideEntryStructure == (void *) theHeader) &&
-          TestJoinForReuse(listOfJoins, firstJoin, negated, isLogical, joinTest, endDepth, currentDepth,
-                           lastIteration, nandReconnect, leftHash))
+          (listOfJoins->networkTest == sharedTest) && (listOfJoins->leftHash == sharedHash) &&
+          reusable(listOfJoins))
         { return listOfJoins; }
      }
    return nullptr;
+  }
+
+/* The first join of the candidates that can stand for the one the pattern
+   CE needs. A join's tests are shared copies, so a test that is not in the
+   table of shared expressions is held by no join. */
+static struct joinNode *FindShareableJoin(void *theEnv, struct joinNode *listOfJoins, struct joinNode *lastJoin,
+                                          struct patternNodeHeader *theHeader, bool negated, bool isLogical,
+                                          struct expr *joinTest, int endDepth, int currentDepth,
+                                          bool lastIteration, const std::vector<struct joinNode *> &nandReconnect,
+                                          struct expr *leftHash)
+  {
+   bool firstJoin = (lastJoin == nullptr);
+   struct expr *sharedTest = FindSharedExpression(theEnv, joinTest);
+   struct expr *sharedHash = FindSharedExpression(theEnv, leftHash);
+   if (((joinTest != nullptr) && (sharedTest == nullptr)) || ((leftHash != nullptr) && (sharedHash == nullptr)))
+     { return nullptr; }
+
+   auto reusable = [&](struct joinNode *testJoin)
+     {
+      return TestJoinForReuse(testJoin, firstJoin, negated, isLogical, endDepth, currentDepth,
+                              lastIteration, nandReconnect);
+     };
+
+   const void *owner = firstJoin ? (const void *) theHeader : (const void *) lastJoin;
+   if (! ListIndexed(theEnv, owner, listOfJoins, firstJoin))
+     { return WalkForShareableJoin(listOfJoins, firstJoin, theHeader, sharedTest, sharedHash, reusable); }
+
+   struct joinNode *theJoin = nullptr;
+   struct joinShareIndex *index = DefruleData(theEnv)->JoinShareIndex;
+   auto found = index->joins.find(joinShareKey { lastJoin, theHeader, sharedTest, sharedHash });
+   if (found != index->joins.end())
+     {
+      auto candidate = std::find_if(found->second.rbegin(), found->second.rend(), reusable);
+      if (candidate != found->second.rend()) theJoin = *candidate;
+     }
+   VORTE_ASSERT(theJoin == WalkForShareableJoin(listOfJoins, firstJoin, theHeader, sharedTest, sharedHash, reusable));
+   return theJoin;
   }
 
 /* The joins from the right that close the nested groups ending with a
@@ -163,7 +336,7 @@ struct joinNode *ConstructJoins(void *theEnv, int logicalJoin, struct lhsParseNo
       struct joinNode *theJoin = nullptr;
       if (tryToReuse)
         {
-         theJoin = FindShareableJoin(candidates, theHeader, firstJoin, theLHS->negated, isLogical,
+         theJoin = FindShareableJoin(theEnv, candidates, lastJoin, theHeader, theLHS->negated, isLogical,
                                      theLHS->networkTest, theLHS->endNandDepth, currentDepth,
                                      theLHS->bottom == nullptr, nandReconnect, theLHS->leftHashValues);
         }
@@ -242,5 +415,6 @@ struct joinNode *CreateNewJoin(void *theEnv, struct expr *joinTest, struct joinN
       newJoin->rightMatchNode = theHeader->entryJoin;
       theHeader->entryJoin = newJoin;
      }
+   IndexNewJoin(theEnv, newJoin);
    return newJoin;
   }

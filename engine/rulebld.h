@@ -20,5 +20,10 @@ struct joinNode *CreateNewJoin(void *theEnv, struct expr *joinTest, struct joinN
                                void *rhsEntryStruct, int joinFromTheRight, int negatedRHSPattern,
                                struct expr *leftHash);
 void AttachTestCEsToPatternCEs(void *theEnv, struct lhsParseNode *theLHS);
+/* Takes a join about to be unlinked and freed out of the index that
+   searches for shareable joins use. */
+void ForgetSharedJoin(void *theEnv, struct joinNode *theJoin);
+/* Frees that index (environment tear-down). */
+void DropJoinShareIndex(void *theEnv);
 
 #endif

@@ -11,6 +11,7 @@
 #include "pattern.h"
 #include "prntutil.h"
 #include "rulebin.h"
+#include "rulebld.h"
 #include "rulecmp.h"
 #include "rulebsc.h"
 #include "rulecom.h"
@@ -75,6 +76,7 @@ static void DeallocateDefruleData(void *theEnv)
      }
 
    rm(theEnv, data->AlphaMemoryTable, sizeof(struct alphaMemoryHash *) * ALPHA_MEMORY_HASH_SIZE);
+   DropJoinShareIndex(theEnv);
   }
 
 /********************/

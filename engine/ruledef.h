@@ -20,6 +20,7 @@
 struct salienceGroup;
 struct activation;
 struct CodeGeneratorItem;
+struct joinShareIndex;
 
 /* The salience range. */
 #define MAX_DEFRULE_SALIENCE 10000
@@ -61,6 +62,8 @@ struct defruleData
    unsigned WatchRules;
    int RedefinedRuleFlags;
    struct CodeGeneratorItem *DefruleCodeItem;
+   /* The joins that searches for a join to share find by key (rulebld). */
+   struct joinShareIndex *JoinShareIndex;
   };
 
 inline struct defruleData *DefruleData(void *theEnv)

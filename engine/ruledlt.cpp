@@ -7,6 +7,7 @@
 #include "leftidx.h"
 #include "memalloc.h"
 #include "pattern.h"
+#include "rulebld.h"
 #include "ruledef.h"
 
 void RemoveIntranetworkLink(void *theEnv, struct joinNode *join)
@@ -57,6 +58,7 @@ void DetachJoins(void *theEnv, struct defrule *theRule, intBool destroy)
 
    while (join != nullptr)
      {
+      if (! destroy) ForgetSharedJoin(theEnv, join);
       struct joinNode *prevJoin = join->lastLevel;
       struct joinNode *rightJoin =
          join->joinFromTheRight ? (struct joinNode *) join->rightSideEntryStructure : nullptr;

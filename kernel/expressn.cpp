@@ -254,6 +254,14 @@ long HashedExpressionIndex(void *theEnv, struct expr *theExp)
    return (entry == nullptr) ? -1 : entry->bsaveID;
   }
 
+struct expr *FindSharedExpression(void *theEnv, struct expr *theExp)
+  {
+   if (theExp == nullptr) return nullptr;
+
+   EXPRESSION_HN *entry = FindHashedExpression(theEnv, theExp, ExpressionIndexHash(theExp));
+   return (entry == nullptr) ? nullptr : entry->exp;
+  }
+
 intBool ExpressionIndexAgrees(void *theEnv)
   {
    return ChainIndexAgrees(ExpressionIndex(theEnv), ExpressionData(theEnv)->ExpressionHashTable,

@@ -94,6 +94,10 @@ void ReturnExpression(void *theEnv, struct expr *waste);
 struct expr *AddHashedExpression(void *theEnv, struct expr *theExp);
 void RemoveHashedExpression(void *theEnv, struct expr *theExp);
 long HashedExpressionIndex(void *theEnv, struct expr *theExp);
+/* The shared packed copy identical to the tree, or none: the tests of
+   network nodes are shared copies, so a node holds a test identical to a
+   tree exactly when it holds this copy. */
+struct expr *FindSharedExpression(void *theEnv, struct expr *theExp);
 /* Whether the index holds exactly the entries of the expression hash table,
    in their chains; for checks. */
 intBool ExpressionIndexAgrees(void *theEnv);
