@@ -206,29 +206,48 @@ void NetworkAssertNegatedRight(void *theEnv, struct partialMatch *rhsBinds, stru
    ConsiderLeftIndex(theEnv, join, walked);
   }
 
+/* The same at a join from the right, whose free not-matches a match of
+   the nested group blocks when they hold the same binds. */
 void NetworkAssertRightJFTR(void *theEnv, struct partialMatch *rhsBinds, struct joinNode *join)
   {
    if (JoinClosed(theEnv, join)) return;
 
+   struct leftMemoryIndex *theIndex = UsableLeftIndex(theEnv, join);
+   if (theIndex != nullptr)
+     {
+      std::uint32_t hashValue = LeftBindsHashValue(rhsBinds, theIndex->prefixBinds);
+      ForEachLeftMatchOfHash(theIndex, hashValue, [&](struct partialMatch *notMatch) {
+         if (SameLeftBinds(notMatch, rhsBinds)) PNRDrive(theEnv, join, notMatch, rhsBinds);
+      });
+      return;
+     }
+
+   unsigned long walked = 0;
    struct partialMatch *notMatch = join->beta;
    while (notMatch != nullptr)
      {
       struct partialMatch *nextMatch = notMatch->nextInMemory;
+      walked++;
       if (SameLeftBinds(notMatch, rhsBinds)) PNRDrive(theEnv, join, notMatch, rhsBinds);
       notMatch = nextMatch;
      }
+   ConsiderLeftIndex(theEnv, join, walked);
   }
 
 /* The matches that a left match can join with: at a join from the right
    the matches of its nested group, else the alpha matches of its hash
    value, which is kept in the match for the right entries. A left entry
-   into a join hashed on both sides, which alone can be indexed, is
-   counted. */
+   into a join from the right or a join hashed on both sides, which alone
+   can be indexed, is counted. */
 [[gnu::always_inline]] static inline struct partialMatch *RightCandidates(void *theEnv,
                                                                           struct partialMatch *lhsBinds,
                                                                           struct joinNode *join)
   {
-   if (join->joinFromTheRight) return ((struct joinNode *) join->rightSideEntryStructure)->beta;
+   if (join->joinFromTheRight)
+     {
+      join->leftEntries++;
+      return ((struct joinNode *) join->rightSideEntryStructure)->beta;
+     }
 
    struct patternNodeHeader *theHeader = (struct patternNodeHeader *) join->rightSideEntryStructure;
    const struct defruleData *rules = DefruleData(theEnv);

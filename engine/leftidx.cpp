@@ -28,21 +28,33 @@ static bool TestOfSlotComparisons(void *theEnv, struct expr *theTest)
    return true;
   }
 
-/* A positive or not join entered from the right by alpha matches, hashed
-   on both sides, whose test only compares slots. */
+/* A join from the right with a left input, or a positive or not join
+   entered from the right by alpha matches, hashed on both sides, whose
+   test only compares slots. */
 static bool JoinCanBeIndexed(void *theEnv, struct joinNode *join)
   {
-   return DefruleData(theEnv)->JoinHashing && (join->leftHash != nullptr) && (! join->firstJoin) &&
-          (! join->joinFromTheRight) && TestOfSlotComparisons(theEnv, join->networkTest);
+   if (join->firstJoin) return false;
+   if (join->joinFromTheRight) return true;
+   return DefruleData(theEnv)->JoinHashing && (join->leftHash != nullptr) &&
+          TestOfSlotComparisons(theEnv, join->networkTest);
   }
 
 static struct joinNode *MemoryOwnerOf(struct joinNode *join)
-  { return join->patternIsNegated ? join : join->lastLevel; }
+  { return (join->patternIsNegated || join->joinFromTheRight) ? join : join->lastLevel; }
 
-/* The hash value of a match for the index: its left hash value for the
-   join, as the join's left entry computes it. */
+/* The hash value of a match for the index: at a join from the right the
+   hash of its binds before the blocker slot, else its left hash value
+   for the join, as the join's left entry computes it. */
 static std::uint32_t IndexHashValue(void *theEnv, struct leftMemoryIndex *theIndex, struct partialMatch *thePM)
-  { return (std::uint32_t) JoinLeftHashValue(theEnv, theIndex->user->leftHash, thePM, theIndex->user); }
+  {
+   struct joinNode *user = theIndex->user;
+   if (user->joinFromTheRight)
+     {
+      VORTE_ASSERT(thePM->bcount > theIndex->prefixBinds);
+      return LeftBindsHashValue(thePM, theIndex->prefixBinds);
+     }
+   return (std::uint32_t) JoinLeftHashValue(theEnv, user->leftHash, thePM, user);
+  }
 
 /********************/
 /* The match map    */
@@ -226,6 +238,10 @@ void BuildLeftIndex(void *theEnv, struct joinNode *join)
    theIndex->slotBits = LEFT_INDEX_FIRST_BITS + 1;
    theIndex->slots = NewSlots(theEnv, theIndex->slotBits);
    theIndex->count = 0;
+   /* Every join adds one bind to the matches it makes, a not-match its
+      blocker slot: the not-matches of a join from the right hold as many
+      binds as the join's depth, the last of them the blocker slot. */
+   theIndex->prefixBinds = join->joinFromTheRight ? join->depth - 1u : 0u;
 
    struct partialMatch *oldest = memoryOwner->beta;
    while ((oldest != nullptr) && (oldest->nextInMemory != nullptr)) oldest = oldest->nextInMemory;

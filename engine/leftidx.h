@@ -9,7 +9,10 @@
  * by each match's full left hash value for the join lets a right entry
  * walk only the matches of its own hash value. The memory of a positive
  * join is its left input's beta list; that of a not join is its own beta
- * list, the free not-matches, which its right entries block.
+ * list, the free not-matches, which its right entries block. A join from
+ * the right pairs a not-match with the matches of its nested group that
+ * hold the same binds before its blocker slot: its free not-matches are
+ * indexed by a hash of those binds, the matches they hold.
  *
  * An index costs every match entering or leaving the memory an entry made
  * or freed, many times what a walk spends on a match it passes, and in
@@ -35,7 +38,8 @@
  * of the fact network's slot comparisons alone, which have no effects and
  * cannot fail to evaluate, and a not join walks its memory whole while
  * some entity's changes wait (EngineData.StaleMatchTest), when a pair is
- * decided without its test.
+ * decided without its test. A join from the right tests nothing but the
+ * binds the hash is made of.
  *
  * An index is dropped with its join at the latest; its tables grow with
  * the memory but do not shrink.
@@ -86,6 +90,8 @@ struct leftMemoryIndex
    struct leftIndexSlot *slots;
    unsigned slotBits;
    unsigned long count;
+   /* At a join from the right, how many binds of a match make its hash. */
+   unsigned prefixBinds;
   };
 
 /* The bucket of a hash value: the high bits of the value mixed, since
@@ -117,6 +123,15 @@ inline void ForEachLeftMatchOfHash(const struct leftMemoryIndex *theIndex, std::
 inline std::uint32_t RightMatchHashValue(struct partialMatch *rhsBinds)
   { return AlphaMatchOf(rhsBinds)->hashValue; }
 
+/* The hash of the first count binds of a match, the matches they hold. */
+inline std::uint32_t LeftBindsHashValue(const struct partialMatch *thePM, unsigned count)
+  {
+   std::uint64_t hashValue = 0;
+   for (unsigned i = 0; i < count; i++)
+     { hashValue = (hashValue + (std::uint64_t) (std::uintptr_t) thePM->binds[i].theValue) * 0x9E3779B97F4A7C15ull; }
+   return (std::uint32_t) (hashValue >> 32);
+  }
+
 /* Builds the join's index, unless the join cannot be indexed; drops it. */
 void BuildLeftIndex(void *theEnv, struct joinNode *join);
 void DropLeftIndex(void *theEnv, struct joinNode *join);
@@ -129,7 +144,7 @@ inline struct leftMemoryIndex *UsableLeftIndex(void *theEnv, struct joinNode *jo
    if (theIndex == nullptr) return nullptr;
 
    struct engineData *data = EngineData(theEnv);
-   if (join->patternIsNegated && (data->StaleMatchTest != nullptr)) return nullptr;
+   if (join->patternIsNegated && (! join->joinFromTheRight) && (data->StaleMatchTest != nullptr)) return nullptr;
    if (data->LeftIndexPayback * join->leftEntries > 2 * join->rightWalks)
      {
       DropLeftIndex(theEnv, join);

@@ -1,5 +1,6 @@
 /*
- * Random rule sets over three small templates, driven by random asserts,
+ * Random rule sets over three small templates (patterns, not and exists of
+ * one pattern or of a group of two, tests), driven by random asserts,
  * retracts, modifies and single firings. After every step the agenda must
  * hold exactly the matches that a plain nested-loop matcher finds over the
  * current facts, less those that fired and have matched ever since; and
@@ -39,7 +40,9 @@ namespace
       int value;
      };
 
-   enum ceKind { POSITIVE, NEGATED, EXISTS, TEST };
+   /* A not or exists group holds two patterns, the second of which may
+      use the variables of its own that the first binds. */
+   enum ceKind { POSITIVE, NEGATED, EXISTS, NOT_GROUP, EXISTS_GROUP, TEST };
 
    struct conditionElement
      {
@@ -50,6 +53,7 @@ namespace
       int op;
       int left;
       term right;
+      std::vector<conditionElement> group;
      };
 
    struct rule
@@ -93,6 +97,12 @@ namespace
             case POSITIVE: text += " " + PatternText(ce); break;
             case NEGATED: text += " (not " + PatternText(ce) + ")"; break;
             case EXISTS: text += " (exists " + PatternText(ce) + ")"; break;
+            case NOT_GROUP:
+              text += " (not (and " + PatternText(ce.group[0]) + " " + PatternText(ce.group[1]) + "))";
+              break;
+            case EXISTS_GROUP:
+              text += " (exists " + PatternText(ce.group[0]) + " " + PatternText(ce.group[1]) + ")";
+              break;
             case TEST:
               text += std::string(" (test (") + ((ce.op == 0) ? ">" : "neq") + " " + VariableName(ce.left) + " " +
                       TermText(ce.right) + "))";
@@ -120,10 +130,13 @@ namespace
             int extra = Pick(1, 3);
             for (int i = 0; i < extra; i++)
               {
-               int choice = Pick(0, 9);
-               ceKind kind = (choice < 4) ? POSITIVE : (choice < 6) ? NEGATED : (choice < 8) ? EXISTS : TEST;
+               int choice = Pick(0, 11);
+               ceKind kind = (choice < 4) ? POSITIVE : (choice < 6) ? NEGATED : (choice < 8) ? EXISTS
+                           : (choice < 9) ? NOT_GROUP : (choice < 10) ? EXISTS_GROUP : TEST;
                if ((kind == TEST) && (bound.size() < 1)) kind = POSITIVE;
                if (kind == TEST) theRule.conditions.push_back(Test(bound));
+               else if ((kind == NOT_GROUP) || (kind == EXISTS_GROUP))
+                 { theRule.conditions.push_back(Group(kind, bound, localVariable)); }
                else theRule.conditions.push_back(Pattern(kind, bound, localVariable));
               }
             return theRule;
@@ -153,6 +166,25 @@ namespace
               {
                for (const term &theTerm : ce.slots)
                  { if (theTerm.isVariable) bound.insert(theTerm.value); }
+              }
+            return ce;
+           }
+
+         /* The second pattern takes each variable of its own, by even
+            chance, from the first. */
+         conditionElement Group(ceKind kind, const std::set<int> &bound, int &localVariable)
+           {
+            conditionElement ce;
+            ce.kind = kind;
+            std::set<int> outer = bound;
+            int firstLocal = localVariable;
+            ce.group.push_back(Pattern(NEGATED, outer, localVariable));
+            int lastLocal = localVariable;
+            ce.group.push_back(Pattern(NEGATED, outer, localVariable));
+            for (term &theTerm : ce.group[1].slots)
+              {
+               if (theTerm.isVariable && (theTerm.value >= lastLocal) && (lastLocal > firstLocal) && (Pick(0, 1) == 0))
+                 { theTerm.value = Pick(firstLocal, lastLocal - 1); }
               }
             return ce;
            }
@@ -217,6 +249,16 @@ namespace
             return false;
            }
 
+         bool AnyGroupUnifies(const conditionElement &ce, const std::map<int, int> &bindings)
+           {
+            for (const factView &first : facts)
+              {
+               std::map<int, int> local = bindings;
+               if (Unify(ce.group[0], first, local) && AnyUnifies(ce.group[1], local)) return true;
+              }
+            return false;
+           }
+
          static bool TestHolds(const conditionElement &ce, const std::map<int, int> &bindings)
            {
             int left = bindings.at(ce.left);
@@ -250,6 +292,12 @@ namespace
                  return;
                case EXISTS:
                  if (AnyUnifies(ce, bindings)) Extend(theRule, position + 1, bindings, chosen, found);
+                 return;
+               case NOT_GROUP:
+                 if (! AnyGroupUnifies(ce, bindings)) Extend(theRule, position + 1, bindings, chosen, found);
+                 return;
+               case EXISTS_GROUP:
+                 if (AnyGroupUnifies(ce, bindings)) Extend(theRule, position + 1, bindings, chosen, found);
                  return;
                case TEST:
                  if (TestHolds(ce, bindings)) Extend(theRule, position + 1, bindings, chosen, found);
