@@ -84,13 +84,20 @@ namespace
       return cls;
      }
 
-   /* The head of the text reads "(defmessage-handler" class name type
-      comment on one line: the token just read, which the name reader put
-      on a new line, goes back behind a blank. */
-   void RecordHeadToken(void *theEnv, struct token *theToken)
+   /* The head of the text reads "(defmessage-handler", the class name and
+      the message name on one line. The name reader qualified the class name
+      by the current module, which is not the class's own when the class is
+      imported or a system class; the text is written anew with the class's
+      module, so that a saved handler loads back onto its class. */
+   void RecordHead(void *theEnv, DEFCLASS *cls, struct token *messageToken)
      {
-      PPBackup(theEnv);
-      PPSpaceBeforeToken(theEnv, theToken);
+      FlushPPBuffer(theEnv);
+      SavePPBuffer(theEnv, "(defmessage-handler ");
+      SavePPBuffer(theEnv, EnvGetDefmoduleName(theEnv, cls->header.whichModule->theModule));
+      SavePPBuffer(theEnv, "::");
+      SavePPBuffer(theEnv, GetConstructNameString(&cls->header));
+      SavePPBuffer(theEnv, " ");
+      SaveTokenPPForm(theEnv, messageToken);
      }
 
    /* A token of the head after the message name: recorded behind a blank,
@@ -280,7 +287,7 @@ int ParseDefmessageHandler(void *theEnv, const char *readSource)
       SyntaxErrorMessage(theEnv, "defmessage-handler");
       return TRUE;
      }
-   RecordHeadToken(theEnv, &theToken);
+   RecordHead(theEnv, cls, &theToken);
    struct symbolHashNode *mname = (struct symbolHashNode *) theToken.value;
    unsigned mtype = ParseHandlerType(theEnv, readSource, &theToken);
    if (mtype == MERROR) return TRUE;
