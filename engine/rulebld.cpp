@@ -130,18 +130,23 @@ namespace
    constexpr unsigned SHARE_INDEX_MINIMUM = 8;
   }
 
-/* A search for a join to share walks a list: the joins entering a pattern
-   node (for a first join) or the successors of the join before. Once such a
-   list is long, its joins that enter a pattern node are kept here by key,
-   each key's joins in the reverse of their list order (new joins go to the
-   head of both lists), so that the first join of the list that can be
-   shared is found among those with the right key. Lists are indexed when a
-   search first finds them long; a join leaves the index when it is freed,
-   and a list when its owner is. */
+/* A pattern node's entry joins (linked by rightMatchNode) and a join's
+   successors (by rightDriveNode) are lists that new joins enter at the
+   head. A search for a join to share walks one (the entry joins for a
+   first join), and unlinking a join walks both to its predecessors. Once a
+   list is long, the index keeps the predecessor of each of its joins, and
+   its joins that searches can find by key, each key's joins in the reverse
+   of their list order, so that the first join of the list that can be
+   shared is found among those with the right key. A list is indexed when a
+   walk first finds it long; a join leaves the index when it is unlinked,
+   and a list when it becomes empty or its owner goes. */
 struct joinShareIndex
   {
+   /* The owners of the indexed lists: pattern nodes and joins. */
    std::unordered_set<const void *> lists;
    std::unordered_map<joinShareKey, std::vector<struct joinNode *>, joinShareKeyHash> joins;
+   std::unordered_map<const struct joinNode *, struct joinNode *> previousEntry;
+   std::unordered_map<const struct joinNode *, struct joinNode *> previousSuccessor;
   };
 
 static joinShareKey KeyOfJoin(const struct joinNode *theJoin)
@@ -150,76 +155,132 @@ static joinShareKey KeyOfJoin(const struct joinNode *theJoin)
                          theJoin->leftHash };
   }
 
-/* The list whose searches find the join: the entry joins of its pattern
-   node for a first join, else the successors of the join before it. */
-static const void *ListOfJoin(const struct joinNode *theJoin)
+static struct joinNode *NextInList(struct joinNode *theJoin, bool entryList)
+  { return entryList ? theJoin->rightMatchNode : theJoin->rightDriveNode; }
+
+static struct joinNode *FirstInList(const void *owner, bool entryList)
   {
-   return theJoin->firstJoin ? theJoin->rightSideEntryStructure : (const void *) theJoin->lastLevel;
+   return entryList ? ((const struct patternNodeHeader *) owner)->entryJoin
+                    : ((const struct joinNode *) owner)->nextLevel;
   }
 
-static struct joinNode *NextInList(struct joinNode *theJoin, bool firstJoin)
-  { return firstJoin ? theJoin->rightMatchNode : theJoin->rightDriveNode; }
+/* The joins of a list that searches find by key: the first joins of an
+   entry list, the joins of a successor list that enter a pattern node. */
+static bool FoundByKey(const struct joinNode *theJoin, bool entryList)
+  { return (! theJoin->joinFromTheRight) && (theJoin->firstJoin == (unsigned) entryList); }
 
-static struct joinShareIndex *ShareIndex(void *theEnv)
-  {
-   struct defruleData *data = DefruleData(theEnv);
-   if (data->JoinShareIndex == nullptr) data->JoinShareIndex = new joinShareIndex;
-   return data->JoinShareIndex;
-  }
+static std::unordered_map<const struct joinNode *, struct joinNode *> &Predecessors(struct joinShareIndex *index,
+                                                                                   bool entryList)
+  { return entryList ? index->previousEntry : index->previousSuccessor; }
 
-/* TRUE when the list that begins with listOfJoins and that the owner
-   heads is indexed, indexing it first if it has become long. */
-static bool ListIndexed(void *theEnv, const void *owner, struct joinNode *listOfJoins, bool firstJoin)
+/* The index when the owner's list is indexed, after indexing it if it has
+   become long; else none. */
+static struct joinShareIndex *ListIndex(void *theEnv, const void *owner, bool entryList)
   {
    struct joinShareIndex *index = DefruleData(theEnv)->JoinShareIndex;
-   if ((index != nullptr) && index->lists.contains(owner)) return true;
+   if ((index != nullptr) && index->lists.contains(owner)) return index;
 
    unsigned count = 0;
-   for (struct joinNode *member = listOfJoins; (member != nullptr) && (count < SHARE_INDEX_MINIMUM);
-        member = NextInList(member, firstJoin))
+   for (struct joinNode *member = FirstInList(owner, entryList); (member != nullptr) && (count < SHARE_INDEX_MINIMUM);
+        member = NextInList(member, entryList))
      { count++; }
-   if (count < SHARE_INDEX_MINIMUM) return false;
+   if (count < SHARE_INDEX_MINIMUM) return nullptr;
 
    std::vector<struct joinNode *> members;
-   for (; listOfJoins != nullptr; listOfJoins = NextInList(listOfJoins, firstJoin))
-     { members.push_back(listOfJoins); }
+   for (struct joinNode *member = FirstInList(owner, entryList); member != nullptr;
+        member = NextInList(member, entryList))
+     { members.push_back(member); }
 
-   index = ShareIndex(theEnv);
+   if (index == nullptr) index = DefruleData(theEnv)->JoinShareIndex = new joinShareIndex;
    index->lists.insert(owner);
-   for (auto member = members.rbegin(); member != members.rend(); ++member)
+   auto &predecessors = Predecessors(index, entryList);
+   struct joinNode *previous = nullptr;
+   for (struct joinNode *member : members)
      {
-      if ((*member)->joinFromTheRight || ((*member)->firstJoin != (unsigned) firstJoin)) continue;
-      VORTE_ASSERT(ListOfJoin(*member) == owner);
-      index->joins[KeyOfJoin(*member)].push_back(*member);
+      predecessors[member] = previous;
+      previous = member;
      }
-   return true;
+   for (auto member = members.rbegin(); member != members.rend(); ++member)
+     { if (FoundByKey(*member, entryList)) index->joins[KeyOfJoin(*member)].push_back(*member); }
+   return index;
   }
 
-/* A new join enters the index of its list, if that list is indexed. */
+/* A join just linked at the head of the owner's list enters its index. */
+static void IndexNewHead(struct joinShareIndex *index, const void *owner, struct joinNode *theJoin, bool entryList)
+  {
+   if (! index->lists.contains(owner)) return;
+   auto &predecessors = Predecessors(index, entryList);
+   predecessors[theJoin] = nullptr;
+   struct joinNode *next = NextInList(theJoin, entryList);
+   if (next != nullptr) predecessors[next] = theJoin;
+   if (FoundByKey(theJoin, entryList)) index->joins[KeyOfJoin(theJoin)].push_back(theJoin);
+  }
+
 static void IndexNewJoin(void *theEnv, struct joinNode *theJoin)
   {
    struct joinShareIndex *index = DefruleData(theEnv)->JoinShareIndex;
-   if ((index == nullptr) || theJoin->joinFromTheRight || (! index->lists.contains(ListOfJoin(theJoin)))) return;
-   index->joins[KeyOfJoin(theJoin)].push_back(theJoin);
+   if (index == nullptr) return;
+   if (theJoin->lastLevel != nullptr) IndexNewHead(index, theJoin->lastLevel, theJoin, false);
+   if (! theJoin->joinFromTheRight) IndexNewHead(index, theJoin->rightSideEntryStructure, theJoin, true);
   }
 
-void ForgetSharedJoin(void *theEnv, struct joinNode *theJoin)
+/* Unlinks the join from the owner's list, found through the index or by a
+   walk, and takes it out of the list's index. The join's own list of
+   successors, empty by now, goes too. */
+static void UnlinkFromList(void *theEnv, const void *owner, struct joinNode *theJoin, bool entryList)
   {
-   struct joinShareIndex *index = DefruleData(theEnv)->JoinShareIndex;
-   if (index == nullptr) return;
+   struct joinShareIndex *index = ListIndex(theEnv, owner, entryList);
+   struct joinNode *previous = nullptr;
+   if (index != nullptr) previous = Predecessors(index, entryList).at(theJoin);
+   else
+     {
+      for (struct joinNode *member = FirstInList(owner, entryList); member != theJoin;
+           member = NextInList(member, entryList))
+        {
+         VORTE_ASSERT(member != nullptr);
+         previous = member;
+        }
+     }
+   VORTE_ASSERT((previous == nullptr) ? (FirstInList(owner, entryList) == theJoin)
+                                      : (NextInList(previous, entryList) == theJoin));
 
-   /* The join's own list of successors goes with it; so does the entry
-      list of its pattern node when the join is the last one in it. */
+   struct joinNode *next = NextInList(theJoin, entryList);
+   if (previous != nullptr)
+     {
+      if (entryList) previous->rightMatchNode = next;
+      else previous->rightDriveNode = next;
+     }
+   else if (entryList) ((struct patternNodeHeader *) owner)->entryJoin = next;
+   else ((struct joinNode *) owner)->nextLevel = next;
+
+   index = DefruleData(theEnv)->JoinShareIndex;
+   if (index == nullptr) return;
    index->lists.erase(theJoin);
-   if (theJoin->joinFromTheRight) return;
-   struct patternNodeHeader *theHeader = (struct patternNodeHeader *) theJoin->rightSideEntryStructure;
-   if ((theHeader->entryJoin == theJoin) && (theJoin->rightMatchNode == nullptr)) index->lists.erase(theHeader);
+   if (! index->lists.contains(owner)) return;
+
+   auto &predecessors = Predecessors(index, entryList);
+   predecessors.erase(theJoin);
+   if (next != nullptr) predecessors[next] = previous;
+   if (FirstInList(owner, entryList) == nullptr) index->lists.erase(owner);
+   if (! FoundByKey(theJoin, entryList)) return;
 
    auto found = index->joins.find(KeyOfJoin(theJoin));
-   if (found == index->joins.end()) return;
+   VORTE_ASSERT(found != index->joins.end());
    std::vector<struct joinNode *> &sameKey = found->second;
    sameKey.erase(std::find(sameKey.begin(), sameKey.end(), theJoin));
    if (sameKey.empty()) index->joins.erase(found);
+  }
+
+void UnlinkEntryJoin(void *theEnv, struct joinNode *theJoin)
+  {
+   VORTE_ASSERT(! theJoin->joinFromTheRight);
+   UnlinkFromList(theEnv, theJoin->rightSideEntryStructure, theJoin, true);
+  }
+
+void UnlinkSuccessorJoin(void *theEnv, struct joinNode *theJoin)
+  {
+   VORTE_ASSERT(! theJoin->firstJoin);
+   UnlinkFromList(theEnv, theJoin->lastLevel, theJoin, false);
   }
 
 void DropJoinShareIndex(void *theEnv)
@@ -249,7 +310,7 @@ static struct joinNode *WalkForShareableJoin(struct joinNode *listOfJoins, bool 
 /* The first join of the candidates that can stand for the one the pattern
    CE needs. A join's tests are shared copies, so a test that is not in the
    table of shared expressions is held by no join. */
-static struct joinNode *FindShareableJoin(void *theEnv, struct joinNode *listOfJoins, struct joinNode *lastJoin,
+static struct joinNode *FindShareableJoin(void *theEnv, struct joinNode *lastJoin,
                                           struct patternNodeHeader *theHeader, bool negated, bool isLogical,
                                           struct expr *joinTest, int endDepth, int currentDepth,
                                           bool lastIteration, const std::vector<struct joinNode *> &nandReconnect,
@@ -268,11 +329,12 @@ static struct joinNode *FindShareableJoin(void *theEnv, struct joinNode *listOfJ
      };
 
    const void *owner = firstJoin ? (const void *) theHeader : (const void *) lastJoin;
-   if (! ListIndexed(theEnv, owner, listOfJoins, firstJoin))
+   struct joinNode *listOfJoins = FirstInList(owner, firstJoin);
+   struct joinShareIndex *index = ListIndex(theEnv, owner, firstJoin);
+   if (index == nullptr)
      { return WalkForShareableJoin(listOfJoins, firstJoin, theHeader, sharedTest, sharedHash, reusable); }
 
    struct joinNode *theJoin = nullptr;
-   struct joinShareIndex *index = DefruleData(theEnv)->JoinShareIndex;
    auto found = index->joins.find(joinShareKey { lastJoin, theHeader, sharedTest, sharedHash });
    if (found != index->joins.end())
      {
@@ -311,7 +373,7 @@ static struct joinNode *CloseNestedGroups(void *theEnv, struct joinNode *lastJoi
 struct joinNode *ConstructJoins(void *theEnv, int logicalJoin, struct lhsParseNode *theLHS)
   {
    struct joinNode *lastJoin = nullptr;
-   bool firstJoin = true, tryToReuse = true;
+   bool tryToReuse = true;
    int joinNumber = 1, currentDepth = 1;
    std::vector<struct joinNode *> nandReconnect(2, nullptr);
 
@@ -332,11 +394,10 @@ struct joinNode *ConstructJoins(void *theEnv, int logicalJoin, struct lhsParseNo
       struct patternNodeHeader *theHeader = (*theParser->addPatternFunction)(theEnv, theLHS);
       bool isLogical = (logicalJoin == joinNumber);
 
-      struct joinNode *candidates = firstJoin ? theHeader->entryJoin : lastJoin->nextLevel;
       struct joinNode *theJoin = nullptr;
       if (tryToReuse)
         {
-         theJoin = FindShareableJoin(theEnv, candidates, lastJoin, theHeader, theLHS->negated, isLogical,
+         theJoin = FindShareableJoin(theEnv, lastJoin, theHeader, theLHS->negated, isLogical,
                                      theLHS->networkTest, theLHS->endNandDepth, currentDepth,
                                      theLHS->bottom == nullptr, nandReconnect, theLHS->leftHashValues);
         }
@@ -354,7 +415,6 @@ struct joinNode *ConstructJoins(void *theEnv, int logicalJoin, struct lhsParseNo
                                    nandReconnect);
 
       joinNumber++;
-      firstJoin = false;
      }
 
    PrintJoinMark(theEnv, "\n");

@@ -20,10 +20,13 @@ struct joinNode *CreateNewJoin(void *theEnv, struct expr *joinTest, struct joinN
                                void *rhsEntryStruct, int joinFromTheRight, int negatedRHSPattern,
                                struct expr *leftHash);
 void AttachTestCEsToPatternCEs(void *theEnv, struct lhsParseNode *theLHS);
-/* Takes a join about to be unlinked and freed out of the index that
-   searches for shareable joins use. */
-void ForgetSharedJoin(void *theEnv, struct joinNode *theJoin);
-/* Frees that index (environment tear-down). */
+/* Unlink a join about to be freed from the entry joins of its pattern node
+   (a join that enters one) or from the successors of the join before it
+   (a join that is not a first join). */
+void UnlinkEntryJoin(void *theEnv, struct joinNode *theJoin);
+void UnlinkSuccessorJoin(void *theEnv, struct joinNode *theJoin);
+/* Frees the index of long join lists that searches for a join to share
+   and unlinking use (environment tear-down). */
 void DropJoinShareIndex(void *theEnv);
 
 #endif

@@ -13,37 +13,8 @@
 void RemoveIntranetworkLink(void *theEnv, struct joinNode *join)
   {
    struct patternNodeHeader *theHeader = (struct patternNodeHeader *) join->rightSideEntryStructure;
-
-   if (theHeader->entryJoin == join) theHeader->entryJoin = join->rightMatchNode;
-   else
-     {
-      struct joinNode *joinPtr = theHeader->entryJoin;
-      while (joinPtr->rightMatchNode != join)
-        {
-         joinPtr = joinPtr->rightMatchNode;
-         VORTE_ASSERT(joinPtr != nullptr);
-        }
-      joinPtr->rightMatchNode = join->rightMatchNode;
-     }
-
+   UnlinkEntryJoin(theEnv, join);
    if (theHeader->entryJoin == nullptr) DetachPattern(theEnv, (int) join->rhsType, theHeader);
-  }
-
-static void RemoveFromSuccessors(struct joinNode *join)
-  {
-   struct joinNode *prevJoin = join->lastLevel;
-   if (prevJoin->nextLevel == join)
-     {
-      prevJoin->nextLevel = join->rightDriveNode;
-      return;
-     }
-   struct joinNode *joinPtr = prevJoin->nextLevel;
-   while (joinPtr->rightDriveNode != join)
-     {
-      joinPtr = joinPtr->rightDriveNode;
-      VORTE_ASSERT(joinPtr != nullptr);
-     }
-   joinPtr->rightDriveNode = join->rightDriveNode;
   }
 
 /* Walks back from the disjunct's last join and frees every join that no
@@ -58,7 +29,6 @@ void DetachJoins(void *theEnv, struct defrule *theRule, intBool destroy)
 
    while (join != nullptr)
      {
-      if (! destroy) ForgetSharedJoin(theEnv, join);
       struct joinNode *prevJoin = join->lastLevel;
       struct joinNode *rightJoin =
          join->joinFromTheRight ? (struct joinNode *) join->rightSideEntryStructure : nullptr;
@@ -89,7 +59,7 @@ void DetachJoins(void *theEnv, struct defrule *theRule, intBool destroy)
          return;
         }
 
-      RemoveFromSuccessors(join);
+      UnlinkSuccessorJoin(theEnv, join);
       rtn_struct(theEnv, joinNode, join);
 
       if (rightJoin != nullptr)
