@@ -6,7 +6,7 @@
 #include "crstrtgy.h"
 #include "engine.h"
 #include "factrete.h"
-#include "leftidx.h"
+#include "betaidx.h"
 #include "lgcldpnd.h"
 #include "prntutil.h"
 #include "retract.h"
@@ -157,10 +157,10 @@ void NetworkAssertRight(void *theEnv, struct partialMatch *rhsBinds, struct join
   {
    if (JoinClosed(theEnv, join)) return;
 
-   struct leftMemoryIndex *theIndex = UsableLeftIndex(theEnv, join);
+   struct memoryIndex *theIndex = UsableMemoryIndex(theEnv, &join->leftMemoryUse);
    if (theIndex != nullptr)
      {
-      ForEachLeftMatchOfHash(theIndex, RightMatchHashValue(rhsBinds), [&](struct partialMatch *lhsBinds) {
+      ForEachMatchOfHash(theIndex, RightMatchHashValue(rhsBinds), [&](struct partialMatch *lhsBinds) {
          if (TestOutcome(theEnv, join, lhsBinds, rhsBinds)) PPDrive(theEnv, lhsBinds, rhsBinds, join);
       });
       return;
@@ -174,7 +174,7 @@ void NetworkAssertRight(void *theEnv, struct partialMatch *rhsBinds, struct join
       if ((! HashesDiffer(join, lhsBinds, rhsBinds)) && TestOutcome(theEnv, join, lhsBinds, rhsBinds))
         { PPDrive(theEnv, lhsBinds, rhsBinds, join); }
      }
-   ConsiderLeftIndex(theEnv, join, walked);
+   ConsiderMemoryIndex(theEnv, join, &join->leftMemoryUse, walked);
   }
 
 /* The same for the free not-matches of a not join, each of which the
@@ -184,10 +184,12 @@ void NetworkAssertNegatedRight(void *theEnv, struct partialMatch *rhsBinds, stru
   {
    if (JoinClosed(theEnv, join)) return;
 
-   struct leftMemoryIndex *theIndex = UsableLeftIndex(theEnv, join);
+   /* While changes wait, a pair holding a stale match blocks untested. */
+   struct memoryIndex *theIndex =
+      (EngineData(theEnv)->StaleMatchTest == nullptr) ? UsableMemoryIndex(theEnv, &join->leftMemoryUse) : nullptr;
    if (theIndex != nullptr)
      {
-      ForEachLeftMatchOfHash(theIndex, RightMatchHashValue(rhsBinds), [&](struct partialMatch *notMatch) {
+      ForEachMatchOfHash(theIndex, RightMatchHashValue(rhsBinds), [&](struct partialMatch *notMatch) {
          if (TestOutcome(theEnv, join, notMatch, rhsBinds)) PNRDrive(theEnv, join, notMatch, rhsBinds);
       });
       return;
@@ -203,7 +205,7 @@ void NetworkAssertNegatedRight(void *theEnv, struct partialMatch *rhsBinds, stru
         { PNRDrive(theEnv, join, notMatch, rhsBinds); }
       notMatch = nextMatch;
      }
-   ConsiderLeftIndex(theEnv, join, walked);
+   ConsiderMemoryIndex(theEnv, join, &join->leftMemoryUse, walked);
   }
 
 /* The same at a join from the right, whose free not-matches a match of
@@ -212,11 +214,11 @@ void NetworkAssertRightJFTR(void *theEnv, struct partialMatch *rhsBinds, struct 
   {
    if (JoinClosed(theEnv, join)) return;
 
-   struct leftMemoryIndex *theIndex = UsableLeftIndex(theEnv, join);
+   join->groupMemoryUse.entries++;
+   struct memoryIndex *theIndex = UsableMemoryIndex(theEnv, &join->leftMemoryUse);
    if (theIndex != nullptr)
      {
-      std::uint32_t hashValue = LeftBindsHashValue(rhsBinds, theIndex->prefixBinds);
-      ForEachLeftMatchOfHash(theIndex, hashValue, [&](struct partialMatch *notMatch) {
+      ForEachMatchOfHash(theIndex, LeftBindsHashValue(join, rhsBinds), [&](struct partialMatch *notMatch) {
          if (SameLeftBinds(notMatch, rhsBinds)) PNRDrive(theEnv, join, notMatch, rhsBinds);
       });
       return;
@@ -231,35 +233,53 @@ void NetworkAssertRightJFTR(void *theEnv, struct partialMatch *rhsBinds, struct 
       if (SameLeftBinds(notMatch, rhsBinds)) PNRDrive(theEnv, join, notMatch, rhsBinds);
       notMatch = nextMatch;
      }
-   ConsiderLeftIndex(theEnv, join, walked);
+   ConsiderMemoryIndex(theEnv, join, &join->leftMemoryUse, walked);
   }
 
-/* The matches that a left match can join with: at a join from the right
-   the matches of its nested group, else the alpha matches of its hash
+/* The alpha matches that a left match can join with: those of its hash
    value, which is kept in the match for the right entries. A left entry
-   into a join from the right or a join hashed on both sides, which alone
-   can be indexed, is counted. */
+   into a join hashed on both sides, which alone can be indexed, is
+   counted. */
 [[gnu::always_inline]] static inline struct partialMatch *RightCandidates(void *theEnv,
                                                                           struct partialMatch *lhsBinds,
                                                                           struct joinNode *join)
   {
-   if (join->joinFromTheRight)
-     {
-      join->leftEntries++;
-      return ((struct joinNode *) join->rightSideEntryStructure)->beta;
-     }
-
+   VORTE_ASSERT(! join->joinFromTheRight);
    struct patternNodeHeader *theHeader = (struct patternNodeHeader *) join->rightSideEntryStructure;
    const struct defruleData *rules = DefruleData(theEnv);
    const std::uint64_t *bucketsInUse = EngineData(theEnv)->AlphaBucketsInUse;
    if ((! rules->JoinHashing) || (join->leftHash == nullptr))
      { return LookupAlphaMemoryMatches(rules->AlphaMemoryTable, bucketsInUse, theHeader, 0); }
 
-   join->leftEntries++;
+   join->leftMemoryUse.entries++;
    unsigned long hashValue = JoinLeftHashValue(theEnv, join->leftHash, lhsBinds, join);
    lhsBinds->hashValue = hashValue & ((1U << PARTIAL_MATCH_HASH_BITS) - 1);
    lhsBinds->hashExpression = join->leftHash;
    return LookupAlphaMemoryMatches(rules->AlphaMemoryTable, bucketsInUse, theHeader, hashValue);
+  }
+
+/* The first candidate that blocks a not-match entering a not join or a
+   join from the right, or none: the first that passes the join test and,
+   at a join from the right, holds the not-match's binds. The candidates of
+   a join from the right are the matches of its nested group, through the
+   index of their memory when the join has one; those of a not join the
+   alpha matches of the not-match's hash value. */
+[[gnu::always_inline]] static inline struct partialMatch *FirstBlocker(void *theEnv, struct partialMatch *notMatch,
+                                                                       struct joinNode *join)
+  {
+   if (! join->joinFromTheRight)
+     {
+      for (struct partialMatch *rhsBinds = RightCandidates(theEnv, notMatch, join);
+           rhsBinds != nullptr;
+           rhsBinds = rhsBinds->nextInMemory)
+        { if (TestOutcome(theEnv, join, notMatch, rhsBinds)) return rhsBinds; }
+      return nullptr;
+     }
+
+   join->leftMemoryUse.entries++;
+   return FirstGroupMatch(theEnv, join, notMatch, [theEnv, notMatch, join](struct partialMatch *rhsBinds) {
+      return TestOutcome(theEnv, join, notMatch, rhsBinds) && SameLeftBinds(notMatch, rhsBinds);
+   });
   }
 
 /* A left match at a not join or a join from the right is wrapped in a
@@ -283,20 +303,16 @@ static void NotLikeAssertLeft(void *theEnv, struct partialMatch *lhsBinds, struc
       return;
      }
 
-   for (struct partialMatch *rhsBinds = RightCandidates(theEnv, notMatch, join);
-        rhsBinds != nullptr;
-        rhsBinds = rhsBinds->nextInMemory)
+   struct partialMatch *blocker = FirstBlocker(theEnv, notMatch, join);
+   if (blocker != nullptr)
      {
-      if (! TestOutcome(theEnv, join, notMatch, rhsBinds)) continue;
-      if (join->joinFromTheRight && (! SameLeftBinds(notMatch, rhsBinds))) continue;
-
       notMatch->blocked = TRUE;
       UpdatePMLinks(notMatch, lhsBinds, nullptr, join, TRUE);
-      SetBlocker(notMatch, rhsBinds);
+      SetBlocker(notMatch, blocker);
       return;
      }
    UpdatePMLinks(notMatch, lhsBinds, nullptr, join, FALSE);
-   EnterLeftIndexes(theEnv, join, notMatch);
+   EnterMemoryIndexes(theEnv, join, notMatch);
    ActivateIfTerminal(theEnv, notMatch, join);
    DriveToSuccessors(theEnv, notMatch, join);
   }
@@ -335,7 +351,7 @@ void PPDrive(void *theEnv, struct partialMatch *lhsBinds, struct partialMatch *r
    struct partialMatch *linker =
       MergePartialMatches(theEnv, lhsBinds, rhsBinds, join->ruleToActivate != nullptr, join->logicalJoin);
    UpdatePMLinks(linker, lhsBinds, rhsBinds, join, FALSE);
-   EnterLeftIndexes(theEnv, join, linker);
+   EnterMemoryIndexes(theEnv, join, linker);
    ActivateIfTerminal(theEnv, linker, join);
    DriveToSuccessors(theEnv, linker, join);
   }
@@ -347,7 +363,7 @@ void FreeNotMatch(void *theEnv, struct joinNode *join, struct partialMatch *notM
    BlockerSlot(notMatch) = nullptr;
    UnlinkBetaPMFromNode(join, notMatch, TRUE);
    LinkBetaPMToNode(join, notMatch, FALSE);
-   EnterLeftIndexes(theEnv, join, notMatch);
+   EnterMemoryIndexes(theEnv, join, notMatch);
    ActivateIfTerminal(theEnv, notMatch, join);
   }
 
@@ -370,7 +386,7 @@ void PNRDrive(void *theEnv, struct joinNode *join, struct partialMatch *notMatch
    if (notMatch->children != nullptr) PosEntryRetractBeta(theEnv, notMatch, notMatch->children, nullptr);
    if (notMatch->dependentsf) RemoveLogicalSupport(theEnv, notMatch);
 
-   LeaveLeftIndexes(theEnv, join, notMatch);
+   LeaveMemoryIndexes(theEnv, join, notMatch);
    UnlinkBetaPMFromNode(join, notMatch, FALSE);
    LinkBetaPMToNode(join, notMatch, TRUE);
    SetBlocker(notMatch, blocker);
@@ -395,7 +411,7 @@ void EmptyDrive(void *theEnv, struct joinNode *join, struct partialMatch *rhsBin
    struct partialMatch *linker =
       CopyPartialMatch(theEnv, rhsBinds, join->ruleToActivate != nullptr, join->logicalJoin);
    UpdatePMLinks(linker, nullptr, rhsBinds, join, FALSE);
-   EnterLeftIndexes(theEnv, join, linker);
+   EnterMemoryIndexes(theEnv, join, linker);
    ActivateIfTerminal(theEnv, linker, join);
    DriveToSuccessors(theEnv, linker, join);
   }

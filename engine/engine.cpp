@@ -7,7 +7,7 @@
 #include "cstrccom.h"
 #include "factmngr.h"
 #include "inscom.h"
-#include "leftidx.h"
+#include "betaidx.h"
 #include "memalloc.h"
 #include "modulutl.h"
 #include "multifld.h"

@@ -36,7 +36,7 @@
 struct defrule;
 struct joinNode;
 struct alphaMemoryHash;
-struct leftMemoryIndex;
+struct memoryIndex;
 
 /* Buckets of DefruleData.AlphaMemoryTable. */
 #define ALPHA_MEMORY_HASH_SIZE 63559
@@ -106,7 +106,7 @@ struct partialMatch
    unsigned int blocked : 1;
    unsigned int bcount : 9;
    unsigned int hashValue : 13;
-   /* Entered in the indexes over its join's beta list (leftidx.h). */
+   /* Entered in the indexes over its join's beta list (betaidx.h). */
    unsigned int indexed : 1;
    void *owner;
    struct expr *hashExpression;
@@ -143,6 +143,16 @@ struct patternMatch
    struct patternNodeHeader *matchingPattern;
   };
 
+/* A join's use of an index of a memory (betaidx.h): the index, none until
+   the join's walks of the memory have outweighed the matches entering it,
+   and those two counts. */
+struct memoryIndexUse
+  {
+   struct memoryIndex *index;
+   unsigned long entries;
+   unsigned long walks;
+  };
+
 struct joinNode
   {
    unsigned int firstJoin : 1;
@@ -164,14 +174,13 @@ struct joinNode
    struct joinNode *rightDriveNode;
    struct joinNode *rightMatchNode;
    struct defrule *ruleToActivate;
-   /* The index of the left memory that the join's right entries walk, and
-      the indexes of other joins over this join's beta list; the matches
-      that entered the join from the left and that its right entries
-      walked, which decide whether it is indexed (leftidx.h). */
-   struct leftMemoryIndex *leftIndex;
-   struct leftMemoryIndex *memoryIndexes;
-   unsigned long leftEntries;
-   unsigned long rightWalks;
+   /* The index of the left memory that the join's right entries walk, at
+      a join from the right the index of its nested group's memory that
+      its left entries walk, and the indexes of joins over this join's
+      beta list (betaidx.h). */
+   struct memoryIndexUse leftMemoryUse;
+   struct memoryIndexUse groupMemoryUse;
+   struct memoryIndex *memoryIndexes;
   };
 
 /* The bytes of a partial match with these binds and slots. */

@@ -3,7 +3,7 @@
 #include "agenda.h"
 #include "drive.h"
 #include "engine.h"
-#include "leftidx.h"
+#include "betaidx.h"
 #include "lgcldpnd.h"
 #include "memalloc.h"
 #include "prntutil.h"
@@ -82,7 +82,7 @@ static inline void RemoveMatchActivation(void *theEnv, struct activation *theAct
       rtn_mem(theEnv, PartialMatchSizeOfFlags(flags), theMatch);
       return;
      }
-   if (flags & PM_INDEXED_BIT) LeaveLeftIndexesInFull(theEnv, join, theMatch);
+   if (flags & PM_INDEXED_BIT) LeaveMemoryIndexesInFull(theEnv, join, theMatch);
    if (flags & PM_BUSY_BIT) ClearPMLinks(theMatch);
    ReturnPartialMatch(theEnv, theMatch);
   }
@@ -381,44 +381,60 @@ void NegEntryRetractBeta(void *theEnv, struct joinNode *join, struct partialMatc
                          struct partialMatch *notMatch, struct patternEntity *theEntity)
   { UnblockNotMatch(theEnv, join, blocker, notMatch, theEntity); }
 
+/* A candidate blocks the not-match unless it is the one to pass by or its
+   instance waits for its assertion or retraction; a stale candidate
+   blocks untested, and is examined again when it goes. */
+static bool CandidateBlocks(void *theEnv, struct partialMatch *notMatch, struct partialMatch *candidate,
+                            struct joinNode *theJoin, struct partialMatch *skip)
+  {
+   if ((candidate == skip) || PartialMatchDefunct(theEnv, candidate)) return false;
+
+   intBool result = TRUE;
+   if ((theJoin->networkTest != nullptr) && (! ChangedMatchStillToRetract(theEnv, candidate)) &&
+       (! JoinPairStale(theEnv, notMatch, candidate)))
+     {
+      result = EvaluateJoinExpression(theEnv, theJoin->networkTest, notMatch, candidate, theJoin);
+      if (GetEvaluationError(theEnv))
+        {
+         result = TRUE;
+         SetEvaluationError(theEnv, FALSE);
+        }
+     }
+   return result && ((! theJoin->joinFromTheRight) || SameLeftBinds(notMatch, candidate));
+  }
+
+/* The first candidate that blocks the not-match, or none. Hash values are
+   not compared: the candidates are the rest of the old blocker's alpha
+   memory, which the not-match's left hash value chose, or at a join from
+   the right the matches of the nested group, through the index of their
+   memory when the join has one. */
+static struct partialMatch *NextBlocker(void *theEnv, struct partialMatch *notMatch,
+                                        struct partialMatch *candidates, struct joinNode *theJoin,
+                                        struct partialMatch *skip)
+  {
+   auto blocks = [theEnv, notMatch, theJoin, skip](struct partialMatch *candidate) {
+      return CandidateBlocks(theEnv, notMatch, candidate, theJoin, skip);
+   };
+   if (! theJoin->joinFromTheRight)
+     {
+      for (struct partialMatch *candidate = candidates; candidate != nullptr; candidate = candidate->nextInMemory)
+        { if (blocks(candidate)) return candidate; }
+      return nullptr;
+     }
+
+   return FirstGroupMatch(theEnv, theJoin, notMatch, blocks);
+  }
+
 /* TRUE when a candidate blocks the not-match: it is then the not-match's
-   blocker. Hash values are not compared: the candidates are the rest of
-   the old blocker's alpha memory, which the not-match's left hash value
-   chose (at a join from the right, the nested group's matches). */
+   blocker. */
 intBool FindNextConflictingAlphaMatch(void *theEnv, struct partialMatch *notMatch,
                                       struct partialMatch *candidates, struct joinNode *theJoin,
                                       struct partialMatch *skip)
   {
-   if (theJoin->joinFromTheRight)
-     { candidates = ((struct joinNode *) theJoin->rightSideEntryStructure)->beta; }
-
-   for (struct partialMatch *candidate = candidates; candidate != nullptr; candidate = candidate->nextInMemory)
-     {
-      if ((candidate == skip) || PartialMatchDefunct(theEnv, candidate)) continue;
-
-      /* A stale candidate blocks untested; it is examined again when it
-         goes. */
-      intBool result = TRUE;
-      if ((theJoin->networkTest != nullptr) && (! ChangedMatchStillToRetract(theEnv, candidate)) &&
-          (! JoinPairStale(theEnv, notMatch, candidate)))
-        {
-         result = EvaluateJoinExpression(theEnv, theJoin->networkTest, notMatch, candidate, theJoin);
-         if (GetEvaluationError(theEnv))
-           {
-            result = TRUE;
-            SetEvaluationError(theEnv, FALSE);
-           }
-        }
-
-      if (result && theJoin->joinFromTheRight && (! SameLeftBinds(notMatch, candidate))) result = FALSE;
-
-      if (result)
-        {
-         SetBlocker(notMatch, candidate);
-         return TRUE;
-        }
-     }
-   return FALSE;
+   struct partialMatch *blocker = NextBlocker(theEnv, notMatch, candidates, theJoin, skip);
+   if (blocker == nullptr) return FALSE;
+   SetBlocker(notMatch, blocker);
+   return TRUE;
   }
 
 /* An instance whose assertion or retraction waits answers its

@@ -9,7 +9,7 @@
 #include "cstrccom.h"
 #include "engine.h"
 #include "exprnbin.h"
-#include "leftidx.h"
+#include "betaidx.h"
 #include "memalloc.h"
 #include "moduldef.h"
 #include "pattern.h"
@@ -228,10 +228,9 @@ namespace
       theJoin->bsaveID = 0;
       theJoin->beta = nullptr;
       theJoin->blockedList = nullptr;
-      theJoin->leftIndex = nullptr;
+      theJoin->leftMemoryUse = memoryIndexUse {};
+      theJoin->groupMemoryUse = memoryIndexUse {};
       theJoin->memoryIndexes = nullptr;
-      theJoin->leftEntries = 0;
-      theJoin->rightWalks = 0;
       theJoin->rightSideEntryStructure = nullptr;
 
       long rightEntry = BloadInteger32(record + 12);
@@ -381,7 +380,7 @@ namespace
       RestoreCurrentModule(theEnv);
       EnvClearFocusStack(theEnv);
 
-      for (long i = 0; i < data->NumberOfJoins; i++) DropLeftIndex(theEnv, &data->JoinArray[i]);
+      for (long i = 0; i < data->NumberOfJoins; i++) DropJoinIndexes(theEnv, &data->JoinArray[i]);
       for (long i = 0; i < data->NumberOfJoins; i++)
         {
          FlushAlphaBetaMemory(theEnv, data->JoinArray[i].beta);
@@ -399,7 +398,7 @@ namespace
    void DeallocateDefruleBloadData(void *theEnv)
      {
       struct defruleBinaryData *data = DefruleBinaryData(theEnv);
-      for (long i = 0; i < data->NumberOfJoins; i++) DropLeftIndex(theEnv, &data->JoinArray[i]);
+      for (long i = 0; i < data->NumberOfJoins; i++) DropJoinIndexes(theEnv, &data->JoinArray[i]);
       for (long i = 0; i < data->NumberOfJoins; i++)
         {
          DestroyAlphaBetaMemory(theEnv, data->JoinArray[i].beta);

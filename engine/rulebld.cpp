@@ -443,10 +443,9 @@ struct joinNode *CreateNewJoin(void *theEnv, struct expr *joinTest, struct joinN
    newJoin->nextLevel = nullptr;
    newJoin->lastLevel = lhsEntryStruct;
    newJoin->ruleToActivate = nullptr;
-   newJoin->leftIndex = nullptr;
+   newJoin->leftMemoryUse = memoryIndexUse {};
+   newJoin->groupMemoryUse = memoryIndexUse {};
    newJoin->memoryIndexes = nullptr;
-   newJoin->leftEntries = 0;
-   newJoin->rightWalks = 0;
 
    if (lhsEntryStruct == nullptr)
      {

@@ -72,7 +72,7 @@ namespace
         }
       std::fprintf(fp, ",");
       PrintRuleReference(theEnv, fp, theJoin->ruleToActivate, imageID, maxIndices);
-      std::fprintf(fp, ",NULL,NULL,0,0}");
+      std::fprintf(fp, ",{NULL,0,0},{NULL,0,0},NULL}");
      }
 
    void DisjunctToCode(void *theEnv, FILE *fp, struct defrule *theDisjunct, int moduleCount, int imageID,

@@ -4,7 +4,7 @@
 #include "constrct.h"
 #include "engine.h"
 #include "expressn.h"
-#include "leftidx.h"
+#include "betaidx.h"
 #include "memalloc.h"
 #include "pattern.h"
 #include "rulebld.h"
@@ -35,7 +35,7 @@ void DetachJoins(void *theEnv, struct defrule *theRule, intBool destroy)
 
       if ((! destroy) && (! join->joinFromTheRight)) RemoveIntranetworkLink(theEnv, join);
       /* Its successors, and their indexes over its memory, are gone. */
-      DropLeftIndex(theEnv, join);
+      DropJoinIndexes(theEnv, join);
       VORTE_ASSERT(join->memoryIndexes == nullptr);
 
       if (destroy)

@@ -9,7 +9,9 @@
 # the two facts before the last among N by `facts`; N facts of one
 # pattern and then N facts of the next, joined on their one field (and the
 # same under a not CE), so that every right entry meets a left memory of N
-# matches. The note checks the count of facts that the run printed last.
+# matches; N facts of each of three patterns under a not or exists group
+# of two, the group's facts first or last. The note checks the count of
+# facts that the run printed last.
 . "$BENCH_LIB"
 dir=$(mktemp -d)
 
@@ -62,5 +64,17 @@ for n in 2000 20000; do
   run_case right-entries-not "$n" "(defrule r (p ?x) (not (q ?x)) =>)
 (loop-for-count (?i 1 $n) (assert (p ?i)))
 (loop-for-count (?i 1 $n) (assert (q ?i)))"
+done
+for n in 2000 20000; do
+  run_case not-group-last "$n" "(defrule r (p ?x) (not (and (q ?x) (r ?x))) =>)
+(loop-for-count (?i 1 $n) (assert (p ?i)))
+(loop-for-count (?i 1 $n) (assert (q ?i)))
+(loop-for-count (?i 1 $n) (assert (r ?i)))"
+done
+for n in 2000 20000; do
+  run_case exists-group-first "$n" "(defrule r (p ?x) (exists (q ?x) (r ?x)) =>)
+(loop-for-count (?i 1 $n) (assert (q ?i)))
+(loop-for-count (?i 1 $n) (assert (r ?i)))
+(loop-for-count (?i 1 $n) (assert (p ?i)))"
 done
 rm -rf "$dir"

@@ -1,4 +1,4 @@
-#include "leftidx.h"
+#include "betaidx.h"
 
 #include <cstddef>
 
@@ -8,7 +8,7 @@
 #include "ruledef.h"
 
 /* Tables start at this many bits of buckets. */
-#define LEFT_INDEX_FIRST_BITS 6
+#define MEMORY_INDEX_FIRST_BITS 6
 
 /********************/
 /* Which joins      */
@@ -28,31 +28,34 @@ static bool TestOfSlotComparisons(void *theEnv, struct expr *theTest)
    return true;
   }
 
-/* A join from the right with a left input, or a positive or not join
-   entered from the right by alpha matches, hashed on both sides, whose
-   test only compares slots. */
-static bool JoinCanBeIndexed(void *theEnv, struct joinNode *join)
+/* The index of the join's left memory: a join from the right with a left
+   input, or a positive or not join entered from the right by alpha
+   matches, hashed on both sides, whose test only compares slots. The
+   index of a nested group's memory: a join from the right with a left
+   input, whose test only compares slots. */
+static bool JoinCanBeIndexed(void *theEnv, struct joinNode *join, const struct memoryIndexUse *use)
   {
    if (join->firstJoin) return false;
+   if (use == &join->groupMemoryUse)
+     { return join->joinFromTheRight && TestOfSlotComparisons(theEnv, join->networkTest); }
    if (join->joinFromTheRight) return true;
    return DefruleData(theEnv)->JoinHashing && (join->leftHash != nullptr) &&
           TestOfSlotComparisons(theEnv, join->networkTest);
   }
 
-static struct joinNode *MemoryOwnerOf(struct joinNode *join)
-  { return (join->patternIsNegated || join->joinFromTheRight) ? join : join->lastLevel; }
+static struct joinNode *MemoryOwnerOf(struct joinNode *join, const struct memoryIndexUse *use)
+  {
+   if (use == &join->groupMemoryUse) return (struct joinNode *) join->rightSideEntryStructure;
+   return (join->patternIsNegated || join->joinFromTheRight) ? join : join->lastLevel;
+  }
 
 /* The hash value of a match for the index: at a join from the right the
-   hash of its binds before the blocker slot, else its left hash value
-   for the join, as the join's left entry computes it. */
-static std::uint32_t IndexHashValue(void *theEnv, struct leftMemoryIndex *theIndex, struct partialMatch *thePM)
+   hash of the binds it compares, else the match's left hash value for the
+   join, as the join's left entry computes it. */
+static std::uint32_t IndexHashValue(void *theEnv, struct memoryIndex *theIndex, struct partialMatch *thePM)
   {
    struct joinNode *user = theIndex->user;
-   if (user->joinFromTheRight)
-     {
-      VORTE_ASSERT(thePM->bcount > theIndex->prefixBinds);
-      return LeftBindsHashValue(thePM, theIndex->prefixBinds);
-     }
+   if (user->joinFromTheRight) return LeftBindsHashValue(user, thePM);
    return (std::uint32_t) JoinLeftHashValue(theEnv, user->leftHash, thePM, user);
   }
 
@@ -60,16 +63,16 @@ static std::uint32_t IndexHashValue(void *theEnv, struct leftMemoryIndex *theInd
 /* The match map    */
 /********************/
 
-static std::size_t SlotHome(const struct leftMemoryIndex *theIndex, const struct partialMatch *thePM)
+static std::size_t SlotHome(const struct memoryIndex *theIndex, const struct partialMatch *thePM)
   {
    std::uint64_t address = (std::uint64_t) (std::uintptr_t) thePM;
    return (std::size_t) (((address >> 3) * 0x9E3779B97F4A7C15ull) >> (64 - theIndex->slotBits));
   }
 
-static std::size_t SlotMask(const struct leftMemoryIndex *theIndex)
+static std::size_t SlotMask(const struct memoryIndex *theIndex)
   { return (std::size_t { 1 } << theIndex->slotBits) - 1; }
 
-static void PutSlot(struct leftMemoryIndex *theIndex, struct partialMatch *thePM, struct leftIndexEntry *entry)
+static void PutSlot(struct memoryIndex *theIndex, struct partialMatch *thePM, struct memoryIndexEntry *entry)
   {
    std::size_t mask = SlotMask(theIndex);
    std::size_t i = SlotHome(theIndex, thePM);
@@ -82,7 +85,7 @@ static void PutSlot(struct leftMemoryIndex *theIndex, struct partialMatch *thePM
    theIndex->slots[i].entry = entry;
   }
 
-static std::size_t SlotOf(const struct leftMemoryIndex *theIndex, const struct partialMatch *thePM)
+static std::size_t SlotOf(const struct memoryIndex *theIndex, const struct partialMatch *thePM)
   {
    std::size_t mask = SlotMask(theIndex);
    std::size_t i = SlotHome(theIndex, thePM);
@@ -96,7 +99,7 @@ static std::size_t SlotOf(const struct leftMemoryIndex *theIndex, const struct p
 
 /* Empties slot i and moves back into it every later slot of its run that
    may live there, so that no probe meets a hole before its match. */
-static void EraseSlot(struct leftMemoryIndex *theIndex, std::size_t i)
+static void EraseSlot(struct memoryIndex *theIndex, std::size_t i)
   {
    std::size_t mask = SlotMask(theIndex);
    for (std::size_t j = (i + 1) & mask; theIndex->slots[j].match != nullptr; j = (j + 1) & mask)
@@ -112,15 +115,15 @@ static void EraseSlot(struct leftMemoryIndex *theIndex, std::size_t i)
    theIndex->slots[i].match = nullptr;
   }
 
-static struct leftIndexSlot *NewSlots(void *theEnv, unsigned bits)
-  { return (struct leftIndexSlot *) gm1(theEnv, (std::size_t { 1 } << bits) * sizeof(struct leftIndexSlot)); }
+static struct memoryIndexSlot *NewSlots(void *theEnv, unsigned bits)
+  { return (struct memoryIndexSlot *) gm1(theEnv, (std::size_t { 1 } << bits) * sizeof(struct memoryIndexSlot)); }
 
-static void FreeSlots(void *theEnv, struct leftIndexSlot *slots, unsigned bits)
-  { rm(theEnv, slots, (std::size_t { 1 } << bits) * sizeof(struct leftIndexSlot)); }
+static void FreeSlots(void *theEnv, struct memoryIndexSlot *slots, unsigned bits)
+  { rm(theEnv, slots, (std::size_t { 1 } << bits) * sizeof(struct memoryIndexSlot)); }
 
-static void GrowSlots(void *theEnv, struct leftMemoryIndex *theIndex)
+static void GrowSlots(void *theEnv, struct memoryIndex *theIndex)
   {
-   struct leftIndexSlot *oldSlots = theIndex->slots;
+   struct memoryIndexSlot *oldSlots = theIndex->slots;
    unsigned oldBits = theIndex->slotBits;
    theIndex->slots = NewSlots(theEnv, oldBits + 1);
    theIndex->slotBits = oldBits + 1;
@@ -133,31 +136,31 @@ static void GrowSlots(void *theEnv, struct leftMemoryIndex *theIndex)
 /* The chains       */
 /********************/
 
-static struct leftIndexEntry **NewBuckets(void *theEnv, unsigned bits)
-  { return (struct leftIndexEntry **) gm1(theEnv, (std::size_t { 1 } << bits) * sizeof(struct leftIndexEntry *)); }
+static struct memoryIndexEntry **NewBuckets(void *theEnv, unsigned bits)
+  { return (struct memoryIndexEntry **) gm1(theEnv, (std::size_t { 1 } << bits) * sizeof(struct memoryIndexEntry *)); }
 
-static void FreeBuckets(void *theEnv, struct leftIndexEntry **buckets, unsigned bits)
-  { rm(theEnv, buckets, (std::size_t { 1 } << bits) * sizeof(struct leftIndexEntry *)); }
+static void FreeBuckets(void *theEnv, struct memoryIndexEntry **buckets, unsigned bits)
+  { rm(theEnv, buckets, (std::size_t { 1 } << bits) * sizeof(struct memoryIndexEntry *)); }
 
 /* Doubling the buckets splits bucket b into 2b and 2b + 1 (a bucket is the
    high bits of the mixed hash value): each chain is split in its order, so
    the entries of one hash value keep the order of the memory. */
-static void GrowBuckets(void *theEnv, struct leftMemoryIndex *theIndex)
+static void GrowBuckets(void *theEnv, struct memoryIndex *theIndex)
   {
-   struct leftIndexEntry **oldBuckets = theIndex->buckets;
+   struct memoryIndexEntry **oldBuckets = theIndex->buckets;
    unsigned oldBits = theIndex->bucketBits;
    theIndex->buckets = NewBuckets(theEnv, oldBits + 1);
    theIndex->bucketBits = oldBits + 1;
    for (std::size_t b = 0; b < (std::size_t { 1 } << oldBits); b++)
      {
-      struct leftIndexEntry *tails[2] = { nullptr, nullptr };
-      struct leftIndexEntry *entry = oldBuckets[b];
+      struct memoryIndexEntry *tails[2] = { nullptr, nullptr };
+      struct memoryIndexEntry *entry = oldBuckets[b];
       while (entry != nullptr)
         {
-         struct leftIndexEntry *nextEntry = entry->next;
-         std::size_t target = LeftIndexBucket(theIndex, entry->hashValue);
+         struct memoryIndexEntry *nextEntry = entry->next;
+         std::size_t target = MemoryIndexBucket(theIndex, entry->hashValue);
          VORTE_ASSERT((target >> 1) == b);
-         struct leftIndexEntry *&tail = tails[target & 1];
+         struct memoryIndexEntry *&tail = tails[target & 1];
          entry->prev = tail;
          entry->next = nullptr;
          if (tail == nullptr) theIndex->buckets[target] = entry;
@@ -171,15 +174,15 @@ static void GrowBuckets(void *theEnv, struct leftMemoryIndex *theIndex)
 
 /* The match goes at the head of its chain, as it goes at the head of the
    memory. */
-static void EnterMatch(void *theEnv, struct leftMemoryIndex *theIndex, struct partialMatch *thePM)
+static void EnterMatch(void *theEnv, struct memoryIndex *theIndex, struct partialMatch *thePM)
   {
    if (theIndex->count + 1 > (std::size_t { 1 } << theIndex->bucketBits)) GrowBuckets(theEnv, theIndex);
    if (2 * (theIndex->count + 1) > (std::size_t { 1 } << theIndex->slotBits)) GrowSlots(theEnv, theIndex);
 
-   struct leftIndexEntry *entry = get_struct(theEnv, leftIndexEntry);
+   struct memoryIndexEntry *entry = get_struct(theEnv, memoryIndexEntry);
    entry->match = thePM;
    entry->hashValue = IndexHashValue(theEnv, theIndex, thePM);
-   struct leftIndexEntry *&head = theIndex->buckets[LeftIndexBucket(theIndex, entry->hashValue)];
+   struct memoryIndexEntry *&head = theIndex->buckets[MemoryIndexBucket(theIndex, entry->hashValue)];
    entry->prev = nullptr;
    entry->next = head;
    if (head != nullptr) head->prev = entry;
@@ -189,16 +192,16 @@ static void EnterMatch(void *theEnv, struct leftMemoryIndex *theIndex, struct pa
    thePM->indexed = 1;
   }
 
-static void LeaveMatch(void *theEnv, struct leftMemoryIndex *theIndex, struct partialMatch *thePM)
+static void LeaveMatch(void *theEnv, struct memoryIndex *theIndex, struct partialMatch *thePM)
   {
    std::size_t slot = SlotOf(theIndex, thePM);
-   struct leftIndexEntry *entry = theIndex->slots[slot].entry;
+   struct memoryIndexEntry *entry = theIndex->slots[slot].entry;
    EraseSlot(theIndex, slot);
 
-   if (entry->prev == nullptr) theIndex->buckets[LeftIndexBucket(theIndex, entry->hashValue)] = entry->next;
+   if (entry->prev == nullptr) theIndex->buckets[MemoryIndexBucket(theIndex, entry->hashValue)] = entry->next;
    else entry->prev->next = entry->next;
    if (entry->next != nullptr) entry->next->prev = entry->prev;
-   rtn_struct(theEnv, leftIndexEntry, entry);
+   rtn_struct(theEnv, memoryIndexEntry, entry);
    theIndex->count--;
   }
 
@@ -206,18 +209,18 @@ static void LeaveMatch(void *theEnv, struct leftMemoryIndex *theIndex, struct pa
 /* Entries          */
 /********************/
 
-void EnterLeftIndexesInFull(void *theEnv, struct joinNode *memoryOwner, struct partialMatch *thePM)
+void EnterMemoryIndexesInFull(void *theEnv, struct joinNode *memoryOwner, struct partialMatch *thePM)
   {
    VORTE_ASSERT((thePM->owner == memoryOwner) && (memoryOwner->beta == thePM));
-   for (struct leftMemoryIndex *theIndex = memoryOwner->memoryIndexes; theIndex != nullptr;
+   for (struct memoryIndex *theIndex = memoryOwner->memoryIndexes; theIndex != nullptr;
         theIndex = theIndex->nextOverMemory)
      { EnterMatch(theEnv, theIndex, thePM); }
   }
 
-void LeaveLeftIndexesInFull(void *theEnv, struct joinNode *memoryOwner, struct partialMatch *thePM)
+void LeaveMemoryIndexesInFull(void *theEnv, struct joinNode *memoryOwner, struct partialMatch *thePM)
   {
    VORTE_ASSERT(thePM->indexed && (thePM->owner == memoryOwner) && (memoryOwner->memoryIndexes != nullptr));
-   for (struct leftMemoryIndex *theIndex = memoryOwner->memoryIndexes; theIndex != nullptr;
+   for (struct memoryIndex *theIndex = memoryOwner->memoryIndexes; theIndex != nullptr;
         theIndex = theIndex->nextOverMemory)
      { LeaveMatch(theEnv, theIndex, thePM); }
    thePM->indexed = 0;
@@ -225,23 +228,20 @@ void LeaveLeftIndexesInFull(void *theEnv, struct joinNode *memoryOwner, struct p
 
 /* The memory is entered from its oldest match to its newest, each at the
    head of its chain, as they were linked. */
-void BuildLeftIndex(void *theEnv, struct joinNode *join)
+void BuildMemoryIndex(void *theEnv, struct joinNode *join, struct memoryIndexUse *use)
   {
-   if (! JoinCanBeIndexed(theEnv, join)) return;
+   if (! JoinCanBeIndexed(theEnv, join, use)) return;
 
-   struct joinNode *memoryOwner = MemoryOwnerOf(join);
-   struct leftMemoryIndex *theIndex = get_struct(theEnv, leftMemoryIndex);
+   struct joinNode *memoryOwner = MemoryOwnerOf(join, use);
+   struct memoryIndex *theIndex = get_struct(theEnv, memoryIndex);
    theIndex->user = join;
+   theIndex->use = use;
    theIndex->memoryOwner = memoryOwner;
-   theIndex->bucketBits = LEFT_INDEX_FIRST_BITS;
+   theIndex->bucketBits = MEMORY_INDEX_FIRST_BITS;
    theIndex->buckets = NewBuckets(theEnv, theIndex->bucketBits);
-   theIndex->slotBits = LEFT_INDEX_FIRST_BITS + 1;
+   theIndex->slotBits = MEMORY_INDEX_FIRST_BITS + 1;
    theIndex->slots = NewSlots(theEnv, theIndex->slotBits);
    theIndex->count = 0;
-   /* Every join adds one bind to the matches it makes, a not-match its
-      blocker slot: the not-matches of a join from the right hold as many
-      binds as the join's depth, the last of them the blocker slot. */
-   theIndex->prefixBinds = join->joinFromTheRight ? join->depth - 1u : 0u;
 
    struct partialMatch *oldest = memoryOwner->beta;
    while ((oldest != nullptr) && (oldest->nextInMemory != nullptr)) oldest = oldest->nextInMemory;
@@ -250,16 +250,16 @@ void BuildLeftIndex(void *theEnv, struct joinNode *join)
 
    theIndex->nextOverMemory = memoryOwner->memoryIndexes;
    memoryOwner->memoryIndexes = theIndex;
-   join->leftIndex = theIndex;
+   use->index = theIndex;
   }
 
-void DropLeftIndex(void *theEnv, struct joinNode *join)
+void DropMemoryIndex(void *theEnv, struct memoryIndexUse *use)
   {
-   struct leftMemoryIndex *theIndex = join->leftIndex;
+   struct memoryIndex *theIndex = use->index;
    if (theIndex == nullptr) return;
-   join->leftIndex = nullptr;
+   use->index = nullptr;
 
-   struct leftMemoryIndex **link = &theIndex->memoryOwner->memoryIndexes;
+   struct memoryIndex **link = &theIndex->memoryOwner->memoryIndexes;
    while (*link != theIndex)
      {
       VORTE_ASSERT(*link != nullptr);
@@ -270,16 +270,22 @@ void DropLeftIndex(void *theEnv, struct joinNode *join)
 
    for (std::size_t b = 0; b < (std::size_t { 1 } << theIndex->bucketBits); b++)
      {
-      struct leftIndexEntry *entry = theIndex->buckets[b];
+      struct memoryIndexEntry *entry = theIndex->buckets[b];
       while (entry != nullptr)
         {
-         struct leftIndexEntry *nextEntry = entry->next;
+         struct memoryIndexEntry *nextEntry = entry->next;
          if (lastOverMemory) entry->match->indexed = 0;
-         rtn_struct(theEnv, leftIndexEntry, entry);
+         rtn_struct(theEnv, memoryIndexEntry, entry);
          entry = nextEntry;
         }
      }
    FreeBuckets(theEnv, theIndex->buckets, theIndex->bucketBits);
    FreeSlots(theEnv, theIndex->slots, theIndex->slotBits);
-   rtn_struct(theEnv, leftMemoryIndex, theIndex);
+   rtn_struct(theEnv, memoryIndex, theIndex);
+  }
+
+void DropJoinIndexes(void *theEnv, struct joinNode *join)
+  {
+   DropMemoryIndex(theEnv, &join->leftMemoryUse);
+   DropMemoryIndex(theEnv, &join->groupMemoryUse);
   }
