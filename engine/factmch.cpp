@@ -1,6 +1,11 @@
 #include "factmch.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+#include <vector>
 
 #include "drive.h"
 #include "engine.h"
@@ -214,8 +219,96 @@ static void ProcessFactAlphaMatch(void *theEnv, struct fact *theFact, struct mul
   }
 
 /*****************************************/
+/* The nodes that priming visits.        */
+/*****************************************/
+
+/* Priming a new rule drives every fact through the nodes of its template's
+   network that are marked for it: the new rule's terminal nodes and the
+   nodes above them. The walk visits them as a walk of the whole network
+   would, level by level in sibling order, but steps from one marked node to
+   the next marked one instead of passing every sibling: a level of a
+   thousand constants costs each fact one step. */
+struct primingWalk
+  {
+   std::vector<struct factPatternNode *> terminals;
+   /* The first marked node of a level, by the level's first node. */
+   std::unordered_map<const struct factPatternNode *, struct factPatternNode *> firstMarked;
+   /* The next marked sibling of a marked node, none for the last. */
+   std::unordered_map<const struct factPatternNode *, struct factPatternNode *> nextMarked;
+  };
+
+static struct primingWalk &PrimingWalk(void *theEnv)
+  {
+   struct factData *data = FactData(theEnv);
+   if (data->PrimingWalk == nullptr) data->PrimingWalk = new primingWalk;
+   return *data->PrimingWalk;
+  }
+
+void DropPrimingWalk(void *theEnv)
+  {
+   struct factData *data = FactData(theEnv);
+   delete data->PrimingWalk;
+   data->PrimingWalk = nullptr;
+  }
+
+/* Orders the marked nodes of each level: a node's place is the number of
+   siblings before it, and the first node of its level names the level. */
+static void OrderMarkedNodes(struct primingWalk &theWalk)
+  {
+   std::unordered_set<const struct factPatternNode *> seen;
+   std::unordered_map<const struct factPatternNode *, std::vector<std::pair<unsigned, struct factPatternNode *>>> levels;
+   for (struct factPatternNode *terminal : theWalk.terminals)
+     {
+      for (struct factPatternNode *theNode = terminal; (theNode != nullptr) && seen.insert(theNode).second;
+           theNode = theNode->lastLevel)
+        {
+         VORTE_ASSERT(theNode->header.initialize);
+         unsigned place = 0;
+         const struct factPatternNode *first = theNode;
+         for (; first->leftNode != nullptr; first = first->leftNode) place++;
+         levels[first].emplace_back(place, theNode);
+        }
+     }
+
+   for (auto &[first, marked] : levels)
+     {
+      std::sort(marked.begin(), marked.end());
+      theWalk.firstMarked[first] = marked.front().second;
+      for (std::size_t i = 0; i < marked.size(); i++)
+        { theWalk.nextMarked[marked[i].second] = (i + 1 < marked.size()) ? marked[i + 1].second : nullptr; }
+     }
+  }
+
+static struct factPatternNode *FirstMarkedNode(void *theEnv, const struct factPatternNode *firstOfLevel)
+  {
+   const auto &firstMarked = FactData(theEnv)->PrimingWalk->firstMarked;
+   auto found = firstMarked.find(firstOfLevel);
+   return (found == firstMarked.end()) ? nullptr : found->second;
+  }
+
+/*****************************************/
 /* Walking the network.                  */
 /*****************************************/
+
+/* The next marked node to visit while a rule is primed, in the order of
+   GetNextFactPatternNode among the marked nodes. */
+static struct factPatternNode *NextMarkedNode(void *theEnv, int finishedMatching, struct factPatternNode *thePattern)
+  {
+   if ((! finishedMatching) && (thePattern->nextLevel != nullptr))
+     {
+      struct factPatternNode *below = FirstMarkedNode(theEnv, thePattern->nextLevel);
+      if (below != nullptr) return below;
+     }
+
+   const auto &nextMarked = FactData(theEnv)->PrimingWalk->nextMarked;
+   for (;;)
+     {
+      struct factPatternNode *next = nextMarked.at(thePattern);
+      if (next != nullptr) return next;
+      thePattern = thePattern->lastLevel;
+      if ((thePattern == nullptr) || thePattern->header.multifieldNode) return nullptr;
+     }
+  }
 
 /* The next node to visit: below after a success, else the next sibling
    found going up, without leaving the levels below a multifield node
@@ -224,6 +317,8 @@ static struct factPatternNode *GetNextFactPatternNode(void *theEnv, int finished
                                                       struct factPatternNode *thePattern)
   {
    SetEvaluationError(theEnv, FALSE);
+
+   if (EngineData(theEnv)->IncrementalResetInProgress) return NextMarkedNode(theEnv, finishedMatching, thePattern);
 
    if ((! finishedMatching) && (thePattern->nextLevel != nullptr)) return thePattern->nextLevel;
 
@@ -305,6 +400,7 @@ void FactPatternMatch(void *theEnv, struct fact *theFact, struct factPatternNode
    unsigned offsetSlot = patternPtr->whichSlot;
    data->PatternFact = theFact;
    data->PatternMarkers = markers;
+   if (EngineData(theEnv)->IncrementalResetInProgress) patternPtr = FirstMarkedNode(theEnv, patternPtr);
 
    while (patternPtr != nullptr)
      {
@@ -351,23 +447,39 @@ void FactPatternMatch(void *theEnv, struct fact *theFact, struct factPatternNode
 /* Incremental reset.                    */
 /*****************************************/
 
-void MarkFactPatternForIncrementalReset(void *, struct patternNodeHeader *theHeader, int value)
+void MarkFactPatternForIncrementalReset(void *theEnv, struct patternNodeHeader *theHeader, int value)
   {
    struct factPatternNode *patternPtr = (struct factPatternNode *) theHeader;
    if (! patternPtr->header.initialize) return;
+
+   struct primingWalk &theWalk = PrimingWalk(theEnv);
+   if (value) theWalk.terminals.push_back(patternPtr);
+   else
+     {
+      theWalk.terminals.clear();
+      theWalk.firstMarked.clear();
+      theWalk.nextMarked.clear();
+     }
 
    for (; patternPtr != nullptr; patternPtr = patternPtr->lastLevel)
      { patternPtr->header.initialize = value ? 1 : 0; }
   }
 
+/* A fact whose template's network holds no marked node is not walked. */
 void FactsIncrementalReset(void *theEnv)
   {
+   struct primingWalk &theWalk = PrimingWalk(theEnv);
+   OrderMarkedNodes(theWalk);
+   if (theWalk.firstMarked.empty()) return;
+
    for (struct fact *factPtr = (struct fact *) EnvGetNextFact(theEnv, nullptr);
         factPtr != nullptr;
         factPtr = (struct fact *) EnvGetNextFact(theEnv, factPtr))
      {
+      struct factPatternNode *network = factPtr->whichDeftemplate->patternNetwork;
+      if ((network == nullptr) || (FirstMarkedNode(theEnv, network) == nullptr)) continue;
       EngineData(theEnv)->JoinOperationInProgress = TRUE;
-      FactPatternMatch(theEnv, factPtr, factPtr->whichDeftemplate->patternNetwork, 0, nullptr, nullptr);
+      FactPatternMatch(theEnv, factPtr, network, 0, nullptr, nullptr);
       EngineData(theEnv)->JoinOperationInProgress = FALSE;
      }
   }

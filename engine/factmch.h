@@ -25,5 +25,8 @@ void FactPatternMatch(void *theEnv, struct fact *theFact, struct factPatternNode
 void MarkFactPatternForIncrementalReset(void *theEnv, struct patternNodeHeader *theHeader,
                                         int value);
 void FactsIncrementalReset(void *theEnv);
+/* Frees the record of the nodes marked for priming (environment
+   tear-down). */
+void DropPrimingWalk(void *theEnv);
 
 #endif

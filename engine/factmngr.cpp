@@ -83,6 +83,7 @@ static void DeallocateFactData(void *theEnv)
    ReturnFactChain(theEnv, FactData(theEnv)->FactList, TRUE);
    ReturnFactChain(theEnv, FactData(theEnv)->GarbageFacts, FALSE);
    DropPatternNodeIndex(theEnv);
+   DropPrimingWalk(theEnv);
   }
 
 /* A fact record with no template, no links, nothing asserted, and a

@@ -28,6 +28,7 @@ struct multifieldMarker;
 struct factHashEntry;
 struct CodeGeneratorItem;
 struct patternNodeIndex;
+struct primingWalk;
 
 struct fact
   {
@@ -62,6 +63,8 @@ struct factData
    struct deftemplate *PlacementDeftemplate;
    /* The nodes that placing a pattern finds by key (factbld). */
    struct patternNodeIndex *PatternNodeIndex;
+   /* The nodes marked for priming a new rule, in walking order (factmch). */
+   struct primingWalk *PrimingWalk;
    struct CodeGeneratorItem *FactCodeItem;
    struct factHashEntry **FactHashTable;
    int FactDuplication;

@@ -1,0 +1,6 @@
+(deftemplate p (slot x))
+(deftemplate q (slot x) (multislot y))
+(assert (p (x 1)) (p (x 2)) (p (x 3)) (p (x 4)) (p (x 5)) (p (x 6)) (p (x 7)) (p (x 8)) (p (x 9)) (p (x 10)))
+(assert (q (x 3) (y 1 7)))
+(load* "rules.clp")
+(run)
