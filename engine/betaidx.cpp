@@ -15,10 +15,17 @@
 /********************/
 
 static bool SlotComparison(const struct expr *theTest)
-  { return (theTest->type == FACT_JN_CMP1) || (theTest->type == FACT_JN_CMP2); }
+  {
+   switch (theTest->type)
+     {
+      case FACT_JN_CMP1: case FACT_JN_CMP2: case OBJ_JN_CMP1: case OBJ_JN_CMP2: case OBJ_JN_CMP3: return true;
+      default: return false;
+     }
+  }
 
-/* The test is made of the fact network's comparisons of slots and fields
-   alone, or there is none. */
+/* The test is made of the pattern networks' comparisons of slots and
+   fields alone, or there is none: those read fields that the matches'
+   patterns fixed, which a pair holding no stale match always has. */
 static bool TestOfSlotComparisons(void *theEnv, struct expr *theTest)
   {
    if ((theTest == nullptr) || SlotComparison(theTest)) return true;

@@ -41,7 +41,7 @@
  * reject: left hash values are made from the values that the join test
  * compares for equality, and bind hashes from the binds that a join from
  * the right compares. So a join is indexed only when its test is made of
- * the fact network's slot comparisons alone, which have no effects and
+ * the pattern networks' slot comparisons alone, which have no effects and
  * cannot fail to evaluate; and a not join walks its left memory whole
  * while some entity's changes wait (EngineData.StaleMatchTest), when a
  * pair is decided without its test.

@@ -8,8 +8,8 @@
 # asserting a fact that the basis supports), then clear; 1,000 listings of
 # the two facts before the last among N by `facts`; N facts of one
 # pattern and then N facts of the next, joined on their one field (and the
-# same under a not CE), so that every right entry meets a left memory of N
-# matches; N facts of each of three patterns under a not or exists group
+# same under a not CE, and over instances of two classes), so that every
+# right entry meets a left memory of N matches; N facts of each of three patterns under a not or exists group
 # of two, the group's facts first or last. The note checks the count of
 # facts that the run printed last.
 . "$BENCH_LIB"
@@ -64,6 +64,13 @@ for n in 2000 20000; do
   run_case right-entries-not "$n" "(defrule r (p ?x) (not (q ?x)) =>)
 (loop-for-count (?i 1 $n) (assert (p ?i)))
 (loop-for-count (?i 1 $n) (assert (q ?i)))"
+done
+for n in 2000 20000; do
+  run_case right-entries-objects "$n" "(defclass A (is-a USER) (slot x))
+(defclass B (is-a USER) (slot x))
+(defrule r (object (is-a A) (x ?x)) (object (is-a B) (x ?x)) =>)
+(loop-for-count (?i 1 $n) (make-instance of A (x ?i)))
+(loop-for-count (?i 1 $n) (make-instance of B (x ?i)))"
 done
 for n in 2000 20000; do
   run_case not-group-last "$n" "(defrule r (p ?x) (not (and (q ?x) (r ?x))) =>)

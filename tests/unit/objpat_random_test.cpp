@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "fixture.h"
+#include "engine.h"
 
 namespace
   {
@@ -177,10 +178,16 @@ namespace
    class Side
      {
       public:
-         explicit Side(bool objectSide) : objects(objectSide)
+         /* Indexing every memory from the first walk that passes a match. */
+         Side(bool objectSide, bool indexEveryMemory) : objects(objectSide)
            {
             env = CreateEnvironment();
             capture = new CaptureRouter(env);
+            if (indexEveryMemory)
+              {
+               EngineData(env)->LeftIndexThreshold = 1;
+               EngineData(env)->LeftIndexPayback = 0;
+              }
            }
 
          ~Side()
@@ -320,7 +327,13 @@ namespace
      };
   }
 
-TEST(ObjectFactDifferential, RandomProgramsAgreeStepByStep)
+class ObjectFactDifferential : public ::testing::TestWithParam<bool> {};
+
+/* With every memory of the instances' side indexed as well, against facts
+   whose memories are walked. */
+INSTANTIATE_TEST_SUITE_P(IndexedOrNot, ObjectFactDifferential, ::testing::Bool());
+
+TEST_P(ObjectFactDifferential, RandomProgramsAgreeStepByStep)
   {
    const int PROGRAMS = 40;
    const int STEPS = 80;
@@ -336,8 +349,8 @@ TEST(ObjectFactDifferential, RandomProgramsAgreeStepByStep)
       std::string program;
       for (const rule &theRule : rules) program += RuleText(theRule, false) + "\n";
 
-      Side facts(false);
-      Side instances(true);
+      Side facts(false, false);
+      Side instances(true, GetParam());
       facts.Define(rules);
       instances.Define(rules);
       ASSERT_EQ(facts.Agenda(), instances.Agenda()) << "seed " << seed << "\n" << program;
