@@ -49,7 +49,11 @@ struct objectReteData
    struct multifieldMarker *MatchedMarkers;
    /* Indexed by type code minus OBJ_GET_SLOT_PNVAR1. */
    struct entityRecord PrimitiveRecords[OBJECT_PRIMITIVE_COUNT];
+   /* The queue of delayed actions, its last action and its last retract,
+      where a new retract goes. */
    struct objectMatchAction *ActionQueue;
+   struct objectMatchAction *ActionQueueTail;
+   struct objectMatchAction *LastQueuedRetract;
    struct objectPatternNode *NetworkRoot;
    struct objectAlphaNode *TerminalList;
    int DelayMatching;

@@ -601,10 +601,51 @@ static intBool ObjectMatchStale(void *theEnv, struct alphaMatch *theMatch)
 static void AskForStaleMatches(void *theEnv, bool modifiesWait)
   { EngineData(theEnv)->StaleMatchTest = modifiesWait ? ObjectMatchStale : nullptr; }
 
-/* The instance already has an action in the queue (after previous, or at
-   the head): the new one joins it. */
-static void MergeQueuedAction(void *theEnv, struct objectMatchAction *previous, struct objectMatchAction *theAction,
-                              int type, int slotNameID)
+/*****************************************/
+/* The queue of delayed actions.         */
+/*****************************************/
+
+/* Links the action after the given one, or at the head. */
+static void LinkQueuedAction(struct objectReteData *data, struct objectMatchAction *theAction,
+                             struct objectMatchAction *after)
+  {
+   theAction->prv = after;
+   theAction->nxt = (after == nullptr) ? data->ActionQueue : after->nxt;
+   if (theAction->nxt != nullptr) theAction->nxt->prv = theAction;
+   else data->ActionQueueTail = theAction;
+   if (after != nullptr) after->nxt = theAction;
+   else data->ActionQueue = theAction;
+  }
+
+/* Actions leave the queue from its head, retracts also in queue order
+   while the queue is worked off, and an assert that a retract cancels from
+   anywhere: a last retract that leaves has no retract left before it. */
+static void UnlinkQueuedAction(struct objectReteData *data, struct objectMatchAction *theAction)
+  {
+   if (theAction->prv != nullptr) theAction->prv->nxt = theAction->nxt;
+   else data->ActionQueue = theAction->nxt;
+   if (theAction->nxt != nullptr) theAction->nxt->prv = theAction->prv;
+   else data->ActionQueueTail = theAction->prv;
+   if (data->LastQueuedRetract == theAction) data->LastQueuedRetract = nullptr;
+  }
+
+/* A queued action that becomes a retract where it stands may now be the
+   last retract: the actions between the old last retract and it no longer
+   lie after every retract. Each action is passed over so at most once
+   while it waits, as it never lies after every retract again. */
+static void BecomeRetract(struct objectReteData *data, struct objectMatchAction *theAction)
+  {
+   theAction->type = OBJECT_RETRACT;
+   if (! theAction->pastRetracts) return;
+   struct objectMatchAction *passed =
+      (data->LastQueuedRetract == nullptr) ? data->ActionQueue : data->LastQueuedRetract->nxt;
+   for (; passed != theAction; passed = passed->nxt) passed->pastRetracts = false;
+   theAction->pastRetracts = false;
+   data->LastQueuedRetract = theAction;
+  }
+
+/* The instance already has an action in the queue: the new one joins it. */
+static void MergeQueuedAction(void *theEnv, struct objectMatchAction *theAction, int type, int slotNameID)
   {
    struct instance *ins = theAction->ins;
 
@@ -625,8 +666,7 @@ static void MergeQueuedAction(void *theEnv, struct objectMatchAction *previous, 
    if (theAction->type == OBJECT_ASSERT)
      {
       if (type != OBJECT_RETRACT) return;
-      if (previous == nullptr) ObjectReteData(theEnv)->ActionQueue = theAction->nxt;
-      else previous->nxt = theAction->nxt;
+      UnlinkQueuedAction(ObjectReteData(theEnv), theAction);
       ins->queuedMatchAction = nullptr;
       VORTE_ASSERT(ins->busy > 0);
       ins->busy--;
@@ -639,7 +679,7 @@ static void MergeQueuedAction(void *theEnv, struct objectMatchAction *previous, 
    if (theAction->type == OBJECT_RETRACT) return;
    if (type == OBJECT_RETRACT)
      {
-      theAction->type = OBJECT_RETRACT;
+      BecomeRetract(ObjectReteData(theEnv), theAction);
       DeleteIntermediateClassBitMap(theEnv, theAction->slotNameIDs);
       theAction->slotNameIDs = nullptr;
       return;
@@ -653,23 +693,14 @@ static void MergeQueuedAction(void *theEnv, struct objectMatchAction *previous, 
 static void QueueObjectMatchAction(void *theEnv, int type, struct instance *ins, int slotNameID)
   {
    struct objectReteData *data = ObjectReteData(theEnv);
-   struct objectMatchAction *previous = nullptr;
-   struct objectMatchAction *lastRetract = nullptr;
-   struct objectMatchAction *last = nullptr;
-   struct objectMatchAction *theAction = data->ActionQueue;
-
-   for (; theAction != nullptr; previous = theAction, theAction = theAction->nxt)
+   if (ins->queuedMatchAction != nullptr)
      {
-      if (theAction->ins == ins)
-        {
-         MergeQueuedAction(theEnv, previous, theAction, type, slotNameID);
-         return;
-        }
-      if (theAction->type == OBJECT_RETRACT) lastRetract = theAction;
-      last = theAction;
+      VORTE_ASSERT(ins->queuedMatchAction->ins == ins);
+      MergeQueuedAction(theEnv, ins->queuedMatchAction, type, slotNameID);
+      return;
      }
 
-   theAction = get_struct(theEnv, objectMatchAction);
+   struct objectMatchAction *theAction = get_struct(theEnv, objectMatchAction);
    theAction->type = type;
    theAction->ins = ins;
    theAction->slotNameIDs = nullptr;
@@ -684,15 +715,14 @@ static void QueueObjectMatchAction(void *theEnv, int type, struct instance *ins,
 
    if (type == OBJECT_RETRACT)
      {
-      struct objectMatchAction **link = (lastRetract == nullptr) ? &data->ActionQueue : &lastRetract->nxt;
-      theAction->nxt = *link;
-      *link = theAction;
+      LinkQueuedAction(data, theAction, data->LastQueuedRetract);
+      theAction->pastRetracts = false;
+      data->LastQueuedRetract = theAction;
      }
    else
      {
-      theAction->nxt = nullptr;
-      if (last == nullptr) data->ActionQueue = theAction;
-      else last->nxt = theAction;
+      LinkQueuedAction(data, theAction, data->ActionQueueTail);
+      theAction->pastRetracts = true;
      }
   }
 
@@ -718,26 +748,29 @@ static void ProcessObjectMatchQueue(void *theEnv)
   {
    struct objectReteData *data = ObjectReteData(theEnv);
    if (data->DelayMatching) return;
-   struct objectMatchAction **link = &data->ActionQueue;
-   while (*link != nullptr)
+   struct objectMatchAction *kept = nullptr;
+   for (struct objectMatchAction *theAction = data->ActionQueue;
+        theAction != nullptr;
+        theAction = (kept == nullptr) ? data->ActionQueue : kept->nxt)
      {
-      struct objectMatchAction *theAction = *link;
       if (theAction->type == OBJECT_RETRACT)
         {
-         *link = theAction->nxt;
+         UnlinkQueuedAction(data, theAction);
          PerformQueuedAction(theEnv, theAction);
          continue;
         }
       if (theAction->type == OBJECT_MODIFY)
         { RetractModifiedMatches(theEnv, theAction->ins, theAction->slotNameIDs); }
-      link = &theAction->nxt;
+      theAction->pastRetracts = true;
+      kept = theAction;
      }
+   VORTE_ASSERT(data->LastQueuedRetract == nullptr);
    AskForStaleMatches(theEnv, false);
    while ((data->ActionQueue != nullptr) && (! data->DelayMatching))
      {
-      struct objectMatchAction *theAction = data->ActionQueue;
-      data->ActionQueue = theAction->nxt;
-      PerformQueuedAction(theEnv, theAction);
+      struct objectMatchAction *first = data->ActionQueue;
+      UnlinkQueuedAction(data, first);
+      PerformQueuedAction(theEnv, first);
      }
   }
 
@@ -753,7 +786,7 @@ void ReturnObjectMatchQueue(void *theEnv)
    while (data->ActionQueue != nullptr)
      {
       struct objectMatchAction *theAction = data->ActionQueue;
-      data->ActionQueue = theAction->nxt;
+      UnlinkQueuedAction(data, theAction);
       ReturnObjectMatchAction(theEnv, theAction);
      }
   }
@@ -872,7 +905,7 @@ void MatchSharedSlotModifies(void *theEnv)
      {
       NetworkActionScope action(theEnv);
       struct objectMatchAction *theAction = data->ActionQueue;
-      data->ActionQueue = theAction->nxt;
+      UnlinkQueuedAction(data, theAction);
       if (data->ActionQueue == nullptr) AskForStaleMatches(theEnv, false);
       PerformQueuedAction(theEnv, theAction);
      }

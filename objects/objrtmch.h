@@ -38,13 +38,16 @@ struct objectAlphaNode;
 #define OBJECT_MODIFY 3
 
 /* A queued action: for a modify, the working slot bit map of the changed
-   slot-name ids. */
+   slot-name ids. The queue is linked both ways; pastRetracts is set while
+   the action lies after every queued retract. */
 struct objectMatchAction
   {
    int type;
    struct instance *ins;
    struct classBitMap *slotNameIDs;
    struct objectMatchAction *nxt;
+   struct objectMatchAction *prv;
+   bool pastRetracts;
   };
 
 typedef struct objectMatchAction OBJECT_MATCH_ACTION;

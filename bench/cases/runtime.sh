@@ -10,8 +10,9 @@
 # pattern and then N facts of the next, joined on their one field (and the
 # same under a not CE, and over instances of two classes), so that every
 # right entry meets a left memory of N matches; N facts of each of three patterns under a not or exists group
-# of two, the group's facts first or last. The note checks the count of
-# facts that the run printed last.
+# of two, the group's facts first or last; N instances made again, each
+# with a new value, inside one object-pattern-match-delay. The note checks
+# the count of facts that the run printed last.
 . "$BENCH_LIB"
 dir=$(mktemp -d)
 
@@ -83,5 +84,12 @@ for n in 2000 20000; do
 (loop-for-count (?i 1 $n) (assert (q ?i)))
 (loop-for-count (?i 1 $n) (assert (r ?i)))
 (loop-for-count (?i 1 $n) (assert (p ?i)))"
+done
+for n in 2000 20000; do
+  run_case delay-remake "$n" "(defclass A (is-a USER) (slot x))
+(defrule r (object (is-a A) (x ?x)) =>)
+(loop-for-count (?i 1 $n) (make-instance (sym-cat a ?i) of A (x ?i)))
+(object-pattern-match-delay
+  (loop-for-count (?i 1 $n) (make-instance (sym-cat a ?i) of A (x (+ ?i 1)))))"
 done
 rm -rf "$dir"
