@@ -468,6 +468,8 @@ void MarkFactPatternForIncrementalReset(void *theEnv, struct patternNodeHeader *
 /* A fact whose template's network holds no marked node is not walked. */
 void FactsIncrementalReset(void *theEnv)
   {
+   if (EnvGetNextFact(theEnv, nullptr) == nullptr) return;
+
    struct primingWalk &theWalk = PrimingWalk(theEnv);
    OrderMarkedNodes(theWalk);
    if (theWalk.firstMarked.empty()) return;
