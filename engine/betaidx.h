@@ -25,8 +25,8 @@
  * each use counts the matches that enter the memory through the join
  * (entries) and the matches that the join's walks pass or would pass
  * (walks): the join is indexed after a walk of at least
- * EngineData.LeftIndexThreshold matches once the walks have reached
- * EngineData.LeftIndexPayback times the entries, and the index is dropped
+ * EngineData.MemoryIndexThreshold matches once the walks have reached
+ * EngineData.MemoryIndexPayback times the entries, and the index is dropped
  * at a walk when they have fallen below half that.
  *
  * The matches of one hash value are chained in the order of the memory,
@@ -56,9 +56,9 @@
 #include "engine.h"
 #include "reteutil.h"
 
-/* The defaults of EngineData.LeftIndexThreshold and LeftIndexPayback. */
-#define LEFT_INDEX_THRESHOLD 32
-#define LEFT_INDEX_PAYBACK 16
+/* The defaults of EngineData.MemoryIndexThreshold and MemoryIndexPayback. */
+#define MEMORY_INDEX_THRESHOLD 32
+#define MEMORY_INDEX_PAYBACK 16
 
 /* One match of an indexed memory, chained with the other matches of its
    bucket in memory order. */
@@ -163,7 +163,7 @@ inline struct memoryIndex *UsableMemoryIndex(void *theEnv, struct memoryIndexUse
    struct memoryIndex *theIndex = use->index;
    if (theIndex == nullptr) return nullptr;
 
-   if (EngineData(theEnv)->LeftIndexPayback * use->entries > 2 * use->walks)
+   if (EngineData(theEnv)->MemoryIndexPayback * use->entries > 2 * use->walks)
      {
       DropMemoryIndex(theEnv, use);
       return nullptr;
@@ -179,7 +179,7 @@ inline void ConsiderMemoryIndex(void *theEnv, struct joinNode *join, struct memo
   {
    use->walks += walked;
    struct engineData *data = EngineData(theEnv);
-   if ((walked >= data->LeftIndexThreshold) && (use->walks >= data->LeftIndexPayback * use->entries) &&
+   if ((walked >= data->MemoryIndexThreshold) && (use->walks >= data->MemoryIndexPayback * use->entries) &&
        (use->index == nullptr))
      { BuildMemoryIndex(theEnv, join, use); }
   }

@@ -47,8 +47,8 @@ void InitializeEngine(void *theEnv)
   {
    AllocateEnvironmentData(theEnv, ENGINE_DATA, sizeof(struct engineData), DeallocateEngineData);
    EngineData(theEnv)->IncrementalReset = TRUE;
-   EngineData(theEnv)->LeftIndexThreshold = LEFT_INDEX_THRESHOLD;
-   EngineData(theEnv)->LeftIndexPayback = LEFT_INDEX_PAYBACK;
+   EngineData(theEnv)->MemoryIndexThreshold = MEMORY_INDEX_THRESHOLD;
+   EngineData(theEnv)->MemoryIndexPayback = MEMORY_INDEX_PAYBACK;
 
    AddWatchItem(theEnv, "statistics", 0, &EngineData(theEnv)->WatchStatistics, 20, nullptr, nullptr);
    AddWatchItem(theEnv, "focus", 0, &EngineData(theEnv)->WatchFocus, 0, nullptr, nullptr);

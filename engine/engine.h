@@ -67,11 +67,11 @@ struct engineData
       find none, and this small map answers them without reading the
       large table. */
    std::uint64_t AlphaBucketsInUse[(ALPHA_MEMORY_HASH_SIZE + 63) / 64];
-   /* When a join's left memory is indexed (betaidx.h): the length of the
-      memory that a right entry walks, and how many times the matches that
-      entered the join from the left the right entries must have walked. */
-   unsigned long LeftIndexThreshold;
-   unsigned long LeftIndexPayback;
+   /* When a join's memory is indexed (betaidx.h): the length of a walk of
+      it, and how many times the matches that entered it the walks must
+      have passed. */
+   unsigned long MemoryIndexThreshold;
+   unsigned long MemoryIndexPayback;
   };
 
 inline struct engineData *EngineData(void *theEnv)

@@ -313,16 +313,16 @@ namespace
      {
       public:
          /* An index threshold given indexes every memory from that length
-            on, whatever the walks and left entries. */
-         explicit Engine(bool hashing, unsigned long leftIndexThreshold = 0)
+            on, whatever the walks and entries. */
+         explicit Engine(bool hashing, unsigned long indexThreshold = 0)
            {
             env = CreateEnvironment();
             capture = new CaptureRouter(env);
             EnvSetJoinHashing(env, hashing);
-            if (leftIndexThreshold != 0)
+            if (indexThreshold != 0)
               {
-               EngineData(env)->LeftIndexThreshold = leftIndexThreshold;
-               EngineData(env)->LeftIndexPayback = 0;
+               EngineData(env)->MemoryIndexThreshold = indexThreshold;
+               EngineData(env)->MemoryIndexPayback = 0;
               }
             Command("(deftemplate a (slot x) (slot y))");
             Command("(deftemplate b (slot x) (slot y))");

@@ -185,8 +185,8 @@ namespace
             capture = new CaptureRouter(env);
             if (indexEveryMemory)
               {
-               EngineData(env)->LeftIndexThreshold = 1;
-               EngineData(env)->LeftIndexPayback = 0;
+               EngineData(env)->MemoryIndexThreshold = 1;
+               EngineData(env)->MemoryIndexPayback = 0;
               }
            }
 
