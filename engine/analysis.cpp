@@ -1,5 +1,8 @@
 #include "analysis.h"
 
+#include <unordered_map>
+#include <unordered_set>
+
 #include "constrnt.h"
 #include "cstrnchk.h"
 #include "cstrnops.h"
@@ -7,6 +10,7 @@
 #include "generate.h"
 #include "memalloc.h"
 #include "modulutl.h"
+#include "pattern.h"
 #include "prntutil.h"
 #include "router.h"
 #include "rulecstr.h"
@@ -91,6 +95,112 @@ static struct lhsParseNode *CheckExpression(void *theEnv, struct lhsParseNode *e
    return nullptr;
   }
 
+/*****************************************/
+/* The variables each CE names.          */
+/*****************************************/
+
+/* A binding is propagated to every later CE of its scope, and a rule of P
+   patterns joined on a chain of variables makes about P bindings, each
+   walking the fields of the P CEs after it. For a long rule the variables
+   each CE names anywhere (its pattern address, its fields, their
+   alternatives and expressions, a test's expression) are gathered once, so
+   that a propagation passes over a CE that does not name its variable in
+   one step. */
+struct variableMentions
+  {
+   std::unordered_map<const struct lhsParseNode *, std::unordered_set<const void *>> byCE;
+  };
+
+/* Rules with fewer CEs are walked as they are. */
+constexpr unsigned MENTIONS_MINIMUM_CES = 8;
+
+static void GatherVariables(const struct lhsParseNode *theNode, std::unordered_set<const void *> &names)
+  {
+   for (; theNode != nullptr; theNode = theNode->bottom)
+     {
+      if (IsVariableType(theNode->type)) names.insert(theNode->value);
+      GatherVariables(theNode->expression, names);
+      GatherVariables(theNode->right, names);
+     }
+  }
+
+static std::unordered_set<const void *> VariablesOfCE(const struct lhsParseNode *theCE)
+  {
+   std::unordered_set<const void *> names;
+   if ((theCE->type == PATTERN_CE) && (theCE->value != nullptr)) names.insert(theCE->value);
+   GatherVariables(theCE->expression, names);
+   GatherVariables(theCE->right, names);
+   return names;
+  }
+
+/* TRUE when the node is a CE of the conditions being analysed that names
+   no variable of that name, so a propagation has nothing to do in it. */
+static bool PassesOverCE(void *theEnv, const struct lhsParseNode *theNode, const struct symbolHashNode *variableName)
+  {
+   if ((theNode->type != PATTERN_CE) && (theNode->type != TEST_CE)) return false;
+   const struct variableMentions *mentions = PatternData(theEnv)->AnalysisMentions;
+   if (mentions == nullptr) return false;
+   auto found = mentions->byCE.find(theNode);
+   if ((found == mentions->byCE.end()) || found->second.contains(variableName)) return false;
+   VORTE_ASSERT(! VariablesOfCE(theNode).contains(variableName));
+   return true;
+  }
+
+static intBool PropagateVariableToNodes(void *theEnv, struct lhsParseNode *theNode, int theType,
+                                        struct symbolHashNode *variableName,
+                                        struct lhsParseNode *theReference, int startDepth,
+                                        int assignReference, int ignoreVariableTypes);
+
+/* The visit of one node and the nodes to its right. TRUE when the variable
+   is used both as a single-field and as a multifield variable. */
+static intBool PropagateVariableToNode(void *theEnv, struct lhsParseNode *theNode, int theType,
+                                       struct symbolHashNode *variableName,
+                                       struct lhsParseNode *theReference, int startDepth,
+                                       int assignReference, int ignoreVariableTypes)
+  {
+   if (theNode->expression != nullptr)
+     {
+      if (PropagateVariableToNodes(theEnv, theNode->expression, theType, variableName,
+                                   theReference, startDepth, assignReference, TRUE))
+        { return TRUE; }
+     }
+   else if (IsVariableType(theNode->type) && (theNode->value == (void *) variableName))
+     {
+      if ((! ignoreVariableTypes) &&
+          (((theType == SINGLE_VARIABLE) && (theNode->type == MULTI_VARIABLE)) ||
+           ((theType == MULTI_VARIABLE) && (theNode->type == SINGLE_VARIABLE))))
+        { return TRUE; }
+
+      if (! theNode->negated)
+        {
+         struct constraintRecord *oldConstraints = theNode->constraints;
+         theNode->constraints = IntersectConstraints(theEnv, theReference->constraints, oldConstraints);
+         if (theNode->derivedConstraints) ReturnConstraintRecord(theEnv, oldConstraints);
+         theNode->derivedConstraints = TRUE;
+        }
+
+      /* A reference ends up tied to the most recent earlier binding in
+         a pattern of its own kind, otherwise to the first binding. */
+      if (assignReference)
+        {
+         if ((theNode->referringNode == nullptr) ||
+             (theReference->pattern == theNode->pattern) ||
+             (theReference->patternType == theNode->patternType))
+           { theNode->referringNode = theReference; }
+        }
+     }
+   else if ((theNode->type == PATTERN_CE) && (theNode->value == (void *) variableName) &&
+            assignReference)
+     {
+      if (theType == MULTI_VARIABLE) return TRUE;
+      theNode->referringNode = theReference;
+     }
+
+   return (theNode->right != nullptr) &&
+          PropagateVariableToNodes(theEnv, theNode->right, theType, variableName, theReference,
+                                   startDepth, assignReference, ignoreVariableTypes);
+  }
+
 /* Visits the nodes from theNode on that name the variable: through right
    and bottom links and into the expressions of ":" and "=" terms and test
    CEs, and along the CE chain up to the CE that closes the group in which
@@ -105,50 +215,10 @@ static intBool PropagateVariableToNodes(void *theEnv, struct lhsParseNode *theNo
   {
    while (theNode != nullptr)
      {
-      if (theNode->expression != nullptr)
-        {
-         if (PropagateVariableToNodes(theEnv, theNode->expression, theType, variableName,
-                                      theReference, startDepth, assignReference, TRUE))
-           { return TRUE; }
-        }
-      else if (IsVariableType(theNode->type) && (theNode->value == (void *) variableName))
-        {
-         if ((! ignoreVariableTypes) &&
-             (((theType == SINGLE_VARIABLE) && (theNode->type == MULTI_VARIABLE)) ||
-              ((theType == MULTI_VARIABLE) && (theNode->type == SINGLE_VARIABLE))))
-           { return TRUE; }
-
-         if (! theNode->negated)
-           {
-            struct constraintRecord *oldConstraints = theNode->constraints;
-            theNode->constraints = IntersectConstraints(theEnv, theReference->constraints, oldConstraints);
-            if (theNode->derivedConstraints) ReturnConstraintRecord(theEnv, oldConstraints);
-            theNode->derivedConstraints = TRUE;
-           }
-
-         /* A reference ends up tied to the most recent earlier binding in
-            a pattern of its own kind, otherwise to the first binding. */
-         if (assignReference)
-           {
-            if ((theNode->referringNode == nullptr) ||
-                (theReference->pattern == theNode->pattern) ||
-                (theReference->patternType == theNode->patternType))
-              { theNode->referringNode = theReference; }
-           }
-        }
-      else if ((theNode->type == PATTERN_CE) && (theNode->value == (void *) variableName) &&
-               assignReference)
-        {
-         if (theType == MULTI_VARIABLE) return TRUE;
-         theNode->referringNode = theReference;
-        }
-
-      if (theNode->right != nullptr)
-        {
-         if (PropagateVariableToNodes(theEnv, theNode->right, theType, variableName, theReference,
-                                      startDepth, assignReference, ignoreVariableTypes))
-           { return TRUE; }
-        }
+      if ((! PassesOverCE(theEnv, theNode, variableName)) &&
+          PropagateVariableToNode(theEnv, theNode, theType, variableName, theReference, startDepth,
+                                  assignReference, ignoreVariableTypes))
+        { return TRUE; }
 
       if (((theNode->type == PATTERN_CE) || (theNode->type == TEST_CE)) &&
           (theNode->endNandDepth < startDepth))
@@ -373,9 +443,35 @@ static void PatternAddressErrorMessage(void *theEnv, struct lhsParseNode *thePat
      }
   }
 
+/* Gathers the variables of each CE of a long list of conditions for the
+   analysis of the list, and drops them after it. */
+class MentionsDuringAnalysis
+  {
+  public:
+   MentionsDuringAnalysis(void *theEnv, const struct lhsParseNode *theLHS)
+     : env(theEnv), outer(PatternData(theEnv)->AnalysisMentions)
+     {
+      unsigned count = 0;
+      for (const struct lhsParseNode *theCE = theLHS; theCE != nullptr; theCE = theCE->bottom) count++;
+      if (count < MENTIONS_MINIMUM_CES) return;
+      for (const struct lhsParseNode *theCE = theLHS; theCE != nullptr; theCE = theCE->bottom)
+        { mentions.byCE.emplace(theCE, VariablesOfCE(theCE)); }
+      PatternData(theEnv)->AnalysisMentions = &mentions;
+     }
+   ~MentionsDuringAnalysis() { PatternData(env)->AnalysisMentions = outer; }
+   MentionsDuringAnalysis(const MentionsDuringAnalysis &) = delete;
+   MentionsDuringAnalysis &operator=(const MentionsDuringAnalysis &) = delete;
+
+  private:
+   void *env;
+   struct variableMentions *outer;
+   struct variableMentions mentions;
+  };
+
 intBool VariableAnalysis(void *theEnv, struct lhsParseNode *patternPtr)
   {
    intBool errorFlag = FALSE;
+   MentionsDuringAnalysis gathered(theEnv, patternPtr);
 
    for (; patternPtr != nullptr; patternPtr = patternPtr->bottom)
      {

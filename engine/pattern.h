@@ -126,6 +126,8 @@ struct lhsParseNode
 /* The largest CE number that whichCE holds. */
 #define MAXIMUM_CE_NUMBER 127
 
+struct variableMentions;
+
 struct patternData
   {
    struct patternParser *PatternParserList;
@@ -139,6 +141,9 @@ struct patternData
    int RuleSalience;
    int RuleAutoFocus;
    struct expr *RuleSalienceExpression;
+   /* The variables each CE of the conditions being analysed names, while
+      they are (analysis). */
+   struct variableMentions *AnalysisMentions;
   };
 
 inline struct patternData *PatternData(void *theEnv)
