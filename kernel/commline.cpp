@@ -94,7 +94,7 @@ namespace
      {
       struct commandLineData *data = CommandLineData(theEnv);
       if (data->Checkpoints != nullptr)
-        { genfree(theEnv, data->Checkpoints, sizeof(struct commandCompletion) * data->CheckpointSize); }
+        { rm(theEnv, data->Checkpoints, sizeof(struct commandCompletion) * data->CheckpointSize); }
       data->Checkpoints = nullptr;
       data->CheckpointCount = 0;
       data->CheckpointSize = 0;

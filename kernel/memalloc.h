@@ -9,7 +9,12 @@
  * carves its small blocks (see the system allocator below).
  *
  * Blocks are handed out uncleared (only gm1 clears) and must be returned with
- * exactly the size they were taken with.
+ * exactly the size they were taken with, and through the family they came
+ * from: genalloc's blocks (counted at their exact size) with genfree; the
+ * pools' blocks (gm1, gm2, gm3, genrealloc, get_struct, get_mem, counted at
+ * the size the pool rounds them to) with rm, rtn_struct, rtn_mem or
+ * genrealloc. A pool block given to genfree leaves the count off by the
+ * rounding, which DestroyEnvironment then reports.
  *
  * The out-of-memory rule. An allocation whose caller cannot go on without
  * the block never yields none: genalloc, genlongalloc, gm1, gm2, gm3,

@@ -307,7 +307,7 @@ namespace
          if (k == 0)
            {
             if (buffer.fields != nullptr)
-              { genfree(theEnv, buffer.fields, sizeof(struct field) * (size_t) buffer.size); }
+              { rm(theEnv, buffer.fields, sizeof(struct field) * (size_t) buffer.size); }
             EmptyOccurrenceError(theEnv, result, n - next, "replace-member$");
             return;
            }
@@ -319,7 +319,7 @@ namespace
 
       if (replaced) SetNewMultifield(theEnv, result, buffer.fields, buffer.length);
       if (buffer.fields != nullptr)
-        { genfree(theEnv, buffer.fields, sizeof(struct field) * (size_t) buffer.size); }
+        { rm(theEnv, buffer.fields, sizeof(struct field) * (size_t) buffer.size); }
      }
 
    /**************************************/

@@ -974,6 +974,6 @@ void *GetRegionCommand(void *theEnv)
 
    CutLineEnd(text, &length);
    void *result = EnvAddSymbol(theEnv, text);
-   genfree(theEnv, text, size);
+   rm(theEnv, text, size);
    return result;
   }

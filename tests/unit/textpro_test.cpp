@@ -145,6 +145,21 @@ TEST_F(TextLookupTest, TossUnloadsOnlyTheFileOfThatName)
    EXPECT_EQ(TextLookupFetch(theEnv, file.c_str()), 4);
   }
 
+/* The text is built in a growing pooled block; whatever size the pools round
+   it to, it goes back whole (the fixture's tear-down checks the counts). */
+TEST_F(TextLookupTest, GetRegionGivesItsTextBackWhateverItsLength)
+  {
+   for (const char *text : { "a", "ab cd", "abcdefg", "a line of some forty characters, say" })
+     {
+      scratch.Write("short.hlp", std::string("1MBEGIN-ENTRY-MAIN\n") + text + "\nEND-ENTRY\n");
+      std::string shortFile = scratch.Path("short.hlp");
+      ASSERT_EQ(TextLookupFetch(theEnv, shortFile.c_str()), 1);
+      EXPECT_EQ(Run(("(get-region \"" + shortFile + "\" main)").c_str()),
+                std::string("\"") + text + "\n\"\n");
+      EXPECT_TRUE(TextLookupToss(theEnv, shortFile.c_str()));
+     }
+  }
+
 TEST(FindstrTest, FirstOccurrenceOrMinusOne)
   {
    struct example
