@@ -5,6 +5,10 @@
 #
 #   run_transcript.sh VORTE SCRIPT_DIR NAME     compare (what CTest runs)
 #   run_transcript.sh --update NAME [VORTE]     rewrite NAME.out
+#   run_transcript.sh --memory CHECK SCRIPT_DIR NAME
+#                                               run NAME.bat through the memory
+#                                               check (transcript_memory.cpp)
+#                                               in the same set-up (CTest too)
 #
 # --update writes what the current program prints (masked as below) into
 # tests/scripts/NAME.out, with the optimised build's vorte unless another is
@@ -22,7 +26,17 @@
 set -u
 
 update=0
-if [ "${1:-}" = "--update" ]; then
+memory=0
+if [ "${1:-}" = "--memory" ]; then
+  if [ $# -ne 4 ]; then
+    echo "usage: $0 --memory CHECK SCRIPT_DIR NAME" >&2
+    exit 2
+  fi
+  memory=1
+  vorte=$2
+  dir=$3
+  name=$4
+elif [ "${1:-}" = "--update" ]; then
   if [ $# -lt 2 ]; then
     echo "usage: $0 --update NAME [VORTE]" >&2
     exit 2
@@ -59,6 +73,18 @@ else
 fi
 
 cd "$work" || exit 2
+if [ "$memory" = 1 ]; then
+  # The check destroys its environment before it ends, so the sanitizer's
+  # leak check stays on as well.
+  timeout 100 "$vorte" "$name.bat" < "$stdin" > actual.txt 2>&1
+  status=$?
+  if [ "$status" != 0 ]; then
+    tail -n 20 actual.txt
+    echo "memory check of $name.bat: exit status $status"
+    exit 1
+  fi
+  exit 0
+fi
 # vorte ends through exit() with its environment alive, as the language's
 # exit does; that memory is not a leak. Every other sanitizer check stays on.
 export ASAN_OPTIONS="detect_leaks=0${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
