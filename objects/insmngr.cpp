@@ -310,7 +310,9 @@ namespace
       class default away from it. */
    intBool InsertSlotOverrides(void *theEnv, struct instance *ins, struct expr *slot_exp)
      {
-      SetEvaluationError(theEnv, FALSE);
+      /* An error of the create message has halted execution: it stays
+         pending, so that the initialisation it prevents fails. */
+      if (! GetHaltExecution(theEnv)) SetEvaluationError(theEnv, FALSE);
       for (; slot_exp != nullptr; slot_exp = slot_exp->nextArg->nextArg)
         {
          DATA_OBJECT temp, junk;

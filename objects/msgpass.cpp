@@ -371,8 +371,10 @@ void PerformMessage(void *theEnv, DATA_OBJECT *result, struct expr *args,
    struct evaluationData *evaluation = EvaluationData(theEnv);
 
    SetResultFalse(theEnv, result);
-   SetEvaluationError(theEnv, FALSE);
+   /* A message that halted execution keeps from running leaves the error
+      that halted it pending: the caller must still see its failure. */
    if (GetHaltExecution(theEnv)) return;
+   SetEvaluationError(theEnv, FALSE);
 
    int oldExecuting = ExecutingConstruct(theEnv);
    SetExecutingConstruct(theEnv, TRUE);
@@ -482,8 +484,8 @@ void CallNextHandler(void *theEnv, DATA_OBJECT_PTR_ARG result)
    struct messageHandlerData *data = MessageHandlerData(theEnv);
 
    SetResultFalse(theEnv, result);
-   SetEvaluationError(theEnv, FALSE);
    if (GetHaltExecution(theEnv)) return;
+   SetEvaluationError(theEnv, FALSE);
    if (! NextHandlerAvailable(theEnv))
      {
       PrintErrorIDFormatted(theEnv, "MSGPASS", 1, FALSE,
