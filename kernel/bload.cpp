@@ -334,13 +334,16 @@ intBool EnvBload(void *theEnv, const char *fileName)
    FreeAtomicValueStorage(theEnv);
    /* The after-bload hooks give the loaded defglobals their initial values
       as a reset does; a clear or reset that those values ask for is
-      refused as during a reset, since the image is not yet installed. */
+      refused as during a reset, since the image is not yet installed. The
+      image counts as loaded while they run: a construct that those values
+      would define or delete lies in the image's arrays (or would be linked
+      into them), so it is refused as it is once the load is done. */
+   data->BloadActive = TRUE;
    struct constructData *constructs = ConstructData(theEnv);
    int resetInProgress = constructs->ResetInProgress;
    constructs->ResetInProgress = TRUE;
    CallFunctionList(theEnv, data->AfterBloadFunctions, FALSE);
    constructs->ResetInProgress = resetInProgress;
-   data->BloadActive = TRUE;
    EnvAddClearFunction(theEnv, "bload", ClearBloadHook, 10000);
    return TRUE;
   }

@@ -147,6 +147,34 @@ TEST_F(BloadTest, ImageStateRulesOutDefiningDeletingAndSaving)
    EXPECT_EQ(Run("(deftemplate late (slot a))"), "");
   }
 
+/* Loading gives the image's defglobals their initial values; what those
+   values would define or delete is refused as it is once the image is in,
+   and the environment still gives all its memory back. */
+TEST_F(BloadTest, DefglobalValuesCannotDefineOrDeleteConstructsWhileTheImageLoads)
+  {
+   const char *program =
+      "(defclass A (is-a USER))\n"
+      "(definstances some (a of A))\n"
+      "(deffunction side ()\n"
+      "   (undefclass A)\n"
+      "   (build \"(deffunction late () 1)\")\n"
+      "   (assert-string (str-cat \"(t\" (length$ (get-deftemplate-list)) \")\")))\n"
+      "(defglobal ?*v* = (side))\n";
+   std::string image = ImageOf(program);
+   capture->Take();
+   ASSERT_TRUE(Bload(image));
+   EXPECT_EQ(capture->Take(),
+             "[PRNTUTIL4] Unable to delete defclass A.\n"
+             "\n[BLOAD1] Cannot load deffunctions construct with binary load in effect.\n"
+             "\nERROR:\n(deffunction \n"
+             "[FACTRHS1] Template t2 does not exist for assert.\n");
+   EXPECT_EQ(Run("(get-deftemplate-list)"), "(initial-fact t1)\n");
+   EXPECT_EQ(Run("(get-deffunction-list)"), "(side)\n");
+   EXPECT_EQ(Run("(class-existp A)"), "TRUE\n");
+   Run("(clear)");
+   ExpectClearedEnvironment();
+  }
+
 TEST_F(BloadTest, FilesThatAreNoImagesOfThisVersionAreRefused)
   {
    scratch.Write("text.vtx", "(defrule r => (printout t hi crlf))\n");
