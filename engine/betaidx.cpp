@@ -23,9 +23,47 @@ static bool SlotComparison(const struct expr *theTest)
      }
   }
 
+/* A comparison of values that has no effect and cannot fail: the pattern
+   networks' comparisons of slots and fields, which read fields that the
+   matches' patterns fixed (a pair holding no stale match always has
+   them), and an eq or neq of such fetches and constants. The comparisons
+   that a join's hash values are made of are among these. */
+static bool PlainComparison(void *theEnv, const struct expr *theTerm)
+  {
+   if (SlotComparison(theTerm)) return true;
+   if ((theTerm->type != FUNCTION_CALL) ||
+       ((theTerm->value != ExpressionData(theEnv)->EqDefinition) &&
+        (theTerm->value != ExpressionData(theEnv)->NeqDefinition)))
+     { return false; }
+   for (const struct expr *theArgument = theTerm->argList; theArgument != nullptr; theArgument = theArgument->nextArg)
+     {
+      if ((theArgument->type == FUNCTION_CALL) || (theArgument->type == GCALL) || (theArgument->type == PCALL))
+        { return false; }
+     }
+   return true;
+  }
+
+/* A pair whose hash values differ fails the test before anything with an
+   effect runs: the test is a conjunction whose plain comparisons (among
+   them every comparison the hash values are made of) all come before its
+   other terms, and a conjunction stops at its first false term. So a walk
+   that skips such pairs calls the same functions, in the same order, as
+   one that tests them. */
+static bool TestComparesHashedValuesFirst(void *theEnv, struct expr *theTest)
+  {
+   if ((theTest == nullptr) || PlainComparison(theEnv, theTest)) return true;
+   if ((theTest->type != FUNCTION_CALL) || (theTest->value != ExpressionData(theEnv)->AndDefinition)) return false;
+   bool otherTermSeen = false;
+   for (struct expr *theArgument = theTest->argList; theArgument != nullptr; theArgument = theArgument->nextArg)
+     {
+      if (! PlainComparison(theEnv, theArgument)) otherTermSeen = true;
+      else if (otherTermSeen) return false;
+     }
+   return true;
+  }
+
 /* The test is made of the pattern networks' comparisons of slots and
-   fields alone, or there is none: those read fields that the matches'
-   patterns fixed, which a pair holding no stale match always has. */
+   fields alone, or there is none. */
 static bool TestOfSlotComparisons(void *theEnv, struct expr *theTest)
   {
    if ((theTest == nullptr) || SlotComparison(theTest)) return true;
@@ -37,9 +75,9 @@ static bool TestOfSlotComparisons(void *theEnv, struct expr *theTest)
 
 /* The index of the join's left memory: a join from the right with a left
    input, or a positive or not join entered from the right by alpha
-   matches, hashed on both sides, whose test only compares slots. The
-   index of a nested group's memory: a join from the right with a left
-   input, whose test only compares slots. */
+   matches, hashed on both sides, whose test compares the hashed values
+   before it calls anything else. The index of a nested group's memory: a
+   join from the right with a left input, whose test only compares slots. */
 static bool JoinCanBeIndexed(void *theEnv, struct joinNode *join, const struct memoryIndexUse *use)
   {
    if (join->firstJoin) return false;
@@ -47,7 +85,7 @@ static bool JoinCanBeIndexed(void *theEnv, struct joinNode *join, const struct m
      { return join->joinFromTheRight && TestOfSlotComparisons(theEnv, join->networkTest); }
    if (join->joinFromTheRight) return true;
    return DefruleData(theEnv)->JoinHashing && (join->leftHash != nullptr) &&
-          TestOfSlotComparisons(theEnv, join->networkTest);
+          TestComparesHashedValuesFirst(theEnv, join->networkTest);
   }
 
 static struct joinNode *MemoryOwnerOf(struct joinNode *join, const struct memoryIndexUse *use)

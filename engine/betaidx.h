@@ -40,11 +40,16 @@
  * An index skips only pairs whose hash values differ, which the join would
  * reject: left hash values are made from the values that the join test
  * compares for equality, and bind hashes from the binds that a join from
- * the right compares. So a join is indexed only when its test is made of
- * the pattern networks' slot comparisons alone, which have no effects and
- * cannot fail to evaluate; and a not join walks its left memory whole
- * while some entity's changes wait (EngineData.StaleMatchTest), when a
- * pair is decided without its test.
+ * the right compares. A walk skips only pairs whose 13 kept bits of the
+ * hash value differ, and tests the others, so a pair that only an index
+ * skips must fail the test before anything with an effect runs: a join is
+ * indexed only when its test compares values (the pattern networks' slot
+ * comparisons, eq and neq of fetched values: they have no effects and
+ * cannot fail to evaluate) before it calls anything else, as a conjunction
+ * stops at its first false term (a closing join of a nested group only
+ * when its test is made of slot comparisons alone); and a not join walks
+ * its left memory whole while some entity's changes wait
+ * (EngineData.StaleMatchTest), when a pair is decided without its test.
  *
  * An index is dropped with its join at the latest; its tables grow with
  * the memory but do not shrink.

@@ -8,8 +8,9 @@
 # asserting a fact that the basis supports), then clear; 1,000 listings of
 # the two facts before the last among N by `facts`; N facts of one
 # pattern and then N facts of the next, joined on their one field (and the
-# same under a not CE, and over instances of two classes), so that every
-# right entry meets a left memory of N matches; N facts of each of three patterns under a not or exists group
+# same with a test calling a function after the comparison, under a not CE,
+# and over instances of two classes), so that every right entry meets a
+# left memory of N matches; N facts of each of three patterns under a not or exists group
 # of two, the group's facts first or last; N instances made again, each
 # with a new value, inside one object-pattern-match-delay. The note checks
 # the count of facts that the run printed last.
@@ -60,6 +61,11 @@ for n in 2000 20000; do
   run_case right-entries-join "$n" "(defrule r (p ?x) (q ?x) =>)
 (loop-for-count (?i 1 $n) (assert (p ?i)))
 (loop-for-count (?i 1 $n) (assert (q ?i)))"
+done
+for n in 2000 20000; do
+  run_case right-entries-join-call "$n" "(defrule r (p ?x ?a) (q ?x ?b&:(> ?b ?a)) =>)
+(loop-for-count (?i 1 $n) (assert (p ?i ?i)))
+(loop-for-count (?i 1 $n) (assert (q ?i (+ ?i 1))))"
 done
 for n in 2000 20000; do
   run_case right-entries-not "$n" "(defrule r (p ?x) (not (q ?x)) =>)

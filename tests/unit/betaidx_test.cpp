@@ -2,12 +2,18 @@
  * When a join's memories are indexed by hash value: a left memory after
  * right entries that walked it many times more matches than entered it,
  * and for as long as that holds, never for a join whose test calls a
- * function; the matches of a nested group after the left entries of its
- * closing join walked them. The order an index keeps is checked by the
+ * function before it compares the hashed values; the matches of a nested
+ * group after the left entries of its closing join walked them. The order
+ * an index keeps, and the calls of a join's functions, are checked by the
  * random network tests.
  */
 
 #include "fixture.h"
+
+#include <map>
+#include <string>
+#include <utility>
+
 #include "betaidx.h"
 #include "agenda.h"
 #include "ruledef.h"
@@ -56,16 +62,72 @@ TEST_F(EnvironmentTest, AJoinIsIndexedWhileItsRightEntriesOutweighItsLeftEntries
    EXPECT_EQ(join->leftMemoryUse.index, nullptr);
   }
 
-/* The test of (q ?x&:(> ?y 0)) calls a function at the join: a pair that
-   an index would pass by may have to be tested. */
-TEST_F(EnvironmentTest, AJoinWhoseTestCallsAFunctionIsNotIndexed)
+/* A join whose test calls a function is indexed when the comparisons of
+   the hashed values come first, as in (q ?x&:(> ?y 0)): a pair an index
+   passes by fails the comparison before the call. When the call comes
+   first, (q ?z&:(> ?y 0) ?x), the walk calls it for every pair of equal
+   13-bit hash, and no index may skip those calls. */
+TEST_F(EnvironmentTest, AJoinWhoseTestCallsAFunctionIsIndexedOnlyWhenItComparesFirst)
   {
-   Run("(defrule j (p ?x ?y) (q ?x&:(> ?y 0)) =>)");
-   Run("(loop-for-count (?i 1 100) (assert (p ?i ?i)))");
-   Run("(loop-for-count (?i 1 100) (assert (q (+ ?i 1000))))");
+   struct joinCase
+     {
+      const char *rule;
+      const char *miss;
+      const char *hit;
+      bool indexed;
+      const char *agenda;
+     };
+   const joinCase cases[] =
+     {
+      { "(defrule j (p ?x ?y) (q ?x&:(> ?y 0)) =>)", "(q (+ ?i 1000))", "(q 50)", true,
+        "0      j: f-49,f-200\nFor a total of 1 activation.\n" },
+      { "(defrule j (p ?x ?y) (q ?z&:(> ?y 0) ?x) =>)", "(q 1 (+ ?i 1000))", "(q 1 50)", false,
+        "0      j: f-49,f-200\nFor a total of 1 activation.\n" },
+     };
+   for (const joinCase &theCase : cases)
+     {
+      Run("(clear)");
+      Run(theCase.rule);
+      Run("(loop-for-count (?i 1 100) (assert (p ?i ?i)))");
+      Run((std::string("(loop-for-count (?i 1 100) (assert ") + theCase.miss + "))").c_str());
+      Run((std::string("(assert ") + theCase.hit + ")").c_str());
+      EXPECT_EQ(LastJoin(theEnv, "j")->leftMemoryUse.index != nullptr, theCase.indexed) << theCase.rule;
+      EXPECT_EQ(Run("(agenda)"), theCase.agenda) << theCase.rule;
+     }
+  }
+
+/* Two symbols whose left hash values differ but agree in the bits a match
+   keeps: a walk tests their pair, since it skips only pairs whose kept bits
+   differ. */
+static std::pair<std::string, std::string> SymbolsOfOneShortHash(void *theEnv)
+  {
+   std::map<unsigned, std::pair<std::string, unsigned>> seen;
+   for (int i = 0;; i++)
+     {
+      std::string name = "c" + std::to_string(i);
+      unsigned bucket = ((struct symbolHashNode *) EnvAddSymbol(theEnv, name.c_str()))->bucket;
+      unsigned shortHash = bucket & ((1U << PARTIAL_MATCH_HASH_BITS) - 1);
+      auto found = seen.find(shortHash);
+      if ((found != seen.end()) && (found->second.second != bucket)) return { found->second.first, name };
+      seen.emplace(shortHash, std::make_pair(name, bucket));
+     }
+  }
+
+/* A join whose call comes before the comparison of the hashed values stays
+   walked however long its left memory: the walk calls the function for a
+   pair whose values differ but whose kept hash bits agree, which an index
+   by full hash value would skip. */
+TEST_F(EnvironmentTest, AWalkedJoinCallsItsFunctionForPairsOfOneShortHash)
+  {
+   auto [first, second] = SymbolsOfOneShortHash(theEnv);
+   Run("(deffunction logged (?z ?y) (printout t \"tested \" ?y crlf) TRUE)");
+   Run("(defrule j (p ?x ?y) (q ?z&:(logged ?z ?y) ?x) =>)");
+   Run(("(assert (p " + first + " first))").c_str());
+   Run("(loop-for-count (?i 1 99) (assert (p (sym-cat u ?i) ?i)))");
+   Run("(loop-for-count (?i 1 100) (assert (q 0 (sym-cat w ?i))))");
    EXPECT_EQ(LastJoin(theEnv, "j")->leftMemoryUse.index, nullptr);
-   Run("(assert (q 50))");
-   EXPECT_EQ(Run("(agenda)"), "0      j: f-49,f-200\nFor a total of 1 activation.\n");
+   EXPECT_NE(Run(("(assert (q 0 " + second + "))").c_str()).find("tested first\n"), std::string::npos);
+   EXPECT_EQ(Run("(agenda)"), "");
   }
 
 /* 40 q and r facts, then 200 p facts whose left entries each walk the

@@ -33,11 +33,14 @@ namespace
    const int SLOT_COUNT[] = { 2, 2, 1 };
    const char *const SLOT_NAMES[] = { "x", "y" };
 
-   /* A slot restriction: a variable (by number) or a constant. */
+   /* A slot restriction: a variable (by number) or a constant; a variable
+      may also be constrained by (logged-gt ?it ?earlier), a variable of an
+      earlier pattern, which makes the call a test of the join. */
    struct term
      {
       bool isVariable;
       int value;
+      int earlier = -1;
      };
 
    /* A not or exists group holds two patterns, the second of which may
@@ -49,7 +52,8 @@ namespace
       ceKind kind;
       int relation;
       std::vector<term> slots;
-      /* A test: (op ?left right); op 0 is >, 1 is neq. */
+      /* A test: (op ?left right); op 0 is >, 1 is neq, 2 is logged-gt, a
+         deffunction that prints its arguments and compares as >. */
       int op;
       int left;
       term right;
@@ -70,6 +74,10 @@ namespace
       int values[2];
      };
 
+   const char *const TEST_OPERATORS[] = { ">", "neq", "logged-gt" };
+   const char *const LOGGED_GT =
+      "(deffunction logged-gt (?a ?b) (printout t \"test \" ?a \" \" ?b crlf) (> ?a ?b))";
+
    /* A match: the rule and the facts of its positive patterns. */
    typedef std::pair<std::string, std::vector<long>> match;
 
@@ -77,7 +85,12 @@ namespace
      { return "?v" + std::to_string(variable); }
 
    std::string TermText(const term &theTerm)
-     { return theTerm.isVariable ? VariableName(theTerm.value) : std::to_string(theTerm.value); }
+     {
+      if (! theTerm.isVariable) return std::to_string(theTerm.value);
+      std::string text = VariableName(theTerm.value);
+      if (theTerm.earlier < 0) return text;
+      return text + "&:(logged-gt " + text + " " + VariableName(theTerm.earlier) + ")";
+     }
 
    std::string PatternText(const conditionElement &ce)
      {
@@ -104,7 +117,7 @@ namespace
               text += " (exists " + PatternText(ce.group[0]) + " " + PatternText(ce.group[1]) + ")";
               break;
             case TEST:
-              text += std::string(" (test (") + ((ce.op == 0) ? ">" : "neq") + " " + VariableName(ce.left) + " " +
+              text += std::string(" (test (") + TEST_OPERATORS[ce.op] + " " + VariableName(ce.left) + " " +
                       TermText(ce.right) + "))";
               break;
            }
@@ -117,7 +130,11 @@ namespace
    class RuleMaker
      {
       public:
-         explicit RuleMaker(std::mt19937 &generator) : random(generator) {}
+         /* With logged tests, a test CE and a slot's constraint may call
+            logged-gt, whose output shows which pairs the joins test, in
+            which order; the nested-loop matcher does not know them. */
+         explicit RuleMaker(std::mt19937 &generator, bool loggedTests = false)
+           : random(generator), logged(loggedTests) {}
 
          rule Make(const std::string &name)
            {
@@ -160,6 +177,11 @@ namespace
                else theTerm = { true, Pick(0, 2) };
                if ((kind != POSITIVE) && theTerm.isVariable && (theTerm.value < 10) && (bound.count(theTerm.value) == 0))
                  { theTerm = { true, localVariable++ }; }
+               if (logged && theTerm.isVariable && ! bound.empty() && (Pick(0, 2) == 0))
+                 {
+                  std::vector<int> earlier(bound.begin(), bound.end());
+                  theTerm.earlier = earlier[(size_t) Pick(0, (int) earlier.size() - 1)];
+                 }
                ce.slots.push_back(theTerm);
               }
             if (kind == POSITIVE)
@@ -195,7 +217,7 @@ namespace
             conditionElement ce;
             ce.kind = TEST;
             ce.relation = 0;
-            ce.op = Pick(0, 1);
+            ce.op = Pick(0, logged ? 2 : 1);
             ce.left = variables[(size_t) Pick(0, (int) variables.size() - 1)];
             if (Pick(0, 1) == 0) ce.right = { true, variables[(size_t) Pick(0, (int) variables.size() - 1)] };
             else ce.right = { false, Pick(1, DOMAIN) };
@@ -203,6 +225,7 @@ namespace
            }
 
          std::mt19937 &random;
+         bool logged;
      };
 
    /* The plain matcher: every consistent choice of facts for the positive
@@ -263,7 +286,7 @@ namespace
            {
             int left = bindings.at(ce.left);
             int right = ce.right.isVariable ? bindings.at(ce.right.value) : ce.right.value;
-            return (ce.op == 0) ? (left > right) : (left != right);
+            return (ce.op == 1) ? (left != right) : (left > right);
            }
 
          void Extend(const rule &theRule, size_t position, std::map<int, int> &bindings,
@@ -519,13 +542,15 @@ TEST(NetworkRandomTest, AgendaHoldsWhatANestedLoopMatcherFinds)
    order of a walk of the whole memory: with duplicate facts allowed, the
    memories grow long with many matches of one hash value, and an
    environment that indexes them from a length of three prints every
-   activation, firing and agenda as one that never indexes. */
+   activation, firing and agenda as one that never indexes, and every call
+   of a function that a join's test makes. */
 TEST(NetworkRandomTest, IndexedLeftMemoriesKeepTheOrderOfTheirWalk)
   {
    std::mt19937 random(20261227);
    auto pick = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
-   RuleMaker maker(random);
+   RuleMaker maker(random, true);
    int activations = 0;
+   int testCalls = 0;
 
    for (int program = 0; program < 30; program++)
      {
@@ -535,6 +560,7 @@ TEST(NetworkRandomTest, IndexedLeftMemoriesKeepTheOrderOfTheirWalk)
         {
          engine->Command("(set-fact-duplication TRUE)");
          engine->Command("(watch activations)");
+         engine->Command(LOGGED_GT);
         }
       int ruleCount = pick(2, 4);
       for (int r = 0; r < ruleCount; r++)
@@ -561,9 +587,11 @@ TEST(NetworkRandomTest, IndexedLeftMemoriesKeepTheOrderOfTheirWalk)
          history += step + "\n";
          std::string output = walking.Command(step);
          for (size_t p = 0; (p = output.find("==> Activation", p)) != std::string::npos; p++) activations++;
+         for (size_t p = 0; (p = output.find("test ", p)) != std::string::npos; p++) testCalls++;
          ASSERT_EQ(output, indexed.Command(step)) << history;
          ASSERT_EQ(walking.Command("(agenda)"), indexed.Command("(agenda)")) << history;
         }
      }
-   EXPECT_GT(activations, 5000);
+   EXPECT_GT(activations, 3000);
+   EXPECT_GT(testCalls, 3000);
   }
