@@ -294,6 +294,9 @@ intBool EnvGetFactSlot(void *theEnv, void *vTheFact, const char *slotName,
    struct fact *theFact = (struct fact *) vTheFact;
    struct field *theField;
 
+   /* Retraction gave the field values back, so a fact the host still holds
+      after it was retracted has no values left to read. */
+   if (theFact->garbage) return FALSE;
    if (theFact->whichDeftemplate->implied)
      {
       if (slotName != nullptr) return FALSE;
@@ -887,6 +890,12 @@ void PrintFactWithIdentifier(void *theEnv, const char *logicalName, struct fact 
 
 void EnvGetFactPPForm(void *theEnv, char *buffer, size_t bufferLength, void *theFact)
   {
+   /* A retracted fact's values were given back (see EnvGetFactSlot). */
+   if (((struct fact *) theFact)->garbage)
+     {
+      if (bufferLength > 0) buffer[0] = '\0';
+      return;
+     }
    if (! OpenStringDestination(theEnv, FACT_PP_FORM_DESTINATION, buffer, bufferLength)) return;
    PrintFactWithIdentifier(theEnv, FACT_PP_FORM_DESTINATION, (struct fact *) theFact);
    CloseStringDestination(theEnv, FACT_PP_FORM_DESTINATION);

@@ -93,27 +93,35 @@ TEST_F(FactManagerTest, HashSpreadsTheBenchmarkFacts)
      }
   }
 
-/* A retracted fact that a value still holds keeps its contents; once the
-   value lets go, the next collection frees it (and the tear-down finds no
-   memory left over). */
-TEST_F(FactManagerTest, RetractedFactHeldByAValueStaysReadable)
+/* A retracted fact that a value still holds stays a fact record until the
+   value lets go, and the next collection frees it (the tear-down finds no
+   memory left over). Its values were given back at retraction, and nothing
+   else holds these numbers, so neither the slot reader nor the printed form
+   may reach them any more. */
+TEST_F(FactManagerTest, RetractedFactHeldByAValueKeepsOnlyItsRecord)
   {
    Run("(deftemplate p (slot x) (multislot y))");
-   Run("(defglobal ?*f* = (assert (p (x \"kept\") (y 1 2))))");
-   Run("(retract ?*f*)");
+   Run("(defglobal ?*f* = (assert-string \"(p (x 4242.5) (y 4243 4244))\"))");
+   Run("(defglobal ?*g* = (assert-string \"(q 4245 4246)\"))");
+   Run("(retract ?*f* ?*g*)");
 
-   DATA_OBJECT held;
-   ASSERT_TRUE(EnvGetDefglobalValue(theEnv, "f", &held));
-   ASSERT_EQ(held.type, FACT_ADDRESS);
-   struct fact *theFact = (struct fact *) held.value;
-   EXPECT_TRUE(theFact->garbage);
-   EXPECT_EQ(FactData(theEnv)->GarbageFacts, theFact);
-   EXPECT_EQ(SlotText(theFact, "x"), "\"kept\"");
-   EXPECT_EQ(SlotText(theFact, "y"), "(1 2)");
+   for (const char *name : { "f", "g" })
+     {
+      DATA_OBJECT held;
+      ASSERT_TRUE(EnvGetDefglobalValue(theEnv, name, &held));
+      ASSERT_EQ(held.type, FACT_ADDRESS);
+      struct fact *theFact = (struct fact *) held.value;
+      EXPECT_TRUE(theFact->garbage);
+      EXPECT_EQ(SlotText(theFact, theFact->whichDeftemplate->implied ? nullptr : "x"), "<none>");
+      EXPECT_EQ(SlotText(theFact, "y"), "<none>");
+      EXPECT_EQ(PPForm(theFact), "");
+     }
    EXPECT_EQ(Run("(fact-existp ?*f*)"), "FALSE\n");
    EXPECT_EQ(Run("(ppfact ?*f*)"), "");
+   EXPECT_EQ(Run("(fact-slot-value ?*g* implied)"), "FALSE\n");
 
    Run("(bind ?*f* nil)");
+   Run("(bind ?*g* nil)");
    EXPECT_EQ(FactData(theEnv)->GarbageFacts, nullptr);
   }
 
