@@ -108,8 +108,10 @@ static intBool EvaluatePatternExpression(void *theEnv, struct factPatternNode *p
 
    switch (theTest->type)
      {
-      case FACT_PN_CONSTANT1: return CallPrimitive(theEnv, theTest, FactPNConstant1);
-      case FACT_PN_CONSTANT2: return CallPrimitive(theEnv, theTest, FactPNConstant2);
+      case FACT_PN_CONSTANT1:
+        return FactPNConstant1Holds(FactData(theEnv)->PatternFact, theTest->value, theTest->argList);
+      case FACT_PN_CONSTANT2:
+        return FactPNConstant2Holds(FactData(theEnv)->PatternFact, theTest->value, theTest->argList);
       case FACT_SLOT_LENGTH: return CallPrimitive(theEnv, theTest, FactSlotLength);
       default: break;
      }
@@ -313,12 +315,12 @@ static struct factPatternNode *NextMarkedNode(void *theEnv, int finishedMatching
 /* The next node to visit: below after a success, else the next sibling
    found going up, without leaving the levels below a multifield node
    (whose own loop tries its other bindings). */
-static struct factPatternNode *GetNextFactPatternNode(void *theEnv, int finishedMatching,
-                                                      struct factPatternNode *thePattern)
+static inline struct factPatternNode *GetNextFactPatternNode(void *theEnv, bool priming, int finishedMatching,
+                                                             struct factPatternNode *thePattern)
   {
-   SetEvaluationError(theEnv, FALSE);
+   EvaluationData(theEnv)->EvaluationError = FALSE;
 
-   if (EngineData(theEnv)->IncrementalResetInProgress) return NextMarkedNode(theEnv, finishedMatching, thePattern);
+   if (priming) return NextMarkedNode(theEnv, finishedMatching, thePattern);
 
    if ((! finishedMatching) && (thePattern->nextLevel != nullptr)) return thePattern->nextLevel;
 
@@ -400,14 +402,17 @@ void FactPatternMatch(void *theEnv, struct fact *theFact, struct factPatternNode
    unsigned offsetSlot = patternPtr->whichSlot;
    data->PatternFact = theFact;
    data->PatternMarkers = markers;
-   if (EngineData(theEnv)->IncrementalResetInProgress) patternPtr = FirstMarkedNode(theEnv, patternPtr);
+   /* Tests run during matching can start no reset: the walk is a priming
+      walk or not from its first node to its last. */
+   const bool priming = EngineData(theEnv)->IncrementalResetInProgress;
+   if (priming) patternPtr = FirstMarkedNode(theEnv, patternPtr);
 
    while (patternPtr != nullptr)
      {
       /* Priming a new rule visits only the nodes that are new to it. */
-      if (EngineData(theEnv)->IncrementalResetInProgress && (! patternPtr->header.initialize))
+      if (priming && (! patternPtr->header.initialize))
         {
-         patternPtr = GetNextFactPatternNode(theEnv, TRUE, patternPtr);
+         patternPtr = GetNextFactPatternNode(theEnv, priming, TRUE, patternPtr);
          continue;
         }
 
@@ -416,7 +421,7 @@ void FactPatternMatch(void *theEnv, struct fact *theFact, struct factPatternNode
       if (patternPtr->header.multifieldNode)
         {
          ProcessMultifieldNode(theEnv, patternPtr, markers, endMark, slotOffset);
-         patternPtr = GetNextFactPatternNode(theEnv, TRUE, patternPtr);
+         patternPtr = GetNextFactPatternNode(theEnv, priming, TRUE, patternPtr);
          continue;
         }
 
@@ -429,17 +434,23 @@ void FactPatternMatch(void *theEnv, struct fact *theFact, struct factPatternNode
           ((long) (patternPtr->leaveFields + patternPtr->whichField + slotOffset) !=
            GetMFLength(slotValue->value)))
         {
-         patternPtr = GetNextFactPatternNode(theEnv, TRUE, patternPtr);
+         patternPtr = GetNextFactPatternNode(theEnv, priming, TRUE, patternPtr);
          continue;
         }
 
-      if (EvaluatePatternExpression(theEnv, patternPtr, patternPtr->networkTest))
+      /* A level of many rules' constants on one slot is tested here in
+         line, node after node. */
+      struct expr *theTest = patternPtr->networkTest;
+      intBool passed = ((theTest != nullptr) && (theTest->type == FACT_PN_CONSTANT1))
+                          ? FactPNConstant1Holds(theFact, theTest->value, theTest->argList)
+                          : EvaluatePatternExpression(theEnv, patternPtr, theTest);
+      if (passed)
         {
          if (patternPtr->header.stopNode) ProcessFactAlphaMatch(theEnv, theFact, markers, patternPtr);
-         patternPtr = GetNextFactPatternNode(theEnv, FALSE, patternPtr);
+         patternPtr = GetNextFactPatternNode(theEnv, priming, FALSE, patternPtr);
         }
       else
-        { patternPtr = GetNextFactPatternNode(theEnv, TRUE, patternPtr); }
+        { patternPtr = GetNextFactPatternNode(theEnv, priming, TRUE, patternPtr); }
      }
   }
 

@@ -137,21 +137,6 @@ namespace
       return TRUE;
      }
 
-   /* The field of a slot, or, when the slot holds a multifield, its field
-      at an offset from the beginning or the end; none when out of
-      range. */
-   struct field *NarrowedField(struct fact *theFact, unsigned whichSlot, unsigned fromBeginning,
-                               unsigned offset)
-     {
-      struct field *slotValue = SlotField(theFact, whichSlot);
-      if (slotValue->type != MULTIFIELD) return slotValue;
-
-      struct multifield *segment = (struct multifield *) slotValue->value;
-      long position = fromBeginning ? (long) offset : segment->multifieldLength - (long) offset - 1;
-      if ((position < 0) || (position >= segment->multifieldLength)) return nullptr;
-      return &segment->theFields[position];
-     }
-
    bool SameValue(const struct field *field1, const struct field *field2)
      { return (field1->type == field2->type) && (field1->value == field2->value); }
 
@@ -172,17 +157,6 @@ namespace
       unsigned depth = data->JoinTestJoin->depth;
       *fact1 = FactOfJoinMatch(data->JoinTestLeftMatch, data->JoinTestRightMatch, data->JoinTestJoin, depth - 1);
       *fact2 = FactOfJoinMatch(data->JoinTestLeftMatch, data->JoinTestRightMatch, data->JoinTestJoin, pattern2 - 1);
-     }
-
-   /* A constant test: the field against the current expression's
-      argument. */
-   intBool ConstantTest(void *theEnv, struct field *theField, unsigned testForEquality,
-                        DATA_OBJECT_PTR theResult)
-     {
-      struct expr *constant = EvaluationData(theEnv)->EvaluatingExpression->argList;
-      bool equal = (theField != nullptr) && (theField->type == constant->type) &&
-                   (theField->value == constant->value);
-      return TestResult(theEnv, theResult, (intBool) (equal ? testForEquality : ! testForEquality));
      }
   }
 
@@ -274,20 +248,18 @@ intBool FactSlotLength(void *theEnv, void *theValue, DATA_OBJECT_PTR theResult)
    return TestResult(theEnv, theResult, TRUE);
   }
 
+/* The constant of a constant test is the argument of the expression being
+   evaluated. */
 intBool FactPNConstant1(void *theEnv, void *theValue, DATA_OBJECT_PTR theResult)
   {
-   struct factConstantPN1Call hack = UnpackFactConstantPN1(PackedArgument(theValue));
-   return ConstantTest(theEnv, SlotField(FactData(theEnv)->PatternFact, hack.whichSlot),
-                       hack.testForEquality, theResult);
+   struct expr *constant = EvaluationData(theEnv)->EvaluatingExpression->argList;
+   return TestResult(theEnv, theResult, FactPNConstant1Holds(FactData(theEnv)->PatternFact, theValue, constant));
   }
 
 intBool FactPNConstant2(void *theEnv, void *theValue, DATA_OBJECT_PTR theResult)
   {
-   struct factConstantPN2Call hack = UnpackFactConstantPN2(PackedArgument(theValue));
-   struct field *theField = NarrowedField(FactData(theEnv)->PatternFact, hack.whichSlot,
-                                          hack.fromBeginning, hack.offset);
-   if (theField == nullptr) return TestResult(theEnv, theResult, FALSE);
-   return ConstantTest(theEnv, theField, hack.testForEquality, theResult);
+   struct expr *constant = EvaluationData(theEnv)->EvaluatingExpression->argList;
+   return TestResult(theEnv, theResult, FactPNConstant2Holds(FactData(theEnv)->PatternFact, theValue, constant));
   }
 
 intBool FactStoreMultifield(void *theEnv, void *theValue, DATA_OBJECT_PTR theResult)

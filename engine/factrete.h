@@ -103,4 +103,52 @@ inline intBool FactJoinCompare(struct partialMatch *left, struct partialMatch *r
                                void *theValue)
   { return FactJoinCompareWith(FactOfJoinPattern(left, right, join), left, right, join, theValue); }
 
+/*
+ * The pattern network tests a fact against constants far more often than
+ * anything else: a level of many rules' patterns on one slot is a list of
+ * constant tests, each of which the fact passes through. The tests are
+ * decided in line from the test expression itself, whose argument is the
+ * constant.
+ */
+
+/* The field of a slot that a constant test reads: a single-field slot's
+   value, or the field of a multifield slot at an offset from its
+   beginning or end (none when the slot is too short). */
+inline struct field *NarrowedField(struct fact *theFact, unsigned whichSlot, unsigned fromBeginning,
+                                   unsigned offset)
+  {
+   struct field *slotValue = &theFact->theProposition.theFields[whichSlot];
+   if (slotValue->type != MULTIFIELD) return slotValue;
+
+   struct multifield *segment = (struct multifield *) slotValue->value;
+   long position = fromBeginning ? (long) offset : segment->multifieldLength - (long) offset - 1;
+   if ((position < 0) || (position >= segment->multifieldLength)) return nullptr;
+   return &segment->theFields[position];
+  }
+
+inline intBool ConstantTestHolds(const struct field *theField, const struct expr *constant,
+                                 unsigned testForEquality)
+  {
+   bool equal = (theField != nullptr) && (theField->type == constant->type) &&
+                (theField->value == constant->value);
+   return (intBool) (equal ? testForEquality : ! testForEquality);
+  }
+
+/* The truth value of a FACT_PN_CONSTANT1 test of the fact, given the
+   test's bit-map argument and its constant. */
+inline intBool FactPNConstant1Holds(struct fact *theFact, void *theValue, const struct expr *constant)
+  {
+   struct factConstantPN1Call hack = UnpackFactConstantPN1(ValueToBitMap(theValue));
+   return ConstantTestHolds(&theFact->theProposition.theFields[hack.whichSlot], constant, hack.testForEquality);
+  }
+
+/* The truth value of a FACT_PN_CONSTANT2 test of the fact, given the
+   test's bit-map argument and its constant. */
+inline intBool FactPNConstant2Holds(struct fact *theFact, void *theValue, const struct expr *constant)
+  {
+   struct factConstantPN2Call hack = UnpackFactConstantPN2(ValueToBitMap(theValue));
+   return ConstantTestHolds(NarrowedField(theFact, hack.whichSlot, hack.fromBeginning, hack.offset),
+                            constant, hack.testForEquality);
+  }
+
 #endif

@@ -6,7 +6,8 @@
 # simplicity, complexity and random; N facts each
 # activating a rule with a logical condition, half of them fired (each
 # asserting a fact that the basis supports), then clear; 1,000 listings of
-# the two facts before the last among N by `facts`; N facts of one
+# the two facts before the last among N by `facts`; N facts through a
+# level of 1,000 rules' constants on one slot; N facts of one
 # pattern and then N facts of the next, joined on their one field (and the
 # same with a test calling a function after the comparison, under a not CE,
 # and over instances of two classes), so that every right entry meets a
@@ -56,6 +57,11 @@ done
 for n in 10000 100000; do
   run_case facts-range "$n" "(loop-for-count (?i 1 $n) (assert (p ?i)))
 (loop-for-count 1000 (facts (- $n 3) (- $n 2)))"
+done
+for n in 10000 100000; do
+  run_case constants-level "$n" "(deftemplate p (slot s) (slot v))
+(loop-for-count (?i 1 1000) (build (str-cat \"(defrule r\" ?i \" (p (s k\" ?i \") (v ?v)) =>)\")))
+(loop-for-count (?i 1 $n) (assert (p (s (sym-cat k (mod ?i 1000))) (v ?i))))"
 done
 for n in 2000 20000; do
   run_case right-entries-join "$n" "(defrule r (p ?x) (q ?x) =>)
