@@ -224,6 +224,48 @@ namespace
       return FindInstanceSlot(theEnv, ins, ssym);
      }
 
+   /* Deletes one instance, or every instance in creation order, through
+      the given deletion, and answers FALSE when an instance survived its
+      own. Deleted instances are kept meanwhile: a deletion may take later
+      instances with it (the logical support of an instance made by a rule
+      that matched the deleted one), and the walk goes on from each one's
+      links as they were at its deletion, past the ones already deleted. */
+   intBool DeleteKeepingGarbage(void *theEnv, struct instance *only,
+                                intBool (*deleteOne)(void *, struct instance *))
+     {
+      struct instanceData *data = InstanceData(theEnv);
+      int savedKeep = data->KeepGarbageInstances;
+      data->KeepGarbageInstances = TRUE;
+
+      intBool success = TRUE;
+      if (only != nullptr) success = (*deleteOne)(theEnv, only);
+      else
+        {
+         struct instance *ins = data->InstanceList;
+         while (ins != nullptr)
+           {
+            VORTE_ASSERT(! ins->garbage);
+            if (! (*deleteOne)(theEnv, ins)) success = FALSE;
+            ins = ins->nxtList;
+            while ((ins != nullptr) && ins->garbage)
+              { ins = ins->nxtList; }
+           }
+        }
+
+      data->KeepGarbageInstances = savedKeep;
+      CleanupInstances(theEnv);
+      return success;
+     }
+
+   /* The deletion of EnvUnmakeInstance: the "delete" message, which a
+      handler may refuse; an instance already deleted is not sent it. */
+   intBool SendDelete(void *theEnv, struct instance *ins)
+     {
+      if (ins->garbage) return FALSE;
+      DirectMessage(theEnv, MessageHandlerData(theEnv)->DeleteMessageSymbol, ins, nullptr, nullptr);
+      return ins->garbage ? TRUE : FALSE;
+     }
+
    /* The arguments of "instances" after the first: a class name or "*",
       then the keyword inherit. FALSE after an error. */
    intBool InstancesClassArguments(void *theEnv, int argCount, struct defmodule *theModule,
@@ -603,57 +645,15 @@ int EnvValidInstanceAddress(void *, void *iptr)
 
 intBool EnvDeleteInstance(void *theEnv, void *iptr)
   {
-   intBool success = TRUE;
-   if (iptr != nullptr)
-     { success = QuashInstance(theEnv, (struct instance *) iptr); }
-   else
-     {
-      struct instance *ins = InstanceData(theEnv)->InstanceList;
-      while (ins != nullptr)
-        {
-         struct instance *next = ins->nxtList;
-         if (! QuashInstance(theEnv, ins)) success = FALSE;
-         ins = next;
-        }
-     }
+   intBool success = (iptr != nullptr) ? QuashInstance(theEnv, (struct instance *) iptr)
+                                       : DeleteKeepingGarbage(theEnv, nullptr, QuashInstance);
    CleanupAfterHostOperation(theEnv);
    return success;
   }
 
-/* Deleted instances are kept meanwhile, so that the walk over the list can
-   go on from an instance that a delete handler removed. */
 intBool EnvUnmakeInstance(void *theEnv, void *iptr)
   {
-   struct instanceData *data = InstanceData(theEnv);
-   int savedKeep = data->KeepGarbageInstances;
-   data->KeepGarbageInstances = TRUE;
-
-   intBool success = TRUE;
-   struct instance *ins = (struct instance *) iptr;
-   if (ins != nullptr)
-     {
-      if (ins->garbage) success = FALSE;
-      else
-        {
-         DirectMessage(theEnv, MessageHandlerData(theEnv)->DeleteMessageSymbol, ins, nullptr, nullptr);
-         if (! ins->garbage) success = FALSE;
-        }
-     }
-   else
-     {
-      ins = data->InstanceList;
-      while (ins != nullptr)
-        {
-         DirectMessage(theEnv, MessageHandlerData(theEnv)->DeleteMessageSymbol, ins, nullptr, nullptr);
-         if (! ins->garbage) success = FALSE;
-         ins = ins->nxtList;
-         while ((ins != nullptr) && ins->garbage)
-           { ins = ins->nxtList; }
-        }
-     }
-
-   data->KeepGarbageInstances = savedKeep;
-   CleanupInstances(theEnv);
+   intBool success = DeleteKeepingGarbage(theEnv, (struct instance *) iptr, SendDelete);
    CleanupAfterHostOperation(theEnv);
    return success;
   }

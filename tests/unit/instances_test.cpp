@@ -145,6 +145,29 @@ namespace
       EXPECT_EQ(InstanceData(theEnv)->GarbageInstanceList, nullptr);
      }
 
+   /* Deleting every instance also removes, with each instance of A, the
+      instance of K that a rule made under its logical support, which comes
+      later in creation order: both walks go on past it. */
+   TEST_F(InstanceHostTest, DeletingEveryInstanceGoesOnPastThoseDeletedWithOthers)
+     {
+      Run("(defclass K (is-a USER))");
+      Run("(defrule derive (logical (object (is-a A) (name ?n))) => "
+          "(make-instance (sym-cat k (instance-name-to-symbol ?n)) of K))");
+      for (auto deleteEvery : { EnvDeleteInstance, EnvUnmakeInstance })
+        {
+         ASSERT_NE(Make("(a1 of A)"), nullptr);
+         ASSERT_NE(Make("(a2 of A)"), nullptr);
+         EnvRun(theEnv, -1);
+         ASSERT_EQ(GetGlobalNumberOfInstances(theEnv), 4u);
+
+         EXPECT_TRUE(deleteEvery(theEnv, nullptr));
+         EXPECT_EQ(GetGlobalNumberOfInstances(theEnv), 0u);
+         EXPECT_EQ(EnvGetNextInstance(theEnv, nullptr), nullptr);
+         EXPECT_EQ(InstanceData(theEnv)->GarbageInstanceList, nullptr);
+         EXPECT_EQ(capture->Take(), "");
+        }
+     }
+
    TEST_F(InstanceHostTest, IterationFollowsCreationOrder)
      {
       Run("(defclass B (is-a A))");
