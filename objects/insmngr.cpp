@@ -597,25 +597,27 @@ intBool CoreInitializeInstance(void *theEnv, struct instance *ins, struct expr *
    ins->initSlotsCalled = 0;
    ins->busy++;
 
-   if (! InsertSlotOverrides(theEnv, ins, ovrexp))
+   intBool overridden = InsertSlotOverrides(theEnv, ins, ovrexp);
+   if (overridden)
      {
-      ins->installed = 1;
-      ins->busy--;
-      return FALSE;
+      if (InstanceData(theEnv)->UseInstanceMessages)
+        {
+         DATA_OBJECT temp;
+         DirectMessage(theEnv, MessageHandlerData(theEnv)->InitMessageSymbol, ins, &temp, nullptr);
+        }
+      else
+        { EvaluateClassDefaults(theEnv, ins); }
      }
-
-   if (InstanceData(theEnv)->UseInstanceMessages)
-     {
-      DATA_OBJECT temp;
-      DirectMessage(theEnv, MessageHandlerData(theEnv)->InitMessageSymbol, ins, &temp, nullptr);
-     }
-   else
-     { EvaluateClassDefaults(theEnv, ins); }
 
    ins->installed = 1;
    VORTE_ASSERT(ins->busy > 0);
    ins->busy--;
+   /* Failed or not, the initialisation is over: an instance that stayed
+      marked would take later stores as overrides and let initialize-only
+      slots be written. */
+   ins->initializeInProgress = 0;
 
+   if (! overridden) return FALSE;
    if (EvaluationData(theEnv)->EvaluationError)
      {
       PrintErrorIDFormatted(theEnv, "INSMNGR", 8, FALSE,
@@ -623,7 +625,6 @@ intBool CoreInitializeInstance(void *theEnv, struct instance *ins, struct expr *
                             ValueToString(ins->name));
       return FALSE;
      }
-   ins->initializeInProgress = 0;
    return ins->initSlotsCalled;
   }
 
