@@ -332,6 +332,40 @@ static inline struct factPatternNode *GetNextFactPatternNode(void *theEnv, bool 
    return thePattern->rightNode;
   }
 
+/* A level of many rules' constants on one slot is a list of constant
+   tests that each fact passes through: they are decided in line from the
+   test expression, and a run of them that fail is passed over in one
+   loop. A failed constant test has no effect and signals no error, so
+   passing it over leaves what the walk does unchanged. */
+static inline bool IsConstantTest(const struct expr *theTest)
+  { return (theTest != nullptr) && ((theTest->type == FACT_PN_CONSTANT1) || (theTest->type == FACT_PN_CONSTANT2)); }
+
+static inline bool ConstantTestPasses(struct fact *theFact, const struct expr *theTest)
+  {
+   if (theTest->type == FACT_PN_CONSTANT1) return FactPNConstant1Holds(theFact, theTest->value, theTest->argList);
+   return FactPNConstant2Holds(theFact, theTest->value, theTest->argList);
+  }
+
+/* The node to visit after a failed constant test: the first later sibling
+   that is not a constant test the fact fails, else the next node found
+   going up, as GetNextFactPatternNode finds it. */
+static struct factPatternNode *NextAfterFailedConstants(void *theEnv, struct fact *theFact,
+                                                        struct factPatternNode *thePattern)
+  {
+   while (thePattern->rightNode != nullptr)
+     {
+      struct factPatternNode *next = thePattern->rightNode;
+      if (next->header.multifieldNode || (! IsConstantTest(next->networkTest)) ||
+          ConstantTestPasses(theFact, next->networkTest))
+        {
+         EvaluationData(theEnv)->EvaluationError = FALSE;
+         return next;
+        }
+      thePattern = next;
+     }
+   return GetNextFactPatternNode(theEnv, false, TRUE, thePattern);
+  }
+
 /* Binds a multifield restriction to every possible range of its slot,
    longest first, and matches the rest of the pattern for each. */
 static void ProcessMultifieldNode(void *theEnv, struct factPatternNode *thePattern,
@@ -438,13 +472,20 @@ void FactPatternMatch(void *theEnv, struct fact *theFact, struct factPatternNode
          continue;
         }
 
-      /* A level of many rules' constants on one slot is tested here in
-         line, node after node. */
       struct expr *theTest = patternPtr->networkTest;
-      intBool passed = ((theTest != nullptr) && (theTest->type == FACT_PN_CONSTANT1))
-                          ? FactPNConstant1Holds(theFact, theTest->value, theTest->argList)
-                          : EvaluatePatternExpression(theEnv, patternPtr, theTest);
-      if (passed)
+      if (IsConstantTest(theTest))
+        {
+         if (ConstantTestPasses(theFact, theTest))
+           {
+            if (patternPtr->header.stopNode) ProcessFactAlphaMatch(theEnv, theFact, markers, patternPtr);
+            patternPtr = GetNextFactPatternNode(theEnv, priming, FALSE, patternPtr);
+           }
+         else if (priming) patternPtr = GetNextFactPatternNode(theEnv, priming, TRUE, patternPtr);
+         else patternPtr = NextAfterFailedConstants(theEnv, theFact, patternPtr);
+         continue;
+        }
+
+      if (EvaluatePatternExpression(theEnv, patternPtr, theTest))
         {
          if (patternPtr->header.stopNode) ProcessFactAlphaMatch(theEnv, theFact, markers, patternPtr);
          patternPtr = GetNextFactPatternNode(theEnv, priming, FALSE, patternPtr);
