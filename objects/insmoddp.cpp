@@ -244,10 +244,21 @@ namespace
       dst->initializeInProgress = 0;
      }
 
+   /* Deletes a copy that could not be completed; the failure is an
+      evaluation error. */
+   struct instance *DropDuplicate(void *theEnv, struct instance *dst)
+     {
+      VORTE_ASSERT(dst->busy > 0);
+      dst->busy--;
+      QuashInstance(theEnv, dst);
+      SetEvaluationError(theEnv, TRUE);
+      return nullptr;
+     }
+
    /* Builds the copy of src named newName, stores the overrides and the
       source's other local slots into it, and, for the message form, sends
-      it "init". None when the copy could not be made or filled (it is then
-      deleted and the evaluation error set). */
+      it "init". None when the copy could not be made, filled or
+      initialised (it is then deleted and the evaluation error set). */
    struct instance *MakeDuplicate(void *theEnv, struct instance *src,
                                   struct symbolHashNode *newName, DATA_OBJECT *overrides,
                                   intBool msgpass)
@@ -262,15 +273,15 @@ namespace
       dst->busy++;
       if (! (StoreOverrides(theEnv, dst, overrides, msgpass, TRUE, "duplicate-instance") &&
              CopyLocalSlots(theEnv, src, dst, msgpass) && LiveInstance(theEnv, dst, "duplicate-instance")))
-        {
-         VORTE_ASSERT(dst->busy > 0);
-         dst->busy--;
-         QuashInstance(theEnv, dst);
-         SetEvaluationError(theEnv, TRUE);
-         return nullptr;
-        }
+        { return DropDuplicate(theEnv, dst); }
 
-      if (msgpass) SendCopyInit(theEnv, dst);
+      if (msgpass)
+        {
+         SendCopyInit(theEnv, dst);
+         /* A copy whose initialisation failed goes, as a new instance
+            whose initialisation failed does. */
+         if (EvaluationData(theEnv)->EvaluationError) return DropDuplicate(theEnv, dst);
+        }
       /* The marks served the copying only: a later initialize-instance
          must give every slot without an override its default again. */
       if (! dst->garbage)

@@ -1,0 +1,8 @@
+(defclass A (is-a USER) (slot x (default 1)))
+(make-instance a of A)
+(defmessage-handler A init after () (send [nosuch] foo))
+(watch instances)
+(message-duplicate-instance a to b (x 2))
+(duplicate-instance a to c)
+(unwatch instances)
+(instances)
