@@ -222,10 +222,29 @@ static struct salienceGroup *FindSalienceGroup(struct defruleModule *theRuleModu
    return nullptr;
   }
 
+/* Once an activation was given another salience (or moved), until the
+   agenda is reordered, the group whose run it bounds need not be the group
+   of its salience: it is found by its ends, so that no group keeps an
+   activation that has gone. */
+static struct salienceGroup *GroupBoundedBy(struct defruleModule *theRuleModule,
+                                           struct activation *theActivation)
+  {
+   for (struct salienceGroup *theGroup = theRuleModule->salienceGroups;
+        theGroup != nullptr;
+        theGroup = theGroup->next)
+     {
+      if ((theGroup->first == theActivation) || (theGroup->last == theActivation))
+        { return theGroup; }
+     }
+   return nullptr;
+  }
+
 static void RemoveActivationFromGroup(void *theEnv, struct activation *theActivation,
                                       struct defruleModule *theRuleModule)
   {
-   struct salienceGroup *theGroup = FindSalienceGroup(theRuleModule, theActivation->salience);
+   struct salienceGroup *theGroup = AgendaData(theEnv)->UnorderedGroups
+      ? GroupBoundedBy(theRuleModule, theActivation)
+      : FindSalienceGroup(theRuleModule, theActivation->salience);
    if (theGroup == nullptr) return;
 
    if ((theActivation == theGroup->first) && (theActivation == theGroup->last))
@@ -318,22 +337,19 @@ intBool EnvDeleteActivation(void *theEnv, void *activationPtr)
   }
 
 /* The activation becomes the first of its salience group, so that the
-   groups keep bounding contiguous runs of the agenda. */
+   groups keep bounding contiguous runs of the agenda. One given another
+   salience leaves the run it was placed in for the group of its new one;
+   with no such group it stays where it is. */
 intBool MoveActivationToTop(void *theEnv, void *vTheActivation)
   {
    struct activation *theActivation = (struct activation *) vTheActivation;
    PlacePendingActivations(theEnv);
    struct defruleModule *theModuleItem = RuleModuleOf(theActivation->theRule);
    struct salienceGroup *theGroup = FindSalienceGroup(theModuleItem, theActivation->salience);
-
-   VORTE_ASSERT(theGroup != nullptr);
    if ((theGroup == nullptr) || (theGroup->first == theActivation)) return FALSE;
 
    struct activation *oldFirst = theGroup->first;
-   if (theGroup->last == theActivation) theGroup->last = theActivation->prev;
-
-   theActivation->prev->next = theActivation->next;
-   if (theActivation->next != nullptr) theActivation->next->prev = theActivation->prev;
+   UnlinkActivation(theEnv, theActivation);
 
    theActivation->prev = oldFirst->prev;
    theActivation->next = oldFirst;

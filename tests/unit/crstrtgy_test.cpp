@@ -152,6 +152,34 @@ TEST_F(SalienceTest, MovingToTheTopStaysWithinTheSalienceGroup)
    EXPECT_EQ(Agenda().substr(0, 14), "r3: e5\nr3: e2\n");
   }
 
+/* A salience set from the host leaves the agenda as it is until it is
+   reordered; the activation's removal still takes it from the group whose
+   run it bounded, which a new activation of the old salience then finds
+   empty and gone. */
+TEST_F(SalienceTest, RemovingAnActivationGivenAnotherSalienceLeavesNoGroupOnIt)
+  {
+   const std::string agenda = "r3: e2\nr1: e3\nr2: e3,e2\nr2: e1,e2\nr1: e1\n";
+   ASSERT_EQ(Agenda(), agenda);
+   struct activation *raised = Find("r3", "e2");
+   EXPECT_EQ(EnvSetActivationSalience(theEnv, raised, 20), 10);
+   EXPECT_EQ(Agenda(), agenda);
+
+   RemoveActivation(theEnv, raised, TRUE, TRUE);
+   Assert(Entity(4), { b });
+   EXPECT_EQ(Agenda().substr(0, 7), "r3: e4\n");
+   EXPECT_EQ(GetNumberOfActivations(theEnv), 7UL);
+
+   /* Given the salience of the group after it, the first activation moves
+      to that group's head, whose run it now starts. */
+   EXPECT_EQ(EnvSetActivationSalience(theEnv, Find("r3", "e4"), 0), 10);
+   EXPECT_TRUE(MoveActivationToTop(theEnv, Find("r3", "e4")));
+   EXPECT_EQ(Agenda().substr(0, 7), "r3: e4\n");
+   EnvReorderAgenda(theEnv, nullptr);
+   Assert(Entity(5), { b });
+   EXPECT_EQ(Agenda().substr(0, 7), "r3: e5\n");
+   EXPECT_EQ(GetNumberOfActivations(theEnv), 10UL);
+  }
+
 TEST_F(StrategyTest, DeletingEveryActivationLeavesNoSalienceGroup)
   {
    EXPECT_EQ(GetNumberOfActivations(theEnv), 5UL);
