@@ -310,9 +310,10 @@ namespace
       class default away from it. */
    intBool InsertSlotOverrides(void *theEnv, struct instance *ins, struct expr *slot_exp)
      {
-      /* An error of the create message has halted execution: it stays
-         pending, so that the initialisation it prevents fails. */
-      if (! GetHaltExecution(theEnv)) SetEvaluationError(theEnv, FALSE);
+      /* Halted by an error of the create message, which stays pending:
+         no part of the initialisation can run. */
+      if (GetHaltExecution(theEnv)) return FALSE;
+      SetEvaluationError(theEnv, FALSE);
       for (; slot_exp != nullptr; slot_exp = slot_exp->nextArg->nextArg)
         {
          DATA_OBJECT temp, junk;
