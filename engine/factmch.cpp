@@ -473,23 +473,14 @@ void FactPatternMatch(void *theEnv, struct fact *theFact, struct factPatternNode
         }
 
       struct expr *theTest = patternPtr->networkTest;
-      if (IsConstantTest(theTest))
-        {
-         if (ConstantTestPasses(theFact, theTest))
-           {
-            if (patternPtr->header.stopNode) ProcessFactAlphaMatch(theEnv, theFact, markers, patternPtr);
-            patternPtr = GetNextFactPatternNode(theEnv, priming, FALSE, patternPtr);
-           }
-         else if (priming) patternPtr = GetNextFactPatternNode(theEnv, priming, TRUE, patternPtr);
-         else patternPtr = NextAfterFailedConstants(theEnv, theFact, patternPtr);
-         continue;
-        }
-
-      if (EvaluatePatternExpression(theEnv, patternPtr, theTest))
+      bool constantTest = IsConstantTest(theTest);
+      if (constantTest ? ConstantTestPasses(theFact, theTest) : EvaluatePatternExpression(theEnv, patternPtr, theTest))
         {
          if (patternPtr->header.stopNode) ProcessFactAlphaMatch(theEnv, theFact, markers, patternPtr);
          patternPtr = GetNextFactPatternNode(theEnv, priming, FALSE, patternPtr);
         }
+      else if (constantTest && ! priming)
+        { patternPtr = NextAfterFailedConstants(theEnv, theFact, patternPtr); }
       else
         { patternPtr = GetNextFactPatternNode(theEnv, priming, TRUE, patternPtr); }
      }
