@@ -99,6 +99,20 @@ namespace
      }
   }
 
+/* A level of many rules' constants on one slot is a list of constant
+   tests that each fact passes through: they are decided in line from the
+   test expression, and a run of them that fail is passed over in one
+   loop. A failed constant test has no effect and signals no error, so
+   passing it over leaves what the walk does unchanged. */
+static inline bool IsConstantTest(const struct expr *theTest)
+  { return (theTest != nullptr) && ((theTest->type == FACT_PN_CONSTANT1) || (theTest->type == FACT_PN_CONSTANT2)); }
+
+static inline bool ConstantTestPasses(struct fact *theFact, const struct expr *theTest)
+  {
+   if (theTest->type == FACT_PN_CONSTANT1) return FactPNConstant1Holds(theFact, theTest->value, theTest->argList);
+   return FactPNConstant2Holds(theFact, theTest->value, theTest->argList);
+  }
+
 /* TRUE when the node's test holds for the fact being matched; a test that
    signals an error is reported and counts as FALSE. */
 static intBool EvaluatePatternExpression(void *theEnv, struct factPatternNode *patternPtr,
@@ -109,9 +123,8 @@ static intBool EvaluatePatternExpression(void *theEnv, struct factPatternNode *p
    switch (theTest->type)
      {
       case FACT_PN_CONSTANT1:
-        return FactPNConstant1Holds(FactData(theEnv)->PatternFact, theTest->value, theTest->argList);
       case FACT_PN_CONSTANT2:
-        return FactPNConstant2Holds(FactData(theEnv)->PatternFact, theTest->value, theTest->argList);
+        return ConstantTestPasses(FactData(theEnv)->PatternFact, theTest);
       case FACT_SLOT_LENGTH: return CallPrimitive(theEnv, theTest, FactSlotLength);
       default: break;
      }
@@ -330,20 +343,6 @@ static inline struct factPatternNode *GetNextFactPatternNode(void *theEnv, bool 
       if ((thePattern == nullptr) || thePattern->header.multifieldNode) return nullptr;
      }
    return thePattern->rightNode;
-  }
-
-/* A level of many rules' constants on one slot is a list of constant
-   tests that each fact passes through: they are decided in line from the
-   test expression, and a run of them that fail is passed over in one
-   loop. A failed constant test has no effect and signals no error, so
-   passing it over leaves what the walk does unchanged. */
-static inline bool IsConstantTest(const struct expr *theTest)
-  { return (theTest != nullptr) && ((theTest->type == FACT_PN_CONSTANT1) || (theTest->type == FACT_PN_CONSTANT2)); }
-
-static inline bool ConstantTestPasses(struct fact *theFact, const struct expr *theTest)
-  {
-   if (theTest->type == FACT_PN_CONSTANT1) return FactPNConstant1Holds(theFact, theTest->value, theTest->argList);
-   return FactPNConstant2Holds(theFact, theTest->value, theTest->argList);
   }
 
 /* The node to visit after a failed constant test: the first later sibling
