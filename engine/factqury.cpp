@@ -414,8 +414,7 @@ void SetupFactQuery(void *theEnv)
   {
    AllocateEnvironmentData(theEnv, FACT_QUERY_DATA, sizeof(struct factQueryData), nullptr);
    struct factQueryData *data = FactQueryData(theEnv);
-   data->QueryDelimiterSymbol = (SYMBOL_HN *) EnvAddSymbol(theEnv, "(QDS)");
-   IncrementSymbolCount(data->QueryDelimiterSymbol);
+   data->QueryDelimiterSymbol = KeptSymbol(theEnv, "(QDS)");
 
    DEFINE_FUNCTION(theEnv, "(query-fact)", 'u', GetQueryFact, nullptr);
    DEFINE_FUNCTION(theEnv, "(query-fact-slot)", 'u', GetQueryFactSlot, nullptr);

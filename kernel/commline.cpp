@@ -131,7 +131,7 @@ namespace
    void InitializeKeywords(void *theEnv)
      {
       for (const char *keyword : keywords)
-        { IncrementSymbolCount(EnvAddSymbol(theEnv, keyword)); }
+        { KeptSymbol(theEnv, keyword); }
      }
 
    /* The length of the command buffer. While a command executes the count

@@ -139,8 +139,7 @@ int DefineFunction3(void *theEnv, const char *name, int returnType, GenericFunct
    if (newFunction == nullptr)
      {
       newFunction = get_struct(theEnv, FunctionDefinition);
-      newFunction->callFunctionName = (SYMBOL_HN *) EnvAddSymbol(theEnv, name);
-      IncrementSymbolCount(newFunction->callFunctionName);
+      newFunction->callFunctionName = KeptSymbol(theEnv, name);
       newFunction->bsaveIndex = 0;
       newFunction->usrData = nullptr;
       newFunction->next = GetFunctionList(theEnv);

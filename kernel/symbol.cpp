@@ -401,14 +401,10 @@ void InitializeAtomTables(void *theEnv, struct symbolHashNode **, struct floatHa
    theData->IntegerTable = AllocateTable<struct integerHashNode>(theEnv, INTEGER_HASH_SIZE);
    theData->BitMapTable = AllocateTable<struct bitMapHashNode>(theEnv, BITMAP_HASH_SIZE);
 
-   theData->TrueSymbol = (SYMBOL_HN *) EnvAddSymbol(theEnv, "TRUE");
-   IncrementSymbolCount(theData->TrueSymbol);
-   theData->FalseSymbol = (SYMBOL_HN *) EnvAddSymbol(theEnv, "FALSE");
-   IncrementSymbolCount(theData->FalseSymbol);
-   theData->PositiveInfinity = (SYMBOL_HN *) EnvAddSymbol(theEnv, "+oo");
-   IncrementSymbolCount(theData->PositiveInfinity);
-   theData->NegativeInfinity = (SYMBOL_HN *) EnvAddSymbol(theEnv, "-oo");
-   IncrementSymbolCount(theData->NegativeInfinity);
+   theData->TrueSymbol = KeptSymbol(theEnv, "TRUE");
+   theData->FalseSymbol = KeptSymbol(theEnv, "FALSE");
+   theData->PositiveInfinity = KeptSymbol(theEnv, "+oo");
+   theData->NegativeInfinity = KeptSymbol(theEnv, "-oo");
    theData->IntegerZero = (INTEGER_HN *) EnvAddLong(theEnv, 0);
    IncrementIntegerCount(theData->IntegerZero);
   }
@@ -461,6 +457,13 @@ void *EnvAddSymbol(void *theEnv, const char *str)
    EnterNewAtom(theEnv, IndexedTable<struct symbolHashNode>(theEnv), HashSymbol(str, SYMBOL_HASH_SIZE),
                 node, hash, &SymbolData(theEnv)->EphemeralSymbolList, AVERAGE_STRING_SIZE);
    return node;
+  }
+
+struct symbolHashNode *KeptSymbol(void *theEnv, const char *str)
+  {
+   struct symbolHashNode *theSymbol = (struct symbolHashNode *) EnvAddSymbol(theEnv, str);
+   IncrementSymbolCount(theSymbol);
+   return theSymbol;
   }
 
 SYMBOL_HN *FindSymbolHN(void *theEnv, const char *str)

@@ -178,6 +178,10 @@ void InitializeAtomTables(void *theEnv, struct symbolHashNode **symbolTable,
                           struct integerHashNode **integerTable,
                           struct bitMapHashNode **bitmapTable);
 void *EnvAddSymbol(void *theEnv, const char *str);
+/* The symbol of str with a count held for the caller: for a symbol that an
+   environment record keeps for as long as it lives (a reserved word, a
+   message name, a delimiter), which no collection may take. */
+struct symbolHashNode *KeptSymbol(void *theEnv, const char *str);
 void *EnvAddDouble(void *theEnv, double number);
 void *EnvAddLong(void *theEnv, vorteInteger number);
 void *AddBitMap(void *theEnv, const void *vTheBitMap, unsigned size);

@@ -119,8 +119,7 @@ SLOT_NAME *AddSlotName(void *theEnv, struct symbolHashNode *slotName, unsigned n
    snp->name = slotName;
    IncrementSymbolCount(slotName);
    std::string putName = std::string("put-") + ValueToString(slotName);
-   snp->putHandlerName = (struct symbolHashNode *) EnvAddSymbol(theEnv, putName.c_str());
-   IncrementSymbolCount(snp->putHandlerName);
+   snp->putHandlerName = KeptSymbol(theEnv, putName.c_str());
    snp->bsaveIndex = 0L;
    snp->nxt = table[hashTableIndex];
    table[hashTableIndex] = snp;

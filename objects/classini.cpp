@@ -353,12 +353,9 @@ void SetupObjectSystem(void *theEnv)
    struct defclassData *data = DefclassData(theEnv);
    data->ClassEntityRecord = DefclassEntityRecord;
    data->ClassDefaultsMode = CONVENIENCE_MODE;
-   data->IsaSymbol = (struct symbolHashNode *) EnvAddSymbol(theEnv, "is-a");
-   IncrementSymbolCount(data->IsaSymbol);
-   data->NameSymbol = (struct symbolHashNode *) EnvAddSymbol(theEnv, "name");
-   IncrementSymbolCount(data->NameSymbol);
-   data->InitialObjectSymbol = (struct symbolHashNode *) EnvAddSymbol(theEnv, "initial-object");
-   IncrementSymbolCount(data->InitialObjectSymbol);
+   data->IsaSymbol = KeptSymbol(theEnv, "is-a");
+   data->NameSymbol = KeptSymbol(theEnv, "name");
+   data->InitialObjectSymbol = KeptSymbol(theEnv, "initial-object");
 
    SetupDefclasses(theEnv);
    SetupInstances(theEnv);

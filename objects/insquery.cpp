@@ -669,8 +669,7 @@ void SetupQuery(void *theEnv)
   {
    AllocateEnvironmentData(theEnv, INSTANCE_QUERY_DATA, sizeof(struct instanceQueryData), nullptr);
    struct instanceQueryData *data = InstanceQueryData(theEnv);
-   data->DelimiterSymbol = (struct symbolHashNode *) EnvAddSymbol(theEnv, "(QDS)");
-   IncrementSymbolCount(data->DelimiterSymbol);
+   data->DelimiterSymbol = KeptSymbol(theEnv, "(QDS)");
 
    DEFINE_FUNCTION(theEnv, "(query-instance)", 'o', GetQueryInstance, nullptr);
    DEFINE_FUNCTION(theEnv, "(query-instance-slot)", 'u', GetQueryInstanceSlot, nullptr);

@@ -29,13 +29,6 @@ namespace
        nullptr, HandlerSlotPutFunction, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
        nullptr };
 
-   struct symbolHashNode *KeptSymbol(void *theEnv, const char *text)
-     {
-      struct symbolHashNode *theSymbol = (struct symbolHashNode *) EnvAddSymbol(theEnv, text);
-      IncrementSymbolCount(theSymbol);
-      return theSymbol;
-     }
-
    void RegisterFunctions(void *theEnv)
      {
       DEFINE_FUNCTION(theEnv, "undefmessage-handler", 'v', UndefmessageHandlerCommand, "23w");

@@ -699,9 +699,7 @@ void IOFunctionDefinitions(void *theEnv)
   {
    AllocateEnvironmentData(theEnv, IO_FUNCTION_DATA, sizeof(struct ioFunctionData), nullptr);
    const char *startupLocale = std::setlocale(LC_ALL, nullptr);
-   IOFunctionData(theEnv)->locale =
-     (struct symbolHashNode *) EnvAddSymbol(theEnv, (startupLocale == nullptr) ? "C" : startupLocale);
-   IncrementSymbolCount(IOFunctionData(theEnv)->locale);
+   IOFunctionData(theEnv)->locale = KeptSymbol(theEnv, (startupLocale == nullptr) ? "C" : startupLocale);
 
    DEFINE_FUNCTION(theEnv, "printout", 'v', PrintoutFunction, "1*");
    DEFINE_FUNCTION(theEnv, "read", 'u', ReadFunction, "*1");
