@@ -177,9 +177,26 @@ void NetworkAssertRight(void *theEnv, struct partialMatch *rhsBinds, struct join
    ConsiderMemoryIndex(theEnv, join, &join->leftMemoryUse, walked);
   }
 
+/* Hands every free not-match of a not-like join to visit, in memory order,
+   reading the next one first: a not-match that visit blocks leaves the
+   memory. After the walk the memory may be indexed. */
+template <typename Visit>
+static inline void WalkFreeNotMatches(void *theEnv, struct joinNode *join, Visit visit)
+  {
+   unsigned long walked = 0;
+   struct partialMatch *notMatch = join->beta;
+   while (notMatch != nullptr)
+     {
+      struct partialMatch *nextMatch = notMatch->nextInMemory;
+      walked++;
+      visit(notMatch);
+      notMatch = nextMatch;
+     }
+   ConsiderMemoryIndex(theEnv, join, &join->leftMemoryUse, walked);
+  }
+
 /* The same for the free not-matches of a not join, each of which the
-   right match may block: blocking one takes it out of the memory, so the
-   next is read first. */
+   right match may block. */
 void NetworkAssertNegatedRight(void *theEnv, struct partialMatch *rhsBinds, struct joinNode *join)
   {
    if (JoinClosed(theEnv, join)) return;
@@ -195,17 +212,10 @@ void NetworkAssertNegatedRight(void *theEnv, struct partialMatch *rhsBinds, stru
       return;
      }
 
-   unsigned long walked = 0;
-   struct partialMatch *notMatch = join->beta;
-   while (notMatch != nullptr)
-     {
-      struct partialMatch *nextMatch = notMatch->nextInMemory;
-      walked++;
+   WalkFreeNotMatches(theEnv, join, [&](struct partialMatch *notMatch) {
       if ((! HashesDiffer(join, notMatch, rhsBinds)) && TestOutcome(theEnv, join, notMatch, rhsBinds))
         { PNRDrive(theEnv, join, notMatch, rhsBinds); }
-      notMatch = nextMatch;
-     }
-   ConsiderMemoryIndex(theEnv, join, &join->leftMemoryUse, walked);
+   });
   }
 
 /* The same at a join from the right, whose free not-matches a match of
@@ -224,16 +234,9 @@ void NetworkAssertRightJFTR(void *theEnv, struct partialMatch *rhsBinds, struct 
       return;
      }
 
-   unsigned long walked = 0;
-   struct partialMatch *notMatch = join->beta;
-   while (notMatch != nullptr)
-     {
-      struct partialMatch *nextMatch = notMatch->nextInMemory;
-      walked++;
+   WalkFreeNotMatches(theEnv, join, [&](struct partialMatch *notMatch) {
       if (SameLeftBinds(notMatch, rhsBinds)) PNRDrive(theEnv, join, notMatch, rhsBinds);
-      notMatch = nextMatch;
-     }
-   ConsiderMemoryIndex(theEnv, join, &join->leftMemoryUse, walked);
+   });
   }
 
 /* The alpha matches that a left match can join with: those of its hash
