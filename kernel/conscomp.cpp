@@ -206,25 +206,32 @@ namespace
         }
      }
 
+   /* The value field of a node's record. Atoms go by the kinds that binary
+      images give the types (AtomKindOf), so that both writers agree on
+      which types hold which atoms. */
    void PrintAtomValue(void *theEnv, FILE *fp, struct expr *node)
      {
       struct constructCompilerData *data = ConstructCompilerData(theEnv);
-      switch (node->type)
+      switch (AtomKindOf(theEnv, node->type))
         {
-         case FLOAT:
-           PrintFloatReference(theEnv, fp, (struct floatHashNode *) node->value);
-           return;
-         case INTEGER:
-           PrintIntegerReference(theEnv, fp, (struct integerHashNode *) node->value);
-           return;
-         case SYMBOL:
-         case STRING:
-         case INSTANCE_NAME:
-         case GBL_VARIABLE:
-         case SINGLE_VARIABLE:
-         case MULTI_VARIABLE:
+         case SYMBOL_ATOM:
            PrintSymbolReference(theEnv, fp, (struct symbolHashNode *) node->value);
            return;
+         case FLOAT_ATOM:
+           PrintFloatReference(theEnv, fp, (struct floatHashNode *) node->value);
+           return;
+         case INTEGER_ATOM:
+           PrintIntegerReference(theEnv, fp, (struct integerHashNode *) node->value);
+           return;
+         case BITMAP_ATOM:
+           PrintBitMapReference(theEnv, fp, (struct bitMapHashNode *) node->value);
+           return;
+         case NOT_AN_ATOM:
+           break;
+        }
+
+      switch (node->type)
+        {
          case FUNCTION_CALL:
            PrintFunctionReference(theEnv, fp, (struct FunctionDefinition *) node->value);
            return;
@@ -240,11 +247,8 @@ namespace
            break;
         }
 
-      struct entityRecord *record = GetPrimitive(theEnv, node->type);
       CodeReferenceFunction writer = (node->type < MAXIMUM_PRIMITIVES) ? data->ReferenceTypes[node->type] : nullptr;
-      if ((record != nullptr) && record->bitMap)
-        { PrintBitMapReference(theEnv, fp, (struct bitMapHashNode *) node->value); }
-      else if ((writer != nullptr) && (node->value != nullptr))
+      if ((writer != nullptr) && (node->value != nullptr))
         { (*writer)(theEnv, fp, node->value, data->ImageID, data->ItemsPerFile); }
       else std::fprintf(fp, "NULL");
      }

@@ -1,5 +1,6 @@
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -156,6 +157,39 @@ TEST_F(ConstructsToCTest, TheMainModuleAloneHasNoPortItems)
    EXPECT_EQ(Occurrences(modules, "{&S1_1["), 1u) << modules;
    EXPECT_NE(modules.find(",NULL,NULL,0,0,NULL,NULL}};\n"), std::string::npos) << modules;
    EXPECT_EQ(scratch.Read("m.h").find("struct portItem"), std::string::npos);
+  }
+
+/* An expression node's value names an element of the atom array of its
+   type: symbols (S), floats (F), integers (I) or the bit maps (B) of the
+   network's primitives. */
+TEST_F(ConstructsToCTest, ExpressionValuesNameTheAtomsOfTheirType)
+  {
+   LoadProgram(Program);
+   Generate("x", 1, 10000);
+
+   std::map<std::string, int> kinds;
+   for (const std::string &file : CFiles())
+     {
+      std::string text = scratch.Read(file);
+      /* Each node is written "{type,VS value,...": other records that
+         hold a value cast the same way have more fields before it. */
+      for (std::size_t at = text.find(",VS "); at != std::string::npos; at = text.find(",VS ", at + 1))
+        {
+         std::size_t open = text.rfind('{', at);
+         std::string typeText = text.substr(open + 1, at - open - 1);
+         if (typeText.empty() || (typeText.find_first_not_of("0123456789") != std::string::npos)) continue;
+         int type = std::stoi(typeText);
+         std::string value = text.substr(at + 4, text.find(',', at + 4) - at - 4);
+         struct entityRecord *record = GetPrimitive(theEnv, type);
+         const char *array = (type == FLOAT) ? "&F1_" : (type == INTEGER) ? "&I1_"
+                           : ((type == SYMBOL) || (type == STRING)) ? "&S1_"
+                           : ((record != nullptr) && record->bitMap) ? "&B1_" : nullptr;
+         if (array == nullptr) continue;
+         EXPECT_TRUE(value.starts_with(array)) << "type " << type << ": " << value;
+         kinds[array]++;
+        }
+     }
+   EXPECT_EQ(kinds.size(), 4u);
   }
 
 /* The generated files compile with the project's compiler against its
