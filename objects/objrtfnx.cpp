@@ -127,8 +127,7 @@ namespace
          *theField = { (unsigned short) theSlot->type, theSlot->value };
          return TRUE;
         }
-      long length = SlotSegment(theSlot)->multifieldLength;
-      long position = fromBeginning ? (long) offset + 1 : length - (long) offset;
+      long position = OffsetPosition(SlotSegment(theSlot)->multifieldLength, fromBeginning, offset);
       return SlotField(theEnv, ins, theSlot, position, theField, theResult);
      }
 

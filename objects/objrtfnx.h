@@ -27,11 +27,12 @@
 
 #include "envrnmnt.h"
 #include "evaluatn.h"
+#include "insfun.h"
+#include "multifld.h"
 #include "objrtgen.h"
 #include "reteutil.h"
 
 struct instance;
-struct instanceSlot;
 struct objectPatternNode;
 struct objectAlphaNode;
 struct objectMatchAction;
@@ -102,6 +103,52 @@ long CalculateSlotField(struct multifieldMarker *theMarkers, struct instanceSlot
 struct instanceSlot *ObjectSlotCell(struct instance *ins, unsigned slotNameID);
 /* The number of fields of a slot cell: 1 for a single-field slot. */
 std::uint32_t SlotCellLength(struct instanceSlot *theSlot);
+
+/* The field (from 1) that an offset counted from the beginning or from the
+   end names in a multifield of length fields. */
+inline long OffsetPosition(long length, unsigned fromBeginning, unsigned offset)
+  { return fromBeginning ? (long) offset + 1 : length - (long) offset; }
+
+/*
+ * The pattern network tests instances against constants far more often
+ * than anything else: a level of many rules' patterns on one slot is a
+ * group of constant tests that each instance passes through. The matcher
+ * decides an OBJ_PN_CONSTANT test in line from the test expression, whose
+ * only argument is the constant, and the field it reads of the slot being
+ * tested (MatchedSlot). The general form (a fetch first) and a field that
+ * the slot does not hold (OBJRTFNX1, with the evaluation error set) go
+ * through the primitive, ObjectCmpConstantFunction, so the answer and
+ * every effect are the primitive's.
+ */
+
+/* A field as the compare primitives see it. */
+struct testedField
+  {
+   unsigned short type;
+   void *value;
+  };
+
+/* The field that an OBJ_PN_CONSTANT test with this record reads: a
+   single-field slot's value, or the field of a multifield slot at the
+   record's offset from its beginning or end. FALSE when the record is of
+   the general form or the slot does not hold the field. */
+inline bool ConstantTestField(const struct objectReteData *data, const struct ObjectCmpPNConstant &hack,
+                              struct testedField *theField)
+  {
+   if (hack.general) return false;
+   const struct instanceSlot *theSlot = data->MatchedSlot;
+   VORTE_ASSERT(theSlot != nullptr);
+   if (theSlot->type != MULTIFIELD)
+     {
+      *theField = { (unsigned short) theSlot->type, theSlot->value };
+      return true;
+     }
+   const struct multifield *segment = (const struct multifield *) theSlot->value;
+   long position = OffsetPosition(segment->multifieldLength, hack.fromBeginning, hack.offset);
+   if ((position < 1) || (position > segment->multifieldLength)) return false;
+   *theField = { segment->theFields[position - 1].type, segment->theFields[position - 1].value };
+   return true;
+  }
 
 /* Frees a level of the network, the levels below it and their terminal
    nodes with their alpha memories, at environment tear-down. */

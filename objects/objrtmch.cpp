@@ -111,6 +111,76 @@ namespace
      }
   }
 
+namespace
+  {
+   /* The field that the walk last read for a constant test decided in
+      line, kept for the siblings whose tests have the same packed record
+      (the same atom): they read the very same field. It stays valid while
+      the slot being tested is the same, as slot values do not change
+      while the networks are driven (a change of a reactive slot is
+      refused then). */
+   struct readField
+     {
+      const void *record;
+      unsigned pass;
+      unsigned fail;
+      struct testedField field;
+     };
+
+   /* TRUE when the test reads now the field that was kept for it. */
+   bool ReadsKeptField(void *theEnv, const struct expr *theTest, const struct readField *lastRead)
+     {
+      struct testedField fresh;
+      return ConstantTestField(ObjectReteData(theEnv), UnpackObjectCmpPNConstant(ValueToBitMap(theTest->value)),
+                               &fresh) &&
+             (fresh.type == lastRead->field.type) && (fresh.value == lastRead->field.value);
+     }
+  }
+
+/* Keeps the field that the test's record reads in line; FALSE when it
+   cannot be read in line. */
+static bool ReadTestedField(void *theEnv, const struct expr *theTest, struct readField *lastRead)
+  {
+   struct ObjectCmpPNConstant hack = UnpackObjectCmpPNConstant(ValueToBitMap(theTest->value));
+   if (! ConstantTestField(ObjectReteData(theEnv), hack, &lastRead->field))
+     {
+      lastRead->record = nullptr;
+      return false;
+     }
+   lastRead->record = theTest->value;
+   lastRead->pass = hack.pass;
+   lastRead->fail = hack.fail;
+   return true;
+  }
+
+/* The constant test evaluated by its primitive; a passed equality test
+   marks the node blocked. */
+static intBool PrimitiveConstantTest(void *theEnv, struct expr *theTest, struct objectPatternNode *patternPtr)
+  {
+   intBool rv = CallPrimitive(theEnv, theTest);
+   if (rv && IsConstantEquality(theTest)) patternPtr->blocked = TRUE;
+   return rv;
+  }
+
+/* The outcome of an OBJ_PN_CONSTANT test: the record's pass bit when the
+   field read equals the constant, its fail bit otherwise; a passed
+   equality test marks the node blocked. The field is read in line, or
+   taken from the last read when the record is the same; what cannot be
+   read in line is decided by the primitive. */
+static inline intBool ConstantTestPasses(void *theEnv, struct expr *theTest, struct objectPatternNode *patternPtr,
+                                         struct readField *lastRead)
+  {
+   if ((theTest->value != lastRead->record) && (! ReadTestedField(theEnv, theTest, lastRead)))
+     { return PrimitiveConstantTest(theEnv, theTest, patternPtr); }
+   VORTE_ASSERT(ReadsKeptField(theEnv, theTest, lastRead));
+
+   const struct expr *theConstant = theTest->argList;
+   bool equal = (lastRead->field.type == theConstant->type) && (lastRead->field.value == theConstant->value);
+   intBool rv = (intBool) (equal ? lastRead->pass : lastRead->fail);
+   if (rv && lastRead->pass) patternPtr->blocked = TRUE;
+   return rv;
+  }
+
 /* TRUE when the test holds for the instance being matched. A test that
    signals an error is reported with the node and counts as FALSE; the
    error flags as they were before the test are kept. */
@@ -118,9 +188,8 @@ static intBool EvaluateObjectPatternTest(void *theEnv, struct expr *theTest, str
   {
    if (theTest->type == OBJ_PN_CONSTANT)
      {
-      intBool rv = CallPrimitive(theEnv, theTest);
-      if (rv && IsConstantEquality(theTest)) patternPtr->blocked = TRUE;
-      return rv;
+      struct readField none = {};
+      return ConstantTestPasses(theEnv, theTest, patternPtr, &none);
      }
 
    if (IsCallOf(theTest, ExpressionData(theEnv)->OrDefinition))
@@ -261,6 +330,15 @@ static void ProcessMultifieldNode(void *theEnv, long fieldIndex, struct objectPa
    rtn_struct(theEnv, multifieldMarker, newMark);
   }
 
+/* What follows a passed test at a node that is no multifield item: its
+   terminal nodes receive the instance, and the level below is matched. */
+static void ProcessPassedNode(void *theEnv, long offset, struct objectPatternNode *patternPtr,
+                              struct multifieldMarker *endMark)
+  {
+   if (patternPtr->alphaNode != nullptr) CreateObjectAlphaMatch(theEnv, patternPtr->alphaNode);
+   ObjectPatternMatch(theEnv, offset, patternPtr->nextLevel, endMark);
+  }
+
 static void ProcessPatternNode(void *theEnv, long offset, struct objectPatternNode *patternPtr,
                                struct multifieldMarker *endMark)
   {
@@ -283,76 +361,123 @@ static void ProcessPatternNode(void *theEnv, long offset, struct objectPatternNo
        (! EvaluateObjectPatternTest(theEnv, patternPtr->networkTest, patternPtr)))
      { return; }
 
-   if (patternPtr->alphaNode != nullptr) CreateObjectAlphaMatch(theEnv, patternPtr->alphaNode);
-   ObjectPatternMatch(theEnv, offset, patternPtr->nextLevel, endMark);
+   ProcessPassedNode(theEnv, offset, patternPtr, endMark);
   }
 
 namespace
   {
-   /* The constant of a constant test and the fetch that reads its field
-      (none when the test reads the slot being tested directly). */
-   struct expr *TestedConstant(struct expr *theTest, bool general)
-     { return general ? theTest->argList->nextArg : theTest->argList; }
+   /* A node whose test the walk decides itself: a constant test at a node
+      that is neither a multifield item nor the last item of its slot, so
+      that ProcessPatternNode would evaluate the test first and do nothing
+      else when it fails. */
+   bool ConstantTestNode(const struct objectReteData *data, const struct objectPatternNode *patternPtr)
+     {
+      return (patternPtr->networkTest != nullptr) && (patternPtr->networkTest->type == OBJ_PN_CONSTANT) &&
+             (! patternPtr->endSlot) && ((data->MatchedSlot == nullptr) || (! patternPtr->multifieldNode));
+     }
+
+   /* A node whose constant equality test passed, and whether that test
+      fetched its field (the general form). */
+   struct groupBlocker
+     {
+      struct objectPatternNode *node;
+      bool general;
+     };
+
+   groupBlocker BlockerOf(struct objectPatternNode *patternPtr)
+     {
+      VORTE_ASSERT(IsConstantEquality(patternPtr->networkTest));
+      return { patternPtr, UnpackObjectCmpPNConstant(ValueToBitMap(patternPtr->networkTest->value)).general != 0 };
+     }
 
    /* TRUE when the sibling's test is a constant equality test reading
       the very field that the blocker's passing one read, against another
-      constant: it cannot pass. */
-   bool BlockedBy(struct objectPatternNode *blocker, struct objectPatternNode *sibling)
+      constant: it cannot pass. The same record is the same atom, and a
+      constant test with the blocker's record is an equality test. */
+   bool BlockedBy(const groupBlocker &blocker, struct objectPatternNode *sibling)
      {
-      struct expr *passed = blocker->networkTest;
+      struct expr *passed = blocker.node->networkTest;
       struct expr *theTest = sibling->networkTest;
-      if ((! IsConstantEquality(theTest)) || (theTest->value != passed->value)) return false;
-
-      bool general = UnpackObjectCmpPNConstant(ValueToBitMap(theTest->value)).general;
-      if (general && ((theTest->argList->type != passed->argList->type) ||
-                      (theTest->argList->value != passed->argList->value)))
+      if ((theTest == nullptr) || (theTest->type != OBJ_PN_CONSTANT) || (theTest->value != passed->value))
         { return false; }
 
-      struct expr *theConstant = TestedConstant(theTest, general);
-      struct expr *passedConstant = TestedConstant(passed, general);
+      struct expr *theConstant = theTest->argList;
+      struct expr *passedConstant = passed->argList;
+      if (blocker.general)
+        {
+         if ((theConstant->type != passedConstant->type) || (theConstant->value != passedConstant->value))
+           { return false; }
+         theConstant = theConstant->nextArg;
+         passedConstant = passedConstant->nextArg;
+        }
       return (theConstant->type != passedConstant->type) || (theConstant->value != passedConstant->value);
      }
-  }
 
-/* Matches the instance against one level of the network: each node that
-   this pass marked is entered with its slot made current. */
-static void ObjectPatternMatch(void *theEnv, long offset, struct objectPatternNode *patternPtr,
-                               struct multifieldMarker *endMark)
-  {
-   struct objectReteData *data = ObjectReteData(theEnv);
-   struct objectPatternNode *blocker = nullptr;
+   /* The slot id that MatchedSlot holds, -1 for none. */
+   std::int32_t MatchedSlotID(const struct objectReteData *data)
+     { return (data->MatchedSlot == nullptr) ? -1 : (std::int32_t) data->MatchedSlot->desc->slotName->id; }
 
-   for (; patternPtr != nullptr; patternPtr = patternPtr->rightNode)
+   /* Makes the node's slot the one being tested: none for is-a and name.
+      TRUE when the field positions start again from the slot's first. */
+   bool MakeSlotCurrent(struct objectReteData *data, const struct objectPatternNode *patternPtr,
+                        std::int32_t *matchedSlotID)
      {
-      if ((blocker != nullptr) && (! SameGroup(patternPtr, blocker->slotNameID, blocker->whichField))) blocker = nullptr;
-      if (patternPtr->matchTimeTag != data->CurrentMatchTimeTag) continue;
-      if ((blocker != nullptr) && BlockedBy(blocker, patternPtr)) continue;
-
-      long nodeOffset = offset;
+      VORTE_ASSERT(*matchedSlotID == MatchedSlotID(data));
       if ((patternPtr->slotNameID == ISA_ID) || (patternPtr->slotNameID == NAME_ID))
         {
          data->MatchedSlotLength = 1;
          data->MatchedSlot = nullptr;
-         nodeOffset = 0;
+         *matchedSlotID = -1;
+         return true;
         }
-      else if ((data->MatchedSlot == nullptr) ||
-               ((std::int32_t) data->MatchedSlot->desc->slotName->id != patternPtr->slotNameID))
+      if (*matchedSlotID == patternPtr->slotNameID) return false;
+      data->MatchedSlot = ObjectSlotCell(data->MatchedInstance, (unsigned) patternPtr->slotNameID);
+      data->MatchedSlotLength = SlotCellLength(data->MatchedSlot);
+      *matchedSlotID = patternPtr->slotNameID;
+      return true;
+     }
+  }
+
+/* Matches the instance against one level of the network: each node that
+   this pass marked is entered with its slot made current. Constant tests
+   are decided here, and a sibling whose test has the same record as the
+   last one decided compares its constant with the field already read. */
+static void ObjectPatternMatch(void *theEnv, long offset, struct objectPatternNode *patternPtr,
+                               struct multifieldMarker *endMark)
+  {
+   struct objectReteData *data = ObjectReteData(theEnv);
+   const std::uint32_t thisPass = data->CurrentMatchTimeTag;
+   groupBlocker blocker = { nullptr, false };
+   std::int32_t matchedSlotID = MatchedSlotID(data);
+   struct readField lastRead = {};
+
+   for (; patternPtr != nullptr; patternPtr = patternPtr->rightNode)
+     {
+      if ((blocker.node != nullptr) && (! SameGroup(patternPtr, blocker.node->slotNameID, blocker.node->whichField)))
+        { blocker.node = nullptr; }
+      if (patternPtr->matchTimeTag != thisPass) continue;
+      if ((blocker.node != nullptr) && BlockedBy(blocker, patternPtr)) continue;
+
+      long nodeOffset = offset;
+      if (MakeSlotCurrent(data, patternPtr, &matchedSlotID))
         {
-         data->MatchedSlot = ObjectSlotCell(data->MatchedInstance, (unsigned) patternPtr->slotNameID);
-         data->MatchedSlotLength = SlotCellLength(data->MatchedSlot);
          nodeOffset = 0;
+         lastRead.record = nullptr;
         }
 
       struct instanceSlot *savedSlot = data->MatchedSlot;
       std::uint32_t savedLength = data->MatchedSlotLength;
-      ProcessPatternNode(theEnv, nodeOffset, patternPtr, endMark);
+      if (! ConstantTestNode(data, patternPtr)) ProcessPatternNode(theEnv, nodeOffset, patternPtr, endMark);
+      else if (ConstantTestPasses(theEnv, patternPtr->networkTest, patternPtr, &lastRead))
+        { ProcessPassedNode(theEnv, nodeOffset, patternPtr, endMark); }
+      else continue;
       data->MatchedSlot = savedSlot;
       data->MatchedSlotLength = savedLength;
 
       if (patternPtr->blocked)
         {
          patternPtr->blocked = FALSE;
-         blocker = patternPtr;
+         blocker = BlockerOf(patternPtr);
         }
      }
   }
