@@ -7,7 +7,8 @@
 # activating a rule with a logical condition, half of them fired (each
 # asserting a fact that the basis supports), then clear; 1,000 listings of
 # the two facts before the last among N by `facts`; N facts through a
-# level of 1,000 rules' constants on one slot; N facts of one
+# level of 1,000 rules' constants on one slot, and N instances through the
+# same level of object patterns; N facts of one
 # pattern and then N facts of the next, joined on their one field (and the
 # same with a test calling a function after the comparison, under a not CE,
 # and over instances of two classes), so that every right entry meets a
@@ -62,6 +63,11 @@ for n in 10000 100000; do
   run_case constants-level "$n" "(deftemplate p (slot s) (slot v))
 (loop-for-count (?i 1 1000) (build (str-cat \"(defrule r\" ?i \" (p (s k\" ?i \") (v ?v)) =>)\")))
 (loop-for-count (?i 1 $n) (assert (p (s (sym-cat k (mod ?i 1000))) (v ?i))))"
+done
+for n in 10000 100000; do
+  run_case constants-level-objects "$n" "(defclass A (is-a USER) (slot s) (slot v))
+(loop-for-count (?i 1 1000) (build (str-cat \"(defrule r\" ?i \" (object (is-a A) (s k\" ?i \") (v ?v)) =>)\")))
+(loop-for-count (?i 1 $n) (make-instance of A (s (sym-cat k (mod ?i 1000))) (v ?i)))"
 done
 for n in 2000 20000; do
   run_case right-entries-join "$n" "(defrule r (p ?x) (q ?x) =>)
