@@ -8,6 +8,7 @@
 #include "cstrccom.h"
 #include "exprnbin.h"
 #include "factgen.h"
+#include "factmch.h"
 #include "memalloc.h"
 #include "rulebin.h"
 #include "tmpltbin.h"
@@ -441,8 +442,11 @@ namespace
              NetworksAreTrees(theEnv) && EveryJoinHasItsRightSide(theEnv) && LoadedNumbersFit(theEnv);
      }
 
+   /* The loaded networks go at once, and with them every level indexed
+      by constant. */
    void ClearBload(void *theEnv)
      {
+      DropConstantLevels(theEnv);
       struct factBinaryData *data = FactBinaryData(theEnv);
       BloadFreeArray(theEnv, data->FactPatternArray, data->NumberOfPatterns);
      }

@@ -338,6 +338,7 @@ static struct factPatternNode *CreateNewPatternNode(void *theEnv, struct lhsPars
    else upperLevel->nextLevel = newNode;
 
    IndexNewNode(theEnv, newNode);
+   ConstantLevelNodeAdded(theEnv, newNode);
    return newNode;
   }
 
@@ -472,6 +473,7 @@ static void FindAndSetDeftemplatePatternNetwork(void *theEnv, struct factPattern
 
 static void ReturnFactPatternNode(void *theEnv, struct factPatternNode *patternPtr)
   {
+   ConstantLevelNodeFreed(theEnv, patternPtr);
    RemoveHashedExpression(theEnv, patternPtr->networkTest);
    RemoveHashedExpression(theEnv, patternPtr->header.rightHash);
    rtn_struct(theEnv, factPatternNode, patternPtr);

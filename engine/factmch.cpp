@@ -13,6 +13,7 @@
 #include "factbld.h"
 #include "factmngr.h"
 #include "factrete.h"
+#include "levelidx.h"
 #include "memalloc.h"
 #include "prntutil.h"
 #include "router.h"
@@ -111,6 +112,14 @@ static inline bool ConstantTestPasses(struct fact *theFact, const struct expr *t
   {
    if (theTest->type == FACT_PN_CONSTANT1) return FactPNConstant1Holds(theFact, theTest->value, theTest->argList);
    return FactPNConstant2Holds(theFact, theTest->value, theTest->argList);
+  }
+
+/* Whether the node ends a run of failed constants: it is a multifield
+   node, or its test is not a constant test, or the fact passes it. */
+static inline bool EndsFailedConstants(struct fact *theFact, const struct factPatternNode *theNode)
+  {
+   return theNode->header.multifieldNode || (! IsConstantTest(theNode->networkTest)) ||
+          ConstantTestPasses(theFact, theNode->networkTest);
   }
 
 /* TRUE when the node's test holds for the fact being matched; a test that
@@ -325,9 +334,20 @@ static struct factPatternNode *NextMarkedNode(void *theEnv, int finishedMatching
      }
   }
 
-/* The next node to visit: below after a success, else the next sibling
-   found going up, without leaving the levels below a multifield node
+/* The node after a level: the first right sibling found going up from
+   the node above it, without leaving the levels below a multifield node
    (whose own loop tries its other bindings). */
+static inline struct factPatternNode *NextAfterLevel(const struct factPatternNode *thePattern)
+  {
+   for (struct factPatternNode *upper = thePattern->lastLevel;
+        (upper != nullptr) && (! upper->header.multifieldNode);
+        upper = upper->lastLevel)
+     { if (upper->rightNode != nullptr) return upper->rightNode; }
+   return nullptr;
+  }
+
+/* The next node to visit: below after a success, else the next sibling,
+   else the node after the level. */
 static inline struct factPatternNode *GetNextFactPatternNode(void *theEnv, bool priming, int finishedMatching,
                                                              struct factPatternNode *thePattern)
   {
@@ -336,26 +356,105 @@ static inline struct factPatternNode *GetNextFactPatternNode(void *theEnv, bool 
    if (priming) return NextMarkedNode(theEnv, finishedMatching, thePattern);
 
    if ((! finishedMatching) && (thePattern->nextLevel != nullptr)) return thePattern->nextLevel;
+   if (thePattern->rightNode != nullptr) return thePattern->rightNode;
+   return NextAfterLevel(thePattern);
+  }
 
-   while (thePattern->rightNode == nullptr)
+/*****************************************/
+/* Levels indexed by constant.           */
+/*****************************************/
+
+/* The fact networks as the index of levels sees them: an equality
+   constant is a single-field node whose test is a constant test for
+   equality; the test's type and packed argument are its place, and the
+   test's argument its constant. */
+namespace
+  {
+   const void *RightSibling(const void *theNode)
+     { return ((const struct factPatternNode *) theNode)->rightNode; }
+
+   struct levelIndexSibling DescribeSibling(const void *vTheNode)
      {
-      thePattern = thePattern->lastLevel;
-      if ((thePattern == nullptr) || thePattern->header.multifieldNode) return nullptr;
+      const struct factPatternNode *theNode = (const struct factPatternNode *) vTheNode;
+      const struct expr *theTest = theNode->networkTest;
+      if (theNode->header.multifieldNode || (! IsConstantTest(theTest)) ||
+          (! ConstantTestForEquality(theTest->type, theTest->value)))
+        { return levelIndexSibling { false, {}, {} }; }
+      return levelIndexSibling { true, { theTest->type, theTest->value },
+                                 { theTest->argList->type, theTest->argList->value } };
      }
-   return thePattern->rightNode;
+
+   const struct levelIndexNetwork FactLevels = { RightSibling, DescribeSibling };
+
+   bool FactValueAt(const struct levelIndexPlace &place, const void *theFact, struct levelIndexValue *value)
+     {
+      const struct field *theField =
+        ConstantTestField((struct fact *) theFact, place.kind, (void *) place.record);
+      if (theField == nullptr) return false;
+      *value = levelIndexValue { theField->type, theField->value };
+      return true;
+     }
+
+   struct factPatternNode *FirstOfLevel(struct factPatternNode *theNode)
+     {
+      while (theNode->leftNode != nullptr) theNode = theNode->leftNode;
+      return theNode;
+     }
+
+   /* Whether the fact fails the constant test of every sibling after from
+      up to to, or to the end of the level when to is none. */
+   bool FailsConstantsBetween(struct fact *theFact, const struct factPatternNode *from,
+                              const struct factPatternNode *to)
+     {
+      for (const struct factPatternNode *theNode = from->rightNode; theNode != to; theNode = theNode->rightNode)
+        { if ((theNode == nullptr) || EndsFailedConstants(theFact, theNode)) return false; }
+      return true;
+     }
+  }
+
+void ConstantLevelNodeAdded(void *theEnv, struct factPatternNode *theNode)
+  {
+   VORTE_ASSERT(theNode->leftNode == nullptr);
+   LevelIndexAddFirst(FactData(theEnv)->ConstantLevels, FactLevels, theNode, theNode->rightNode);
+  }
+
+void ConstantLevelNodeFreed(void *theEnv, struct factPatternNode *theNode)
+  { LevelIndexRemove(FactData(theEnv)->ConstantLevels, theNode); }
+
+void DropConstantLevels(void *theEnv)
+  { DropLevelIndex(&FactData(theEnv)->ConstantLevels); }
+
+/* The node to visit after a long run of failed constant siblings that
+   ends at thePattern, found through the index of the level, which is made
+   when the level has none. */
+static struct factPatternNode *PassFailedConstantsByIndex(void *theEnv, struct fact *theFact,
+                                                          struct factPatternNode *thePattern)
+  {
+   struct factData *data = FactData(theEnv);
+   if (! LevelIsIndexed(data->ConstantLevels, thePattern))
+     { IndexLevel(&data->ConstantLevels, FactLevels, FirstOfLevel(thePattern)); }
+
+   struct factPatternNode *next = (struct factPatternNode *)
+     LevelIndexNextCandidate(data->ConstantLevels, thePattern, theFact, FactValueAt);
+   VORTE_ASSERT(FailsConstantsBetween(theFact, thePattern, next));
+   EvaluationData(theEnv)->EvaluationError = FALSE;
+   return (next != nullptr) ? next : NextAfterLevel(thePattern);
   }
 
 /* The node to visit after a failed constant test: the first later sibling
-   that is not a constant test the fact fails, else the next node found
-   going up, as GetNextFactPatternNode finds it. */
+   that is not a constant test the fact fails, else the node after the
+   level. A run of such siblings is walked while it is short; from
+   ConstantLevelThreshold siblings on, the index of the level passes over
+   the rest. */
 static struct factPatternNode *NextAfterFailedConstants(void *theEnv, struct fact *theFact,
                                                         struct factPatternNode *thePattern)
   {
+   unsigned left = FactData(theEnv)->ConstantLevelThreshold;
    while (thePattern->rightNode != nullptr)
      {
+      if (left-- == 0) return PassFailedConstantsByIndex(theEnv, theFact, thePattern);
       struct factPatternNode *next = thePattern->rightNode;
-      if (next->header.multifieldNode || (! IsConstantTest(next->networkTest)) ||
-          ConstantTestPasses(theFact, next->networkTest))
+      if (EndsFailedConstants(theFact, next))
         {
          EvaluationData(theEnv)->EvaluationError = FALSE;
          return next;

@@ -84,6 +84,7 @@ static void DeallocateFactData(void *theEnv)
    ReturnFactChain(theEnv, FactData(theEnv)->GarbageFacts, FALSE);
    DropPatternNodeIndex(theEnv);
    DropPrimingWalk(theEnv);
+   DropConstantLevels(theEnv);
   }
 
 /* A fact record with no template, no links, nothing asserted, and a
@@ -133,6 +134,7 @@ void InitializeFacts(void *theEnv)
    data->FactEntityRecord = FactInfo;
    InitializeDummyFact(theEnv);
    data->ScopeChangeCount = -1;
+   data->ConstantLevelThreshold = CONSTANT_LEVEL_THRESHOLD;
 
    struct factServices services = { &data->DummyFact, FindIndexedFactService, HashFactService };
    SetFactServices(theEnv, &services);

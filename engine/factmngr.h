@@ -29,6 +29,7 @@ struct factHashEntry;
 struct CodeGeneratorItem;
 struct patternNodeIndex;
 struct primingWalk;
+struct levelIndex;
 
 struct fact
   {
@@ -65,6 +66,11 @@ struct factData
    struct patternNodeIndex *PatternNodeIndex;
    /* The nodes marked for priming a new rule, in walking order (factmch). */
    struct primingWalk *PrimingWalk;
+   /* The levels of the networks indexed by their equality constants, and
+      the length of a run of failed constant siblings from which a walk
+      passes over the rest of its level through the index (factmch). */
+   struct levelIndex *ConstantLevels;
+   unsigned ConstantLevelThreshold;
    struct CodeGeneratorItem *FactCodeItem;
    struct factHashEntry **FactHashTable;
    int FactDuplication;

@@ -151,4 +151,23 @@ inline intBool FactPNConstant2Holds(struct fact *theFact, void *theValue, const 
                             constant, hack.testForEquality);
   }
 
+/* Whether a FACT_PN_CONSTANT1 or FACT_PN_CONSTANT2 test with this bit-map
+   argument tests for equality (the constant is not negated). */
+inline bool ConstantTestForEquality(unsigned short testType, void *theValue)
+  {
+   if (testType == FACT_PN_CONSTANT1) return UnpackFactConstantPN1(ValueToBitMap(theValue)).testForEquality;
+   return UnpackFactConstantPN2(ValueToBitMap(theValue)).testForEquality;
+  }
+
+/* The field of the fact that a FACT_PN_CONSTANT1 or FACT_PN_CONSTANT2 test
+   with this bit-map argument compares with its constant, none when the
+   slot is too short. */
+inline struct field *ConstantTestField(struct fact *theFact, unsigned short testType, void *theValue)
+  {
+   if (testType == FACT_PN_CONSTANT1)
+     { return &theFact->theProposition.theFields[UnpackFactConstantPN1(ValueToBitMap(theValue)).whichSlot]; }
+   struct factConstantPN2Call hack = UnpackFactConstantPN2(ValueToBitMap(theValue));
+   return NarrowedField(theFact, hack.whichSlot, hack.fromBeginning, hack.offset);
+  }
+
 #endif

@@ -1,11 +1,14 @@
 #include "fixture.h"
 
+#include <climits>
 #include <map>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "agenda.h"
+#include "factmngr.h"
+#include "scratch_dir.h"
 
 namespace
   {
@@ -102,5 +105,193 @@ TEST_F(FactMatchTest, MultifieldPatternsFindEveryBindingOnce)
         }
 
       EXPECT_EQ((int) GetNumberOfActivations(theEnv), expected) << rule;
+     }
+  }
+
+class ConstantLevelTest : public EnvironmentTest
+  {
+   protected:
+      /* What the commands print, run in order with the given threshold of
+         the index of constant levels. */
+      std::string Transcript(unsigned threshold, const std::vector<std::string> &commands)
+        {
+         FactData(theEnv)->ConstantLevelThreshold = threshold;
+         std::string text;
+         for (const std::string &command : commands) text += Run(command.c_str());
+         return text;
+        }
+
+      /* The program prints what is expected both when the index serves
+         from the first failed constant on and when every run is walked. */
+      void ExpectTranscript(const std::vector<std::string> &program, const std::string &expected)
+        {
+         EXPECT_EQ(Transcript(0, program), expected);
+         Run("(clear)");
+         EXPECT_EQ(Transcript(WALKED, program), expected);
+        }
+
+      /* Never indexed: every run of failed constants is walked. */
+      static constexpr unsigned WALKED = UINT_MAX;
+  };
+
+/* One level of the template's network mixing equality constants of two
+   slots, a negated constant, a function test and a multifield item, with
+   nodes removed and added between facts: each fact visits the nodes in
+   sibling order, newest first (watch activations shows the order of the
+   alpha matches), whether failed constants are passed over node by node or
+   through the index of the level from the first failed constant on. */
+TEST_F(ConstantLevelTest, TheIndexKeepsTheVisitOrder)
+  {
+   const std::vector<std::string> program =
+     {
+      "(deftemplate p (slot s) (slot t) (multislot m))",
+      "(defrule a1 (p (s k1)) =>)",
+      "(defrule a2 (p (s k2)) =>)",
+      "(defrule a3 (p (s ~k1)) =>)",
+      "(defrule a4 (p (t k1)) =>)",
+      "(defrule a5 (p (m $?a k1 $?b)) =>)",
+      "(defrule a6 (p (s k1) (t k2)) =>)",
+      "(defrule a7 (p (s ?x&:(eq ?x k2))) =>)",
+      "(defrule a8 (p (s k3)) =>)",
+      "(defrule a9 (p (s k4)) =>)",
+      "(watch activations)",
+      "(assert (p (s k1) (t k2)))",
+      "(assert (p (s k2) (t k1) (m k1)))",
+      "(assert (p (s k9) (t k9)))",
+      "(assert (p (s k4) (t k1)))",
+      "(undefrule a8)",
+      "(undefrule a2)",
+      "(build \"(defrule b1 (p (s k2)) =>)\")",
+      "(build \"(defrule b2 (p (t ~k2)) =>)\")",
+      "(assert (p (s k2) (t k2)))",
+      "(assert (p (s k1) (t k1)))",
+     };
+   /* The level, first node first: a9, a8, a7, a5, a4, a3, a2, a1 (a6 below
+      a1's node); then b2, b1, a9, a7, a5, a4, a3, a1. */
+   const std::string expected =
+     "==> Activation 0      a1: f-0\n"
+     "==> Activation 0      a6: f-0\n"
+     "<Fact-0>\n"
+     "==> Activation 0      a7: f-1\n"
+     "==> Activation 0      a5: f-1\n"
+     "==> Activation 0      a4: f-1\n"
+     "==> Activation 0      a3: f-1\n"
+     "==> Activation 0      a2: f-1\n"
+     "<Fact-1>\n"
+     "==> Activation 0      a3: f-2\n"
+     "<Fact-2>\n"
+     "==> Activation 0      a9: f-3\n"
+     "==> Activation 0      a4: f-3\n"
+     "==> Activation 0      a3: f-3\n"
+     "<Fact-3>\n"
+     "<== Activation 0      a2: f-1\n"
+     "==> Activation 0      b1: f-1\n"
+     "TRUE\n"
+     "==> Activation 0      b2: f-1\n"
+     "==> Activation 0      b2: f-2\n"
+     "==> Activation 0      b2: f-3\n"
+     "TRUE\n"
+     "==> Activation 0      b1: f-4\n"
+     "==> Activation 0      a7: f-4\n"
+     "==> Activation 0      a3: f-4\n"
+     "<Fact-4>\n"
+     "==> Activation 0      b2: f-5\n"
+     "==> Activation 0      a4: f-5\n"
+     "==> Activation 0      a1: f-5\n"
+     "<Fact-5>\n";
+
+   ExpectTranscript(program, expected);
+  }
+
+/* A pattern's test may load rules while a fact walks the level: their new
+   nodes go to the front of the level, behind the walk, and are primed with
+   the fact at once; the walk goes on past the test's node in its order, and
+   a later fact that fails the new constant passes over the level from it
+   through the index that it has entered. */
+TEST_F(ConstantLevelTest, ARuleLoadedByATestDuringTheWalkJoinsTheLevel)
+  {
+   ScratchDirectory scratch;
+   ASSERT_TRUE(scratch.Valid());
+   scratch.Write("n.clp", "(defrule n1 (p (s ~k9)) =>)\n(defrule n2 (p (s k7)) =>)\n");
+   const std::vector<std::string> program =
+     {
+      "(deftemplate p (slot s))",
+      "(defrule c1 (p (s k1)) =>)",
+      "(defrule c2 (p (s k2)) =>)",
+      "(defrule c3 (p (s ?x&:(load* \"" + scratch.Path("n.clp") + "\"))) =>)",
+      "(defrule c4 (p (s k3)) =>)",
+      "(defrule c5 (p (s k4)) =>)",
+      "(watch activations)",
+      "(assert (p (s k2)))",
+      "(undefrule c3)",
+      "(assert (p (s k4)))",
+     };
+   const std::string expected =
+     "==> Activation 0      n1: f-0\n"
+     "==> Activation 0      c3: f-0\n"
+     "==> Activation 0      c2: f-0\n"
+     "<Fact-0>\n"
+     "<== Activation 0      c3: f-0\n"
+     "==> Activation 0      n1: f-1\n"
+     "==> Activation 0      c5: f-1\n"
+     "<Fact-1>\n";
+
+   ExpectTranscript(program, expected);
+  }
+
+/* Random levels of constants on a template's slots and on positions of an
+   ordered fact, with negated constants, alternatives, function tests and
+   multifield items among them, rules deleted and added between facts: the
+   activations, and their order, are those of the walk node by node,
+   whether the index serves from the first failed constant or after a few. */
+TEST_F(ConstantLevelTest, RandomLevelsMatchAsWalked)
+  {
+   const std::vector<std::string> forms =
+     {
+      "(p (s K))", "(p (s K))", "(p (s K))", "(p (t K))", "(p (s ~K))", "(p (s K|J))", "(p (s K) (t J))",
+      "(p (s ?x&:(eq ?x K)))", "(p (m $?a K $?b))", "(p (m K $?))", "(p (m $? K))",
+      "(q ?a K)", "(q ?a K)", "(q ?a ~K)", "(q ?a K $?)", "(q $? K ?b)", "(q K ?b)",
+     };
+   std::mt19937 random(20261228);
+   auto constant = [&random]() { return "k" + std::to_string(random() % 6); };
+   auto form = [&]()
+     {
+      std::string text = forms[random() % forms.size()];
+      for (std::size_t at; (at = text.find_first_of("KJ")) != std::string::npos; )
+        { text.replace(at, 1, constant()); }
+      return text;
+     };
+
+   for (int round = 0; round < 12; round++)
+     {
+      std::vector<std::string> program = { "(deftemplate p (slot s) (slot t) (multislot m))", "(watch activations)" };
+      int rules = 0;
+      for (int step = 0; step < 80; step++)
+        {
+         switch (random() % 5)
+           {
+            case 0:
+            case 1:
+              program.push_back("(defrule r" + std::to_string(rules++) + " " + form() + " =>)");
+              break;
+            case 2:
+              program.push_back("(assert (p (s " + constant() + ") (t " + constant() + ") (m " + constant() + " " +
+                                constant() + ")))");
+              break;
+            case 3:
+              program.push_back("(assert (q " + constant() + " " + constant() + " " + constant() + "))");
+              break;
+            default:
+              if (rules > 0) program.push_back("(undefrule r" + std::to_string(random() % rules) + ")");
+              break;
+           }
+        }
+
+      std::string walked = Transcript(WALKED, program);
+      Run("(clear)");
+      EXPECT_EQ(Transcript(0, program), walked) << "round " << round;
+      Run("(clear)");
+      EXPECT_EQ(Transcript(2, program), walked) << "round " << round;
+      Run("(clear)");
      }
   }
