@@ -503,7 +503,8 @@ namespace
 
    /* The actions, three levels deeper, up to the token that ends them,
       left in theToken, with the closing token taking the place of the
-      indentation before it; none after an error. */
+      indentation before it; none after an error, which leaves the text
+      read so far untouched for the error listing. */
    struct expr *ParsePrognActions(void *theEnv, const char *infile, struct token *theToken)
      {
       AllowPrognContexts(theEnv);
@@ -511,6 +512,7 @@ namespace
       PPCRAndIndent(theEnv);
       struct expr *actions = GroupActions(theEnv, infile, theToken, TRUE, nullptr, FALSE);
       DecrementIndentDepth(theEnv, 3);
+      if (actions == nullptr) return nullptr;
       PPBackup(theEnv);
       PPBackup(theEnv);
       SavePPBuffer(theEnv, theToken->printForm);

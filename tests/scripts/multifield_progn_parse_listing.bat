@@ -1,0 +1,6 @@
+(deffunction bad-argument () (progn$ (?x (create$ a)) (printout &)))
+(deffunction bad-if () (progn$ (?x (create$ a)) (if a than b)))
+(deffunction bad-call () (progn$ (create$ a) 1 (nofn)))
+(deffunction good () (progn$ (?x (create$ a)) (printout t ?x crlf)))
+(ppdeffunction good)
+(exit)
