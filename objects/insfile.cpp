@@ -44,6 +44,7 @@ namespace
   {
    typedef void (*InstanceOperation)(void *, void *, struct instance *);
    typedef long (*SaveOperation)(void *, const char *, int, struct expr *, intBool);
+   typedef long (*LoadOperation)(void *, const char *);
 
    /********************/
    /* Class lists      */
@@ -220,19 +221,15 @@ namespace
       return (int) (*saveOperation)(theEnv, fileFound, saveCode, classList, inheritFlag);
      }
 
-   /* The file name argument of the load functions; none after the type
-      error. */
-   const char *LoadFileArgument(void *theEnv, const char *functionName)
+   /* A load command: the file name argument (0 after its type error), the
+      load, and the count of instances made, with an error that tells the
+      file was not processed whole. */
+   int InstancesLoadCommand(void *theEnv, const char *functionName, LoadOperation loadOperation)
      {
       DATA_OBJECT temp;
-      if (! EnvArgTypeCheck(theEnv, functionName, 1, LEXEME, &temp)) return nullptr;
-      return DOToString(temp);
-     }
-
-   /* The command's answer; the error tells that the file was not processed
-      whole. */
-   int ReportLoad(void *theEnv, const char *functionName, const char *fileName, long count)
-     {
+      if (! EnvArgTypeCheck(theEnv, functionName, 1, LEXEME, &temp)) return 0;
+      const char *fileName = DOToString(temp);
+      long count = (*loadOperation)(theEnv, fileName);
       if (GetEvaluationError(theEnv))
         {
          PrintErrorIDFormatted(theEnv, "INSFILE", 1, FALSE,
@@ -910,16 +907,12 @@ int SaveInstancesCommand(void *theEnv)
 
 int LoadInstancesCommand(void *theEnv)
   {
-   const char *file = LoadFileArgument(theEnv, "load-instances");
-   if (file == nullptr) return 0;
-   return ReportLoad(theEnv, "load-instances", file, EnvLoadInstances(theEnv, file));
+   return InstancesLoadCommand(theEnv, "load-instances", EnvLoadInstances);
   }
 
 int RestoreInstancesCommand(void *theEnv)
   {
-   const char *file = LoadFileArgument(theEnv, "restore-instances");
-   if (file == nullptr) return 0;
-   return ReportLoad(theEnv, "restore-instances", file, EnvRestoreInstances(theEnv, file));
+   return InstancesLoadCommand(theEnv, "restore-instances", EnvRestoreInstances);
   }
 
 /********************/
@@ -988,9 +981,7 @@ int BinarySaveInstancesCommand(void *theEnv)
 
 int BinaryLoadInstancesCommand(void *theEnv)
   {
-   const char *file = LoadFileArgument(theEnv, "bload-instances");
-   if (file == nullptr) return 0;
-   return ReportLoad(theEnv, "bload-instances", file, EnvBinaryLoadInstances(theEnv, file));
+   return InstancesLoadCommand(theEnv, "bload-instances", EnvBinaryLoadInstances);
   }
 
 /********************/
