@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "argacces.h"
 #include "crstrtgy.h"
@@ -484,9 +485,7 @@ intBool EnvGetSalienceEvaluation(void *theEnv)
 
 intBool EnvSetSalienceEvaluation(void *theEnv, intBool value)
   {
-   intBool oldValue = AgendaData(theEnv)->SalienceEvaluation;
-   AgendaData(theEnv)->SalienceEvaluation = value;
-   return oldValue;
+   return std::exchange(AgendaData(theEnv)->SalienceEvaluation, value);
   }
 
 static const char *const SALIENCE_EVALUATION_NAMES[] = { "when-defined", "when-activated", "every-cycle" };
@@ -562,9 +561,7 @@ void BasisTimeTagsChanging(void *theEnv)
 static int HoldMatching(void *theEnv)
   {
    struct engineData *engine = EngineData(theEnv);
-   int joinOperationInProgress = engine->JoinOperationInProgress;
-   engine->JoinOperationInProgress = TRUE;
-   return joinOperationInProgress;
+   return std::exchange(engine->JoinOperationInProgress, TRUE);
   }
 
 static void RefreshModuleAgenda(void *theEnv, struct defmodule *theModule)

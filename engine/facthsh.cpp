@@ -1,6 +1,7 @@
 #include "facthsh.h"
 
 #include <cstdint>
+#include <utility>
 
 #include "factmngr.h"
 #include "lgcldpnd.h"
@@ -188,9 +189,7 @@ intBool EnvGetFactDuplication(void *theEnv)
 
 intBool EnvSetFactDuplication(void *theEnv, int value)
   {
-   int oldValue = FactData(theEnv)->FactDuplication;
-   FactData(theEnv)->FactDuplication = value;
-   return oldValue;
+   return std::exchange(FactData(theEnv)->FactDuplication, value);
   }
 
 intBool FactIndexAgrees(void *theEnv)

@@ -1,5 +1,7 @@
 #include "incrrset.h"
 
+#include <utility>
+
 #include "agenda.h"
 #include "argacces.h"
 #include "drive.h"
@@ -140,9 +142,7 @@ intBool EnvGetIncrementalReset(void *theEnv)
 intBool EnvSetIncrementalReset(void *theEnv, intBool value)
   {
    if (AnyRulesDefined(theEnv)) return -1;
-   intBool oldValue = EngineData(theEnv)->IncrementalReset;
-   EngineData(theEnv)->IncrementalReset = value;
-   return oldValue;
+   return std::exchange(EngineData(theEnv)->IncrementalReset, value);
   }
 
 int GetIncrementalResetCommand(void *theEnv)

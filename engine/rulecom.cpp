@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "agenda.h"
@@ -49,9 +50,7 @@ intBool EnvGetJoinHashing(void *theEnv)
 intBool EnvSetJoinHashing(void *theEnv, intBool value)
   {
    if (AnyRulesDefined(theEnv)) return -1;
-   intBool oldValue = DefruleData(theEnv)->JoinHashing;
-   DefruleData(theEnv)->JoinHashing = value;
-   return oldValue;
+   return std::exchange(DefruleData(theEnv)->JoinHashing, value);
   }
 
 int GetJoinHashingCommand(void *theEnv)

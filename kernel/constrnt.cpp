@@ -5,6 +5,8 @@
 
 #include "constrnt.h"
 
+#include <utility>
+
 #include "argacces.h"
 #include "evaluatn.h"
 #include "extnfunc.h"
@@ -213,9 +215,7 @@ int SetStaticConstraintCheckingCommand(void *theEnv)
 
 intBool EnvSetDynamicConstraintChecking(void *theEnv, int value)
   {
-   intBool previous = ConstraintData(theEnv)->DynamicConstraintChecking;
-   ConstraintData(theEnv)->DynamicConstraintChecking = value;
-   return previous;
+   return std::exchange(ConstraintData(theEnv)->DynamicConstraintChecking, value);
   }
 
 intBool EnvGetDynamicConstraintChecking(void *theEnv)
@@ -223,9 +223,7 @@ intBool EnvGetDynamicConstraintChecking(void *theEnv)
 
 intBool EnvSetStaticConstraintChecking(void *theEnv, int value)
   {
-   intBool previous = ConstraintData(theEnv)->StaticConstraintChecking;
-   ConstraintData(theEnv)->StaticConstraintChecking = value;
-   return previous;
+   return std::exchange(ConstraintData(theEnv)->StaticConstraintChecking, value);
   }
 
 intBool EnvGetStaticConstraintChecking(void *theEnv)

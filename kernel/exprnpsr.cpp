@@ -1,6 +1,7 @@
 #include "exprnpsr.h"
 
 #include <cstring>
+#include <utility>
 
 #include "argacces.h"
 #include "constrnt.h"
@@ -595,9 +596,7 @@ struct expr *RemoveUnneededProgn(void *theEnv, struct expr *theExpression)
 
 intBool EnvSetSequenceOperatorRecognition(void *theEnv, int value)
   {
-   int oldValue = ExpressionData(theEnv)->SequenceOperatorRecognition;
-   ExpressionData(theEnv)->SequenceOperatorRecognition = value;
-   return oldValue;
+   return std::exchange(ExpressionData(theEnv)->SequenceOperatorRecognition, value);
   }
 
 intBool EnvGetSequenceOperatorRecognition(void *theEnv)

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #ifdef __linux__
 #include <sys/mman.h>
@@ -477,9 +478,7 @@ namespace
 
 SystemAllocatorFunction SetSystemAllocator(SystemAllocatorFunction allocator)
   {
-   SystemAllocatorFunction previous = TheSystemAllocator;
-   TheSystemAllocator = allocator;
-   return previous;
+   return std::exchange(TheSystemAllocator, allocator);
   }
 
 /* malloc may answer none for 0 bytes; every request gets a real block. */
@@ -712,9 +711,7 @@ unsigned long ActualPoolSize(void *theEnv)
 
 intBool EnvSetConserveMemory(void *theEnv, intBool value)
   {
-   intBool previous = MemoryData(theEnv)->ConserveMemory;
-   MemoryData(theEnv)->ConserveMemory = value;
-   return previous;
+   return std::exchange(MemoryData(theEnv)->ConserveMemory, value);
   }
 
 intBool EnvGetConserveMemory(void *theEnv)

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <utility>
 
 #include "memalloc.h"
 #include "scanner.h"
@@ -194,9 +195,7 @@ int GetPPBufferStatus(void *theEnv)
 
 int SetPPBufferEnabled(void *theEnv, int value)
   {
-   int oldValue = PrettyPrintData(theEnv)->PPBufferEnabled;
-   PrettyPrintData(theEnv)->PPBufferEnabled = value;
-   return oldValue;
+   return std::exchange(PrettyPrintData(theEnv)->PPBufferEnabled, value);
   }
 
 int GetPPBufferEnabled(void *theEnv)

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 #include <ctime>
+#include <utility>
 
 #include <sys/stat.h>
 
@@ -287,16 +288,12 @@ void genexit(int num)
 
 ExitHandler SetExitHandler(ExitHandler handler)
   {
-   ExitHandler previous = TheExitHandler;
-   TheExitHandler = handler;
-   return previous;
+   return std::exchange(TheExitHandler, handler);
   }
 
 ClockFunction SetClockFunction(ClockFunction newClock)
   {
-   ClockFunction previous = TheClockFunction;
-   TheClockFunction = newClock;
-   return previous;
+   return std::exchange(TheClockFunction, newClock);
   }
 
 void gensystem(void *theEnv)

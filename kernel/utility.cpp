@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <utility>
 
 #include "evaluatn.h"
 #include "memalloc.h"
@@ -357,21 +358,15 @@ short EnvDecrementGCLocks(void *theEnv)
 
 short EnablePeriodicFunctions(void *theEnv, short value)
   {
-   short oldValue = UtilityData(theEnv)->PeriodicFunctionsEnabled;
-   UtilityData(theEnv)->PeriodicFunctionsEnabled = value;
-   return oldValue;
+   return std::exchange(UtilityData(theEnv)->PeriodicFunctionsEnabled, value);
   }
 
 short EnableYieldFunction(void *theEnv, short value)
   {
-   short oldValue = UtilityData(theEnv)->YieldFunctionEnabled;
-   UtilityData(theEnv)->YieldFunctionEnabled = value;
-   return oldValue;
+   return std::exchange(UtilityData(theEnv)->YieldFunctionEnabled, value);
   }
 
 short SetGarbageCollectionHeuristics(void *theEnv, short value)
   {
-   short oldValue = UtilityData(theEnv)->UseGCHeuristics;
-   UtilityData(theEnv)->UseGCHeuristics = value;
-   return oldValue;
+   return std::exchange(UtilityData(theEnv)->UseGCHeuristics, value);
   }

@@ -1,6 +1,7 @@
 #include "classcom.h"
 
 #include <cstring>
+#include <utility>
 
 #include "argacces.h"
 #include "bload.h"
@@ -258,9 +259,7 @@ const char *GetClassDefaultsModeName(unsigned short mode)
 
 unsigned short EnvSetClassDefaultsMode(void *theEnv, unsigned short value)
   {
-   unsigned short oldMode = DefclassData(theEnv)->ClassDefaultsMode;
-   DefclassData(theEnv)->ClassDefaultsMode = value;
-   return oldMode;
+   return std::exchange(DefclassData(theEnv)->ClassDefaultsMode, value);
   }
 
 unsigned short EnvGetClassDefaultsMode(void *theEnv)

@@ -1,5 +1,7 @@
 #include "insquery.h"
 
+#include <utility>
+
 #include "argacces.h"
 #include "classcom.h"
 #include "classfun.h"
@@ -44,9 +46,7 @@ namespace
       one, and that one must still be there when the walk follows it. */
    int KeepDeletedInstances(void *theEnv)
      {
-      int old = InstanceData(theEnv)->KeepGarbageInstances;
-      InstanceData(theEnv)->KeepGarbageInstances = TRUE;
-      return old;
+      return std::exchange(InstanceData(theEnv)->KeepGarbageInstances, TRUE);
      }
 
    void RestoreDeletedInstances(void *theEnv, int old)

@@ -1,5 +1,7 @@
 #include "bmathfun.h"
 
+#include <utility>
+
 #include "argacces.h"
 #include "expressn.h"
 #include "extnfunc.h"
@@ -251,9 +253,7 @@ intBool EnvGetAutoFloatDividend(void *theEnv)
 
 intBool EnvSetAutoFloatDividend(void *theEnv, int value)
   {
-   int oldValue = BasicMathData(theEnv)->AutoFloatDividend;
-   BasicMathData(theEnv)->AutoFloatDividend = value;
-   return oldValue;
+   return std::exchange(BasicMathData(theEnv)->AutoFloatDividend, value);
   }
 
 /* The argument check truncates a float towards zero; NaN gives 0 and

@@ -1,5 +1,7 @@
 #include "globlcom.h"
 
+#include <utility>
+
 #include "argacces.h"
 #include "extnfunc.h"
 #include "globldef.h"
@@ -30,9 +32,7 @@ int SetResetGlobalsCommand(void *theEnv)
 
 intBool EnvSetResetGlobals(void *theEnv, int value)
   {
-   int oldValue = DefglobalData(theEnv)->ResetGlobals;
-   DefglobalData(theEnv)->ResetGlobals = value;
-   return oldValue;
+   return std::exchange(DefglobalData(theEnv)->ResetGlobals, value);
   }
 
 int GetResetGlobalsCommand(void *theEnv)

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "argacces.h"
 #include "classcom.h"
@@ -543,9 +544,7 @@ double SetProfilePercentThreshold(void *theEnv, double value)
   {
    if (! ((value >= 0.0) && (value <= 100.0))) return -1.0;
 
-   double oldThreshold = ProfileData(theEnv)->PercentThreshold;
-   ProfileData(theEnv)->PercentThreshold = value;
-   return oldThreshold;
+   return std::exchange(ProfileData(theEnv)->PercentThreshold, value);
   }
 
 double GetProfilePercentThreshold(void *theEnv)
