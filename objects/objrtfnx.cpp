@@ -7,6 +7,7 @@
 #include "memalloc.h"
 #include "multifld.h"
 #include "objrtbld.h"
+#include "objrtidx.h"
 #include "objrtmch.h"
 #include "prntutil.h"
 #include "symbol.h"
@@ -448,6 +449,7 @@ namespace
    void DeallocateObjectReteData(void *theEnv)
      {
       ReturnObjectMatchQueue(theEnv);
+      DropObjectConstantIndex(theEnv);
       if (Bloaded(theEnv)) return;
       DestroyObjectPatternNetwork(theEnv, ObjectReteData(theEnv)->NetworkRoot);
      }
@@ -470,6 +472,7 @@ void InstallObjectPrimitives(void *theEnv)
    AllocateEnvironmentData(theEnv, OBJECT_RETE_DATA, sizeof(struct objectReteData), DeallocateObjectReteData);
    struct objectReteData *data = ObjectReteData(theEnv);
    data->MatchedSlotLength = 1;
+   data->ConstantIndexThreshold = OBJECT_CONSTANT_INDEX_THRESHOLD;
 
    struct entityRecord *records = data->PrimitiveRecords;
    records[OBJ_GET_SLOT_PNVAR1 - OBJ_GET_SLOT_PNVAR1] =

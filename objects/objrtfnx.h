@@ -36,6 +36,7 @@ struct instance;
 struct objectPatternNode;
 struct objectAlphaNode;
 struct objectMatchAction;
+struct objectConstantIndex;
 struct CodeGeneratorItem;
 
 /* The descriptors of codes OBJ_GET_SLOT_PNVAR1 to OBJ_JN_CMP3. */
@@ -61,6 +62,11 @@ struct objectReteData
    std::uint32_t CurrentMatchTimeTag;
    std::uint32_t ActionTimeTag;
    struct CodeGeneratorItem *GeneratorItem;
+   /* The index of the network's long runs of constant equality tests
+      (objrtidx.h), none until a walk enters one, and the least run it
+      indexes. */
+   struct objectConstantIndex *ConstantIndex;
+   unsigned ConstantIndexThreshold;
   };
 
 inline struct objectReteData *ObjectReteData(void *theEnv)

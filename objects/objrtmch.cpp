@@ -14,6 +14,7 @@
 #include "objrtbld.h"
 #include "objrtfnx.h"
 #include "objrtgen.h"
+#include "objrtidx.h"
 #include "prntutil.h"
 #include "retract.h"
 #include "router.h"
@@ -27,7 +28,10 @@ struct objectPatternNode *ObjectNetworkPointer(void *theEnv)
   { return ObjectReteData(theEnv)->NetworkRoot; }
 
 void SetObjectNetworkPointer(void *theEnv, struct objectPatternNode *value)
-  { ObjectReteData(theEnv)->NetworkRoot = value; }
+  {
+   DropObjectConstantIndex(theEnv);
+   ObjectReteData(theEnv)->NetworkRoot = value;
+  }
 
 struct objectAlphaNode *ObjectNetworkTerminalPointer(void *theEnv)
   { return ObjectReteData(theEnv)->TerminalList; }
@@ -413,6 +417,17 @@ namespace
       return (theConstant->type != passedConstant->type) || (theConstant->value != passedConstant->value);
      }
 
+   /* TRUE when the node, whose constant equality test was just decided
+      in line, may lead a run of such tests that the index holds: the next
+      sibling tests the same field the same way. */
+   bool MayLeadRun(const struct objectPatternNode *patternPtr, const struct readField &lastRead)
+     {
+      const struct objectPatternNode *next = patternPtr->rightNode;
+      return lastRead.pass && (lastRead.record == patternPtr->networkTest->value) && (next != nullptr) &&
+             SameGroup(next, patternPtr->slotNameID, patternPtr->whichField) && (next->networkTest != nullptr) &&
+             (next->networkTest->value == lastRead.record);
+     }
+
    /* The slot id that MatchedSlot holds, -1 for none. */
    std::int32_t MatchedSlotID(const struct objectReteData *data)
      { return (data->MatchedSlot == nullptr) ? -1 : (std::int32_t) data->MatchedSlot->desc->slotName->id; }
@@ -438,16 +453,36 @@ namespace
      }
   }
 
+/* The node of an indexed run at which the walk, entering the run at the
+   given node, goes on: the one node from there whose constant is the field
+   read (the node itself when its test passed), or none when no node from
+   there holds it or that node is not marked in this pass. Every other node
+   of the run from there would fail or be blocked. */
+static struct objectPatternNode *IndexedRunHolder(const struct constantRunPlace &at,
+                                                  struct objectPatternNode *patternPtr,
+                                                  const struct readField &lastRead, std::uint32_t thisPass)
+  {
+   struct objectPatternNode *holder = RunNodeHolding(at, lastRead.field);
+   VORTE_ASSERT(IndexedRunAgrees(at, patternPtr, holder, lastRead.field));
+   if ((holder == nullptr) || (holder->matchTimeTag != thisPass)) return nullptr;
+   return holder;
+  }
+
 /* Matches the instance against one level of the network: each node that
    this pass marked is entered with its slot made current. Constant tests
    are decided here, and a sibling whose test has the same record as the
-   last one decided compares its constant with the field already read. */
+   last one decided compares its constant with the field already read. A
+   walk that primes no rule goes through a long run of constant equality
+   tests by the index (objrtidx.h): from the first node of the run it
+   enters to the one node holding the field, then past the run. */
 static void ObjectPatternMatch(void *theEnv, long offset, struct objectPatternNode *patternPtr,
                                struct multifieldMarker *endMark)
   {
    struct objectReteData *data = ObjectReteData(theEnv);
    const std::uint32_t thisPass = data->CurrentMatchTimeTag;
+   const bool indexing = ! EngineData(theEnv)->IncrementalResetInProgress;
    groupBlocker blocker = { nullptr, false };
+   const struct objectPatternNode *unindexedGroup = nullptr;
    std::int32_t matchedSlotID = MatchedSlotID(data);
    struct readField lastRead = {};
 
@@ -467,10 +502,38 @@ static void ObjectPatternMatch(void *theEnv, long offset, struct objectPatternNo
 
       struct instanceSlot *savedSlot = data->MatchedSlot;
       std::uint32_t savedLength = data->MatchedSlotLength;
+      struct objectPatternNode *runLast = nullptr;
       if (! ConstantTestNode(data, patternPtr)) ProcessPatternNode(theEnv, nodeOffset, patternPtr, endMark);
-      else if (ConstantTestPasses(theEnv, patternPtr->networkTest, patternPtr, &lastRead))
-        { ProcessPassedNode(theEnv, nodeOffset, patternPtr, endMark); }
-      else continue;
+      else
+        {
+         bool passed = ConstantTestPasses(theEnv, patternPtr->networkTest, patternPtr, &lastRead);
+         if (indexing && MayLeadRun(patternPtr, lastRead) &&
+             ((unindexedGroup == nullptr) ||
+              (! SameGroup(patternPtr, unindexedGroup->slotNameID, unindexedGroup->whichField))))
+           {
+            struct constantRunPlace at = ConstantRunPlaceOf(theEnv, patternPtr);
+            if (at.run == nullptr) unindexedGroup = patternPtr;
+            else
+              {
+               runLast = LastOfRun(at.run);
+               struct objectPatternNode *holder = IndexedRunHolder(at, patternPtr, lastRead, thisPass);
+               VORTE_ASSERT((! passed) || (holder == patternPtr));
+               if (holder == nullptr)
+                 {
+                  patternPtr = runLast;
+                  continue;
+                 }
+               if (holder != patternPtr)
+                 {
+                  patternPtr = holder;
+                  passed = ConstantTestPasses(theEnv, patternPtr->networkTest, patternPtr, &lastRead);
+                  VORTE_ASSERT(passed);
+                 }
+              }
+           }
+         if (! passed) continue;
+         ProcessPassedNode(theEnv, nodeOffset, patternPtr, endMark);
+        }
       data->MatchedSlot = savedSlot;
       data->MatchedSlotLength = savedLength;
 
@@ -479,6 +542,7 @@ static void ObjectPatternMatch(void *theEnv, long offset, struct objectPatternNo
          patternPtr->blocked = FALSE;
          blocker = BlockerOf(patternPtr);
         }
+      if (runLast != nullptr) patternPtr = runLast;
      }
   }
 
