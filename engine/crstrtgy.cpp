@@ -152,6 +152,12 @@ struct placement
    mutable unsigned long comparisons;
    mutable long long newTags[MAXIMUM_BIND_COUNT + 1];
 
+   /* Nothing gathered nor compared yet; the tags are written when first
+      gathered. */
+   placement(void *env, struct activation *activation)
+     : theEnv(env), newActivation(activation), gathered(false), newCount(0), comparisons(0)
+     {}
+
    const long long *Tags() const
      {
       if (! gathered) newCount = GatherTimeTags(newActivation->basis, newTags);
@@ -564,13 +570,7 @@ void PlaceActivation(void *theEnv, struct activation **whichAgenda, struct activ
       return;
      }
 
-   struct placement thePlacement;
-   thePlacement.theEnv = theEnv;
-   thePlacement.newActivation = newActivation;
-   thePlacement.gathered = false;
-   thePlacement.newCount = 0;
-   thePlacement.comparisons = 0;
-
+   struct placement thePlacement(theEnv, newActivation);
    struct activation *previousLast = (theGroup->prev == nullptr) ? nullptr : theGroup->prev->last;
    intBool wasEmpty = (theGroup->first == nullptr);
    struct activation *lastAct = FindPlacement(theEnv, thePlacement, theGroup);
@@ -601,12 +601,7 @@ void PlaceActivation(void *theEnv, struct activation **whichAgenda, struct activ
 intBool ActivationComesBefore(void *theEnv, struct activation *theActivation, struct activation *other)
   {
    if (theActivation->salience != other->salience) return theActivation->salience > other->salience;
-   struct placement thePlacement;
-   thePlacement.theEnv = theEnv;
-   thePlacement.newActivation = other;
-   thePlacement.gathered = false;
-   thePlacement.newCount = 0;
-   thePlacement.comparisons = 0;
+   struct placement thePlacement(theEnv, other);
    return ComesBefore(AgendaData(theEnv)->Strategy, theActivation, thePlacement);
   }
 
