@@ -27,13 +27,7 @@
 static void DeallocateAgendaData(void *theEnv)
   {
    FreePlacementIndex(theEnv);
-   struct activation *theActivation = AgendaData(theEnv)->PendingFirst;
-   while (theActivation != nullptr)
-     {
-      struct activation *nextActivation = theActivation->next;
-      rtn_struct(theEnv, activation, theActivation);
-      theActivation = nextActivation;
-     }
+   ReturnStructChain(theEnv, AgendaData(theEnv)->PendingFirst);
   }
 
 void InitializeAgenda(void *theEnv)
@@ -506,13 +500,7 @@ static void ReorderModuleAgenda(void *theEnv, struct defmodule *theModule)
    AgendaData(theEnv)->LastPlacement = nullptr;
    ForgetPlacementIndex(theEnv);
 
-   struct salienceGroup *theGroup = theModuleItem->salienceGroups;
-   while (theGroup != nullptr)
-     {
-      struct salienceGroup *nextGroup = theGroup->next;
-      rtn_struct(theEnv, salienceGroup, theGroup);
-      theGroup = nextGroup;
-     }
+   ReturnStructChain(theEnv, theModuleItem->salienceGroups);
    theModuleItem->salienceGroups = nullptr;
 
    struct activation *theActivation = theModuleItem->agenda;

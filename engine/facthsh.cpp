@@ -101,16 +101,7 @@ void DestroyFactHashTable(void *theEnv)
    struct factHashEntry **theTable = FactData(theEnv)->FactHashTable;
    if (theTable == nullptr) return;
 
-   for (unsigned i = 0; i < SIZE_FACT_HASH; i++)
-     {
-      struct factHashEntry *entry = theTable[i];
-      while (entry != nullptr)
-        {
-         struct factHashEntry *nextEntry = entry->next;
-         rtn_struct(theEnv, factHashEntry, entry);
-         entry = nextEntry;
-        }
-     }
+   for (unsigned i = 0; i < SIZE_FACT_HASH; i++) ReturnStructChain(theEnv, theTable[i]);
    rm(theEnv, theTable, sizeof(struct factHashEntry *) * SIZE_FACT_HASH);
    FactData(theEnv)->FactHashTable = nullptr;
    ChainIndexDrop(theEnv, &FactData(theEnv)->FactIndex);

@@ -76,14 +76,7 @@ namespace
 
    /* Returns a record and its multifield records, leaving their lists. */
    void ReturnConstraintShell(void *theEnv, struct constraintRecord *theConstraint)
-     {
-      while (theConstraint != nullptr)
-        {
-         struct constraintRecord *inner = theConstraint->multifield;
-         rtn_struct(theEnv, constraintRecord, theConstraint);
-         theConstraint = inner;
-        }
-     }
+     { ReturnStructChain(theEnv, theConstraint, &constraintRecord::multifield); }
 
    /* The common part of the two setters: the symbol FALSE turns a switch
       off, any other value on; a wrong argument count changes nothing. */
