@@ -20,11 +20,7 @@ int ParseDeffacts(void *theEnv, const char *readSource)
    SetIndentDepth(theEnv, 3);
    SavePPBuffer(theEnv, "(deffacts ");
 
-   if (Bloaded(theEnv) && (! ConstructData(theEnv)->CheckSyntaxMode))
-     {
-      CannotLoadWithBloadMessage(theEnv, "deffacts");
-      return TRUE;
-     }
+   if (ConstructRefusedByBload(theEnv, "deffacts")) return TRUE;
 
    struct token inputToken;
    struct symbolHashNode *deffactsName =

@@ -404,11 +404,7 @@ int ParseDefrule(void *theEnv, const char *readSource)
    FlushPPBuffer(theEnv);
    SavePPBuffer(theEnv, "(defrule ");
 
-   if (Bloaded(theEnv) && (! ConstructData(theEnv)->CheckSyntaxMode))
-     {
-      CannotLoadWithBloadMessage(theEnv, "defrule");
-      return TRUE;
-     }
+   if (ConstructRefusedByBload(theEnv, "defrule")) return TRUE;
 
    DefruleData(theEnv)->RedefinedRuleFlags = 0;
 

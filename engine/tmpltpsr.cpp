@@ -274,11 +274,7 @@ int ParseDeftemplate(void *theEnv, const char *readSource)
    FlushPPBuffer(theEnv);
    SavePPBuffer(theEnv, "(deftemplate ");
 
-   if (Bloaded(theEnv) && (! ConstructData(theEnv)->CheckSyntaxMode))
-     {
-      CannotLoadWithBloadMessage(theEnv, "deftemplate");
-      return TRUE;
-     }
+   if (ConstructRefusedByBload(theEnv, "deftemplate")) return TRUE;
 
    data->RedefinedWatch = FALSE;
 

@@ -389,6 +389,13 @@ void CannotLoadWithBloadMessage(void *theEnv, const char *constructName)
                          "Cannot load %s construct with binary load in effect.\n", constructName);
   }
 
+intBool ConstructRefusedByBload(void *theEnv, const char *constructName)
+  {
+   if ((! Bloaded(theEnv)) || ConstructData(theEnv)->CheckSyntaxMode) return FALSE;
+   CannotLoadWithBloadMessage(theEnv, constructName);
+   return TRUE;
+  }
+
 intBool AddBeforeBloadFunction(void *theEnv, const char *name, void (*func)(void *), int priority)
   {
    struct bloadData *data = BloadData(theEnv);

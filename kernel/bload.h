@@ -67,6 +67,10 @@ intBool Bloaded(void *theEnv);
 /* The error construct parsers print instead of defining while an image is
    loaded. */
 void CannotLoadWithBloadMessage(void *theEnv, const char *constructName);
+/* Whether a construct parser must stop at once: no construct is added to a
+   loaded image, though its syntax may still be checked. TRUE after the
+   error naming the construct. */
+intBool ConstructRefusedByBload(void *theEnv, const char *constructName);
 
 /* Hook lists; the clear-bload-ready hooks answer FALSE to refuse. */
 intBool AddBeforeBloadFunction(void *theEnv, const char *name, void (*func)(void *), int priority);

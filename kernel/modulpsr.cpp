@@ -80,11 +80,7 @@ int ParseDefmodule(void *theEnv, const char *readSource)
    SetIndentDepth(theEnv, 3);
    SavePPBuffer(theEnv, "(defmodule ");
 
-   if (Bloaded(theEnv) && (! ConstructData(theEnv)->CheckSyntaxMode))
-     {
-      CannotLoadWithBloadMessage(theEnv, "defmodule");
-      return 1;
-     }
+   if (ConstructRefusedByBload(theEnv, "defmodule")) return 1;
 
    struct symbolHashNode *defmoduleName =
       GetConstructNameAndComment(theEnv, readSource, &inputToken, "defmodule", FindDefmoduleByName,

@@ -440,11 +440,7 @@ int ParseDefclass(void *theEnv, const char *readSource)
    SetIndentDepth(theEnv, 3);
    SavePPBuffer(theEnv, "(defclass ");
 
-   if (Bloaded(theEnv) && (! ConstructData(theEnv)->CheckSyntaxMode))
-     {
-      CannotLoadWithBloadMessage(theEnv, "defclass");
-      return 1;
-     }
+   if (ConstructRefusedByBload(theEnv, "defclass")) return 1;
 
    struct symbolHashNode *className =
       GetConstructNameAndComment(theEnv, readSource, &DefclassData(theEnv)->ClassParseToken,

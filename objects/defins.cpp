@@ -220,11 +220,7 @@ namespace
       SetIndentDepth(theEnv, 3);
       SavePPBuffer(theEnv, "(definstances ");
 
-      if (Bloaded(theEnv) && ! ConstructData(theEnv)->CheckSyntaxMode)
-        {
-         CannotLoadWithBloadMessage(theEnv, "definstances");
-         return TRUE;
-        }
+      if (ConstructRefusedByBload(theEnv, "definstances")) return TRUE;
 
       struct token tkn;
       struct symbolHashNode *name =

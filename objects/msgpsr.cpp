@@ -268,11 +268,7 @@ int ParseDefmessageHandler(void *theEnv, const char *readSource)
    SetIndentDepth(theEnv, 3);
    SavePPBuffer(theEnv, "(defmessage-handler ");
 
-   if (Bloaded(theEnv) && (! ConstructData(theEnv)->CheckSyntaxMode))
-     {
-      CannotLoadWithBloadMessage(theEnv, "defmessage-handler");
-      return TRUE;
-     }
+   if (ConstructRefusedByBload(theEnv, "defmessage-handler")) return TRUE;
 
    struct token theToken;
    struct symbolHashNode *cname =

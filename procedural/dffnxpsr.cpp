@@ -190,11 +190,7 @@ int ParseDeffunction(void *theEnv, const char *readSource)
    SetIndentDepth(theEnv, 3);
    SavePPBuffer(theEnv, "(deffunction ");
 
-   if (Bloaded(theEnv) && (! ConstructData(theEnv)->CheckSyntaxMode))
-     {
-      CannotLoadWithBloadMessage(theEnv, "deffunctions");
-      return TRUE;
-     }
+   if (ConstructRefusedByBload(theEnv, "deffunctions")) return TRUE;
 
    struct token *tkn = &DeffunctionData(theEnv)->DFInputToken;
    struct symbolHashNode *name =

@@ -670,11 +670,7 @@ int ParseDefgeneric(void *theEnv, const char *readSource)
    SavePPBuffer(theEnv, "(defgeneric ");
    SetIndentDepth(theEnv, 3);
 
-   if (Bloaded(theEnv) && (! ConstructData(theEnv)->CheckSyntaxMode))
-     {
-      CannotLoadWithBloadMessage(theEnv, "defgeneric");
-      return TRUE;
-     }
+   if (ConstructRefusedByBload(theEnv, "defgeneric")) return TRUE;
 
    struct token *tkn = &DefgenericData(theEnv)->ParseToken;
    struct symbolHashNode *gname =
@@ -707,11 +703,7 @@ int ParseDefmethod(void *theEnv, const char *readSource)
    SetIndentDepth(theEnv, 3);
    SavePPBuffer(theEnv, "(defmethod ");
 
-   if (Bloaded(theEnv) && (! ConstructData(theEnv)->CheckSyntaxMode))
-     {
-      CannotLoadWithBloadMessage(theEnv, "defmethod");
-      return TRUE;
-     }
+   if (ConstructRefusedByBload(theEnv, "defmethod")) return TRUE;
 
    struct token *tkn = &DefgenericData(theEnv)->ParseToken;
    unsigned theIndex;

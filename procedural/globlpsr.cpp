@@ -148,11 +148,7 @@ int ParseDefglobal(void *theEnv, const char *readSource)
    SetIndentDepth(theEnv, 3);
    SavePPBuffer(theEnv, "(defglobal ");
 
-   if (Bloaded(theEnv) && (! ConstructData(theEnv)->CheckSyntaxMode))
-     {
-      CannotLoadWithBloadMessage(theEnv, "defglobal");
-      return TRUE;
-     }
+   if (ConstructRefusedByBload(theEnv, "defglobal")) return TRUE;
 
    /* An optional module name comes first; it stays the current module
       after the construct. */
