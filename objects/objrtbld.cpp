@@ -21,7 +21,6 @@
 #include "objrtcmp.h"
 #include "objrtfnx.h"
 #include "objrtgen.h"
-#include "objrtidx.h"
 #include "objrtmch.h"
 #include "pattern.h"
 #include "pprint.h"
@@ -1076,7 +1075,7 @@ static struct objectPatternNode *PlaceRestrictions(void *theEnv, struct lhsParse
 
 struct patternNodeHeader *PlaceObjectPattern(void *theEnv, struct lhsParseNode *thePattern)
   {
-   DropObjectConstantIndex(theEnv);
+   ObjectNetworkChanged(theEnv);
    struct expr *rightHash = thePattern->rightHashValues;
    struct bitMapHashNode *newSlotBitMap = FormSlotBitMap(theEnv, thePattern->right);
    struct bitMapHashNode *newClassBitMap = nullptr;
@@ -1172,7 +1171,7 @@ namespace
 
 void DetachObjectPattern(void *theEnv, struct patternNodeHeader *thePattern)
   {
-   DropObjectConstantIndex(theEnv);
+   ObjectNetworkChanged(theEnv);
    struct objectAlphaNode *alphaPtr = (struct objectAlphaNode *) thePattern;
    VORTE_ASSERT(alphaPtr->header.firstHash == nullptr);
 

@@ -67,6 +67,15 @@ struct objectReteData
       indexes. */
    struct objectConstantIndex *ConstantIndex;
    unsigned ConstantIndexThreshold;
+   /* Set after the marking pass MarkedPass of an assert that primed no
+      rule, for an instance of class MarkedClassID, until the network
+      changes: while no other pass has begun, another such assert of an
+      instance of that class takes the pass again, as it would mark the
+      same nodes. MarkedAny: whether the pass marked any. */
+   bool MarkReusable;
+   bool MarkedAny;
+   unsigned MarkedClassID;
+   std::uint32_t MarkedPass;
   };
 
 inline struct objectReteData *ObjectReteData(void *theEnv)

@@ -29,7 +29,7 @@ struct objectPatternNode *ObjectNetworkPointer(void *theEnv)
 
 void SetObjectNetworkPointer(void *theEnv, struct objectPatternNode *value)
   {
-   DropObjectConstantIndex(theEnv);
+   ObjectNetworkChanged(theEnv);
    ObjectReteData(theEnv)->NetworkRoot = value;
   }
 
@@ -37,7 +37,16 @@ struct objectAlphaNode *ObjectNetworkTerminalPointer(void *theEnv)
   { return ObjectReteData(theEnv)->TerminalList; }
 
 void SetObjectNetworkTerminalPointer(void *theEnv, struct objectAlphaNode *value)
-  { ObjectReteData(theEnv)->TerminalList = value; }
+  {
+   ObjectNetworkChanged(theEnv);
+   ObjectReteData(theEnv)->TerminalList = value;
+  }
+
+void ObjectNetworkChanged(void *theEnv)
+  {
+   DropObjectConstantIndex(theEnv);
+   ObjectReteData(theEnv)->MarkReusable = false;
+  }
 
 /*****************************************/
 /* Errors in node tests.                 */
@@ -555,6 +564,7 @@ void ResetObjectMatchTimeTags(void *theEnv)
   {
    struct objectReteData *data = ObjectReteData(theEnv);
    data->CurrentMatchTimeTag = 0;
+   data->MarkReusable = false;
    for (struct objectAlphaNode *alphaPtr = data->TerminalList; alphaPtr != nullptr; alphaPtr = alphaPtr->nxtTerminal)
      {
       alphaPtr->matchTimeTag = 0;
@@ -579,15 +589,22 @@ namespace
 /* Starts a marking pass: every terminal node that may receive the
    instance being matched (its class is in the node's class map and, for a
    modify, the node's pattern restricts a changed slot) is marked, with the
-   nodes on its path. FALSE when none is. */
+   nodes on its path. FALSE when none is. What an assert that primes no
+   rule marks depends on the instance's class alone, as class maps are
+   fixed: asserts of instances of one class, one after the other, take the
+   first one's pass again. */
 static bool MarkObjectPatternNetwork(void *theEnv, struct classBitMap *slotNameIDs)
   {
    struct objectReteData *data = ObjectReteData(theEnv);
-   if (data->CurrentMatchTimeTag == UINT32_MAX) ResetObjectMatchTimeTags(theEnv);
-   data->CurrentMatchTimeTag++;
-
    unsigned classID = data->MatchedInstance->cls->id;
    bool primingRule = EngineData(theEnv)->IncrementalResetInProgress;
+   bool reusable = (slotNameIDs == nullptr) && (! primingRule);
+   if (reusable && data->MarkReusable && (data->MarkedClassID == classID) &&
+       (data->MarkedPass == data->CurrentMatchTimeTag))
+     { return data->MarkedAny; }
+
+   if (data->CurrentMatchTimeTag == UINT32_MAX) ResetObjectMatchTimeTags(theEnv);
+   data->CurrentMatchTimeTag++;
    bool marked = false;
    for (struct objectAlphaNode *alphaPtr = data->TerminalList; alphaPtr != nullptr; alphaPtr = alphaPtr->nxtTerminal)
      {
@@ -604,6 +621,10 @@ static bool MarkObjectPatternNetwork(void *theEnv, struct classBitMap *slotNameI
         { upper->matchTimeTag = data->CurrentMatchTimeTag; }
       marked = true;
      }
+   data->MarkReusable = reusable;
+   data->MarkedClassID = classID;
+   data->MarkedPass = data->CurrentMatchTimeTag;
+   data->MarkedAny = marked;
    return marked;
   }
 

@@ -89,5 +89,8 @@ void SetObjectNetworkTerminalPointer(void *theEnv, struct objectAlphaNode *value
 /* The marking passes wrap after 4294967295: every tag is cleared and the
    next pass is number 1. */
 void ResetObjectMatchTimeTags(void *theEnv);
+/* The network's nodes or terminal nodes changed: what the matcher keeps
+   of them (the constant index, the last marking pass) goes. */
+void ObjectNetworkChanged(void *theEnv);
 
 #endif

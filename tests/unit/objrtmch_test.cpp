@@ -61,3 +61,23 @@ TEST_F(ObjectMatchTest, QueuedActionsGoWithTheEnvironment)
    Run("(modify-instance a (y 2))");
    EXPECT_NE(ObjectReteData(theEnv)->ActionQueue, nullptr);
   }
+
+/* Asserts of instances of one class take one marking pass while the
+   network stays as it is; a rule placed meanwhile, which no priming walk
+   marks for, is marked by the next. */
+TEST_F(ObjectMatchTest, AssertsOfOneClassMarkTheNetworkAsItIsNow)
+  {
+   Run("(clear)");
+   Run("(set-incremental-reset FALSE)");
+   Run("(defclass A (is-a USER) (slot x) (slot y))");
+   Run("(defrule onx (object (is-a A) (x ?x)) =>)");
+   Run("(watch activations)");
+   EXPECT_EQ(Run("(make-instance a of A (x 1))"), "==> Activation 0      onx: [a]\n[a]\n");
+   std::uint32_t pass = ObjectReteData(theEnv)->CurrentMatchTimeTag;
+   EXPECT_EQ(Run("(make-instance b of A (x 1))"), "==> Activation 0      onx: [b]\n[b]\n");
+   EXPECT_EQ(ObjectReteData(theEnv)->CurrentMatchTimeTag, pass);
+   EXPECT_EQ(Run("(defrule ony (object (is-a A) (y ?y)) =>)"), "");
+   EXPECT_EQ(Run("(make-instance c of A (x 1))"),
+             "==> Activation 0      ony: [c]\n==> Activation 0      onx: [c]\n[c]\n");
+   EXPECT_EQ(ObjectReteData(theEnv)->CurrentMatchTimeTag, pass + 1);
+  }
