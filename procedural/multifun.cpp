@@ -851,13 +851,15 @@ void ReplaceMemberFunction(void *theEnv, DATA_OBJECT_PTR_ARG returnValue)
 /* Strings                             */
 /***************************************/
 
+/* A failed check halts execution even when the check found the
+   evaluation error already set and so reported nothing itself. */
 void ExplodeFunction(void *theEnv, DATA_OBJECT_PTR_ARG returnValue)
   {
    DATA_OBJECT text;
    if (! CountIs(theEnv, "explode$", EXACTLY, 1) ||
        ! EnvArgTypeCheck(theEnv, "explode$", 1, STRING, &text))
      {
-      EnvSetMultifieldErrorValue(theEnv, returnValue);
+      FailWithErrorValue(theEnv, returnValue);
       return;
      }
    SetWholeMultifield(returnValue, (struct multifield *) StringToMultifield(theEnv, DOToString(text)));

@@ -1,0 +1,7 @@
+(set-sequence-operator-recognition TRUE)
+(deffunction g () (printout t "g ran" crlf))
+(deffunction before-g ($?w) (nth$ $?w) (g))
+(before-g)
+(deffunction explode-then-g ($?w) (nth$ $?w) (explode$ "a b") (g))
+(explode-then-g)
+(exit)
