@@ -109,12 +109,14 @@ namespace
         });
      }
 
-   /* The loaded-atom arrays are pool blocks of count pointers. */
+   /* A kind's loaded-atom array and its count: a pool block of count
+      pointers, each none until its atom is read. */
    template <typename Node>
-   Node **AllocateLoadedArray(void *theEnv, long count)
+   void AllocateLoadedArray(void *theEnv, Node **&array, long &number, long count)
      {
-      if (count == 0) return nullptr;
-      return (Node **) gm3(theEnv, (long) sizeof(Node *) * count);
+      array = (count == 0) ? nullptr : (Node **) gm3(theEnv, (long) sizeof(Node *) * count);
+      number = count;
+      for (long i = 0; i < count; i++) array[i] = nullptr;
      }
 
    template <typename Node>
@@ -132,9 +134,7 @@ namespace
       if (! BloadReadLong(theEnv, &count) || ! BloadReadLong(theEnv, &size)) return FALSE;
       if (! BloadTextsFit(theEnv, count, size)) return FALSE;
 
-      data->LoadedSymbols = AllocateLoadedArray<struct symbolHashNode>(theEnv, count);
-      data->NumberOfSymbols = count;
-      for (long i = 0; i < count; i++) data->LoadedSymbols[i] = nullptr;
+      AllocateLoadedArray(theEnv, data->LoadedSymbols, data->NumberOfSymbols, count);
       return BloadTexts(theEnv, count, size, FALSE, [&](long i, const char *text, unsigned)
         { data->LoadedSymbols[i] = (struct symbolHashNode *) EnvAddSymbol(theEnv, text); });
      }
@@ -146,9 +146,7 @@ namespace
       if (! BloadReadLong(theEnv, &count) || ! BloadReadLong(theEnv, &size)) return FALSE;
       if (! BloadTextsFit(theEnv, count, size)) return FALSE;
 
-      data->LoadedBitMaps = AllocateLoadedArray<struct bitMapHashNode>(theEnv, count);
-      data->NumberOfBitMaps = count;
-      for (long i = 0; i < count; i++) data->LoadedBitMaps[i] = nullptr;
+      AllocateLoadedArray(theEnv, data->LoadedBitMaps, data->NumberOfBitMaps, count);
       return BloadTexts(theEnv, count, size, TRUE, [&](long i, const char *contents, unsigned length)
         { data->LoadedBitMaps[i] = (struct bitMapHashNode *) AddBitMap(theEnv, contents, length); });
      }
@@ -160,9 +158,7 @@ namespace
       if (! BloadReadLong(theEnv, &count)) return FALSE;
       if ((count < 0) || ! BloadRecordsFit(theEnv, count, 8)) return FALSE;
 
-      data->LoadedFloats = AllocateLoadedArray<struct floatHashNode>(theEnv, count);
-      data->NumberOfFloats = count;
-      for (long i = 0; i < count; i++) data->LoadedFloats[i] = nullptr;
+      AllocateLoadedArray(theEnv, data->LoadedFloats, data->NumberOfFloats, count);
       for (long i = 0; i < count; i++)
         {
          unsigned char bytes[8];
@@ -179,9 +175,7 @@ namespace
       if (! BloadReadLong(theEnv, &count)) return FALSE;
       if ((count < 0) || ! BloadRecordsFit(theEnv, count, 4)) return FALSE;
 
-      data->LoadedIntegers = AllocateLoadedArray<struct integerHashNode>(theEnv, count);
-      data->NumberOfIntegers = count;
-      for (long i = 0; i < count; i++) data->LoadedIntegers[i] = nullptr;
+      AllocateLoadedArray(theEnv, data->LoadedIntegers, data->NumberOfIntegers, count);
       for (long i = 0; i < count; i++)
         {
          long number;
