@@ -163,8 +163,8 @@ namespace
       struct defruleModule *theItem = &data->ModuleArray[index];
       theItem->salienceGroups = nullptr;
       theItem->agenda = nullptr;
-      return UpdateDefmoduleItemHeader(theEnv, record, &theItem->header, sizeof(struct defrule),
-                                       data->DefruleArray, data->NumberOfDefrules, index);
+      return UpdateLoadedModuleItem(theEnv, record, index, data->ModuleArray, data->DefruleArray,
+                                    data->NumberOfDefrules);
      }
 
    intBool LoadedJoin(void *theEnv, long index, struct joinNode **theJoin)
@@ -184,9 +184,8 @@ namespace
      {
       struct defruleBinaryData *data = DefruleBinaryData(theEnv);
       struct defrule *theRule = &data->DefruleArray[index];
-      if (! UpdateConstructHeader(theEnv, record, &theRule->header, sizeof(struct defruleModule),
-                                  data->ModuleArray, data->NumberOfDefruleModules, sizeof(struct defrule),
-                                  data->DefruleArray, data->NumberOfDefrules, index))
+      if (! UpdateLoadedConstructHeader(theEnv, record, index, data->ModuleArray, data->NumberOfDefruleModules,
+                                        data->DefruleArray, data->NumberOfDefrules))
         { return FALSE; }
 
       long salience = BloadInteger32(record + 12);

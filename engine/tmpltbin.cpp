@@ -139,19 +139,16 @@ namespace
    intBool UpdateDeftemplateModule(void *theEnv, const unsigned char *record, long index)
      {
       struct deftemplateBinaryData *data = DeftemplateBinaryData(theEnv);
-      return UpdateDefmoduleItemHeader(theEnv, record, &data->ModuleArray[index].header,
-                                       sizeof(struct deftemplate), data->LoadedDeftemplates,
-                                       data->NumberOfDeftemplates, index);
+      return UpdateLoadedModuleItem(theEnv, record, index, data->ModuleArray, data->LoadedDeftemplates,
+                                    data->NumberOfDeftemplates);
      }
 
    intBool UpdateDeftemplate(void *theEnv, const unsigned char *record, long index)
      {
       struct deftemplateBinaryData *data = DeftemplateBinaryData(theEnv);
       struct deftemplate *theDeftemplate = &data->LoadedDeftemplates[index];
-      if (! UpdateConstructHeader(theEnv, record, &theDeftemplate->header, sizeof(struct deftemplateModule),
-                                  data->ModuleArray, data->NumberOfTemplateModules,
-                                  sizeof(struct deftemplate), data->LoadedDeftemplates,
-                                  data->NumberOfDeftemplates, index))
+      if (! UpdateLoadedConstructHeader(theEnv, record, index, data->ModuleArray, data->NumberOfTemplateModules,
+                                        data->LoadedDeftemplates, data->NumberOfDeftemplates))
         { return FALSE; }
 
       unsigned shape = BloadUnsigned16(record + 16);

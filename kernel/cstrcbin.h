@@ -58,6 +58,26 @@ intBool UpdateDefmoduleItemHeader(void *theEnv, const unsigned char *record,
                                   struct defmoduleItemHeader *theHeader,
                                   std::size_t itemSize, void *itemArray, long itemCount, long index);
 
+/* The typed forms for a kind whose loaded module items and constructs are
+   arrays: element index of each is rebuilt from its record, with the
+   element sizes taken from the arrays' own types. */
+template <typename Module, typename Construct>
+inline intBool UpdateLoadedConstructHeader(void *theEnv, const unsigned char *record, long index,
+                                           Module *modules, long moduleCount,
+                                           Construct *constructs, long constructCount)
+  {
+   return UpdateConstructHeader(theEnv, record, &constructs[index].header, sizeof(Module), modules, moduleCount,
+                                sizeof(Construct), constructs, constructCount, index);
+  }
+
+template <typename Module, typename Construct>
+inline intBool UpdateLoadedModuleItem(void *theEnv, const unsigned char *record, long index, Module *modules,
+                                      Construct *constructs, long constructCount)
+  {
+   return UpdateDefmoduleItemHeader(theEnv, record, &modules[index].header, sizeof(Construct), constructs,
+                                    constructCount, index);
+  }
+
 /* The storage section of a kind with per-module records: its byte count
    (8, or 0 for none of the kind) and the two counts, the module count
    first or second, then both arrays allocated for records of the sizes
@@ -184,8 +204,7 @@ struct expressionConstructImage
    static intBool UpdateModule(void *theEnv, const unsigned char *record, long index)
      {
       constructImageArrays<Module, Construct> arrays = ArraysOf(theEnv);
-      return UpdateDefmoduleItemHeader(theEnv, record, &arrays.modules[index].header, sizeof(Construct),
-                                       arrays.constructs, arrays.constructCount, index);
+      return UpdateLoadedModuleItem(theEnv, record, index, arrays.modules, arrays.constructs, arrays.constructCount);
      }
 
    /* Every field but the header and the expression starts at zero. */
@@ -194,9 +213,8 @@ struct expressionConstructImage
       constructImageArrays<Module, Construct> arrays = ArraysOf(theEnv);
       Construct *theConstruct = &arrays.constructs[index];
       *theConstruct = Construct {};
-      return UpdateConstructHeader(theEnv, record, &theConstruct->header, sizeof(Module), arrays.modules,
-                                   arrays.moduleCount, sizeof(Construct), arrays.constructs,
-                                   arrays.constructCount, index) &&
+      return UpdateLoadedConstructHeader(theEnv, record, index, arrays.modules, arrays.moduleCount,
+                                         arrays.constructs, arrays.constructCount) &&
              BloadExpression(theEnv, BloadInteger32(record + 12), &(theConstruct->*Expression));
      }
 

@@ -466,8 +466,8 @@ namespace
    intBool UpdateDefclassModule(void *theEnv, const unsigned char *record, long index)
      {
       struct objectBinaryData *data = ObjectBinaryData(theEnv);
-      return UpdateDefmoduleItemHeader(theEnv, record, &data->LoadedModules[index].header, sizeof(DEFCLASS),
-                                       data->LoadedDefclasses, data->ClassCount, index);
+      return UpdateLoadedModuleItem(theEnv, record, index, data->LoadedModules, data->LoadedDefclasses,
+                                    data->ClassCount);
      }
 
    intBool UpdateLinkList(void *theEnv, const unsigned char *field, PACKED_CLASS_LINKS *links)
@@ -526,9 +526,8 @@ namespace
         { return Refused(theEnv, "A class's scope map is not in the image."); }
       if ((unsigned long) scopeMap->size * 8 < (unsigned long) data->ModuleCount)
         { return Refused(theEnv, "A class's scope map does not cover every module."); }
-      if (! UpdateConstructHeader(theEnv, record, &cls->header, sizeof(struct defclassModule), data->LoadedModules,
-                                  data->ModuleCount, sizeof(DEFCLASS), data->LoadedDefclasses, data->ClassCount,
-                                  index))
+      if (! UpdateLoadedConstructHeader(theEnv, record, index, data->LoadedModules, data->ModuleCount,
+                                        data->LoadedDefclasses, data->ClassCount))
         { return Refused(theEnv, "A class's name, module or next class is not in the image."); }
 
       /* A class's order map runs beside its handlers in the loaded arrays. */

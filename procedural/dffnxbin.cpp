@@ -74,18 +74,16 @@ namespace
    intBool UpdateDeffunctionModule(void *theEnv, const unsigned char *record, long index)
      {
       struct deffunctionBinaryData *data = DeffunctionBinaryData(theEnv);
-      return UpdateDefmoduleItemHeader(theEnv, record, &data->ModuleArray[index].header,
-                                       sizeof(DEFFUNCTION), data->LoadedDeffunctions,
-                                       data->DeffunctionCount, index);
+      return UpdateLoadedModuleItem(theEnv, record, index, data->ModuleArray, data->LoadedDeffunctions,
+                                    data->DeffunctionCount);
      }
 
    intBool UpdateDeffunction(void *theEnv, const unsigned char *record, long index)
      {
       struct deffunctionBinaryData *data = DeffunctionBinaryData(theEnv);
       DEFFUNCTION *dptr = &data->LoadedDeffunctions[index];
-      if (! UpdateConstructHeader(theEnv, record, &dptr->header, sizeof(DEFFUNCTION_MODULE),
-                                  data->ModuleArray, data->ModuleCount, sizeof(DEFFUNCTION),
-                                  data->LoadedDeffunctions, data->DeffunctionCount, index))
+      if (! UpdateLoadedConstructHeader(theEnv, record, index, data->ModuleArray, data->ModuleCount,
+                                        data->LoadedDeffunctions, data->DeffunctionCount))
         { return FALSE; }
 
       dptr->busy = 0;

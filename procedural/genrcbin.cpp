@@ -192,17 +192,16 @@ namespace
    intBool UpdateGenericModule(void *theEnv, const unsigned char *record, long index)
      {
       struct defgenericBinaryData *data = DefgenericBinaryData(theEnv);
-      return UpdateDefmoduleItemHeader(theEnv, record, &data->ModuleArray[index].header, sizeof(DEFGENERIC),
-                                       data->LoadedDefgenerics, data->GenericTotal, index);
+      return UpdateLoadedModuleItem(theEnv, record, index, data->ModuleArray, data->LoadedDefgenerics,
+                                    data->GenericTotal);
      }
 
    intBool UpdateGeneric(void *theEnv, const unsigned char *record, long index)
      {
       struct defgenericBinaryData *data = DefgenericBinaryData(theEnv);
       DEFGENERIC *gfunc = &data->LoadedDefgenerics[index];
-      if (! UpdateConstructHeader(theEnv, record, &gfunc->header, sizeof(DEFGENERIC_MODULE), data->ModuleArray,
-                                  data->ModuleTotal, sizeof(DEFGENERIC), data->LoadedDefgenerics,
-                                  data->GenericTotal, index))
+      if (! UpdateLoadedConstructHeader(theEnv, record, index, data->ModuleArray, data->ModuleTotal,
+                                        data->LoadedDefgenerics, data->GenericTotal))
         { return FALSE; }
       gfunc->busy = 0;
       gfunc->trace = DefgenericData(theEnv)->WatchGenericFunctions;

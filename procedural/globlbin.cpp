@@ -63,9 +63,8 @@ namespace
    intBool UpdateDefglobalModule(void *theEnv, const unsigned char *record, long index)
      {
       struct defglobalBinaryData *data = DefglobalBinaryData(theEnv);
-      return UpdateDefmoduleItemHeader(theEnv, record, &data->ModuleArray[index].header,
-                                       sizeof(struct defglobal), data->LoadedDefglobals,
-                                       data->NumberOfDefglobals, index);
+      return UpdateLoadedModuleItem(theEnv, record, index, data->ModuleArray, data->LoadedDefglobals,
+                                    data->NumberOfDefglobals);
      }
 
    intBool UpdateDefglobal(void *theEnv, const unsigned char *record, long index)
@@ -74,10 +73,8 @@ namespace
       struct defglobal *theGlobal = &data->LoadedDefglobals[index];
       theGlobal->current.type = RVOID;
       theGlobal->current.value = nullptr;
-      if (! UpdateConstructHeader(theEnv, record, &theGlobal->header, sizeof(struct defglobalModule),
-                                  data->ModuleArray, data->NumberOfDefglobalModules,
-                                  sizeof(struct defglobal), data->LoadedDefglobals,
-                                  data->NumberOfDefglobals, index))
+      if (! UpdateLoadedConstructHeader(theEnv, record, index, data->ModuleArray, data->NumberOfDefglobalModules,
+                                        data->LoadedDefglobals, data->NumberOfDefglobals))
         { return FALSE; }
 
       theGlobal->watch = WatchGlobals ? 1 : 0;
