@@ -589,20 +589,12 @@ namespace
 /* Starts a marking pass: every terminal node that may receive the
    instance being matched (its class is in the node's class map and, for a
    modify, the node's pattern restricts a changed slot) is marked, with the
-   nodes on its path. FALSE when none is. What an assert that primes no
-   rule marks depends on the instance's class alone, as class maps are
-   fixed: asserts of instances of one class, one after the other, take the
-   first one's pass again. */
+   nodes on its path. FALSE when none is. */
 static bool MarkObjectPatternNetwork(void *theEnv, struct classBitMap *slotNameIDs)
   {
    struct objectReteData *data = ObjectReteData(theEnv);
    unsigned classID = data->MatchedInstance->cls->id;
    bool primingRule = EngineData(theEnv)->IncrementalResetInProgress;
-   bool reusable = (slotNameIDs == nullptr) && (! primingRule);
-   if (reusable && data->MarkReusable && (data->MarkedClassID == classID) &&
-       (data->MarkedPass == data->CurrentMatchTimeTag))
-     { return data->MarkedAny; }
-
    if (data->CurrentMatchTimeTag == UINT32_MAX) ResetObjectMatchTimeTags(theEnv);
    data->CurrentMatchTimeTag++;
    bool marked = false;
@@ -621,7 +613,7 @@ static bool MarkObjectPatternNetwork(void *theEnv, struct classBitMap *slotNameI
         { upper->matchTimeTag = data->CurrentMatchTimeTag; }
       marked = true;
      }
-   data->MarkReusable = reusable;
+   data->MarkReusable = (slotNameIDs == nullptr) && (! primingRule);
    data->MarkedClassID = classID;
    data->MarkedPass = data->CurrentMatchTimeTag;
    data->MarkedAny = marked;
@@ -632,6 +624,17 @@ static bool MarkObjectPatternNetwork(void *theEnv, struct classBitMap *slotNameI
 /* Performing actions.                   */
 /*****************************************/
 
+/* TRUE when the last marking pass marks what this one would: what an
+   assert that primes no rule marks depends on the instance's class alone,
+   as class maps are fixed, so asserts of instances of one class, one after
+   the other, take the first one's pass again. */
+static inline bool MarkingStands(void *theEnv, struct classBitMap *slotNameIDs)
+  {
+   const struct objectReteData *data = ObjectReteData(theEnv);
+   return (slotNameIDs == nullptr) && data->MarkReusable && (data->MarkedClassID == data->MatchedInstance->cls->id) &&
+          (data->MarkedPass == data->CurrentMatchTimeTag) && (! EngineData(theEnv)->IncrementalResetInProgress);
+  }
+
 /* Drives the instance through the patterns marked for it. */
 static void MatchMarkedPatterns(void *theEnv, struct instance *ins, struct classBitMap *slotNameIDs)
   {
@@ -640,7 +643,8 @@ static void MatchMarkedPatterns(void *theEnv, struct instance *ins, struct class
    data->MatchedSlot = nullptr;
    data->MatchedSlotLength = 1;
    data->MatchedMarkers = nullptr;
-   if (MarkObjectPatternNetwork(theEnv, slotNameIDs)) ObjectPatternMatch(theEnv, 0, data->NetworkRoot, nullptr);
+   bool marked = MarkingStands(theEnv, slotNameIDs) ? data->MarkedAny : MarkObjectPatternNetwork(theEnv, slotNameIDs);
+   if (marked) ObjectPatternMatch(theEnv, 0, data->NetworkRoot, nullptr);
   }
 
 static void ObjectAssertAction(void *theEnv, struct instance *ins)
