@@ -34,7 +34,7 @@ namespace
      {
       SystemError(theEnv, "EVALUATN", errorID);
       EnvExitRouter(theEnv, EXIT_FAILURE);
-      SetResult(returnValue, SYMBOL, EnvFalseSymbol(theEnv));
+      SetResultFalse(theEnv, returnValue);
      }
 
    /* Calls the function of a FUNCTION_CALL node and builds the result from
@@ -59,8 +59,7 @@ namespace
            SetResult(returnValue, INSTANCE_ADDRESS, CallRegisteredFunction<void *>(theEnv, fd));
            break;
          case 'b':
-           SetResult(returnValue, SYMBOL, CallRegisteredFunction<int>(theEnv, fd)
-                                          ? EnvTrueSymbol(theEnv) : EnvFalseSymbol(theEnv));
+           SetResultBoolean(theEnv, returnValue, CallRegisteredFunction<int>(theEnv, fd));
            break;
          case 'c':
            {
@@ -87,7 +86,7 @@ namespace
          case 'u':
            /* A function that forgets to fill the value still leaves a
               valid one behind. */
-           SetResult(returnValue, SYMBOL, EnvFalseSymbol(theEnv));
+           SetResultFalse(theEnv, returnValue);
            CallRegisteredFunction<void, DATA_OBJECT_PTR_ARG>(theEnv, fd, returnValue);
            break;
          case 'v':
@@ -125,7 +124,7 @@ namespace
 
       PrintErrorIDFormatted(theEnv, "EVALUATN", 1, FALSE,
                             "Variable %s is unbound\n", ValueToString(name));
-      SetResult(returnValue, SYMBOL, EnvFalseSymbol(theEnv));
+      SetResultFalse(theEnv, returnValue);
       SetEvaluationError(theEnv, TRUE);
      }
 
@@ -176,7 +175,7 @@ int EvaluateExpression(void *theEnv, struct expr *problem, DATA_OBJECT_PTR retur
   {
    if (problem == nullptr)
      {
-      SetResult(returnValue, SYMBOL, EnvFalseSymbol(theEnv));
+      SetResultFalse(theEnv, returnValue);
       return EvaluationData(theEnv)->EvaluationError;
      }
 
@@ -595,7 +594,7 @@ int FunctionCall2(void *theEnv, struct expr *theReference, const char *args, DAT
 
    if (data->EvaluationDepth == 0) SetHaltExecution(theEnv, FALSE);
    data->EvaluationError = FALSE;
-   SetResult(result, SYMBOL, EnvFalseSymbol(theEnv));
+   SetResultFalse(theEnv, result);
 
    int error = FALSE;
    struct expr *argexps = ParseConstantArguments(theEnv, args, &error);

@@ -359,7 +359,7 @@ void StrIndexFunction(void *theEnv, DATA_OBJECT_PTR_ARG result)
 
    size_t position = (size_t) (found - text) + 1;
    if (CountWithinIntegerRange(theEnv, "str-index", position))
-     { SetResult(result, INTEGER, EnvAddLong(theEnv, (vorteInteger) position)); }
+     { SetResultInteger(theEnv, result, (vorteInteger) position); }
   }
 
 /***************************/
