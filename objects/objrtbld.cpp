@@ -1224,11 +1224,13 @@ void MarkObjectPtnIncrementalReset(void *, struct patternNodeHeader *theHeader, 
    assert is queued is matched in full when the queue is processed. */
 void ObjectIncrementalReset(void *theEnv)
   {
+   BeginObjectPriming(theEnv);
    for (struct instance *ins = InstanceData(theEnv)->InstanceList; ins != nullptr; ins = ins->nxtList)
      {
       if ((! ins->cls->reactive) || ObjectAssertQueued(theEnv, ins)) continue;
       IncrementalResetObject(theEnv, ins);
      }
+   EndObjectPriming(theEnv);
   }
 
 /*****************************************/

@@ -37,6 +37,7 @@ struct objectPatternNode;
 struct objectAlphaNode;
 struct objectMatchAction;
 struct objectConstantIndex;
+struct objectPrimingWalk;
 struct CodeGeneratorItem;
 
 /* The descriptors of codes OBJ_GET_SLOT_PNVAR1 to OBJ_JN_CMP3. */
@@ -76,6 +77,10 @@ struct objectReteData
    bool MarkedAny;
    unsigned MarkedClassID;
    std::uint32_t MarkedPass;
+   /* The nodes that an incremental reset primes the instances through
+      (objrtmch.cpp), none outside one; an incremental reset run while
+      another primes keeps the other's as its outer walk. */
+   struct objectPrimingWalk *PrimingWalk;
   };
 
 inline struct objectReteData *ObjectReteData(void *theEnv)

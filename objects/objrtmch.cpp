@@ -2,6 +2,9 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
 
 #include "agenda.h"
 #include "classfun.h"
@@ -19,6 +22,107 @@
 #include "retract.h"
 #include "router.h"
 #include "ruledef.h"
+
+/*****************************************/
+/* Priming new patterns.                 */
+/*****************************************/
+
+/* What an incremental reset drives the instances through: the terminal
+   nodes being primed, in the order of the terminal list, and for each
+   level holding a node on their paths (by the level's first node) those
+   nodes in the level's order. No other node can be marked while a rule
+   is primed, so walking these alone visits what walking the whole network
+   visits. Current while the network is as it was gathered from. */
+struct objectPrimingWalk
+  {
+   std::vector<struct objectAlphaNode *> terminals;
+   std::unordered_map<const struct objectPatternNode *, std::vector<struct objectPatternNode *>> levels;
+   bool current;
+   struct objectPrimingWalk *outer;
+  };
+
+static void MakePrimingWalksStale(struct objectReteData *data)
+  {
+   for (struct objectPrimingWalk *walk = data->PrimingWalk; walk != nullptr; walk = walk->outer)
+     { walk->current = false; }
+  }
+
+static void GatherPrimingWalk(struct objectReteData *data, struct objectPrimingWalk *walk)
+  {
+   walk->terminals.clear();
+   walk->levels.clear();
+   std::unordered_set<const struct objectPatternNode *> onPath;
+   for (struct objectAlphaNode *alphaPtr = data->TerminalList; alphaPtr != nullptr; alphaPtr = alphaPtr->nxtTerminal)
+     {
+      if (! alphaPtr->header.initialize) continue;
+      walk->terminals.push_back(alphaPtr);
+      for (const struct objectPatternNode *node = alphaPtr->patternNode;
+           (node != nullptr) && onPath.insert(node).second;
+           node = node->lastLevel)
+        { }
+     }
+
+   for (const struct objectPatternNode *node : onPath)
+     {
+      const struct objectPatternNode *first = node;
+      while (first->leftNode != nullptr) first = first->leftNode;
+      walk->levels.try_emplace(first);
+     }
+   for (auto &[first, nodes] : walk->levels)
+     {
+      for (struct objectPatternNode *node = (struct objectPatternNode *) first; node != nullptr; node = node->rightNode)
+        { if (onPath.contains(node)) nodes.push_back(node); }
+     }
+   walk->current = true;
+  }
+
+void BeginObjectPriming(void *theEnv)
+  {
+   struct objectReteData *data = ObjectReteData(theEnv);
+   struct objectPrimingWalk *walk = new objectPrimingWalk;
+   walk->current = false;
+   walk->outer = data->PrimingWalk;
+   data->PrimingWalk = walk;
+  }
+
+void EndObjectPriming(void *theEnv)
+  {
+   struct objectReteData *data = ObjectReteData(theEnv);
+   struct objectPrimingWalk *walk = data->PrimingWalk;
+   VORTE_ASSERT(walk != nullptr);
+   data->PrimingWalk = walk->outer;
+   delete walk;
+  }
+
+/* The walk that the instance being primed follows: none when no rule is
+   primed, or when the network changed while the instance was driven (then
+   the whole network is walked, as nodes placed meanwhile are unmarked). */
+static inline const struct objectPrimingWalk *CurrentPrimingWalk(const struct objectReteData *data, bool primingRule)
+  {
+   const struct objectPrimingWalk *walk = data->PrimingWalk;
+   return (primingRule && (walk != nullptr) && walk->current) ? walk : nullptr;
+  }
+
+/* The nodes of the level to visit while priming, in the level's order;
+   none to walk every sibling. */
+static const std::vector<struct objectPatternNode *> *PrimedNodesOfLevel(const struct objectPrimingWalk *walk,
+                                                                         const struct objectPatternNode *first)
+  {
+   static const std::vector<struct objectPatternNode *> none;
+   if (walk == nullptr) return nullptr;
+   auto found = walk->levels.find(first);
+   return (found == walk->levels.end()) ? &none : &found->second;
+  }
+
+/* The next node of the level to visit: the next sibling, or the next of
+   the primed nodes. */
+static inline struct objectPatternNode *NextToVisit(struct objectPatternNode *patternPtr,
+                                                     const std::vector<struct objectPatternNode *> *primedNodes,
+                                                     std::size_t *nextPrimed)
+  {
+   if (primedNodes == nullptr) return patternPtr->rightNode;
+   return (*nextPrimed < primedNodes->size()) ? (*primedNodes)[(*nextPrimed)++] : nullptr;
+  }
 
 /*****************************************/
 /* The anchors of the network.           */
@@ -44,8 +148,10 @@ void SetObjectNetworkTerminalPointer(void *theEnv, struct objectAlphaNode *value
 
 void ObjectNetworkChanged(void *theEnv)
   {
+   struct objectReteData *data = ObjectReteData(theEnv);
    DropObjectConstantIndex(theEnv);
-   ObjectReteData(theEnv)->MarkReusable = false;
+   data->MarkReusable = false;
+   MakePrimingWalksStale(data);
   }
 
 /*****************************************/
@@ -494,8 +600,14 @@ static void ObjectPatternMatch(void *theEnv, long offset, struct objectPatternNo
    const struct objectPatternNode *unindexedGroup = nullptr;
    std::int32_t matchedSlotID = MatchedSlotID(data);
    struct readField lastRead = {};
+   /* Groups are runs of siblings, so the blocker goes at the first node
+      visited of another group whether or not the nodes between are. */
+   const std::vector<struct objectPatternNode *> *primedNodes =
+     (patternPtr == nullptr) ? nullptr : PrimedNodesOfLevel(CurrentPrimingWalk(data, ! indexing), patternPtr);
+   std::size_t nextPrimed = 0;
+   if (primedNodes != nullptr) patternPtr = NextToVisit(patternPtr, primedNodes, &nextPrimed);
 
-   for (; patternPtr != nullptr; patternPtr = patternPtr->rightNode)
+   for (; patternPtr != nullptr; patternPtr = NextToVisit(patternPtr, primedNodes, &nextPrimed))
      {
       if ((blocker.node != nullptr) && (! SameGroup(patternPtr, blocker.node->slotNameID, blocker.node->whichField)))
         { blocker.node = nullptr; }
@@ -524,6 +636,7 @@ static void ObjectPatternMatch(void *theEnv, long offset, struct objectPatternNo
             if (at.run == nullptr) unindexedGroup = patternPtr;
             else
               {
+               VORTE_ASSERT(primedNodes == nullptr);
                runLast = LastOfRun(at.run);
                struct objectPatternNode *holder = IndexedRunHolder(at, patternPtr, lastRead, thisPass);
                VORTE_ASSERT((! passed) || (holder == patternPtr));
@@ -590,6 +703,24 @@ namespace
    instance being matched (its class is in the node's class map and, for a
    modify, the node's pattern restricts a changed slot) is marked, with the
    nodes on its path. FALSE when none is. */
+/* Marks the terminal node and the nodes on its path with the current
+   pass when it may receive the instance; TRUE when it is marked. */
+static bool MarkTerminal(struct objectReteData *data, struct objectAlphaNode *alphaPtr, unsigned classID,
+                         struct classBitMap *slotNameIDs)
+  {
+   if (! BitMapHolds(BitMapOfAtom(alphaPtr->classbmp), classID)) return false;
+   if ((slotNameIDs != nullptr) &&
+       ((alphaPtr->slotbmp == nullptr) || (! CompareSlotBitMaps(slotNameIDs, BitMapOfAtom(alphaPtr->slotbmp)))))
+     { return false; }
+
+   alphaPtr->matchTimeTag = data->CurrentMatchTimeTag;
+   for (struct objectPatternNode *upper = alphaPtr->patternNode;
+        (upper != nullptr) && (upper->matchTimeTag != data->CurrentMatchTimeTag);
+        upper = upper->lastLevel)
+     { upper->matchTimeTag = data->CurrentMatchTimeTag; }
+   return true;
+  }
+
 static bool MarkObjectPatternNetwork(void *theEnv, struct classBitMap *slotNameIDs)
   {
    struct objectReteData *data = ObjectReteData(theEnv);
@@ -598,20 +729,19 @@ static bool MarkObjectPatternNetwork(void *theEnv, struct classBitMap *slotNameI
    if (data->CurrentMatchTimeTag == UINT32_MAX) ResetObjectMatchTimeTags(theEnv);
    data->CurrentMatchTimeTag++;
    bool marked = false;
-   for (struct objectAlphaNode *alphaPtr = data->TerminalList; alphaPtr != nullptr; alphaPtr = alphaPtr->nxtTerminal)
+   const struct objectPrimingWalk *walk = CurrentPrimingWalk(data, primingRule);
+   if (walk != nullptr)
      {
-      if (primingRule && (! alphaPtr->header.initialize)) continue;
-      if (! BitMapHolds(BitMapOfAtom(alphaPtr->classbmp), classID)) continue;
-      if ((slotNameIDs != nullptr) &&
-          ((alphaPtr->slotbmp == nullptr) || (! CompareSlotBitMaps(slotNameIDs, BitMapOfAtom(alphaPtr->slotbmp)))))
-        { continue; }
-
-      alphaPtr->matchTimeTag = data->CurrentMatchTimeTag;
-      for (struct objectPatternNode *upper = alphaPtr->patternNode;
-           (upper != nullptr) && (upper->matchTimeTag != data->CurrentMatchTimeTag);
-           upper = upper->lastLevel)
-        { upper->matchTimeTag = data->CurrentMatchTimeTag; }
-      marked = true;
+      for (struct objectAlphaNode *alphaPtr : walk->terminals)
+        { marked = MarkTerminal(data, alphaPtr, classID, slotNameIDs) || marked; }
+     }
+   else
+     {
+      for (struct objectAlphaNode *alphaPtr = data->TerminalList; alphaPtr != nullptr; alphaPtr = alphaPtr->nxtTerminal)
+        {
+         if (primingRule && (! alphaPtr->header.initialize)) continue;
+         marked = MarkTerminal(data, alphaPtr, classID, slotNameIDs) || marked;
+        }
      }
    data->MarkReusable = (slotNameIDs == nullptr) && (! primingRule);
    data->MarkedClassID = classID;
@@ -743,6 +873,8 @@ static void ObjectModifyAction(void *theEnv, struct instance *ins, struct classB
 
 void IncrementalResetObject(void *theEnv, struct instance *ins)
   {
+   struct objectReteData *data = ObjectReteData(theEnv);
+   if ((data->PrimingWalk != nullptr) && (! data->PrimingWalk->current)) GatherPrimingWalk(data, data->PrimingWalk);
    EngineData(theEnv)->JoinOperationInProgress = TRUE;
    MatchMarkedPatterns(theEnv, ins, nullptr);
    EngineData(theEnv)->JoinOperationInProgress = FALSE;

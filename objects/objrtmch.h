@@ -76,6 +76,15 @@ intBool ObjectAssertQueued(void *theEnv, struct instance *ins);
 /* Drives an existing instance into the patterns of a rule being primed,
    keeping its time tag. */
 void IncrementalResetObject(void *theEnv, struct instance *ins);
+/* Around the instances an incremental reset drives one after the other:
+   the terminal nodes of the patterns being primed and the nodes on their
+   paths are gathered once, so that each instance is marked from those
+   terminal nodes and visits only those nodes of each level, in the
+   level's order, instead of every terminal node and sibling of the
+   network. What the gathering holds is gathered again for the next
+   instance when the network changes meanwhile. */
+void BeginObjectPriming(void *theEnv);
+void EndObjectPriming(void *theEnv);
 /* Frees the queue with the environment. */
 void ReturnObjectMatchQueue(void *theEnv);
 

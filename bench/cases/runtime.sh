@@ -69,6 +69,11 @@ for n in 10000 100000; do
 (loop-for-count (?i 1 1000) (build (str-cat \"(defrule r\" ?i \" (object (is-a A) (s k\" ?i \") (v ?v)) =>)\")))
 (loop-for-count (?i 1 $n) (make-instance of A (s (sym-cat k (mod ?i 1000))) (v ?i)))"
 done
+for n in 200 2000; do
+  run_case primed-constants-objects "$n" "(defclass A (is-a USER) (slot s) (slot v))
+(loop-for-count (?i 1 $n) (make-instance of A (s (sym-cat k (mod ?i 1000))) (v ?i)))
+(loop-for-count (?i 1 1000) (build (str-cat \"(defrule r\" ?i \" (object (is-a A) (s k\" ?i \") (v ?v)) =>)\")))"
+done
 for n in 2000 20000; do
   run_case right-entries-join "$n" "(defrule r (p ?x) (q ?x) =>)
 (loop-for-count (?i 1 $n) (assert (p ?i)))
