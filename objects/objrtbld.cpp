@@ -948,10 +948,6 @@ static struct lhsParseNode *RemoveSlotExistenceTests(void *theEnv, struct lhsPar
 
 namespace
   {
-   /* The first node of a level (the network's top level for no parent). */
-   struct objectPatternNode *&FirstOfLevel(void *theEnv, struct objectPatternNode *parent)
-     { return (parent == nullptr) ? ObjectReteData(theEnv)->NetworkRoot : parent->nextLevel; }
-
    /* TRUE when some item of the multifield slot is still a multifield
       item: only then do item positions vary with the instance. */
    bool HoldsMultifieldItem(struct lhsParseNode *slotNode)
@@ -961,6 +957,9 @@ namespace
       return false;
      }
   }
+
+struct objectPatternNode *&FirstOfLevel(void *theEnv, struct objectPatternNode *parent)
+  { return (parent == nullptr) ? ObjectReteData(theEnv)->NetworkRoot : parent->nextLevel; }
 
 static struct objectPatternNode *FindObjectPatternNode(void *theEnv, struct objectPatternNode *listOfNodes,
                                                        struct lhsParseNode *thePattern,

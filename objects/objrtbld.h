@@ -103,6 +103,9 @@ typedef struct objectPatternNode OBJECT_PATTERN_NODE;
 inline bool SameGroup(const struct objectPatternNode *node, std::int32_t slotNameID, unsigned whichField)
   { return (node->slotNameID == slotNameID) && (node->whichField == whichField); }
 
+/* The first node of a level (the network's top level for no parent). */
+struct objectPatternNode *&FirstOfLevel(void *theEnv, struct objectPatternNode *parent);
+
 /* A constant equality test (OBJ_PN_CONSTANT with its pass bit set): such
    tests come last in their group, and one that passes lets the matcher
    skip the group's other constant tests of the same field. */

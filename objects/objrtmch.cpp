@@ -47,8 +47,9 @@ static void MakePrimingWalksStale(struct objectReteData *data)
      { walk->current = false; }
   }
 
-static void GatherPrimingWalk(struct objectReteData *data, struct objectPrimingWalk *walk)
+static void GatherPrimingWalk(void *theEnv, struct objectPrimingWalk *walk)
   {
+   struct objectReteData *data = ObjectReteData(theEnv);
    walk->terminals.clear();
    walk->levels.clear();
    std::unordered_set<const struct objectPatternNode *> onPath;
@@ -62,12 +63,7 @@ static void GatherPrimingWalk(struct objectReteData *data, struct objectPrimingW
         { }
      }
 
-   for (const struct objectPatternNode *node : onPath)
-     {
-      const struct objectPatternNode *first = node;
-      while (first->leftNode != nullptr) first = first->leftNode;
-      walk->levels.try_emplace(first);
-     }
+   for (const struct objectPatternNode *node : onPath) walk->levels.try_emplace(FirstOfLevel(theEnv, node->lastLevel));
    for (auto &[first, nodes] : walk->levels)
      {
       for (struct objectPatternNode *node = (struct objectPatternNode *) first; node != nullptr; node = node->rightNode)
@@ -874,7 +870,7 @@ static void ObjectModifyAction(void *theEnv, struct instance *ins, struct classB
 void IncrementalResetObject(void *theEnv, struct instance *ins)
   {
    struct objectReteData *data = ObjectReteData(theEnv);
-   if ((data->PrimingWalk != nullptr) && (! data->PrimingWalk->current)) GatherPrimingWalk(data, data->PrimingWalk);
+   if ((data->PrimingWalk != nullptr) && (! data->PrimingWalk->current)) GatherPrimingWalk(theEnv, data->PrimingWalk);
    EngineData(theEnv)->JoinOperationInProgress = TRUE;
    MatchMarkedPatterns(theEnv, ins, nullptr);
    EngineData(theEnv)->JoinOperationInProgress = FALSE;
