@@ -621,8 +621,8 @@ void FactsIncrementalReset(void *theEnv)
      {
       struct factPatternNode *network = factPtr->whichDeftemplate->patternNetwork;
       if ((network == nullptr) || (FirstMarkedNode(theEnv, network) == nullptr)) continue;
-      EngineData(theEnv)->JoinOperationInProgress = TRUE;
+      int joinOperationInProgress = std::exchange(EngineData(theEnv)->JoinOperationInProgress, TRUE);
       FactPatternMatch(theEnv, factPtr, network, 0, nullptr, nullptr);
-      EngineData(theEnv)->JoinOperationInProgress = FALSE;
+      EngineData(theEnv)->JoinOperationInProgress = joinOperationInProgress;
      }
   }

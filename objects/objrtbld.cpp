@@ -1003,6 +1003,7 @@ static struct objectPatternNode *CreateNewObjectPatternNode(void *theEnv, struct
    newNode->rightNode = nullptr;
    newNode->alphaNode = nullptr;
    newNode->bsaveID = 0;
+   NoteNewObjectNode(theEnv, newNode);
 
    struct objectPatternNode *&firstOfLevel = FirstOfLevel(theEnv, upperLevel);
    if (nodeSlotGroup == nullptr)
@@ -1106,6 +1107,7 @@ struct patternNodeHeader *PlaceObjectPattern(void *theEnv, struct lhsParseNode *
    newAlpha->nxtTerminal = data->TerminalList;
    data->TerminalList = newAlpha;
    newAlpha->bsaveID = 0;
+   NoteNewObjectNode(theEnv, newAlpha);
    return &newAlpha->header;
   }
 

@@ -449,7 +449,7 @@ namespace
    void DeallocateObjectReteData(void *theEnv)
      {
       ReturnObjectMatchQueue(theEnv);
-      DropObjectConstantIndex(theEnv);
+      ObjectNetworkChanged(theEnv);
       if (Bloaded(theEnv)) return;
       DestroyObjectPatternNetwork(theEnv, ObjectReteData(theEnv)->NetworkRoot);
      }

@@ -38,6 +38,9 @@ struct objectAlphaNode;
 struct objectMatchAction;
 struct objectConstantIndex;
 struct objectPrimingWalk;
+struct objectNodesMade;
+struct objectClassReach;
+struct classBitMap;
 struct CodeGeneratorItem;
 
 /* The descriptors of codes OBJ_GET_SLOT_PNVAR1 to OBJ_JN_CMP3. */
@@ -60,6 +63,7 @@ struct objectReteData
    struct objectPatternNode *NetworkRoot;
    struct objectAlphaNode *TerminalList;
    int DelayMatching;
+   /* The last marking pass begun (objrtmch.cpp). */
    std::uint32_t CurrentMatchTimeTag;
    std::uint32_t ActionTimeTag;
    struct CodeGeneratorItem *GeneratorItem;
@@ -68,15 +72,29 @@ struct objectReteData
       indexes. */
    struct objectConstantIndex *ConstantIndex;
    unsigned ConstantIndexThreshold;
-   /* Set after the marking pass MarkedPass of an assert that primed no
-      rule, for an instance of class MarkedClassID, until the network
-      changes: while no other pass has begun, another such assert of an
-      instance of that class takes the pass again, as it would mark the
-      same nodes. MarkedAny: whether the pass marked any. */
+   /* The pass being walked, and what it decides for: an instance of class
+      MarkedClassID, a modify of the slots of MarkedSlots or, without a
+      map, an assert; MarkedForPriming while a rule is primed, and
+      MarkedEagerly when the pass marked the terminal nodes of the priming
+      walk as it began.
+      MarkReusable is set after the pass of an assert that primed no rule,
+      until the network changes: while no other pass has begun, another
+      such assert of an instance of that class takes the pass again, as it
+      would mark the same nodes. */
    bool MarkReusable;
-   bool MarkedAny;
+   bool MarkedForPriming;
+   bool MarkedEagerly;
    unsigned MarkedClassID;
+   struct classBitMap *MarkedSlots;
    std::uint32_t MarkedPass;
+   /* The walks in progress: more than one while a rule that a test of a
+      walk loaded is primed. The nodes made meanwhile are kept, with the
+      pass walked when each was made, until the outermost walk ends. */
+   unsigned WalkDepth;
+   struct objectNodesMade *NodesMadeInWalks;
+   /* What the terminal nodes that each class's instances may receive
+      restrict (objrtmch.cpp), until the network changes. */
+   struct objectClassReach *ClassReach;
    /* The nodes that an incremental reset primes the instances through
       (objrtmch.cpp), none outside one; an incremental reset run while
       another primes keeps the other's as its outer walk. */

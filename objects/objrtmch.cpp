@@ -1,9 +1,11 @@
 #include "objrtmch.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "agenda.h"
@@ -120,6 +122,20 @@ static inline struct objectPatternNode *NextToVisit(struct objectPatternNode *pa
    return (*nextPrimed < primedNodes->size()) ? (*primedNodes)[(*nextPrimed)++] : nullptr;
   }
 
+/* What the terminal nodes that instances of a class may receive restrict:
+   whether there is any, and the union of their slot maps. Gathered for a
+   class when an action of one of its instances first asks, and kept until
+   the network changes. */
+struct objectClassReach
+  {
+   struct reach
+     {
+      bool any = false;
+      std::vector<unsigned char> slots;
+     };
+   std::unordered_map<unsigned, reach> byClass;
+  };
+
 /*****************************************/
 /* The anchors of the network.           */
 /*****************************************/
@@ -146,6 +162,8 @@ void ObjectNetworkChanged(void *theEnv)
   {
    struct objectReteData *data = ObjectReteData(theEnv);
    DropObjectConstantIndex(theEnv);
+   delete data->ClassReach;
+   data->ClassReach = nullptr;
    data->MarkReusable = false;
    MakePrimingWalksStale(data);
   }
@@ -355,6 +373,210 @@ static intBool EvaluateObjectPatternTest(void *theEnv, struct expr *theTest, str
   }
 
 /*****************************************/
+/* Deciding which nodes a walk enters.   */
+/*****************************************/
+
+/* A pass decides which nodes the walk of one instance enters: the terminal
+   nodes that may receive the instance and the nodes on their paths. Each
+   node is decided when the walk first asks about it, from the nodes below
+   it, so an action costs what it reaches rather than a look at every
+   terminal node of the network. Passes are even numbers: a node decided in
+   the pass walked holds the pass's number when it is marked and the odd
+   number after it when it is not; any other number leaves it undecided.
+
+   A test may load rules while an instance walks the network. The new rules
+   are primed at once, the walked instance among the instances, through
+   walks of their own nested in this one; when they end the walk goes on
+   with its own pass, and enters none of the nodes made meanwhile. */
+struct objectNodesMade
+  {
+   std::unordered_map<const void *, std::uint32_t> passWalked;
+  };
+
+void ResetObjectMatchTimeTags(void *theEnv)
+  {
+   struct objectReteData *data = ObjectReteData(theEnv);
+   VORTE_ASSERT(data->WalkDepth == 0);
+   data->CurrentMatchTimeTag = 0;
+   data->MarkReusable = false;
+   for (struct objectAlphaNode *alphaPtr = data->TerminalList; alphaPtr != nullptr; alphaPtr = alphaPtr->nxtTerminal)
+     {
+      alphaPtr->matchTimeTag = 0;
+      for (struct objectPatternNode *upper = alphaPtr->patternNode; upper != nullptr; upper = upper->lastLevel)
+        { upper->matchTimeTag = 0; }
+     }
+  }
+
+void NoteNewObjectNode(void *theEnv, const void *node)
+  {
+   struct objectReteData *data = ObjectReteData(theEnv);
+   if (data->WalkDepth == 0) return;
+   if (data->NodesMadeInWalks == nullptr) data->NodesMadeInWalks = new objectNodesMade;
+   data->NodesMadeInWalks->passWalked.insert_or_assign(node, data->MarkedPass);
+  }
+
+namespace
+  {
+   /* TRUE when the two maps share a set bit. */
+   bool CompareSlotBitMaps(const struct classBitMap *smap1, const struct classBitMap *smap2)
+     {
+      unsigned maxByte = ((smap1->maxid < smap2->maxid) ? smap1->maxid : smap2->maxid) / 8;
+      for (unsigned i = 0; i <= maxByte; i++)
+        { if (smap1->map[i] & smap2->map[i]) return true; }
+      return false;
+     }
+
+   /* TRUE when the node holds its decision for the pass walked. */
+   inline bool DecidedInPass(const struct objectReteData *data, std::uint32_t matchTimeTag)
+     { return (matchTimeTag & ~1u) == data->MarkedPass; }
+
+   /* TRUE when the node was made while the pass walked, or a walk nested
+      in it, was under way. */
+   bool MadeInPassWalked(const struct objectReteData *data, const void *node)
+     {
+      const auto &passWalked = data->NodesMadeInWalks->passWalked;
+      auto found = passWalked.find(node);
+      return (found != passWalked.end()) && (data->MarkedPass <= found->second);
+     }
+
+   inline bool MadeDuringPass(const struct objectReteData *data, const void *node)
+     { return (data->NodesMadeInWalks != nullptr) && MadeInPassWalked(data, node); }
+
+   /* Stores the decision for the pass walked. */
+   inline bool Decide(const struct objectReteData *data, std::uint32_t *matchTimeTag, bool marked)
+     {
+      *matchTimeTag = marked ? data->MarkedPass : (data->MarkedPass | 1u);
+      return marked;
+     }
+
+   /* TRUE when the terminal node may receive the instance of the pass:
+      its class is in the node's class map; for a modify, the node's
+      pattern restricts a changed slot; while a rule is primed, the node is
+      being primed. */
+   inline bool TerminalReceives(const struct objectReteData *data, const struct objectAlphaNode *alphaPtr)
+     {
+      if (data->MarkedForPriming && (! alphaPtr->header.initialize)) return false;
+      if (! BitMapHolds(BitMapOfAtom(alphaPtr->classbmp), data->MarkedClassID)) return false;
+      if (MadeDuringPass(data, alphaPtr)) return false;
+      return (data->MarkedSlots == nullptr) ||
+             ((alphaPtr->slotbmp != nullptr) && CompareSlotBitMaps(data->MarkedSlots, BitMapOfAtom(alphaPtr->slotbmp)));
+     }
+  }
+
+/* TRUE when the pass marked its nodes when it began, from the terminal
+   nodes of a priming walk, and that walk still holds: then a node not
+   marked then is not marked. */
+static inline bool MarkedWhenBegun(const struct objectReteData *data)
+  { return data->MarkedEagerly && (CurrentPrimingWalk(data, data->MarkedForPriming) != nullptr); }
+
+static inline bool TerminalMarked(struct objectReteData *data, struct objectAlphaNode *alphaPtr)
+  {
+   if (DecidedInPass(data, alphaPtr->matchTimeTag)) return alphaPtr->matchTimeTag == data->MarkedPass;
+   return Decide(data, &alphaPtr->matchTimeTag, (! MarkedWhenBegun(data)) && TerminalReceives(data, alphaPtr));
+  }
+
+static bool DecidePatternNode(struct objectReteData *data, struct objectPatternNode *patternPtr);
+
+static inline bool PatternNodeMarked(struct objectReteData *data, struct objectPatternNode *patternPtr)
+  {
+   if (DecidedInPass(data, patternPtr->matchTimeTag)) return patternPtr->matchTimeTag == data->MarkedPass;
+   return DecidePatternNode(data, patternPtr);
+  }
+
+/* A node is marked when a terminal node of its group or a node of the
+   level below is; while a rule is primed only the primed nodes of that
+   level can be. */
+static bool DecidePatternNode(struct objectReteData *data, struct objectPatternNode *patternPtr)
+  {
+   if (MarkedWhenBegun(data) || MadeDuringPass(data, patternPtr)) return Decide(data, &patternPtr->matchTimeTag, false);
+
+   bool marked = false;
+   for (struct objectAlphaNode *alphaPtr = patternPtr->alphaNode; (! marked) && (alphaPtr != nullptr);
+        alphaPtr = alphaPtr->nxtInGroup)
+     { marked = TerminalMarked(data, alphaPtr); }
+
+   struct objectPatternNode *below = patternPtr->nextLevel;
+   const std::vector<struct objectPatternNode *> *primedNodes =
+     (below == nullptr) ? nullptr : PrimedNodesOfLevel(CurrentPrimingWalk(data, data->MarkedForPriming), below);
+   std::size_t nextPrimed = 0;
+   if (primedNodes != nullptr) below = NextToVisit(below, primedNodes, &nextPrimed);
+   for (; (! marked) && (below != nullptr); below = NextToVisit(below, primedNodes, &nextPrimed))
+     { marked = PatternNodeMarked(data, below); }
+
+   return Decide(data, &patternPtr->matchTimeTag, marked);
+  }
+
+static const objectClassReach::reach &ReachOfClass(struct objectReteData *data, unsigned classID)
+  {
+   if (data->ClassReach == nullptr) data->ClassReach = new objectClassReach;
+   auto [at, gather] = data->ClassReach->byClass.try_emplace(classID);
+   objectClassReach::reach &reach = at->second;
+   if (! gather) return reach;
+
+   for (const struct objectAlphaNode *alphaPtr = data->TerminalList; alphaPtr != nullptr; alphaPtr = alphaPtr->nxtTerminal)
+     {
+      if (! BitMapHolds(BitMapOfAtom(alphaPtr->classbmp), classID)) continue;
+      reach.any = true;
+      if (alphaPtr->slotbmp == nullptr) continue;
+      const struct classBitMap *slots = BitMapOfAtom(alphaPtr->slotbmp);
+      std::size_t bytes = slots->maxid / 8 + 1;
+      if (reach.slots.size() < bytes) reach.slots.resize(bytes, 0);
+      for (std::size_t i = 0; i < bytes; i++) reach.slots[i] |= slots->map[i];
+     }
+   return reach;
+  }
+
+/* FALSE when the action of an instance of the class can reach no terminal
+   node, so that its walk would enter none: the class is in no terminal
+   node's class map or, for a modify, none of those nodes' patterns
+   restricts a changed slot. */
+static bool ActionMayReach(struct objectReteData *data, unsigned classID, const struct classBitMap *slotNameIDs)
+  {
+   const objectClassReach::reach &reach = ReachOfClass(data, classID);
+   if ((! reach.any) || (slotNameIDs == nullptr)) return reach.any;
+   std::size_t bytes = std::min<std::size_t>(slotNameIDs->maxid / 8 + 1, reach.slots.size());
+   for (std::size_t i = 0; i < bytes; i++)
+     { if (slotNameIDs->map[i] & reach.slots[i]) return true; }
+   return false;
+  }
+
+/* A pass that primes rules through a priming walk marks its few terminal
+   nodes that receive the instance, with their paths, at once: deciding
+   the walk's nodes from below would look up the levels below each. */
+static void MarkPrimedTerminals(struct objectReteData *data, const struct objectPrimingWalk *walk)
+  {
+   for (struct objectAlphaNode *alphaPtr : walk->terminals)
+     {
+      if (! TerminalReceives(data, alphaPtr)) continue;
+      alphaPtr->matchTimeTag = data->MarkedPass;
+      for (struct objectPatternNode *upper = alphaPtr->patternNode;
+           (upper != nullptr) && (upper->matchTimeTag != data->MarkedPass);
+           upper = upper->lastLevel)
+        { upper->matchTimeTag = data->MarkedPass; }
+     }
+  }
+
+/* Starts the pass of the instance being matched, for a modify of the
+   slots in the map or, without one, an assert. The numbers wrap before an
+   outermost walk only, keeping room for the passes of nested walks. */
+static void BeginMarkingPass(void *theEnv, struct classBitMap *slotNameIDs)
+  {
+   struct objectReteData *data = ObjectReteData(theEnv);
+   if ((data->WalkDepth == 0) && (data->CurrentMatchTimeTag > UINT32_MAX - ObjectMatchPassReserve))
+     { ResetObjectMatchTimeTags(theEnv); }
+   VORTE_ASSERT(data->CurrentMatchTimeTag <= UINT32_MAX - 3);
+   data->CurrentMatchTimeTag += 2;
+   data->MarkedPass = data->CurrentMatchTimeTag;
+   data->MarkedClassID = data->MatchedInstance->cls->id;
+   data->MarkedSlots = slotNameIDs;
+   data->MarkedForPriming = EngineData(theEnv)->IncrementalResetInProgress;
+   data->MarkReusable = (slotNameIDs == nullptr) && (! data->MarkedForPriming);
+   const struct objectPrimingWalk *walk = CurrentPrimingWalk(data, data->MarkedForPriming);
+   data->MarkedEagerly = (walk != nullptr);
+   if (walk != nullptr) MarkPrimedTerminals(data, walk);
+  }
+
+/*****************************************/
 /* Hand-off to the join network.         */
 /*****************************************/
 
@@ -367,7 +589,7 @@ static void CreateObjectAlphaMatch(void *theEnv, struct objectAlphaNode *alphaPt
 
    for (; alphaPtr != nullptr; alphaPtr = alphaPtr->nxtInGroup)
      {
-      if (alphaPtr->matchTimeTag != data->CurrentMatchTimeTag) continue;
+      if (! TerminalMarked(data, alphaPtr)) continue;
 
       struct patternNodeHeader *theHeader = &alphaPtr->header;
       unsigned long hashValue = DefruleData(theEnv)->JoinHashing ? ComputeRightHashValue(theEnv, theHeader) : 0;
@@ -569,13 +791,13 @@ namespace
    read (the node itself when its test passed), or none when no node from
    there holds it or that node is not marked in this pass. Every other node
    of the run from there would fail or be blocked. */
-static struct objectPatternNode *IndexedRunHolder(const struct constantRunPlace &at,
+static struct objectPatternNode *IndexedRunHolder(void *theEnv, const struct constantRunPlace &at,
                                                   struct objectPatternNode *patternPtr,
-                                                  const struct readField &lastRead, std::uint32_t thisPass)
+                                                  const struct readField &lastRead)
   {
    struct objectPatternNode *holder = RunNodeHolding(at, lastRead.field);
    VORTE_ASSERT(IndexedRunAgrees(at, patternPtr, holder, lastRead.field));
-   if ((holder == nullptr) || (holder->matchTimeTag != thisPass)) return nullptr;
+   if ((holder == nullptr) || (! PatternNodeMarked(ObjectReteData(theEnv), holder))) return nullptr;
    return holder;
   }
 
@@ -590,8 +812,7 @@ static void ObjectPatternMatch(void *theEnv, long offset, struct objectPatternNo
                                struct multifieldMarker *endMark)
   {
    struct objectReteData *data = ObjectReteData(theEnv);
-   const std::uint32_t thisPass = data->CurrentMatchTimeTag;
-   const bool indexing = ! EngineData(theEnv)->IncrementalResetInProgress;
+   const bool indexing = ! data->MarkedForPriming;
    groupBlocker blocker = { nullptr, false };
    const struct objectPatternNode *unindexedGroup = nullptr;
    std::int32_t matchedSlotID = MatchedSlotID(data);
@@ -607,7 +828,7 @@ static void ObjectPatternMatch(void *theEnv, long offset, struct objectPatternNo
      {
       if ((blocker.node != nullptr) && (! SameGroup(patternPtr, blocker.node->slotNameID, blocker.node->whichField)))
         { blocker.node = nullptr; }
-      if (patternPtr->matchTimeTag != thisPass) continue;
+      if (! PatternNodeMarked(data, patternPtr)) continue;
       if ((blocker.node != nullptr) && BlockedBy(blocker, patternPtr)) continue;
 
       long nodeOffset = offset;
@@ -634,7 +855,7 @@ static void ObjectPatternMatch(void *theEnv, long offset, struct objectPatternNo
               {
                VORTE_ASSERT(primedNodes == nullptr);
                runLast = LastOfRun(at.run);
-               struct objectPatternNode *holder = IndexedRunHolder(at, patternPtr, lastRead, thisPass);
+               struct objectPatternNode *holder = IndexedRunHolder(theEnv, at, patternPtr, lastRead);
                VORTE_ASSERT((! passed) || (holder == patternPtr));
                if (holder == nullptr)
                  {
@@ -665,95 +886,13 @@ static void ObjectPatternMatch(void *theEnv, long offset, struct objectPatternNo
   }
 
 /*****************************************/
-/* Marking the patterns an action        */
-/* affects.                              */
-/*****************************************/
-
-void ResetObjectMatchTimeTags(void *theEnv)
-  {
-   struct objectReteData *data = ObjectReteData(theEnv);
-   data->CurrentMatchTimeTag = 0;
-   data->MarkReusable = false;
-   for (struct objectAlphaNode *alphaPtr = data->TerminalList; alphaPtr != nullptr; alphaPtr = alphaPtr->nxtTerminal)
-     {
-      alphaPtr->matchTimeTag = 0;
-      for (struct objectPatternNode *upper = alphaPtr->patternNode; (upper != nullptr) && (upper->matchTimeTag != 0);
-           upper = upper->lastLevel)
-        { upper->matchTimeTag = 0; }
-     }
-  }
-
-namespace
-  {
-   /* TRUE when the two maps share a set bit. */
-   bool CompareSlotBitMaps(const struct classBitMap *smap1, const struct classBitMap *smap2)
-     {
-      unsigned maxByte = ((smap1->maxid < smap2->maxid) ? smap1->maxid : smap2->maxid) / 8;
-      for (unsigned i = 0; i <= maxByte; i++)
-        { if (smap1->map[i] & smap2->map[i]) return true; }
-      return false;
-     }
-  }
-
-/* Starts a marking pass: every terminal node that may receive the
-   instance being matched (its class is in the node's class map and, for a
-   modify, the node's pattern restricts a changed slot) is marked, with the
-   nodes on its path. FALSE when none is. */
-/* Marks the terminal node and the nodes on its path with the current
-   pass when it may receive the instance; TRUE when it is marked. */
-static bool MarkTerminal(struct objectReteData *data, struct objectAlphaNode *alphaPtr, unsigned classID,
-                         struct classBitMap *slotNameIDs)
-  {
-   if (! BitMapHolds(BitMapOfAtom(alphaPtr->classbmp), classID)) return false;
-   if ((slotNameIDs != nullptr) &&
-       ((alphaPtr->slotbmp == nullptr) || (! CompareSlotBitMaps(slotNameIDs, BitMapOfAtom(alphaPtr->slotbmp)))))
-     { return false; }
-
-   alphaPtr->matchTimeTag = data->CurrentMatchTimeTag;
-   for (struct objectPatternNode *upper = alphaPtr->patternNode;
-        (upper != nullptr) && (upper->matchTimeTag != data->CurrentMatchTimeTag);
-        upper = upper->lastLevel)
-     { upper->matchTimeTag = data->CurrentMatchTimeTag; }
-   return true;
-  }
-
-static bool MarkObjectPatternNetwork(void *theEnv, struct classBitMap *slotNameIDs)
-  {
-   struct objectReteData *data = ObjectReteData(theEnv);
-   unsigned classID = data->MatchedInstance->cls->id;
-   bool primingRule = EngineData(theEnv)->IncrementalResetInProgress;
-   if (data->CurrentMatchTimeTag == UINT32_MAX) ResetObjectMatchTimeTags(theEnv);
-   data->CurrentMatchTimeTag++;
-   bool marked = false;
-   const struct objectPrimingWalk *walk = CurrentPrimingWalk(data, primingRule);
-   if (walk != nullptr)
-     {
-      for (struct objectAlphaNode *alphaPtr : walk->terminals)
-        { marked = MarkTerminal(data, alphaPtr, classID, slotNameIDs) || marked; }
-     }
-   else
-     {
-      for (struct objectAlphaNode *alphaPtr = data->TerminalList; alphaPtr != nullptr; alphaPtr = alphaPtr->nxtTerminal)
-        {
-         if (primingRule && (! alphaPtr->header.initialize)) continue;
-         marked = MarkTerminal(data, alphaPtr, classID, slotNameIDs) || marked;
-        }
-     }
-   data->MarkReusable = (slotNameIDs == nullptr) && (! primingRule);
-   data->MarkedClassID = classID;
-   data->MarkedPass = data->CurrentMatchTimeTag;
-   data->MarkedAny = marked;
-   return marked;
-  }
-
-/*****************************************/
 /* Performing actions.                   */
 /*****************************************/
 
-/* TRUE when the last marking pass marks what this one would: what an
-   assert that primes no rule marks depends on the instance's class alone,
-   as class maps are fixed, so asserts of instances of one class, one after
-   the other, take the first one's pass again. */
+/* TRUE when the last pass decides what this one would: what an assert
+   that primes no rule marks depends on the instance's class alone, as
+   class maps are fixed, so asserts of instances of one class, one after
+   the other, take the first one's pass again, with what it decided. */
 static inline bool MarkingStands(void *theEnv, struct classBitMap *slotNameIDs)
   {
    const struct objectReteData *data = ObjectReteData(theEnv);
@@ -761,16 +900,91 @@ static inline bool MarkingStands(void *theEnv, struct classBitMap *slotNameIDs)
           (data->MarkedPass == data->CurrentMatchTimeTag) && (! EngineData(theEnv)->IncrementalResetInProgress);
   }
 
-/* Drives the instance through the patterns marked for it. */
-static void MatchMarkedPatterns(void *theEnv, struct instance *ins, struct classBitMap *slotNameIDs)
+namespace
+  {
+   /* What a walk keeps in the matcher's record while it runs. */
+   struct objectWalkState
+     {
+      struct instance *instance;
+      struct instanceSlot *slot;
+      std::uint32_t slotLength;
+      struct multifieldMarker *markers;
+      std::uint32_t pass;
+      unsigned classID;
+      struct classBitMap *slots;
+      bool priming;
+      bool eagerly;
+     };
+
+   objectWalkState WalkState(const struct objectReteData *data)
+     {
+      return { data->MatchedInstance, data->MatchedSlot, data->MatchedSlotLength, data->MatchedMarkers,
+               data->MarkedPass, data->MarkedClassID, data->MarkedSlots, data->MarkedForPriming,
+               data->MarkedEagerly };
+     }
+
+   /* The walk goes on after walks nested in it: the network changed, so
+      its pass can serve no later assert. */
+   void ResumeWalk(struct objectReteData *data, const objectWalkState &state)
+     {
+      data->MatchedInstance = state.instance;
+      data->MatchedSlot = state.slot;
+      data->MatchedSlotLength = state.slotLength;
+      data->MatchedMarkers = state.markers;
+      data->MarkedPass = state.pass;
+      data->MarkedClassID = state.classID;
+      data->MarkedSlots = state.slots;
+      data->MarkedForPriming = state.priming;
+      data->MarkedEagerly = state.eagerly;
+      data->MarkReusable = false;
+     }
+  }
+
+/* Walks the network with the instance, through the nodes its pass marks. */
+static void WalkMarkedPatterns(void *theEnv, struct instance *ins, struct classBitMap *slotNameIDs)
   {
    struct objectReteData *data = ObjectReteData(theEnv);
    data->MatchedInstance = ins;
    data->MatchedSlot = nullptr;
    data->MatchedSlotLength = 1;
    data->MatchedMarkers = nullptr;
-   bool marked = MarkingStands(theEnv, slotNameIDs) ? data->MarkedAny : MarkObjectPatternNetwork(theEnv, slotNameIDs);
-   if (marked) ObjectPatternMatch(theEnv, 0, data->NetworkRoot, nullptr);
+   if (! MarkingStands(theEnv, slotNameIDs)) BeginMarkingPass(theEnv, slotNameIDs);
+   data->WalkDepth++;
+   ObjectPatternMatch(theEnv, 0, data->NetworkRoot, nullptr);
+   data->WalkDepth--;
+  }
+
+/* A walk begun while another runs (a rule primed that a test of the
+   other loaded) leaves the other's state as it found it. */
+[[gnu::noinline]] static void WalkNestedMarkedPatterns(void *theEnv, struct instance *ins,
+                                                        struct classBitMap *slotNameIDs)
+  {
+   struct objectReteData *data = ObjectReteData(theEnv);
+   const objectWalkState outer = WalkState(data);
+   WalkMarkedPatterns(theEnv, ins, slotNameIDs);
+   ResumeWalk(data, outer);
+  }
+
+/* The outermost walk ended: the nodes made meanwhile are as old as any. */
+[[gnu::noinline]] static void ForgetNodesMadeInWalks(struct objectReteData *data)
+  {
+   delete data->NodesMadeInWalks;
+   data->NodesMadeInWalks = nullptr;
+  }
+
+/* Drives the instance through the patterns marked for it. */
+static void MatchMarkedPatterns(void *theEnv, struct instance *ins, struct classBitMap *slotNameIDs)
+  {
+   struct objectReteData *data = ObjectReteData(theEnv);
+   if ((! EngineData(theEnv)->IncrementalResetInProgress) && (! ActionMayReach(data, ins->cls->id, slotNameIDs)))
+     { return; }
+   if (data->WalkDepth > 0)
+     {
+      WalkNestedMarkedPatterns(theEnv, ins, slotNameIDs);
+      return;
+     }
+   WalkMarkedPatterns(theEnv, ins, slotNameIDs);
+   if (data->NodesMadeInWalks != nullptr) ForgetNodesMadeInWalks(data);
   }
 
 static void ObjectAssertAction(void *theEnv, struct instance *ins)
@@ -871,9 +1085,9 @@ void IncrementalResetObject(void *theEnv, struct instance *ins)
   {
    struct objectReteData *data = ObjectReteData(theEnv);
    if ((data->PrimingWalk != nullptr) && (! data->PrimingWalk->current)) GatherPrimingWalk(theEnv, data->PrimingWalk);
-   EngineData(theEnv)->JoinOperationInProgress = TRUE;
+   int joinOperationInProgress = std::exchange(EngineData(theEnv)->JoinOperationInProgress, TRUE);
    MatchMarkedPatterns(theEnv, ins, nullptr);
-   EngineData(theEnv)->JoinOperationInProgress = FALSE;
+   EngineData(theEnv)->JoinOperationInProgress = joinOperationInProgress;
   }
 
 static void PerformAction(void *theEnv, int type, struct instance *ins, struct classBitMap *slotNameIDs)

@@ -95,11 +95,17 @@ void SetObjectNetworkPointer(void *theEnv, struct objectPatternNode *value);
 struct objectAlphaNode *ObjectNetworkTerminalPointer(void *theEnv);
 void SetObjectNetworkTerminalPointer(void *theEnv, struct objectAlphaNode *value);
 
-/* The marking passes wrap after 4294967295: every tag is cleared and the
-   next pass is number 1. */
+/* The marking passes, even numbers, wrap before an outermost walk when
+   fewer than ObjectMatchPassReserve numbers are left for it and the walks
+   nested in it: every tag is cleared and the next pass is number 2. */
+constexpr std::uint32_t ObjectMatchPassReserve = 1u << 24;
 void ResetObjectMatchTimeTags(void *theEnv);
+/* A node or terminal node made while an instance walks the network: that
+   walk, and those it is nested in, do not enter it. */
+void NoteNewObjectNode(void *theEnv, const void *node);
 /* The network's nodes or terminal nodes changed: what the matcher keeps
-   of them (the constant index, the last marking pass) goes. */
+   of them (the constant index, the last marking pass, what each class
+   reaches) goes. */
 void ObjectNetworkChanged(void *theEnv);
 
 #endif

@@ -74,6 +74,18 @@ for n in 200 2000; do
 (loop-for-count (?i 1 $n) (make-instance of A (s (sym-cat k (mod ?i 1000))) (v ?i)))
 (loop-for-count (?i 1 1000) (build (str-cat \"(defrule r\" ?i \" (object (is-a A) (s k\" ?i \") (v ?v)) =>)\")))"
 done
+for n in 10000 100000; do
+  run_case modify-objects-many-rules "$n" "(defclass A (is-a USER) (slot s) (slot v))
+(loop-for-count (?i 1 1000) (build (str-cat \"(defrule r\" ?i \" (object (is-a A) (s k\" ?i \") (v ?v)) =>)\")))
+(make-instance a of A (s k1) (v 0))
+(loop-for-count (?i 1 $n) (modify-instance [a] (v ?i)))"
+done
+for n in 10000 100000; do
+  run_case alternating-classes-objects "$n" "(defclass A (is-a USER) (slot s) (slot v))
+(defclass B (is-a USER) (slot s) (slot v))
+(loop-for-count (?i 1 1000) (build (str-cat \"(defrule r\" ?i \" (object (is-a A) (s k\" ?i \") (v ?v)) =>)\")) (build (str-cat \"(defrule q\" ?i \" (object (is-a B) (s k\" ?i \") (v ?v)) =>)\")))
+(loop-for-count (?i 1 $((n / 2))) (make-instance of A (s (sym-cat k (mod ?i 1000))) (v ?i)) (make-instance of B (s (sym-cat k (mod ?i 1000))) (v ?i)))"
+done
 for n in 2000 20000; do
   run_case right-entries-join "$n" "(defrule r (p ?x) (q ?x) =>)
 (loop-for-count (?i 1 $n) (assert (p ?i)))

@@ -41,11 +41,11 @@ TEST_F(ObjectMatchTest, ActionsWaitUntilTheOutermostDelayEnds)
 TEST_F(ObjectMatchTest, MarkingPassesWrapAround)
   {
    Run("(make-instance a of A (x 1))");
-   ObjectReteData(theEnv)->CurrentMatchTimeTag = UINT32_MAX - 1;
+   ObjectReteData(theEnv)->CurrentMatchTimeTag = UINT32_MAX - ObjectMatchPassReserve - 1;
    Run("(modify-instance a (x 2))");
-   EXPECT_EQ(ObjectReteData(theEnv)->CurrentMatchTimeTag, UINT32_MAX);
+   EXPECT_EQ(ObjectReteData(theEnv)->CurrentMatchTimeTag, UINT32_MAX - ObjectMatchPassReserve + 1);
    Run("(modify-instance a (x 3))");
-   EXPECT_EQ(ObjectReteData(theEnv)->CurrentMatchTimeTag, 1u);
+   EXPECT_EQ(ObjectReteData(theEnv)->CurrentMatchTimeTag, 2u);
    EXPECT_EQ(Agenda(), "0      onx: [a]\nFor a total of 1 activation.\n");
    Run("(modify-instance a (x 4))");
    EXPECT_EQ(Agenda(), "0      onx: [a]\nFor a total of 1 activation.\n");
@@ -79,5 +79,5 @@ TEST_F(ObjectMatchTest, AssertsOfOneClassMarkTheNetworkAsItIsNow)
    EXPECT_EQ(Run("(defrule ony (object (is-a A) (y ?y)) =>)"), "");
    EXPECT_EQ(Run("(make-instance c of A (x 1))"),
              "==> Activation 0      ony: [c]\n==> Activation 0      onx: [c]\n[c]\n");
-   EXPECT_EQ(ObjectReteData(theEnv)->CurrentMatchTimeTag, pass + 1);
+   EXPECT_EQ(ObjectReteData(theEnv)->CurrentMatchTimeTag, pass + 2);
   }

@@ -1,0 +1,1 @@
+(defrule m1 (object (is-a A) (s ?s) (v 1)) =>)

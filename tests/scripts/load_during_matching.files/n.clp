@@ -1,0 +1,1 @@
+(defrule n1 (object (is-a A) (v ?v)) =>)
