@@ -301,12 +301,35 @@ intBool DetachActivation(void *theEnv, void *vTheActivation)
    return TRUE;
   }
 
+/* TRUE when no activation of the rule is left on its module's agenda. */
+static bool AgendaHoldsNoActivationOf(struct defrule *theRule)
+  {
+   for (struct activation *agendaPtr = RuleModuleOf(theRule)->agenda; agendaPtr != nullptr; agendaPtr = agendaPtr->next)
+     { if (agendaPtr->theRule == theRule) return false; }
+   return true;
+  }
+
+/* The activations of a rule whose activations are watched go in agenda
+   order, as the trace lists them; the others are found through the
+   matches of the rule's last join, which hold them, rather than by a
+   walk of the whole agenda. */
 void ClearRuleFromAgenda(void *theEnv, void *vTheRule)
   {
    struct defrule *theRule = (struct defrule *) vTheRule;
    PlacePendingActivations(theEnv);
-   struct activation *agendaPtr = RuleModuleOf(theRule)->agenda;
+   if (! theRule->watchActivation)
+     {
+      for (struct partialMatch *basis = theRule->lastJoin->beta; basis != nullptr; basis = basis->nextInMemory)
+        {
+         if ((! basis->activationf) || (ActivationSlot(basis) == nullptr)) continue;
+         VORTE_ASSERT(((struct activation *) ActivationSlot(basis))->theRule == theRule);
+         RemoveActivation(theEnv, ActivationSlot(basis), TRUE, TRUE);
+        }
+      VORTE_ASSERT(AgendaHoldsNoActivationOf(theRule));
+      return;
+     }
 
+   struct activation *agendaPtr = RuleModuleOf(theRule)->agenda;
    while (agendaPtr != nullptr)
      {
       struct activation *agendaNext = agendaPtr->next;

@@ -427,29 +427,28 @@ struct patternNodeHeader *PlaceFactPattern(void *theEnv, struct lhsParseNode *th
 /* Detaching a pattern.                  */
 /*****************************************/
 
-/* Removes from every asserted fact the entries of its pattern-match list
-   that point to the node. */
+/* Removes from each fact that the node's alpha memory holds the entries
+   of its pattern-match list that point to the node (only the facts that
+   the node matched have such entries), then empties the memory. */
 static void ClearPatternMatches(void *theEnv, struct factPatternNode *patternPtr)
   {
-   for (struct fact *theFact = (struct fact *) EnvGetNextFact(theEnv, nullptr);
-        theFact != nullptr;
-        theFact = (struct fact *) EnvGetNextFact(theEnv, theFact))
+   ForEachAlphaMemoryEntity(&patternPtr->header, [theEnv, patternPtr](struct patternEntity *entity)
      {
-      struct patternMatch *lastMatch = nullptr;
-      struct patternMatch *theMatch = theFact->list;
-      while (theMatch != nullptr)
+      struct fact *theFact = (struct fact *) entity;
+      struct patternMatch **link = &theFact->list;
+      while (*link != nullptr)
         {
-         struct patternMatch *next = theMatch->next;
-         if (theMatch->matchingPattern == &patternPtr->header)
+         struct patternMatch *theMatch = *link;
+         if (theMatch->matchingPattern != &patternPtr->header)
            {
-            if (lastMatch == nullptr) theFact->list = next;
-            else lastMatch->next = next;
-            rtn_struct(theEnv, patternMatch, theMatch);
+            link = &theMatch->next;
+            continue;
            }
-         else lastMatch = theMatch;
-         theMatch = next;
+         *link = theMatch->next;
+         rtn_struct(theEnv, patternMatch, theMatch);
         }
-     }
+     });
+   FlushAlphaMemory(theEnv, &patternPtr->header);
   }
 
 /* Makes newNetwork the network of the deftemplate whose network is

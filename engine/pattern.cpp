@@ -108,7 +108,6 @@ void DetachPattern(void *theEnv, int rhsType, struct patternNodeHeader *theHeade
    struct patternParser *theParser = GetPatternParser(theEnv, rhsType);
    if (theParser == nullptr) return;
 
-   FlushAlphaMemory(theEnv, theHeader);
    (*theParser->removePatternFunction)(theEnv, theHeader);
   }
 

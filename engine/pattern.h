@@ -44,6 +44,9 @@ struct patternParser
    struct lhsParseNode *(*parseFunction)(void *, const char *, struct token *, int);
    int (*postAnalysisFunction)(void *, struct lhsParseNode *);
    struct patternNodeHeader *(*addPatternFunction)(void *, struct lhsParseNode *);
+   /* Empties the node's alpha memory, once the entities it holds have
+      forgotten their matches of the node, and frees what no other pattern
+      uses. */
    void (*removePatternFunction)(void *, struct patternNodeHeader *);
    struct expr *(*genJNConstantFunction)(void *, struct lhsParseNode *);
    int (*replaceGetJNValueFunction)(void *, struct expr *, struct lhsParseNode *, int);
@@ -159,6 +162,7 @@ struct patternParser *GetPatternParser(void *theEnv, int position);
    variables empty; none after the last. */
 struct patternEntity *GetNextPatternEntity(void *theEnv, struct patternParser **theParser,
                                            struct patternEntity **theEntity);
+/* A pattern no join enters any more leaves its kind's network. */
 void DetachPattern(void *theEnv, int rhsType, struct patternNodeHeader *theHeader);
 /* TRUE when a post-analysis function reported an error. */
 intBool PostPatternAnalysis(void *theEnv, struct lhsParseNode *theLHS);

@@ -301,6 +301,17 @@ struct partialMatch *GetAlphaMemory(void *theEnv, struct patternNodeHeader *theH
                                     unsigned long hashOffset);
 void InitializeAlphaMemory(struct patternNodeHeader *theHeader);
 void FlushAlphaMemory(void *theEnv, struct patternNodeHeader *theHeader);
+/* Calls visit with the entity of each match in the pattern's alpha memory,
+   once for each match, in the memory's order. */
+template <typename Visit>
+void ForEachAlphaMemoryEntity(const struct patternNodeHeader *theHeader, Visit visit)
+  {
+   for (struct alphaMemoryHash *theMemory = theHeader->firstHash; theMemory != nullptr; theMemory = theMemory->nextHash)
+     {
+      for (struct partialMatch *theMatch = theMemory->alphaMemory; theMatch != nullptr; theMatch = theMatch->nextInMemory)
+        { visit(AlphaMatchOf(theMatch)->matchingItem); }
+     }
+  }
 void DestroyAlphaMemory(void *theEnv, struct patternNodeHeader *theHeader, intBool unlinkFromBuckets);
 void InitializePatternHeader(void *theEnv, struct patternNodeHeader *theHeader);
 

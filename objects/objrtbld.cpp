@@ -1135,11 +1135,9 @@ void RemoveObjectPartialMatches(void *theEnv, struct instance *ins, struct patte
 
 void ClearObjectPatternMatches(void *theEnv, struct objectAlphaNode *alphaPtr)
   {
-   struct instanceData *data = InstanceData(theEnv);
-   for (struct instance *ins = data->InstanceList; ins != nullptr; ins = ins->nxtList)
-     { RemoveObjectPartialMatches(theEnv, ins, &alphaPtr->header); }
-   for (struct igarbage *garbage = data->GarbageInstanceList; garbage != nullptr; garbage = garbage->nxt)
-     { RemoveObjectPartialMatches(theEnv, garbage->ins, &alphaPtr->header); }
+   ForEachAlphaMemoryEntity(&alphaPtr->header, [theEnv, alphaPtr](struct patternEntity *entity)
+     { RemoveObjectPartialMatches(theEnv, (struct instance *) entity, &alphaPtr->header); });
+   FlushAlphaMemory(theEnv, &alphaPtr->header);
   }
 
 namespace
@@ -1174,8 +1172,6 @@ void DetachObjectPattern(void *theEnv, struct patternNodeHeader *thePattern)
   {
    ObjectNetworkChanged(theEnv);
    struct objectAlphaNode *alphaPtr = (struct objectAlphaNode *) thePattern;
-   VORTE_ASSERT(alphaPtr->header.firstHash == nullptr);
-
    ClearObjectPatternMatches(theEnv, alphaPtr);
    MarkBitMapClassesBusy(theEnv, alphaPtr->classbmp, -1);
    DeleteClassBitMap(theEnv, alphaPtr->classbmp);

@@ -172,8 +172,9 @@ void ObjectIncrementalReset(void *theEnv);
    closing parenthesis; none after an error. */
 struct expr *ObjectMatchDelayParse(void *theEnv, struct expr *top, const char *infile);
 
-/* Removes the terminal node's entries from the match lists of every
-   instance, deleted ones awaiting collection included. */
+/* Removes the terminal node's entries from the match lists of the
+   instances that its alpha memory holds (deleted ones awaiting collection
+   among them), then empties the memory. */
 void ClearObjectPatternMatches(void *theEnv, struct objectAlphaNode *alphaPtr);
 void RemoveObjectPartialMatches(void *theEnv, struct instance *ins, struct patternNodeHeader *phead);
 
