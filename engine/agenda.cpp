@@ -92,11 +92,11 @@ static void PlaceInGroup(void *theEnv, struct activation *theActivation)
   }
 
 /* In the order they were made, each placement searching from the one
-   before it, as they would have been placed one by one. */
-/* The pending activations lie in memory in the order they were made, each
-   among the records of its match, and are mostly out of the caches: the one
-   after the next is asked for while this one is placed (the next was asked
-   for a step before). */
+   before it, as they would have been placed one by one. The pending
+   activations lie in memory in the order they were made, each among the
+   records of its match, and are mostly out of the caches: the one after
+   the next is asked for while this one is placed (the next was asked for a
+   step before). */
 void PlacePendingActivations(void *theEnv)
   {
    struct agendaData *data = AgendaData(theEnv);
@@ -181,12 +181,33 @@ void AddActivation(void *theEnv, void *vTheRule, void *vBinds)
    PlaceInGroup(theEnv, newActivation);
   }
 
+/* Where a search for a salience's group starts: activations made one after
+   the other mostly have near saliences, so at the group of the last
+   placement when it is of the module and groups are in order, else at the
+   module's first group. */
+static struct salienceGroup *GroupSearchStart(void *theEnv, struct defruleModule *theRuleModule)
+  {
+   const struct agendaData *data = AgendaData(theEnv);
+   if ((data->LastPlacement != nullptr) && (! data->UnorderedGroups) &&
+       (RuleModuleOf(data->LastPlacement->theRule) == theRuleModule))
+     { return data->LastPlacementGroup; }
+   return theRuleModule->salienceGroups;
+  }
+
+/* Groups run from the highest salience down: the search goes back from
+   where it starts while the group before is not above the salience, then
+   forward to the group of the salience or the place of a new one. */
 struct salienceGroup *ReuseOrCreateSalienceGroup(void *theEnv, struct defruleModule *theRuleModule,
                                                  int salience)
   {
-   struct salienceGroup *lastGroup = nullptr, *theGroup;
+   struct salienceGroup *theGroup = GroupSearchStart(theEnv, theRuleModule);
+   if ((theGroup != nullptr) && (theGroup->salience < salience))
+     {
+      while ((theGroup->prev != nullptr) && (theGroup->prev->salience <= salience)) theGroup = theGroup->prev;
+     }
 
-   for (theGroup = theRuleModule->salienceGroups; theGroup != nullptr; theGroup = theGroup->next)
+   struct salienceGroup *lastGroup = (theGroup == nullptr) ? nullptr : theGroup->prev;
+   for (; theGroup != nullptr; theGroup = theGroup->next)
      {
       if (theGroup->salience == salience) return theGroup;
       if (theGroup->salience < salience) break;

@@ -75,6 +75,11 @@ for n in 200 2000; do
 (loop-for-count (?i 1 1000) (build (str-cat \"(defrule r\" ?i \" (object (is-a A) (s k\" ?i \") (v ?v)) =>)\")))"
 done
 for n in 10000 100000; do
+  run_case salience-groups "$n" "(deftemplate p (slot v))
+(loop-for-count (?i 1 2000) (build (str-cat \"(defrule r\" ?i \" (declare (salience \" (- ?i 1000) \")) (p (v ?v)) =>)\")))
+(loop-for-count (?i 1 $((n / 2000))) (assert (p (v ?i))))"
+done
+for n in 10000 100000; do
   run_case undefrule-over-facts "$n" "(deftemplate p (slot s) (slot v))
 (loop-for-count (?i 1 1000) (build (str-cat \"(defrule r\" ?i \" (p (s k\" ?i \") (v ?v)) =>)\")))
 (loop-for-count (?i 1 $n) (assert (p (s (sym-cat k (mod ?i 1000))) (v ?i))))
