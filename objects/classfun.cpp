@@ -222,9 +222,31 @@ namespace
      }
   }
 
+/* The lowest id below the top that no class holds; the top when every id
+   below it is in use. */
+static unsigned LowestFreeClassID(const struct defclassData *data)
+  {
+   unsigned id = 0;
+   while ((id < data->ClassIdCount) && (data->ClassById[id] != nullptr)) id++;
+   return id;
+  }
+
+intBool ClassIdAvailable(void *theEnv)
+  {
+   const struct defclassData *data = DefclassData(theEnv);
+   return (data->ClassIdCount < MAXIMUM_CLASS_IDS) || (LowestFreeClassID(data) < data->ClassIdCount);
+  }
+
 void AssignClassID(void *theEnv, DEFCLASS *cls)
   {
    struct defclassData *data = DefclassData(theEnv);
+   if (data->ClassIdCount == MAXIMUM_CLASS_IDS)
+     {
+      cls->id = (unsigned short) LowestFreeClassID(data);
+      VORTE_ASSERT(cls->id < data->ClassIdCount);
+      data->ClassById[cls->id] = cls;
+      return;
+     }
    if ((data->ClassIdCount % CLASS_ID_MAP_CHUNK) == 0)
      { ResizeClassIdMap(theEnv, (unsigned short) (data->ClassIdCount + CLASS_ID_MAP_CHUNK)); }
    VORTE_ASSERT(data->ClassIdCount < data->ClassIdCapacity);

@@ -34,6 +34,9 @@ struct messageHandler;
 
 /* The id map grows and shrinks by this many entries. */
 #define CLASS_ID_MAP_CHUNK 30
+/* The map counts its entries in 16 bits, a multiple of the chunk: at most
+   this many class ids. */
+#define MAXIMUM_CLASS_IDS ((65535 / CLASS_ID_MAP_CHUNK) * CLASS_ID_MAP_CHUNK)
 
 /* 256 class-hierarchy traversal ids, one bit each in every class. */
 #define MAX_TRAVERSALS 256
@@ -244,9 +247,12 @@ SLOT_NAME *FindIDSlotNameHash(void *theEnv, unsigned id);
 /* A slot the class defines itself; none otherwise. */
 SLOT_DESC *FindClassSlot(DEFCLASS *cls, struct symbolHashNode *sname);
 
-/* Class ids: a new id is always taken from the top; the id map keeps the
-   smallest multiple of CLASS_ID_MAP_CHUNK entries that covers the ids in
-   use. */
+/* Class ids: a new id is taken from the top, and only once the top has
+   reached MAXIMUM_CLASS_IDS from the lowest free id below it; the id map
+   keeps the smallest multiple of CLASS_ID_MAP_CHUNK entries that covers
+   the ids in use. ClassIdAvailable: FALSE when every id is in use (a new
+   class is then refused). */
+intBool ClassIdAvailable(void *theEnv);
 void AssignClassID(void *theEnv, DEFCLASS *cls);
 void DeassignClassID(void *theEnv, unsigned id);
 

@@ -27,7 +27,13 @@
 static intBool ValidClassName(void *theEnv, const char *theClassName, DEFCLASS **theDefclass)
   {
    *theDefclass = (DEFCLASS *) EnvFindDefclass(theEnv, theClassName);
-   if (*theDefclass == nullptr) return TRUE;
+   if (*theDefclass == nullptr)
+     {
+      if (ConstructData(theEnv)->CheckSyntaxMode || ClassIdAvailable(theEnv)) return TRUE;
+      PrintErrorIDFormatted(theEnv, "CLASSPSR", 5, FALSE, "No class id is left: at most %u classes may exist.\n",
+                            (unsigned) MAXIMUM_CLASS_IDS);
+      return FALSE;
+     }
 
    if ((*theDefclass)->system)
      {
