@@ -86,12 +86,71 @@ DEFCLASS *NewClass(void *theEnv, struct symbolHashNode *className)
 /* Slot names       */
 /********************/
 
-namespace
+/* The ids that the slot-name entries hold, by id, and an id below which
+   every id is held: gathered from the table when a new id is first asked
+   for, then kept as entries come and go, so that finding the lowest free
+   id does not walk every entry each time. */
+struct slotNameIds
   {
-   intBool SlotNameIDInUse(void *theEnv, unsigned id)
+   std::vector<bool> held;
+   unsigned lowestFree = 0;
+  };
+
+void ForgetSlotNameIds(void *theEnv)
+  {
+   struct defclassData *data = DefclassData(theEnv);
+   delete data->SlotNameIds;
+   data->SlotNameIds = nullptr;
+  }
+
+/* Marks the id held or free in the kept ids, when they are kept. */
+static void NoteSlotNameID(void *theEnv, unsigned id, bool held)
+  {
+   struct slotNameIds *ids = DefclassData(theEnv)->SlotNameIds;
+   if (ids == nullptr) return;
+   if (id >= ids->held.size()) ids->held.resize(id + 1, false);
+   ids->held[id] = held;
+   if ((! held) && (id < ids->lowestFree)) ids->lowestFree = id;
+  }
+
+/* The lowest id that no entry of the table holds, from a walk of every
+   entry: what the kept ids must give. */
+static unsigned LowestIdFreeInTable(void *theEnv)
+  {
+   SLOT_NAME **table = DefclassData(theEnv)->SlotNameHashTable;
+   std::vector<bool> held;
+   for (unsigned i = 0; i < SLOT_NAME_TABLE_HASH_SIZE; i++)
      {
-      return (FindIDSlotNameHash(theEnv, id) != nullptr) ? TRUE : FALSE;
+      for (SLOT_NAME *snp = table[i]; snp != nullptr; snp = snp->nxt)
+        {
+         if (snp->id >= held.size()) held.resize(snp->id + 1, false);
+         held[snp->id] = true;
+        }
      }
+   unsigned id = 0;
+   while ((id < held.size()) && held[id]) id++;
+   return id;
+  }
+
+static struct slotNameIds &GatheredSlotNameIds(void *theEnv)
+  {
+   struct defclassData *data = DefclassData(theEnv);
+   if (data->SlotNameIds != nullptr) return *data->SlotNameIds;
+   data->SlotNameIds = new slotNameIds;
+   for (unsigned i = 0; i < SLOT_NAME_TABLE_HASH_SIZE; i++)
+     {
+      for (SLOT_NAME *snp = data->SlotNameHashTable[i]; snp != nullptr; snp = snp->nxt)
+        { NoteSlotNameID(theEnv, snp->id, true); }
+     }
+   return *data->SlotNameIds;
+  }
+
+unsigned NewSlotNameID(void *theEnv)
+  {
+   struct slotNameIds &ids = GatheredSlotNameIds(theEnv);
+   while ((ids.lowestFree < ids.held.size()) && ids.held[ids.lowestFree]) ids.lowestFree++;
+   VORTE_ASSERT(ids.lowestFree == LowestIdFreeInTable(theEnv));
+   return ids.lowestFree;
   }
 
 SLOT_NAME *AddSlotName(void *theEnv, struct symbolHashNode *slotName, unsigned newid,
@@ -116,6 +175,7 @@ SLOT_NAME *AddSlotName(void *theEnv, struct symbolHashNode *slotName, unsigned n
    snp->hashTableIndex = hashTableIndex;
    snp->use = 1;
    snp->id = usenewid ? newid : NewSlotNameID(theEnv);
+   NoteSlotNameID(theEnv, snp->id, true);
    snp->name = slotName;
    IncrementSymbolCount(slotName);
    std::string putName = std::string("put-") + ValueToString(slotName);
@@ -124,31 +184,6 @@ SLOT_NAME *AddSlotName(void *theEnv, struct symbolHashNode *slotName, unsigned n
    snp->nxt = table[hashTableIndex];
    table[hashTableIndex] = snp;
    return snp;
-  }
-
-/* The lowest id that no entry holds. With N entries it is at most N, so a
-   walk that marks the ids below N + 1 finds it, instead of a walk through
-   every bucket for each id tried. */
-unsigned NewSlotNameID(void *theEnv)
-  {
-   SLOT_NAME **table = DefclassData(theEnv)->SlotNameHashTable;
-   std::size_t entries = 0;
-   for (unsigned i = 0; i < SLOT_NAME_TABLE_HASH_SIZE; i++)
-     {
-      for (SLOT_NAME *snp = table[i]; snp != nullptr; snp = snp->nxt) entries++;
-     }
-   std::vector<bool> held(entries + 1, false);
-   for (unsigned i = 0; i < SLOT_NAME_TABLE_HASH_SIZE; i++)
-     {
-      for (SLOT_NAME *snp = table[i]; snp != nullptr; snp = snp->nxt)
-        {
-         if (snp->id <= entries) held[snp->id] = true;
-        }
-     }
-   unsigned newid = 0;
-   while (held[newid]) newid++;
-   VORTE_ASSERT(! SlotNameIDInUse(theEnv, newid));
-   return newid;
   }
 
 void DeleteSlotName(void *theEnv, SLOT_NAME *slotName)
@@ -160,6 +195,7 @@ void DeleteSlotName(void *theEnv, SLOT_NAME *slotName)
    SLOT_NAME **link = &DefclassData(theEnv)->SlotNameHashTable[slotName->hashTableIndex];
    while (*link != slotName) link = &(*link)->nxt;
    *link = slotName->nxt;
+   NoteSlotNameID(theEnv, slotName->id, false);
    DecrementSymbolCount(theEnv, slotName->name);
    DecrementSymbolCount(theEnv, slotName->putHandlerName);
    rtn_struct(theEnv, slotName, slotName);

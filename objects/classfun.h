@@ -240,6 +240,10 @@ DEFCLASS *NewClass(void *theEnv, struct symbolHashNode *className);
 SLOT_NAME *AddSlotName(void *theEnv, struct symbolHashNode *slotName, unsigned newid,
                        intBool usenewid);
 unsigned NewSlotNameID(void *theEnv);
+/* The table's entries were put or taken otherwise than by AddSlotName and
+   DeleteSlotName (an image loaded or cleared, the environment freed): the
+   ids kept for NewSlotNameID are gathered again when next needed. */
+void ForgetSlotNameIds(void *theEnv);
 void DeleteSlotName(void *theEnv, SLOT_NAME *slotName);
 short FindSlotNameID(void *theEnv, struct symbolHashNode *slotName);
 struct symbolHashNode *FindIDSlotName(void *theEnv, unsigned id);

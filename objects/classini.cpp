@@ -276,6 +276,7 @@ static void DeallocateDefclassData(void *theEnv)
         { ReturnStructChain(theEnv, data->SlotNameHashTable[i], &SLOT_NAME::nxt); }
      }
    rm(theEnv, data->SlotNameHashTable, sizeof(SLOT_NAME *) * SLOT_NAME_TABLE_HASH_SIZE);
+   ForgetSlotNameIds(theEnv);
   }
 
 /********************/

@@ -17,6 +17,7 @@
 #include "classfun.h"
 
 struct construct;
+struct slotNameIds;
 
 /* The classes of the type codes FLOAT to INSTANCE_NAME. */
 #define PRIMITIVE_CLASSES 9
@@ -41,6 +42,9 @@ struct defclassData
    unsigned short ClassIdCount;
    unsigned short ClassIdCapacity;
    struct slotName **SlotNameHashTable;
+   /* The ids that its entries hold, kept for NewSlotNameID (classfun.cpp);
+      none until first needed. */
+   struct slotNameIds *SlotNameIds;
    /* "is-a", "name" and "initial-object", each counted once for good. */
    struct symbolHashNode *IsaSymbol;
    struct symbolHashNode *NameSymbol;

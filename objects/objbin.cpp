@@ -584,6 +584,7 @@ namespace
       SLOT_NAME **bucket = &DefclassData(theEnv)->SlotNameHashTable[snp->hashTableIndex];
       snp->nxt = *bucket;
       *bucket = snp;
+      ForgetSlotNameIds(theEnv);
       return TRUE;
      }
 
@@ -985,6 +986,7 @@ namespace
          SLOT_NAME *snp = &data->LoadedSlotNames[i];
          if (snp->name == nullptr) continue;
          DefclassData(theEnv)->SlotNameHashTable[snp->hashTableIndex] = nullptr;
+         ForgetSlotNameIds(theEnv);
          DecrementSymbolCount(theEnv, snp->name);
          DecrementSymbolCount(theEnv, snp->putHandlerName);
         }

@@ -74,6 +74,15 @@ for n in 200 2000; do
 (loop-for-count (?i 1 $n) (make-instance of A (s (sym-cat k (mod ?i 1000))) (v ?i)))
 (loop-for-count (?i 1 1000) (build (str-cat \"(defrule r\" ?i \" (object (is-a A) (s k\" ?i \") (v ?v)) =>)\")))"
 done
+# N slot names, 50 a class.
+for n in 2000 20000; do
+  body=$(for ((c = 0; c < n / 50; c++)); do
+           printf '(defclass C%d (is-a USER)' "$c"
+           for ((i = 0; i < 50; i++)); do printf ' (slot c%d-s%d)' "$c" "$i"; done
+           printf ')\n'
+         done)
+  run_case slot-names "$n" "$body"
+done
 for n in 10000 100000; do
   run_case salience-groups "$n" "(deftemplate p (slot v))
 (loop-for-count (?i 1 2000) (build (str-cat \"(defrule r\" ?i \" (declare (salience \" (- ?i 1000) \")) (p (v ?v)) =>)\")))
