@@ -103,54 +103,52 @@ void ForgetSlotNameIds(void *theEnv)
    data->SlotNameIds = nullptr;
   }
 
-/* Marks the id held or free in the kept ids, when they are kept. */
-static void NoteSlotNameID(void *theEnv, unsigned id, bool held)
+static void MarkSlotNameID(struct slotNameIds *ids, unsigned id, bool held)
   {
-   struct slotNameIds *ids = DefclassData(theEnv)->SlotNameIds;
-   if (ids == nullptr) return;
    if (id >= ids->held.size()) ids->held.resize(id + 1, false);
    ids->held[id] = held;
    if ((! held) && (id < ids->lowestFree)) ids->lowestFree = id;
   }
 
-/* The lowest id that no entry of the table holds, from a walk of every
-   entry: what the kept ids must give. */
-static unsigned LowestIdFreeInTable(void *theEnv)
+/* Marks the id held or free in the kept ids, when they are kept. */
+static void NoteSlotNameID(void *theEnv, unsigned id, bool held)
   {
-   SLOT_NAME **table = DefclassData(theEnv)->SlotNameHashTable;
-   std::vector<bool> held;
-   for (unsigned i = 0; i < SLOT_NAME_TABLE_HASH_SIZE; i++)
-     {
-      for (SLOT_NAME *snp = table[i]; snp != nullptr; snp = snp->nxt)
-        {
-         if (snp->id >= held.size()) held.resize(snp->id + 1, false);
-         held[snp->id] = true;
-        }
-     }
-   unsigned id = 0;
-   while ((id < held.size()) && held[id]) id++;
-   return id;
+   struct slotNameIds *ids = DefclassData(theEnv)->SlotNameIds;
+   if (ids != nullptr) MarkSlotNameID(ids, id, held);
   }
 
-static struct slotNameIds &GatheredSlotNameIds(void *theEnv)
+/* The ids that the table's entries hold, from a walk of every entry. */
+static struct slotNameIds IdsHeldInTable(void *theEnv)
   {
-   struct defclassData *data = DefclassData(theEnv);
-   if (data->SlotNameIds != nullptr) return *data->SlotNameIds;
-   data->SlotNameIds = new slotNameIds;
+   struct slotNameIds ids;
+   SLOT_NAME **table = DefclassData(theEnv)->SlotNameHashTable;
    for (unsigned i = 0; i < SLOT_NAME_TABLE_HASH_SIZE; i++)
      {
-      for (SLOT_NAME *snp = data->SlotNameHashTable[i]; snp != nullptr; snp = snp->nxt)
-        { NoteSlotNameID(theEnv, snp->id, true); }
+      for (SLOT_NAME *snp = table[i]; snp != nullptr; snp = snp->nxt) MarkSlotNameID(&ids, snp->id, true);
      }
-   return *data->SlotNameIds;
+   return ids;
+  }
+
+static unsigned LowestFreeSlotNameID(struct slotNameIds *ids)
+  {
+   while ((ids->lowestFree < ids->held.size()) && ids->held[ids->lowestFree]) ids->lowestFree++;
+   return ids->lowestFree;
+  }
+
+/* The lowest free id from a walk of the table: what the kept ids give. */
+static unsigned LowestIdFreeInTable(void *theEnv)
+  {
+   struct slotNameIds ids = IdsHeldInTable(theEnv);
+   return LowestFreeSlotNameID(&ids);
   }
 
 unsigned NewSlotNameID(void *theEnv)
   {
-   struct slotNameIds &ids = GatheredSlotNameIds(theEnv);
-   while ((ids.lowestFree < ids.held.size()) && ids.held[ids.lowestFree]) ids.lowestFree++;
-   VORTE_ASSERT(ids.lowestFree == LowestIdFreeInTable(theEnv));
-   return ids.lowestFree;
+   struct defclassData *data = DefclassData(theEnv);
+   if (data->SlotNameIds == nullptr) data->SlotNameIds = new slotNameIds(IdsHeldInTable(theEnv));
+   unsigned id = LowestFreeSlotNameID(data->SlotNameIds);
+   VORTE_ASSERT(id == LowestIdFreeInTable(theEnv));
+   return id;
   }
 
 SLOT_NAME *AddSlotName(void *theEnv, struct symbolHashNode *slotName, unsigned newid,
