@@ -93,8 +93,10 @@ struct objectReteData
    unsigned WalkDepth;
    struct objectNodesMade *NodesMadeInWalks;
    /* What the terminal nodes that each class's instances may receive
-      restrict (objrtmch.cpp), until the network changes. */
+      restrict, and which of a long group they are (objrtmch.cpp), until
+      the network changes; the count of the network's changes. */
    struct objectClassReach *ClassReach;
+   unsigned long NetworkChanges;
    /* The nodes that an incremental reset primes the instances through
       (objrtmch.cpp), none outside one; an incremental reset run while
       another primes keeps the other's as its outer walk. */

@@ -123,18 +123,27 @@ static inline struct objectPatternNode *NextToVisit(struct objectPatternNode *pa
   }
 
 /* What the terminal nodes that instances of a class may receive restrict:
-   whether there is any, and the union of their slot maps. Gathered for a
-   class when an action of one of its instances first asks, and kept until
-   the network changes. */
+   whether there is any, and the union of their slot maps, gathered for a
+   class when an action of one of its instances first asks; and for a long
+   group of terminal nodes, from its node at GroupScanLength on, those of
+   the rest whose class map holds the class, in the group's order, gathered
+   when an instance of the class first reaches that far. Kept until the
+   network changes. */
 struct objectClassReach
   {
    struct reach
      {
       bool any = false;
       std::vector<unsigned char> slots;
+      std::unordered_map<const struct objectAlphaNode *, std::vector<struct objectAlphaNode *>> groupRests;
      };
    std::unordered_map<unsigned, reach> byClass;
   };
+
+/* The terminal nodes of a group that an instance looks at one by one
+   before it takes those of the rest of the group that its class may
+   reach. */
+static constexpr unsigned GroupScanLength = 8;
 
 /*****************************************/
 /* The anchors of the network.           */
@@ -164,6 +173,7 @@ void ObjectNetworkChanged(void *theEnv)
    DropObjectConstantIndex(theEnv);
    delete data->ClassReach;
    data->ClassReach = nullptr;
+   data->NetworkChanges++;
    data->MarkReusable = false;
    MakePrimingWalksStale(data);
   }
@@ -476,6 +486,46 @@ static inline bool TerminalMarked(struct objectReteData *data, struct objectAlph
   }
 
 static bool DecidePatternNode(struct objectReteData *data, struct objectPatternNode *patternPtr);
+static objectClassReach::reach &ReachOfClass(struct objectReteData *data, unsigned classID);
+
+/* The terminal nodes of the group from rest on whose class map holds the
+   class, in the group's order. */
+static std::vector<struct objectAlphaNode *> GroupRestOfClass(struct objectAlphaNode *rest, unsigned classID)
+  {
+   std::vector<struct objectAlphaNode *> ofClass;
+   for (; rest != nullptr; rest = rest->nxtInGroup)
+     { if (BitMapHolds(BitMapOfAtom(rest->classbmp), classID)) ofClass.push_back(rest); }
+   return ofClass;
+  }
+
+/* Those of the pass's class, gathered when first asked for. */
+static const std::vector<struct objectAlphaNode *> &GroupRestOfPassClass(struct objectReteData *data,
+                                                                         struct objectAlphaNode *rest)
+  {
+   objectClassReach::reach &reach = ReachOfClass(data, data->MarkedClassID);
+   auto [at, gather] = reach.groupRests.try_emplace(rest);
+   if (gather) at->second = GroupRestOfClass(rest, data->MarkedClassID);
+   VORTE_ASSERT(at->second == GroupRestOfClass(rest, data->MarkedClassID));
+   return at->second;
+  }
+
+/* TRUE when a terminal node of the group is marked: the first
+   GroupScanLength looked at one by one, in a longer group then those of
+   the rest that the class may reach (the others are not marked). */
+static bool GroupHasMarked(struct objectReteData *data, struct objectAlphaNode *alphaPtr)
+  {
+   for (unsigned scanned = 0; alphaPtr != nullptr; alphaPtr = alphaPtr->nxtInGroup, scanned++)
+     {
+      if (scanned == GroupScanLength)
+        {
+         for (struct objectAlphaNode *ofClass : GroupRestOfPassClass(data, alphaPtr))
+           { if (TerminalMarked(data, ofClass)) return true; }
+         return false;
+        }
+      if (TerminalMarked(data, alphaPtr)) return true;
+     }
+   return false;
+  }
 
 static inline bool PatternNodeMarked(struct objectReteData *data, struct objectPatternNode *patternPtr)
   {
@@ -490,10 +540,7 @@ static bool DecidePatternNode(struct objectReteData *data, struct objectPatternN
   {
    if (MarkedWhenBegun(data) || MadeDuringPass(data, patternPtr)) return Decide(data, &patternPtr->matchTimeTag, false);
 
-   bool marked = false;
-   for (struct objectAlphaNode *alphaPtr = patternPtr->alphaNode; (! marked) && (alphaPtr != nullptr);
-        alphaPtr = alphaPtr->nxtInGroup)
-     { marked = TerminalMarked(data, alphaPtr); }
+   bool marked = GroupHasMarked(data, patternPtr->alphaNode);
 
    struct objectPatternNode *below = patternPtr->nextLevel;
    const std::vector<struct objectPatternNode *> *primedNodes =
@@ -506,7 +553,7 @@ static bool DecidePatternNode(struct objectReteData *data, struct objectPatternN
    return Decide(data, &patternPtr->matchTimeTag, marked);
   }
 
-static const objectClassReach::reach &ReachOfClass(struct objectReteData *data, unsigned classID)
+static objectClassReach::reach &ReachOfClass(struct objectReteData *data, unsigned classID)
   {
    if (data->ClassReach == nullptr) data->ClassReach = new objectClassReach;
    auto [at, gather] = data->ClassReach->byClass.try_emplace(classID);
@@ -580,31 +627,65 @@ static void BeginMarkingPass(void *theEnv, struct classBitMap *slotNameIDs)
 /* Hand-off to the join network.         */
 /*****************************************/
 
-/* Every terminal node of the group marked in this pass receives the
-   instance as an alpha match, which enters every join it feeds. */
-static void CreateObjectAlphaMatch(void *theEnv, struct objectAlphaNode *alphaPtr)
+/* The terminal node receives the instance as an alpha match, which enters
+   every join it feeds. */
+static void ReceiveInstance(void *theEnv, struct objectAlphaNode *alphaPtr)
   {
    struct objectReteData *data = ObjectReteData(theEnv);
    struct instance *ins = data->MatchedInstance;
+   struct patternNodeHeader *theHeader = &alphaPtr->header;
+   unsigned long hashValue = DefruleData(theEnv)->JoinHashing ? ComputeRightHashValue(theEnv, theHeader) : 0;
+   ins->busy++;
+   struct partialMatch *theMatch = CreateAlphaMatch(theEnv, ins, data->MatchedMarkers, theHeader, hashValue);
 
-   for (; alphaPtr != nullptr; alphaPtr = alphaPtr->nxtInGroup)
+   struct patternMatch *newMatch = get_struct(theEnv, patternMatch);
+   newMatch->next = (struct patternMatch *) ins->partialMatchList;
+   newMatch->theMatch = theMatch;
+   newMatch->matchingPattern = theHeader;
+   ins->partialMatchList = newMatch;
+
+   for (struct joinNode *listOfJoins = theHeader->entryJoin; listOfJoins != nullptr;
+        listOfJoins = listOfJoins->rightMatchNode)
+     { NetworkAssert(theEnv, theMatch, listOfJoins); }
+  }
+
+/* Gives the instance to the terminal nodes of the group from rest on that
+   this pass marks, taking only those whose class map holds the instance's
+   class (the others are not marked). A join test that changes the network
+   meanwhile drops what was gathered: the node after the one that last
+   received the instance is then where the group is to be looked at again,
+   node by node; none when the group is done. */
+static struct objectAlphaNode *ReceiveInGroupRest(void *theEnv, struct objectAlphaNode *rest)
+  {
+   struct objectReteData *data = ObjectReteData(theEnv);
+   const std::vector<struct objectAlphaNode *> &ofClass = GroupRestOfPassClass(data, rest);
+   const unsigned long changes = data->NetworkChanges;
+   for (struct objectAlphaNode *alphaPtr : ofClass)
      {
       if (! TerminalMarked(data, alphaPtr)) continue;
+      ReceiveInstance(theEnv, alphaPtr);
+      if (data->NetworkChanges != changes) return alphaPtr->nxtInGroup;
+     }
+   return nullptr;
+  }
 
-      struct patternNodeHeader *theHeader = &alphaPtr->header;
-      unsigned long hashValue = DefruleData(theEnv)->JoinHashing ? ComputeRightHashValue(theEnv, theHeader) : 0;
-      ins->busy++;
-      struct partialMatch *theMatch = CreateAlphaMatch(theEnv, ins, data->MatchedMarkers, theHeader, hashValue);
-
-      struct patternMatch *newMatch = get_struct(theEnv, patternMatch);
-      newMatch->next = (struct patternMatch *) ins->partialMatchList;
-      newMatch->theMatch = theMatch;
-      newMatch->matchingPattern = theHeader;
-      ins->partialMatchList = newMatch;
-
-      for (struct joinNode *listOfJoins = theHeader->entryJoin; listOfJoins != nullptr;
-           listOfJoins = listOfJoins->rightMatchNode)
-        { NetworkAssert(theEnv, theMatch, listOfJoins); }
+/* Every terminal node of the group marked in this pass receives the
+   instance, in the group's order: the first GroupScanLength looked at one
+   by one, the rest of a longer group through the nodes that the class may
+   reach. */
+static void CreateObjectAlphaMatch(void *theEnv, struct objectAlphaNode *alphaPtr)
+  {
+   struct objectReteData *data = ObjectReteData(theEnv);
+   unsigned scanned = 0;
+   while (alphaPtr != nullptr)
+     {
+      if (scanned++ == GroupScanLength)
+        {
+         alphaPtr = ReceiveInGroupRest(theEnv, alphaPtr);
+         continue;
+        }
+      if (TerminalMarked(data, alphaPtr)) ReceiveInstance(theEnv, alphaPtr);
+      alphaPtr = alphaPtr->nxtInGroup;
      }
   }
 

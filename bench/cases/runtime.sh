@@ -101,6 +101,10 @@ for n in 10000 100000; do
 (loop-for-count (?i 1 $n) (modify-instance [a] (v ?i)))"
 done
 for n in 10000 100000; do
+  run_case many-classes-objects "$n" "(loop-for-count (?i 1 1000) (build (str-cat \"(defclass C\" ?i \" (is-a USER) (slot v))\")) (build (str-cat \"(defrule r\" ?i \" (object (is-a C\" ?i \") (v ?v)) =>)\")))
+(loop-for-count (?i 1 $n) (make-instance of (sym-cat C (+ 1 (mod ?i 1000))) (v ?i)))"
+done
+for n in 10000 100000; do
   run_case alternating-classes-objects "$n" "(defclass A (is-a USER) (slot s) (slot v))
 (defclass B (is-a USER) (slot s) (slot v))
 (loop-for-count (?i 1 1000) (build (str-cat \"(defrule r\" ?i \" (object (is-a A) (s k\" ?i \") (v ?v)) =>)\")) (build (str-cat \"(defrule q\" ?i \" (object (is-a B) (s k\" ?i \") (v ?v)) =>)\")))

@@ -1,0 +1,1 @@
+(defrule n1 (object (is-a K1) (a ?x)) =>)
