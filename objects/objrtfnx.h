@@ -75,8 +75,9 @@ struct objectReteData
    /* The pass being walked, and what it decides for: an instance of class
       MarkedClassID, a modify of the slots of MarkedSlots or, without a
       map, an assert; MarkedForPriming while a rule is primed, and
-      MarkedEagerly when the pass marked the terminal nodes of the priming
-      walk as it began.
+      MarkedEagerly when the pass marked the few terminal nodes that may
+      receive the instance as it began, which holds while the count of
+      the network's changes is still MarkedAtChange.
       MarkReusable is set after the pass of an assert that primed no rule,
       until the network changes: while no other pass has begun, another
       such assert of an instance of that class takes the pass again, as it
@@ -84,6 +85,7 @@ struct objectReteData
    bool MarkReusable;
    bool MarkedForPriming;
    bool MarkedEagerly;
+   unsigned long MarkedAtChange;
    unsigned MarkedClassID;
    struct classBitMap *MarkedSlots;
    std::uint32_t MarkedPass;

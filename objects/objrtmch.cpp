@@ -135,6 +135,10 @@ struct objectClassReach
      {
       bool any = false;
       std::vector<unsigned char> slots;
+      /* The terminal nodes, in the terminal list's order, and by slot
+         those whose patterns restrict it (gathered when first asked). */
+      std::vector<struct objectAlphaNode *> terminals;
+      std::unordered_map<unsigned, std::vector<struct objectAlphaNode *>> bySlot;
       std::unordered_map<const struct objectAlphaNode *, std::vector<struct objectAlphaNode *>> groupRests;
      };
    std::unordered_map<unsigned, reach> byClass;
@@ -477,7 +481,7 @@ namespace
    nodes of a priming walk, and that walk still holds: then a node not
    marked then is not marked. */
 static inline bool MarkedWhenBegun(const struct objectReteData *data)
-  { return data->MarkedEagerly && (CurrentPrimingWalk(data, data->MarkedForPriming) != nullptr); }
+  { return data->MarkedEagerly && (data->NetworkChanges == data->MarkedAtChange); }
 
 static inline bool TerminalMarked(struct objectReteData *data, struct objectAlphaNode *alphaPtr)
   {
@@ -560,10 +564,11 @@ static objectClassReach::reach &ReachOfClass(struct objectReteData *data, unsign
    objectClassReach::reach &reach = at->second;
    if (! gather) return reach;
 
-   for (const struct objectAlphaNode *alphaPtr = data->TerminalList; alphaPtr != nullptr; alphaPtr = alphaPtr->nxtTerminal)
+   for (struct objectAlphaNode *alphaPtr = data->TerminalList; alphaPtr != nullptr; alphaPtr = alphaPtr->nxtTerminal)
      {
       if (! BitMapHolds(BitMapOfAtom(alphaPtr->classbmp), classID)) continue;
       reach.any = true;
+      reach.terminals.push_back(alphaPtr);
       if (alphaPtr->slotbmp == nullptr) continue;
       const struct classBitMap *slots = BitMapOfAtom(alphaPtr->slotbmp);
       std::size_t bytes = slots->maxid / 8 + 1;
@@ -587,12 +592,58 @@ static bool ActionMayReach(struct objectReteData *data, unsigned classID, const 
    return false;
   }
 
-/* A pass that primes rules through a priming walk marks its few terminal
-   nodes that receive the instance, with their paths, at once: deciding
-   the walk's nodes from below would look up the levels below each. */
-static void MarkPrimedTerminals(struct objectReteData *data, const struct objectPrimingWalk *walk)
+/* The terminal nodes of the class whose patterns restrict the slot. */
+static const std::vector<struct objectAlphaNode *> &TerminalsRestricting(objectClassReach::reach &reach, unsigned slotID)
   {
-   for (struct objectAlphaNode *alphaPtr : walk->terminals)
+   auto [at, gather] = reach.bySlot.try_emplace(slotID);
+   if (! gather) return at->second;
+   for (struct objectAlphaNode *alphaPtr : reach.terminals)
+     {
+      if ((alphaPtr->slotbmp != nullptr) && BitMapHolds(BitMapOfAtom(alphaPtr->slotbmp), slotID))
+        { at->second.push_back(alphaPtr); }
+     }
+   return at->second;
+  }
+
+/* The few terminal nodes that alone may receive the instance of a pass
+   that primes no rule, when there are at most EagerMarkingLimit of them:
+   those of its class, or for a modify those of its class that restrict a
+   changed slot (a node restricting two of them comes twice); FALSE when
+   there are more. */
+static constexpr std::size_t EagerMarkingLimit = 16;
+
+static bool FewCandidateTerminals(struct objectReteData *data, std::vector<const std::vector<struct objectAlphaNode *> *> *lists)
+  {
+   objectClassReach::reach &reach = ReachOfClass(data, data->MarkedClassID);
+   if (data->MarkedSlots == nullptr)
+     {
+      lists->push_back(&reach.terminals);
+      return reach.terminals.size() <= EagerMarkingLimit;
+     }
+   std::size_t count = 0;
+   const struct classBitMap *changed = data->MarkedSlots;
+   for (unsigned byte = 0; byte <= changed->maxid / 8; byte++)
+     {
+      const unsigned bits = (unsigned char) changed->map[byte];
+      for (unsigned bit = 0; (bits >> bit) != 0; bit++)
+        {
+         if (((bits >> bit) & 1) == 0) continue;
+         const std::vector<struct objectAlphaNode *> &restricting = TerminalsRestricting(reach, byte * 8 + bit);
+         count += restricting.size();
+         if (count > EagerMarkingLimit) return false;
+         lists->push_back(&restricting);
+        }
+     }
+   return true;
+  }
+
+/* A pass with few terminal nodes that may receive the instance (a rule's
+   priming walk, or an action of a class that few patterns reach) marks
+   those that do, with their paths, as it begins: deciding nodes from
+   below as the walk asks would look at more. */
+static void MarkTerminalsOf(struct objectReteData *data, const std::vector<struct objectAlphaNode *> &candidates)
+  {
+   for (struct objectAlphaNode *alphaPtr : candidates)
      {
       if (! TerminalReceives(data, alphaPtr)) continue;
       alphaPtr->matchTimeTag = data->MarkedPass;
@@ -618,9 +669,20 @@ static void BeginMarkingPass(void *theEnv, struct classBitMap *slotNameIDs)
    data->MarkedSlots = slotNameIDs;
    data->MarkedForPriming = EngineData(theEnv)->IncrementalResetInProgress;
    data->MarkReusable = (slotNameIDs == nullptr) && (! data->MarkedForPriming);
-   const struct objectPrimingWalk *walk = CurrentPrimingWalk(data, data->MarkedForPriming);
-   data->MarkedEagerly = (walk != nullptr);
-   if (walk != nullptr) MarkPrimedTerminals(data, walk);
+   data->MarkedAtChange = data->NetworkChanges;
+   if (data->MarkedForPriming)
+     {
+      const struct objectPrimingWalk *walk = CurrentPrimingWalk(data, true);
+      data->MarkedEagerly = (walk != nullptr);
+      if (walk != nullptr) MarkTerminalsOf(data, walk->terminals);
+      return;
+     }
+   std::vector<const std::vector<struct objectAlphaNode *> *> lists;
+   data->MarkedEagerly = FewCandidateTerminals(data, &lists);
+   if (data->MarkedEagerly)
+     {
+      for (const std::vector<struct objectAlphaNode *> *candidates : lists) MarkTerminalsOf(data, *candidates);
+     }
   }
 
 /*****************************************/
@@ -995,13 +1057,14 @@ namespace
       struct classBitMap *slots;
       bool priming;
       bool eagerly;
+      unsigned long atChange;
      };
 
    objectWalkState WalkState(const struct objectReteData *data)
      {
       return { data->MatchedInstance, data->MatchedSlot, data->MatchedSlotLength, data->MatchedMarkers,
                data->MarkedPass, data->MarkedClassID, data->MarkedSlots, data->MarkedForPriming,
-               data->MarkedEagerly };
+               data->MarkedEagerly, data->MarkedAtChange };
      }
 
    /* The walk goes on after walks nested in it: the network changed, so
@@ -1017,6 +1080,7 @@ namespace
       data->MarkedSlots = state.slots;
       data->MarkedForPriming = state.priming;
       data->MarkedEagerly = state.eagerly;
+      data->MarkedAtChange = state.atChange;
       data->MarkReusable = false;
      }
   }

@@ -100,6 +100,14 @@ for n in 10000 100000; do
 (make-instance a of A (s k1) (v 0))
 (loop-for-count (?i 1 $n) (modify-instance [a] (v ?i)))"
 done
+# 100 slots, each tested by a rule of its own; each modify changes one.
+for n in 10000 100000; do
+  body="(defclass A (is-a USER)$(for ((i = 0; i < 100; i++)); do printf ' (slot s%d)' "$i"; done))
+$(for ((i = 0; i < 100; i++)); do printf '(defrule r%d (object (is-a A) (s%d ?x&:(> ?x 0))) =>)\n' "$i" "$i"; done)
+(make-instance a of A)
+(loop-for-count (?i 1 $n) (send [a] (sym-cat put-s (mod ?i 100)) ?i))"
+  run_case modify-objects-own-slots "$n" "$body"
+done
 for n in 10000 100000; do
   run_case many-classes-objects "$n" "(loop-for-count (?i 1 1000) (build (str-cat \"(defclass C\" ?i \" (is-a USER) (slot v))\")) (build (str-cat \"(defrule r\" ?i \" (object (is-a C\" ?i \") (v ?v)) =>)\")))
 (loop-for-count (?i 1 $n) (make-instance of (sym-cat C (+ 1 (mod ?i 1000))) (v ?i)))"
