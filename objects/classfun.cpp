@@ -135,7 +135,11 @@ static unsigned LowestFreeSlotNameID(struct slotNameIds *ids)
    return ids->lowestFree;
   }
 
-/* The lowest free id from a walk of the table: what the kept ids give. */
+/* The lowest free id from a walk of the table: what the kept ids give.
+   The checking build compares the two while the table is small enough
+   for a walk at every new name. */
+static constexpr std::size_t CheckedSlotNameIds = 4096;
+
 static unsigned LowestIdFreeInTable(void *theEnv)
   {
    struct slotNameIds ids = IdsHeldInTable(theEnv);
@@ -147,7 +151,7 @@ unsigned NewSlotNameID(void *theEnv)
    struct defclassData *data = DefclassData(theEnv);
    if (data->SlotNameIds == nullptr) data->SlotNameIds = new slotNameIds(IdsHeldInTable(theEnv));
    unsigned id = LowestFreeSlotNameID(data->SlotNameIds);
-   VORTE_ASSERT(id == LowestIdFreeInTable(theEnv));
+   VORTE_ASSERT((data->SlotNameIds->held.size() > CheckedSlotNameIds) || (id == LowestIdFreeInTable(theEnv)));
    return id;
   }
 
@@ -182,6 +186,12 @@ SLOT_NAME *AddSlotName(void *theEnv, struct symbolHashNode *slotName, unsigned n
    snp->nxt = table[hashTableIndex];
    table[hashTableIndex] = snp;
    return snp;
+  }
+
+intBool SlotNameAvailable(void *theEnv, struct symbolHashNode *slotName)
+  {
+   if (FindSlotNameID(theEnv, slotName) != -1) return TRUE;
+   return (NewSlotNameID(theEnv) <= MAXIMUM_SLOT_NAME_ID) ? TRUE : FALSE;
   }
 
 void DeleteSlotName(void *theEnv, SLOT_NAME *slotName)

@@ -240,6 +240,11 @@ DEFCLASS *NewClass(void *theEnv, struct symbolHashNode *className);
 SLOT_NAME *AddSlotName(void *theEnv, struct symbolHashNode *slotName, unsigned newid,
                        intBool usenewid);
 unsigned NewSlotNameID(void *theEnv);
+/* The largest slot-name id there may be: FindSlotNameID answers a signed
+   16-bit id. SlotNameAvailable: FALSE when the name has no entry and every
+   id up to it is held (a new slot of that name is then refused). */
+#define MAXIMUM_SLOT_NAME_ID 32767
+intBool SlotNameAvailable(void *theEnv, struct symbolHashNode *slotName);
 /* The table's entries were put or taken otherwise than by AddSlotName and
    DeleteSlotName (an image loaded or cleared, the environment freed): the
    ids kept for NewSlotNameID are gathered again when next needed. */

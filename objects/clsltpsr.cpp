@@ -530,6 +530,13 @@ TEMP_SLOT_LINK *ParseSlot(void *theEnv, const char *readSource, TEMP_SLOT_LINK *
       return nullptr;
      }
 
+   if (! SlotNameAvailable(theEnv, (struct symbolHashNode *) theToken->value))
+     {
+      DeleteSlots(theEnv, slist);
+      PrintErrorIDFormatted(theEnv, "CLSLTPSR", 7, FALSE, "No slot-name id is left: at most %u slot names may exist.\n",
+                            (unsigned) MAXIMUM_SLOT_NAME_ID + 1);
+      return nullptr;
+     }
    SLOT_DESC *slot = NewSlot(theEnv, (struct symbolHashNode *) theToken->value);
    slist = InsertSlot(theEnv, slist, slot);
    if (slist == nullptr) return nullptr;
