@@ -1,6 +1,6 @@
 #include "objrtmch.h"
 
-#include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <unordered_map>
@@ -123,8 +123,9 @@ static inline struct objectPatternNode *NextToVisit(struct objectPatternNode *pa
   }
 
 /* What the terminal nodes that instances of a class may receive restrict:
-   whether there is any, and the union of their slot maps, gathered for a
-   class when an action of one of its instances first asks; and for a long
+   the terminal nodes themselves, gathered for a class when an action of
+   one of its instances first asks, and by slot those whose patterns
+   restrict it; and for a long
    group of terminal nodes, from its node at GroupScanLength on, those of
    the rest whose class map holds the class, in the group's order, gathered
    when an instance of the class first reaches that far. Kept until the
@@ -133,10 +134,7 @@ struct objectClassReach
   {
    struct reach
      {
-      bool any = false;
-      std::vector<unsigned char> slots;
-      /* The terminal nodes, in the terminal list's order, and by slot
-         those whose patterns restrict it (gathered when first asked). */
+      /* In the terminal list's order; by slot, gathered when first asked. */
       std::vector<struct objectAlphaNode *> terminals;
       std::unordered_map<unsigned, std::vector<struct objectAlphaNode *>> bySlot;
       std::unordered_map<const struct objectAlphaNode *, std::vector<struct objectAlphaNode *>> groupRests;
@@ -566,30 +564,9 @@ static objectClassReach::reach &ReachOfClass(struct objectReteData *data, unsign
 
    for (struct objectAlphaNode *alphaPtr = data->TerminalList; alphaPtr != nullptr; alphaPtr = alphaPtr->nxtTerminal)
      {
-      if (! BitMapHolds(BitMapOfAtom(alphaPtr->classbmp), classID)) continue;
-      reach.any = true;
-      reach.terminals.push_back(alphaPtr);
-      if (alphaPtr->slotbmp == nullptr) continue;
-      const struct classBitMap *slots = BitMapOfAtom(alphaPtr->slotbmp);
-      std::size_t bytes = slots->maxid / 8 + 1;
-      if (reach.slots.size() < bytes) reach.slots.resize(bytes, 0);
-      for (std::size_t i = 0; i < bytes; i++) reach.slots[i] |= slots->map[i];
+      if (BitMapHolds(BitMapOfAtom(alphaPtr->classbmp), classID)) reach.terminals.push_back(alphaPtr);
      }
    return reach;
-  }
-
-/* FALSE when the action of an instance of the class can reach no terminal
-   node, so that its walk would enter none: the class is in no terminal
-   node's class map or, for a modify, none of those nodes' patterns
-   restricts a changed slot. */
-static bool ActionMayReach(struct objectReteData *data, unsigned classID, const struct classBitMap *slotNameIDs)
-  {
-   const objectClassReach::reach &reach = ReachOfClass(data, classID);
-   if ((! reach.any) || (slotNameIDs == nullptr)) return reach.any;
-   std::size_t bytes = std::min<std::size_t>(slotNameIDs->maxid / 8 + 1, reach.slots.size());
-   for (std::size_t i = 0; i < bytes; i++)
-     { if (slotNameIDs->map[i] & reach.slots[i]) return true; }
-   return false;
   }
 
 /* The terminal nodes of the class whose patterns restrict the slot. */
@@ -605,36 +582,58 @@ static const std::vector<struct objectAlphaNode *> &TerminalsRestricting(objectC
    return at->second;
   }
 
-/* The few terminal nodes that alone may receive the instance of a pass
-   that primes no rule, when there are at most EagerMarkingLimit of them:
-   those of its class, or for a modify those of its class that restrict a
-   changed slot (a node restricting two of them comes twice); FALSE when
-   there are more. */
-static constexpr std::size_t EagerMarkingLimit = 16;
-
-static bool FewCandidateTerminals(struct objectReteData *data, std::vector<const std::vector<struct objectAlphaNode *> *> *lists)
+/* Calls visit with each slot id of the map, lowest first, until it
+   answers FALSE; FALSE then. */
+template <typename Visit>
+static bool ForEachSlotOf(const struct classBitMap *slotNameIDs, Visit visit)
   {
-   objectClassReach::reach &reach = ReachOfClass(data, data->MarkedClassID);
-   if (data->MarkedSlots == nullptr)
+   for (unsigned byte = 0; byte <= slotNameIDs->maxid / 8; byte++)
      {
-      lists->push_back(&reach.terminals);
-      return reach.terminals.size() <= EagerMarkingLimit;
-     }
-   std::size_t count = 0;
-   const struct classBitMap *changed = data->MarkedSlots;
-   for (unsigned byte = 0; byte <= changed->maxid / 8; byte++)
-     {
-      const unsigned bits = (unsigned char) changed->map[byte];
+      const unsigned bits = (unsigned char) slotNameIDs->map[byte];
       for (unsigned bit = 0; (bits >> bit) != 0; bit++)
         {
-         if (((bits >> bit) & 1) == 0) continue;
-         const std::vector<struct objectAlphaNode *> &restricting = TerminalsRestricting(reach, byte * 8 + bit);
-         count += restricting.size();
-         if (count > EagerMarkingLimit) return false;
-         lists->push_back(&restricting);
+         if ((((bits >> bit) & 1) != 0) && (! visit(byte * 8 + bit))) return false;
         }
      }
    return true;
+  }
+
+/* The terminal nodes that alone may receive the instance of an action
+   that primes no rule: those of its class, or for a modify those of its
+   class whose patterns restrict a changed slot (a node restricting two of
+   them counts twice). Their lists are kept when there are at most
+   EagerMarkingLimit of them; the count stops once it is past that. */
+static constexpr std::size_t EagerMarkingLimit = 16;
+
+struct candidateTerminals
+  {
+   std::array<const std::vector<struct objectAlphaNode *> *, EagerMarkingLimit> lists;
+   std::size_t listCount = 0;
+   std::size_t count = 0;
+  };
+
+static candidateTerminals CandidateTerminals(struct objectReteData *data, unsigned classID,
+                                             const struct classBitMap *slotNameIDs)
+  {
+   candidateTerminals candidates;
+   objectClassReach::reach &reach = ReachOfClass(data, classID);
+   if (slotNameIDs == nullptr)
+     {
+      candidates.count = reach.terminals.size();
+      if ((candidates.count > 0) && (candidates.count <= EagerMarkingLimit))
+        { candidates.lists[candidates.listCount++] = &reach.terminals; }
+      return candidates;
+     }
+   ForEachSlotOf(slotNameIDs, [&](unsigned slotID)
+     {
+      const std::vector<struct objectAlphaNode *> &restricting = TerminalsRestricting(reach, slotID);
+      if (restricting.empty()) return true;
+      candidates.count += restricting.size();
+      if (candidates.count > EagerMarkingLimit) return false;
+      candidates.lists[candidates.listCount++] = &restricting;
+      return true;
+     });
+   return candidates;
   }
 
 /* A pass with few terminal nodes that may receive the instance (a rule's
@@ -655,9 +654,10 @@ static void MarkTerminalsOf(struct objectReteData *data, const std::vector<struc
   }
 
 /* Starts the pass of the instance being matched, for a modify of the
-   slots in the map or, without one, an assert. The numbers wrap before an
+   slots in the map or, without one, an assert, with the terminal nodes
+   that may receive it when it primes no rule. The numbers wrap before an
    outermost walk only, keeping room for the passes of nested walks. */
-static void BeginMarkingPass(void *theEnv, struct classBitMap *slotNameIDs)
+static void BeginMarkingPass(void *theEnv, struct classBitMap *slotNameIDs, const candidateTerminals *candidates)
   {
    struct objectReteData *data = ObjectReteData(theEnv);
    if ((data->WalkDepth == 0) && (data->CurrentMatchTimeTag > UINT32_MAX - ObjectMatchPassReserve))
@@ -677,12 +677,9 @@ static void BeginMarkingPass(void *theEnv, struct classBitMap *slotNameIDs)
       if (walk != nullptr) MarkTerminalsOf(data, walk->terminals);
       return;
      }
-   std::vector<const std::vector<struct objectAlphaNode *> *> lists;
-   data->MarkedEagerly = FewCandidateTerminals(data, &lists);
-   if (data->MarkedEagerly)
-     {
-      for (const std::vector<struct objectAlphaNode *> *candidates : lists) MarkTerminalsOf(data, *candidates);
-     }
+   VORTE_ASSERT(candidates != nullptr);
+   data->MarkedEagerly = (candidates->count <= EagerMarkingLimit);
+   for (std::size_t i = 0; i < candidates->listCount; i++) MarkTerminalsOf(data, *candidates->lists[i]);
   }
 
 /*****************************************/
@@ -1086,14 +1083,15 @@ namespace
   }
 
 /* Walks the network with the instance, through the nodes its pass marks. */
-static void WalkMarkedPatterns(void *theEnv, struct instance *ins, struct classBitMap *slotNameIDs)
+static void WalkMarkedPatterns(void *theEnv, struct instance *ins, struct classBitMap *slotNameIDs,
+                               const candidateTerminals *candidates)
   {
    struct objectReteData *data = ObjectReteData(theEnv);
    data->MatchedInstance = ins;
    data->MatchedSlot = nullptr;
    data->MatchedSlotLength = 1;
    data->MatchedMarkers = nullptr;
-   if (! MarkingStands(theEnv, slotNameIDs)) BeginMarkingPass(theEnv, slotNameIDs);
+   if (! MarkingStands(theEnv, slotNameIDs)) BeginMarkingPass(theEnv, slotNameIDs, candidates);
    data->WalkDepth++;
    ObjectPatternMatch(theEnv, 0, data->NetworkRoot, nullptr);
    data->WalkDepth--;
@@ -1106,7 +1104,7 @@ static void WalkMarkedPatterns(void *theEnv, struct instance *ins, struct classB
   {
    struct objectReteData *data = ObjectReteData(theEnv);
    const objectWalkState outer = WalkState(data);
-   WalkMarkedPatterns(theEnv, ins, slotNameIDs);
+   WalkMarkedPatterns(theEnv, ins, slotNameIDs, nullptr);
    ResumeWalk(data, outer);
   }
 
@@ -1121,14 +1119,20 @@ static void WalkMarkedPatterns(void *theEnv, struct instance *ins, struct classB
 static void MatchMarkedPatterns(void *theEnv, struct instance *ins, struct classBitMap *slotNameIDs)
   {
    struct objectReteData *data = ObjectReteData(theEnv);
-   if ((! EngineData(theEnv)->IncrementalResetInProgress) && (! ActionMayReach(data, ins->cls->id, slotNameIDs)))
-     { return; }
    if (data->WalkDepth > 0)
      {
+      VORTE_ASSERT(EngineData(theEnv)->IncrementalResetInProgress);
       WalkNestedMarkedPatterns(theEnv, ins, slotNameIDs);
       return;
      }
-   WalkMarkedPatterns(theEnv, ins, slotNameIDs);
+   if (EngineData(theEnv)->IncrementalResetInProgress) WalkMarkedPatterns(theEnv, ins, slotNameIDs, nullptr);
+   else
+     {
+      /* An action that can reach no terminal node walks nothing. */
+      const candidateTerminals candidates = CandidateTerminals(data, ins->cls->id, slotNameIDs);
+      if (candidates.count == 0) return;
+      WalkMarkedPatterns(theEnv, ins, slotNameIDs, &candidates);
+     }
    if (data->NodesMadeInWalks != nullptr) ForgetNodesMadeInWalks(data);
   }
 
