@@ -7,29 +7,26 @@
 #include "pattern.h"
 #include "router.h"
 
-/* Drops from a list every record that points at the given item. */
-static struct dependency *DetachAssociatedDependencies(void *theEnv, struct dependency *theList, void *theItem)
-  {
-   struct dependency **link = &theList;
-   while (*link != nullptr)
-     {
-      struct dependency *current = *link;
-      if (current->dPtr == theItem)
-        {
-         *link = current->next;
-         rtn_struct(theEnv, dependency, current);
-        }
-      else link = &current->next;
-     }
-   return theList;
-  }
-
-static void PushDependency(void *theEnv, struct dependency **theList, void *theItem)
+static struct dependency *PushDependency(void *theEnv, struct dependency **theList, void *theItem)
   {
    struct dependency *newDependency = get_struct(theEnv, dependency);
    newDependency->dPtr = theItem;
    newDependency->next = *theList;
+   newDependency->prev = nullptr;
+   newDependency->partner = nullptr;
+   if (*theList != nullptr) (*theList)->prev = newDependency;
    *theList = newDependency;
+   return newDependency;
+  }
+
+/* Takes a record out of the list it lies on and frees it. */
+static void DropDependency(void *theEnv, struct dependency **theList, struct dependency *theRecord)
+  {
+   VORTE_ASSERT((theRecord->prev == nullptr) == (*theList == theRecord));
+   if (theRecord->prev != nullptr) theRecord->prev->next = theRecord->next;
+   else *theList = theRecord->next;
+   if (theRecord->next != nullptr) theRecord->next->prev = theRecord->prev;
+   rtn_struct(theEnv, dependency, theRecord);
   }
 
 static struct dependency **DependencyList(struct partialMatch *theBinds)
@@ -91,25 +88,27 @@ intBool AddLogicalDependencies(void *theEnv, struct patternEntity *theEntity, in
    if (theBinds == nullptr) return FALSE;
    VORTE_ASSERT(theBinds->dependentsf != 0);
 
-   PushDependency(theEnv, DependencyList(theBinds), theEntity);
-   PushDependency(theEnv, &theEntity->dependents, theBinds);
+   struct dependency *toEntity = PushDependency(theEnv, DependencyList(theBinds), theEntity);
+   struct dependency *toMatch = PushDependency(theEnv, &theEntity->dependents, theBinds);
+   toEntity->partner = toMatch;
+   toMatch->partner = toEntity;
    return TRUE;
   }
 
 static struct dependency **EntityDependencyList(struct patternEntity *theEntity)
   { return &theEntity->dependents; }
 
-/* Frees one end's list of the links of an item: each record's other end
-   first drops the records that point back at the item. */
+/* Frees one end's list of links: each record's partner leaves the list of
+   the other end, which is what the record points at. */
 template <typename OtherEnd, typename OtherList>
-static void ReturnLinkList(void *theEnv, struct dependency **theList, void *theItem, OtherList otherListOf)
+static void ReturnLinkList(void *theEnv, struct dependency **theList, OtherList otherListOf)
   {
    struct dependency *fdPtr = *theList;
    while (fdPtr != nullptr)
      {
       struct dependency *nextPtr = fdPtr->next;
-      struct dependency **otherList = otherListOf((OtherEnd *) fdPtr->dPtr);
-      *otherList = DetachAssociatedDependencies(theEnv, *otherList, theItem);
+      VORTE_ASSERT(fdPtr->partner->partner == fdPtr);
+      DropDependency(theEnv, otherListOf((OtherEnd *) fdPtr->dPtr), fdPtr->partner);
       rtn_struct(theEnv, dependency, fdPtr);
       fdPtr = nextPtr;
      }
@@ -118,7 +117,7 @@ static void ReturnLinkList(void *theEnv, struct dependency **theList, void *theI
 
 void RemoveEntityDependencies(void *theEnv, struct patternEntity *theEntity)
   {
-   ReturnLinkList<struct partialMatch>(theEnv, EntityDependencyList(theEntity), theEntity, DependencyList);
+   ReturnLinkList<struct partialMatch>(theEnv, EntityDependencyList(theEntity), DependencyList);
   }
 
 void ReturnEntityDependencies(void *theEnv, struct patternEntity *theEntity)
@@ -140,7 +139,8 @@ void RemoveLogicalSupport(void *theEnv, struct partialMatch *theBinds)
      {
       struct dependency *tempPtr = dlPtr->next;
       struct patternEntity *theEntity = (struct patternEntity *) dlPtr->dPtr;
-      theEntity->dependents = DetachAssociatedDependencies(theEnv, theEntity->dependents, theBinds);
+      VORTE_ASSERT(dlPtr->partner->partner == dlPtr);
+      DropDependency(theEnv, &theEntity->dependents, dlPtr->partner);
       if (theEntity->dependents == nullptr)
         {
          (*theEntity->theInfo->base.incrementBusyCount)(theEnv, theEntity);
@@ -154,7 +154,7 @@ void RemoveLogicalSupport(void *theEnv, struct partialMatch *theBinds)
 
 void RemovePMDependencies(void *theEnv, struct partialMatch *theBinds)
   {
-   ReturnLinkList<struct patternEntity>(theEnv, DependencyList(theBinds), theBinds, EntityDependencyList);
+   ReturnLinkList<struct patternEntity>(theEnv, DependencyList(theBinds), EntityDependencyList);
   }
 
 void DestroyPMDependencies(void *theEnv, struct partialMatch *theBinds)

@@ -8,6 +8,12 @@
  * the match's dependents slot (records pointing at entities) and on the
  * entity's own dependents list (records pointing at matches). An entity
  * with an empty list has unconditional support.
+ *
+ * The two records of a link point at each other and each list is linked
+ * both ways, so dropping a link from the far end costs the same however
+ * many links that end holds: one fact supported by thousands of matches,
+ * or one match supporting thousands of entities, loses them one at a time
+ * without walking what remains.
  */
 
 #include "evaluatn.h"
@@ -17,6 +23,8 @@ struct dependency
   {
    void *dPtr;
    struct dependency *next;
+   struct dependency *prev;      /* toward the head of its list; none for the first */
+   struct dependency *partner;   /* the same link's record on the other end's list */
   };
 
 /* FALSE when the rule now firing lost its logical support: the caller then

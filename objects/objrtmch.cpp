@@ -1154,8 +1154,9 @@ static bool ModifyRetracts(struct patternMatch *theMatch, struct classBitMap *sl
 /* Without a slot map every match of the instance goes; with one, the
    matches of patterns that restrict a changed slot. Each alpha match of
    the instance holds one of its busy counts (CreateObjectAlphaMatch),
-   given back as the match leaves its list. What the instance logically
-   supports stays with a modify. */
+   given back as the match leaves its list. The instance's own logical
+   support cannot go with its matches: it was linked when the instance was
+   made, to matches of other entities. */
 static void ObjectRetractAction(void *theEnv, struct instance *ins, struct classBitMap *slotNameIDs)
   {
    if (slotNameIDs == nullptr)
@@ -1190,13 +1191,7 @@ static void ObjectRetractAction(void *theEnv, struct instance *ins, struct class
       else link = &theMatch->next;
      }
 
-   if (affected != nullptr)
-     {
-      struct dependency *supporters = ins->header.dependents;
-      ins->header.dependents = nullptr;
-      NetworkRetract(theEnv, affected);
-      ins->header.dependents = supporters;
-     }
+   if (affected != nullptr) NetworkRetract(theEnv, affected);
    ins->reteSynchronized = TRUE;
   }
 

@@ -55,6 +55,18 @@ for n in 100000 1000000; do
 (run $((n / 2)))
 (clear)"
 done
+# One fact supported by N matches, which go oldest first; N facts supported
+# by one match, retracted oldest first.
+for n in 5000 50000; do
+  run_case logical-many-supports "$n" "(defrule r (logical (p ?x)) => (assert (z)))
+(loop-for-count (?i 0 $((n - 1))) (assert (p ?i)))
+(run)
+(loop-for-count (?i 0 $((n - 1))) (retract ?i))"
+  run_case logical-many-dependents "$n" "(defrule r (logical (go)) => (loop-for-count (?i 1 $n) (assert (z ?i))))
+(assert (go))
+(run)
+(loop-for-count (?i 1 $n) (retract ?i))"
+done
 for n in 10000 100000; do
   run_case facts-range "$n" "(loop-for-count (?i 1 $n) (assert (p ?i)))
 (loop-for-count 1000 (facts (- $n 3) (- $n 2)))"
