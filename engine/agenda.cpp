@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <utility>
+#include <vector>
 
 #include "argacces.h"
 #include "crstrtgy.h"
@@ -194,6 +195,23 @@ static struct salienceGroup *GroupSearchStart(void *theEnv, struct defruleModule
    return theRuleModule->salienceGroups;
   }
 
+/* A group without activations, linked between two neighbours (none before
+   it: the module's first group). */
+static struct salienceGroup *InsertSalienceGroup(void *theEnv, struct defruleModule *theRuleModule, int salience,
+                                                 struct salienceGroup *before, struct salienceGroup *after)
+  {
+   struct salienceGroup *newGroup = get_struct(theEnv, salienceGroup);
+   newGroup->salience = salience;
+   newGroup->first = nullptr;
+   newGroup->last = nullptr;
+   newGroup->next = after;
+   newGroup->prev = before;
+   if (after != nullptr) after->prev = newGroup;
+   if (before == nullptr) theRuleModule->salienceGroups = newGroup;
+   else before->next = newGroup;
+   return newGroup;
+  }
+
 /* Groups run from the highest salience down: the search goes back from
    where it starts while the group before is not above the salience, then
    forward to the group of the salience or the place of a new one. */
@@ -214,16 +232,7 @@ struct salienceGroup *ReuseOrCreateSalienceGroup(void *theEnv, struct defruleMod
       lastGroup = theGroup;
      }
 
-   struct salienceGroup *newGroup = get_struct(theEnv, salienceGroup);
-   newGroup->salience = salience;
-   newGroup->first = nullptr;
-   newGroup->last = nullptr;
-   newGroup->next = theGroup;
-   newGroup->prev = lastGroup;
-   if (theGroup != nullptr) theGroup->prev = newGroup;
-   if (lastGroup == nullptr) theRuleModule->salienceGroups = newGroup;
-   else lastGroup->next = newGroup;
-   return newGroup;
+   return InsertSalienceGroup(theEnv, theRuleModule, salience, lastGroup, theGroup);
   }
 
 static struct salienceGroup *FindSalienceGroup(struct defruleModule *theRuleModule, int salience)
@@ -538,26 +547,47 @@ const char *SalienceEvaluationName(int strategy)
 /* Reordering and refreshing */
 /****************************/
 
+/* Each salience group, the activations of its salience, comes out in its
+   strategy's order, which is total (ties go by the activations' own time
+   tags): the one order that placing the activations again one by one would
+   build, whatever the order they came in. Placing them walked a group from
+   its start whenever the activation before went to another group, as after
+   a refresh that changed saliences; sorting them costs N log N at most. */
 static void ReorderModuleAgenda(void *theEnv, struct defmodule *theModule)
   {
    struct defruleModule *theModuleItem = GetDefruleModuleItem(theEnv, theModule);
-   AgendaData(theEnv)->LastPlacement = nullptr;
+   struct agendaData *data = AgendaData(theEnv);
+   data->LastPlacement = nullptr;
    ForgetPlacementIndex(theEnv);
 
    ReturnStructChain(theEnv, theModuleItem->salienceGroups);
    theModuleItem->salienceGroups = nullptr;
 
-   struct activation *theActivation = theModuleItem->agenda;
+   std::vector<struct activation *> order;
+   for (struct activation *theActivation = theModuleItem->agenda; theActivation != nullptr;
+        theActivation = theActivation->next)
+     { order.push_back(theActivation); }
    theModuleItem->agenda = nullptr;
-   while (theActivation != nullptr)
+   if (order.empty()) return;
+   SortInStrategyOrder(theEnv, order);
+
+   struct activation *previous = nullptr;
+   struct salienceGroup *lastGroup = nullptr;
+   for (struct activation *theActivation : order)
      {
-      struct activation *nextActivation = theActivation->next;
-      theActivation->prev = nullptr;
+      if ((lastGroup == nullptr) || (lastGroup->salience != theActivation->salience))
+        {
+         lastGroup = InsertSalienceGroup(theEnv, theModuleItem, theActivation->salience, lastGroup, nullptr);
+         lastGroup->first = theActivation;
+        }
+      lastGroup->last = theActivation;
+      theActivation->prev = previous;
       theActivation->next = nullptr;
-      struct salienceGroup *newGroup = GroupForPlacement(theEnv, theModuleItem, theActivation->salience);
-      PlaceActivation(theEnv, &theModuleItem->agenda, theActivation, newGroup);
-      theActivation = nextActivation;
+      if (previous == nullptr) theModuleItem->agenda = theActivation;
+      else previous->next = theActivation;
+      previous = theActivation;
      }
+   data->AgendaChanged = TRUE;
   }
 
 void EnvReorderAgenda(void *theEnv, void *vTheModule)

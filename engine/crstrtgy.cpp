@@ -605,6 +605,102 @@ intBool ActivationComesBefore(void *theEnv, struct activation *theActivation, st
    return ComesBefore(AgendaData(theEnv)->Strategy, theActivation, thePlacement);
   }
 
+/* One activation being sorted, with its basis's time tags gathered once
+   into a shared pool when its strategy compares them. */
+struct sortEntry
+  {
+   struct activation *theActivation;
+   std::size_t tagsAt;
+   unsigned count;
+  };
+
+/* Cuts the entries into runs in order (a run in reverse order is turned
+   round) and answers where each begins. */
+template <typename Before>
+static std::vector<std::size_t> FindRuns(std::vector<struct sortEntry> &entries, Before before)
+  {
+   std::vector<std::size_t> runStarts;
+   for (std::size_t start = 0; start < entries.size(); )
+     {
+      runStarts.push_back(start);
+      std::size_t end = start + 1;
+      if ((end < entries.size()) && before(entries[end], entries[start]))
+        {
+         while ((end < entries.size()) && before(entries[end], entries[end - 1])) end++;
+         std::reverse(entries.begin() + (std::ptrdiff_t) start, entries.begin() + (std::ptrdiff_t) end);
+        }
+      else
+        { while ((end < entries.size()) && (! before(entries[end], entries[end - 1]))) end++; }
+      start = end;
+     }
+   return runStarts;
+  }
+
+/* Merges neighbouring runs pairwise until one is left. Two runs already in
+   order, the first's last entry before the second's first, are joined
+   without a merge: an agenda a step or two out of order, as a change of
+   strategy mostly leaves one, costs about a comparison an entry. */
+template <typename Before>
+static void MergeRuns(std::vector<struct sortEntry> &entries, std::vector<std::size_t> runStarts, Before before)
+  {
+   std::vector<struct sortEntry> scratch(entries.size());
+   while (runStarts.size() > 1)
+     {
+      std::vector<std::size_t> merged;
+      for (std::size_t i = 0; i < runStarts.size(); i += 2)
+        {
+         merged.push_back(runStarts[i]);
+         if (i + 1 == runStarts.size()) break;
+         std::size_t begin = runStarts[i], middle = runStarts[i + 1];
+         std::size_t end = (i + 2 < runStarts.size()) ? runStarts[i + 2] : entries.size();
+         if (! before(entries[middle], entries[middle - 1])) continue;
+         auto first = entries.begin() + (std::ptrdiff_t) begin;
+         std::merge(first, entries.begin() + (std::ptrdiff_t) middle, entries.begin() + (std::ptrdiff_t) middle,
+                    entries.begin() + (std::ptrdiff_t) end, scratch.begin(), before);
+         std::copy(scratch.begin(), scratch.begin() + (std::ptrdiff_t) (end - begin), first);
+        }
+      runStarts.swap(merged);
+     }
+  }
+
+void SortInStrategyOrder(void *theEnv, std::vector<struct activation *> &order)
+  {
+   int strategy = AgendaData(theEnv)->Strategy;
+   bool tagOrder = (strategy == LEX_STRATEGY) || (strategy == MEA_STRATEGY);
+   std::vector<long long> tags;
+   std::vector<struct sortEntry> entries;
+   entries.reserve(order.size());
+   for (struct activation *theActivation : order)
+     {
+      struct sortEntry entry = { theActivation, tags.size(), 0 };
+      if (tagOrder)
+        {
+         tags.resize(entry.tagsAt + theActivation->basis->bcount);
+         entry.count = GatherTimeTags(theActivation->basis, tags.data() + entry.tagsAt);
+        }
+      entries.push_back(entry);
+     }
+
+   /* Salience first; then, with the tags gathered, the comparison a
+      placement makes. */
+   auto before = [&](const struct sortEntry &a, const struct sortEntry &b)
+     {
+      struct activation *first = a.theActivation, *second = b.theActivation;
+      if (first->salience != second->salience) return first->salience > second->salience;
+      if (! tagOrder)
+        {
+         struct placement thePlacement(theEnv, second);
+         return ComesBefore(strategy, first, thePlacement);
+        }
+      enum Dominance outcome = CompareGatheredTags(strategy, tags.data() + a.tagsAt, a.count, first->theRule,
+                                                   tags.data() + b.tagsAt, b.count, second->theRule);
+      return ExistingComesFirst(outcome, first, second);
+     };
+   MergeRuns(entries, FindRuns(entries, before), before);
+
+   for (std::size_t i = 0; i < entries.size(); i++) order[i] = entries[i].theActivation;
+  }
+
 /* Each activation is compared with the first so far. Under lex and mea the
    tags of each are gathered once, and contested with the first's as they
    are; those of the first so far stay gathered while it stays first. */

@@ -6,6 +6,8 @@
  * salience group, and the strategy setting with its commands.
  */
 
+#include <vector>
+
 #include "agenda.h"
 
 #define DEPTH_STRATEGY 0
@@ -52,6 +54,10 @@ void PlaceActivation(void *theEnv, struct activation **whichAgenda, struct activ
    agenda once both are placed: by salience, then in the strategy's order.
    Only while every group keeps that order. */
 intBool ActivationComesBefore(void *theEnv, struct activation *theActivation, struct activation *other);
+/* Puts activations in their agenda order: by salience, then in the
+   strategy's order, which is total, so the order they come in does not
+   matter, though runs in order or in reverse order are cheap. */
+void SortInStrategyOrder(void *theEnv, std::vector<struct activation *> &order);
 /* The first, by salience and then in the strategy's order, of the
    activations of the module on the list linked through next; none when the
    list holds none of them. Only while every group keeps that order. */

@@ -67,6 +67,13 @@ for n in 5000 50000; do
 (run)
 (loop-for-count (?i 1 $n) (retract ?i))"
 done
+# N activations of random saliences from 0 to 100, refreshed.
+for n in 10000 100000; do
+  run_case refresh-new-saliences "$n" "(defrule r (declare (salience (random 0 100))) (p ?x) =>)
+(set-salience-evaluation when-activated)
+(loop-for-count (?i 1 $n) (assert (p ?i)))
+(refresh-agenda)"
+done
 for n in 10000 100000; do
   run_case facts-range "$n" "(loop-for-count (?i 1 $n) (assert (p ?i)))
 (loop-for-count 1000 (facts (- $n 3) (- $n 2)))"

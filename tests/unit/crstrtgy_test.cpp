@@ -507,3 +507,53 @@ TEST_F(AgendaChangesTest, IndexedPlacementsKeepTheStrategysOrder)
       RemoveRules();
      }
   }
+
+/* A refresh gives activations new saliences and reorders the agenda, whose
+   groups then take runs of activations from many old ones: every
+   activation must come before its successor, each group hold the
+   activations of its salience from its first to its last, and none be
+   lost. */
+TEST_F(AgendaChangesTest, ReorderingAfterNewSaliencesKeepsTheStrategysOrder)
+  {
+   std::mt19937 random(23);
+
+   for (int strategy : allStrategies)
+     {
+      EnvSetStrategy(theEnv, strategy);
+      MakeRules();
+      for (int batch = 0; batch < 40; batch++)
+        {
+         RandomChanges(random, batch * 10);
+         PlacePendingActivations(theEnv);
+         struct defruleModule *theModuleItem = GetDefruleModuleItem(theEnv, nullptr);
+         for (struct activation *act = theModuleItem->agenda; act != nullptr; act = act->next)
+           { act->salience = (int) (random() % 4); }
+         EnvReorderAgenda(theEnv, nullptr);
+
+         unsigned long count = 0;
+         struct salienceGroup *theGroup = theModuleItem->salienceGroups;
+         for (struct activation *act = theModuleItem->agenda; act != nullptr; act = act->next, count++)
+           {
+            if ((act->prev == nullptr) || (act->prev->salience != act->salience))
+              {
+               ASSERT_NE(theGroup, nullptr);
+               ASSERT_EQ(theGroup->first, act);
+               ASSERT_EQ(theGroup->salience, act->salience);
+              }
+            if ((act->next == nullptr) || (act->next->salience != act->salience))
+              {
+               ASSERT_EQ(theGroup->last, act);
+               theGroup = theGroup->next;
+              }
+            if (act->next != nullptr)
+              {
+               ASSERT_EQ(act->next->prev, act);
+               ASSERT_TRUE(ActivationComesBefore(theEnv, act, act->next)) << GetStrategyName(strategy) << " batch " << batch;
+              }
+           }
+         ASSERT_EQ(theGroup, nullptr);
+         ASSERT_EQ(count, GetNumberOfActivations(theEnv));
+        }
+      RemoveRules();
+     }
+  }
