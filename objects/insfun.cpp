@@ -1,7 +1,10 @@
 #include "insfun.h"
 
+#include <vector>
+
 #include "classcom.h"
 #include "classfun.h"
+#include "classini.h"
 #include "constrnt.h"
 #include "cstrnchk.h"
 #include "engine.h"
@@ -581,18 +584,32 @@ void RemoveInstanceData(void *theEnv, struct instance *ins)
    ins->slots = nullptr;
   }
 
-/* A live instance other than ins of cls or of a subclass holding sd
-   itself; a subclass that redefines the slot passes sd on to none of its
-   own subclasses but those that also inherit it by another way. */
-static bool LiveSharedSlotUser(void *theEnv, struct defclass *cls, struct slotDescriptor *sd,
-                               struct instance *ins)
+/* A live instance other than ins of cls whose template holds sd itself. */
+static bool ClassHoldsSharedSlotUser(void *theEnv, struct defclass *cls, struct slotDescriptor *sd,
+                                     struct instance *ins)
   {
    int i = FindInstanceTemplateSlot(theEnv, cls, sd->slotName->name);
    if ((i == -1) || (cls->instanceTemplate[i] != sd)) return false;
    for (struct instance *other = cls->instanceList; other != nullptr; other = other->nxtClass)
      { if (other != ins) return true; }
+   return false;
+  }
+
+/* A live instance other than ins of a class below cls holding sd itself.
+   A subclass that redefines the slot holds sd no more, yet a class below
+   it may hold it again (the redefinition is no-inherit), so every class
+   below is looked at, once each: seen is indexed by class id. */
+static bool LiveSharedSlotUserBelow(void *theEnv, struct defclass *cls, struct slotDescriptor *sd,
+                                    struct instance *ins, std::vector<bool> &seen)
+  {
    for (unsigned j = 0; j < cls->directSubclasses.classCount; j++)
-     { if (LiveSharedSlotUser(theEnv, cls->directSubclasses.classArray[j], sd, ins)) return true; }
+     {
+      struct defclass *sub = cls->directSubclasses.classArray[j];
+      if (seen[sub->id]) continue;
+      seen[sub->id] = true;
+      if (ClassHoldsSharedSlotUser(theEnv, sub, sd, ins)) return true;
+      if (LiveSharedSlotUserBelow(theEnv, sub, sd, ins, seen)) return true;
+     }
    return false;
   }
 
@@ -603,7 +620,9 @@ static bool LiveSharedSlotUser(void *theEnv, struct defclass *cls, struct slotDe
    network, but uses it no more. */
 intBool SharedSlotUsedByOthers(void *theEnv, struct slotDescriptor *sd, struct instance *ins)
   {
-   if (LiveSharedSlotUser(theEnv, sd->cls, sd, ins)) return TRUE;
+   if (ClassHoldsSharedSlotUser(theEnv, sd->cls, sd, ins)) return TRUE;
+   std::vector<bool> seen(DefclassData(theEnv)->ClassIdCount, false);
+   if (LiveSharedSlotUserBelow(theEnv, sd->cls, sd, ins, seen)) return TRUE;
    if (EngineData(theEnv)->FiringRule == nullptr) return FALSE;
    for (struct igarbage *node = InstanceData(theEnv)->GarbageInstanceList;
         node != nullptr; node = node->nxt)
