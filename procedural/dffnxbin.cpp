@@ -96,7 +96,8 @@ namespace
           ((dptr->maxNumberOfParameters != -1) && (dptr->maxNumberOfParameters != dptr->minNumberOfParameters)))
         { return FALSE; }
       return BloadExpression(theEnv, BloadInteger32(record + 28), &dptr->code) &&
-             ProcParamsFit(dptr->code, dptr->minNumberOfParameters);
+             ProcReferencesFit(dptr->code, { dptr->minNumberOfParameters, dptr->maxNumberOfParameters == -1,
+                                             dptr->numberOfLocalVars });
      }
 
    intBool BloadBinaryItem(void *theEnv)

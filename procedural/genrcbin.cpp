@@ -211,6 +211,29 @@ namespace
       return LoadedRun(data->MethodArray, data->MethodTotal, BloadInteger32(record + 12), count, &gfunc->methods);
      }
 
+   /* The frame of a method's body, or with no locals of its queries: the
+      arguments of the call, of which the method has at least
+      minRestrictions. */
+   struct procFrameShape MethodFrame(const DEFMETHOD *meth, int localCount)
+     { return { meth->minRestrictions, meth->maxRestrictions == -1, localCount }; }
+
+   /* The queries are read after the methods that own them: each may refer
+      to any parameter of its method, as the arguments are all on the frame
+      while a call tests them, and binds nothing. */
+   intBool QueriesFit(void *theEnv)
+     {
+      struct defgenericBinaryData *data = DefgenericBinaryData(theEnv);
+      for (long i = 0; i < data->MethodTotal; i++)
+        {
+         const DEFMETHOD *meth = &data->MethodArray[i];
+         for (int j = 0; j < meth->restrictionCount; j++)
+           {
+            if (! ProcReferencesFit(meth->restrictions[j].query, MethodFrame(meth, 0))) return FALSE;
+           }
+        }
+      return TRUE;
+     }
+
    /* A method with count parameters takes count arguments, or count - 1 and
       more when its last parameter is a wildcard. */
    intBool UpdateMethod(void *theEnv, const unsigned char *record, long index)
@@ -240,7 +263,7 @@ namespace
       return LoadedRun(data->RestrictionArray, data->RestrictionTotal, BloadInteger32(record + 24), count,
                        &meth->restrictions) &&
              BloadExpression(theEnv, BloadInteger32(record + 28), &meth->actions) &&
-             ProcParamsFit(meth->actions, meth->minRestrictions);
+             ProcReferencesFit(meth->actions, MethodFrame(meth, meth->localVarCount));
      }
 
    intBool UpdateRestriction(void *theEnv, const unsigned char *record, long index)
@@ -270,7 +293,8 @@ namespace
              BloadandRefresh(theEnv, data->GenericTotal, BSAVE_GENERIC_SIZE, UpdateGeneric) &&
              BloadandRefresh(theEnv, data->MethodTotal, BSAVE_METHOD_SIZE, UpdateMethod) &&
              BloadandRefresh(theEnv, data->RestrictionTotal, BSAVE_RESTRICTION_SIZE, UpdateRestriction) &&
-             BloadandRefresh(theEnv, data->TypeTotal, BSAVE_TYPE_SIZE, UpdateType);
+             BloadandRefresh(theEnv, data->TypeTotal, BSAVE_TYPE_SIZE, UpdateType) &&
+             QueriesFit(theEnv);
      }
 
    void DeallocateDefgenericBinaryData(void *theEnv)

@@ -372,17 +372,56 @@ std::uint32_t ProcBitMapNumber(void *bitMapAtom)
    return number;
   }
 
-intBool ProcParamsFit(struct expr *code, int count)
+namespace
+  {
+   /* The number a reference holds, or 0 when its value is no number record
+      (no reference holds 0). */
+   std::uint32_t ReferenceNumber(struct expr *reference)
+     {
+      if (((struct bitMapHashNode *) reference->value)->size != sizeof(std::uint32_t)) return 0;
+      return ProcBitMapNumber(reference->value);
+     }
+
+   bool NamesParameter(std::uint32_t number, const struct procFrameShape &frame)
+     { return (number >= 1) && (number <= (std::uint32_t) frame.count); }
+
+   bool NamesWildcard(std::uint32_t number, const struct procFrameShape &frame)
+     { return frame.wildcard && (number == (std::uint32_t) frame.count + 1); }
+
+   bool NamesLocal(std::uint32_t number, const struct procFrameShape &frame)
+     { return (number >= 1) && (number <= (std::uint32_t) frame.localCount); }
+
+   /* A local's read names its local and the parameter of the same name, if
+      any, and keeps the name node that its unbound message prints. */
+   bool LocalReadFits(struct expr *reference, const struct procFrameShape &frame)
+     {
+      PACKED_PROC_VAR var = ReferenceNumber(reference);
+      if (! NamesLocal(ProcVarFirst(var), frame)) return false;
+      if ((reference->argList == nullptr) || (reference->argList->type != SYMBOL)) return false;
+      unsigned second = ProcVarSecond(var);
+      if (second == 0) return ! ProcVarSecondFlag(var);
+      return ProcVarSecondFlag(var) ? NamesWildcard(second, frame) : NamesParameter(second, frame);
+     }
+
+   bool ReferenceFits(struct expr *node, const struct procFrameShape &frame)
+     {
+      switch (node->type)
+        {
+         case PROC_PARAM: return NamesParameter(ReferenceNumber(node), frame);
+         case PROC_WILD_PARAM: return NamesWildcard(ReferenceNumber(node), frame);
+         case PROC_GET_BIND: return LocalReadFits(node, frame);
+         case PROC_BIND: return NamesLocal(ReferenceNumber(node), frame);
+         default: return true;
+        }
+     }
+  }
+
+intBool ProcReferencesFit(struct expr *code, const struct procFrameShape &frame)
   {
    for (; code != nullptr; code = code->nextArg)
      {
-      if (code->type == PROC_PARAM)
-        {
-         if (((struct bitMapHashNode *) code->value)->size != sizeof(std::uint32_t)) return FALSE;
-         std::uint32_t number = ProcBitMapNumber(code->value);
-         if ((number < 1) || (number > (std::uint32_t) count)) return FALSE;
-        }
-      if (! ProcParamsFit(code->argList, count)) return FALSE;
+      if (! ReferenceFits(code, frame)) return FALSE;
+      if (! ProcReferencesFit(code->argList, frame)) return FALSE;
      }
    return TRUE;
   }

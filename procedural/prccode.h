@@ -51,10 +51,19 @@ inline unsigned ProcVarSecond(PACKED_PROC_VAR var) { return (var >> 17) & PROC_V
  */
 void *ProcIndexBitMap(void *theEnv, std::uint32_t number);
 std::uint32_t ProcBitMapNumber(void *bitMapAtom);
-/* Whether every parameter reference in code, a body or query read from a
-   binary image, holds a number record and names one of the first count
-   parameters: the reference reads the argument at that number unchecked. */
-intBool ProcParamsFit(struct expr *code, int count);
+/* What a procedure's frame holds: count parameters, then the wildcard
+   parameter when it takes one, and localCount locals. */
+struct procFrameShape
+  {
+   int count;
+   bool wildcard;
+   int localCount;
+  };
+/* Whether every reference in code, a body or query read from a binary
+   image, holds a number record naming a part of the frame it runs in: one
+   of its parameters, its wildcard (number count + 1) or one of its locals;
+   each reference reads the frame at that number unchecked. */
+intBool ProcReferencesFit(struct expr *code, const struct procFrameShape &frame);
 
 /* Copies a value's type, atom and range, and leaves the supplemental
    information and the link alone: locals and command-level bindings keep

@@ -417,6 +417,50 @@ TEST_F(BloadTest, ConstraintsTravelOnlyWithDynamicCheckingOn)
    EXPECT_NE(Run("(assert (t (a 3)))").find("[CSTRNCHK1]"), std::string::npos);
   }
 
+/* A wildcard, a local or a parameter of a method's query named by a
+   number that the procedure's frame lacks would read outside the frame (a
+   wildcard from number 0 takes the argument before the first, a local 0
+   the slot before the locals): an image holding one is refused. */
+TEST_F(BloadTest, ReferencesOutsideTheProcedureFrameAreRefused)
+  {
+   struct frameCase
+     {
+      const char *program;
+      std::uint32_t number;
+      std::uint32_t damagedNumber;
+      const char *why;
+      const char *call;
+      const char *result;
+     };
+   const char *const handlerWhy = "[OBJBIN3] A handler's actions refer to a parameter or local it does not have.\n";
+   const frameCase cases[] = {
+      /* The wildcard of f is its second parameter. */
+      { "(deffunction f (?a $?r) (length$ ?r))\n", 2, 0, "", "(f 1 2 3)", "2\n" },
+      /* The read of ?x holds its local 1 as 2 (packed). */
+      { "(deffunction f (?a) (bind ?x (+ ?a 1)) (* ?x 2))\n", 2, 0, "", "(f 3)", "8\n" },
+      /* The query alone refers to ?b. */
+      { "(defmethod f ((?a INTEGER) (?b INTEGER (> ?b 0))) ?a)\n", 2, 3, "", "(f 1 2)", "1\n" },
+      /* A bind of the handler's local 1 made the bind of local 2. */
+      { "(defclass A (is-a USER))\n(defmessage-handler A five () (bind ?x 5) (+ 1 ?x))\n", 1, 2, handlerWhy,
+        "(send (make-instance a of A) five)", "6\n" },
+   };
+   for (const frameCase &c : cases)
+     {
+      SCOPED_TRACE(c.program);
+      const std::string original = ImageOf(c.program);
+      ImageLayout layout(original);
+      ASSERT_TRUE(layout.valid);
+      std::string reference("\x04", 1);
+      for (int i = 0; i < 4; i++) reference += (char) ((c.number >> (8 * i)) & 0xFFu);
+      std::size_t at = original.find(reference, layout.bitMaps);
+      ASSERT_NE(at, std::string::npos);
+      ASSERT_LT(at, layout.expressions);
+      std::string damaged = original;
+      ImageLayout::SetLong(damaged, at + 1, (std::int32_t) c.damagedNumber);
+      ExpectRefusedWhereTheOriginalRuns(damaged, original, c.why, c.call, c.result);
+     }
+  }
+
 /* Truncated and corrupted images are refused or loaded whole: never a
    crash, a wild pointer, a leak or a half-loaded set. */
 TEST_F(BloadTest, DamagedImagesAreRefusedOrLoadedWhole)

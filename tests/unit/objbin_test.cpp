@@ -328,7 +328,7 @@ TEST_F(ObjectImageTest, HandlerReferringToAParameterItLacksIsRefused)
 
    EXPECT_FALSE(Bload(damaged));
    std::string seen = capture->Take();
-   EXPECT_NE(seen.find("[OBJBIN3] A handler's actions refer to a parameter it does not have."), std::string::npos) << seen;
+   EXPECT_NE(seen.find("[OBJBIN3] A handler's actions refer to a parameter or local it does not have."), std::string::npos) << seen;
    EXPECT_NE(seen.find("[BLOAD4]"), std::string::npos) << seen;
    ExpectSystemClassesOnly();
    EXPECT_NE(Run(send).find("[PRNTUTIL1] Unable to find class A."), std::string::npos);
