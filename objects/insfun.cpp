@@ -598,15 +598,21 @@ static bool ClassHoldsSharedSlotUser(void *theEnv, struct defclass *cls, struct 
 /* A live instance other than ins of a class below cls holding sd itself.
    A subclass that redefines the slot holds sd no more, yet a class below
    it may hold it again (the redefinition is no-inherit), so every class
-   below is looked at, once each: seen is indexed by class id. */
+   below is looked at, once each. Only a class of several superclasses can
+   be reached twice; those are marked in seen, indexed by class id and
+   sized at the first of them. */
 static bool LiveSharedSlotUserBelow(void *theEnv, struct defclass *cls, struct slotDescriptor *sd,
                                     struct instance *ins, std::vector<bool> &seen)
   {
    for (unsigned j = 0; j < cls->directSubclasses.classCount; j++)
      {
       struct defclass *sub = cls->directSubclasses.classArray[j];
-      if (seen[sub->id]) continue;
-      seen[sub->id] = true;
+      if (sub->directSuperclasses.classCount > 1)
+        {
+         if (seen.empty()) seen.resize(DefclassData(theEnv)->ClassIdCount, false);
+         if (seen[sub->id]) continue;
+         seen[sub->id] = true;
+        }
       if (ClassHoldsSharedSlotUser(theEnv, sub, sd, ins)) return true;
       if (LiveSharedSlotUserBelow(theEnv, sub, sd, ins, seen)) return true;
      }
@@ -621,7 +627,7 @@ static bool LiveSharedSlotUserBelow(void *theEnv, struct defclass *cls, struct s
 intBool SharedSlotUsedByOthers(void *theEnv, struct slotDescriptor *sd, struct instance *ins)
   {
    if (ClassHoldsSharedSlotUser(theEnv, sd->cls, sd, ins)) return TRUE;
-   std::vector<bool> seen(DefclassData(theEnv)->ClassIdCount, false);
+   std::vector<bool> seen;
    if (LiveSharedSlotUserBelow(theEnv, sd->cls, sd, ins, seen)) return TRUE;
    if (EngineData(theEnv)->FiringRule == nullptr) return FALSE;
    for (struct igarbage *node = InstanceData(theEnv)->GarbageInstanceList;
