@@ -20,9 +20,16 @@ static bool JoinClosed(void *theEnv, struct joinNode *join)
 static bool NotLikeJoin(struct joinNode *join)
   { return join->patternIsNegated || join->joinFromTheRight; }
 
+/* A comparison of fields of multifield slots (ordered facts' fields), out
+   of line: its code inside every scan would slow the scans of the slot
+   comparisons. */
+[[gnu::noinline]] static intBool NarrowedJoinComparison(struct partialMatch *lhsBinds, struct partialMatch *rhsBinds,
+                                                       struct joinNode *join, void *theValue)
+  { return FactJoinCompare2With(FactOfJoinPattern(lhsBinds, rhsBinds, join), lhsBinds, rhsBinds, join, theValue); }
+
 /* Most join tests are one of the fact network's slot comparisons, or an
-   "and" of them: those are decided here in line, *outcome set and TRUE
-   answered. The comparisons have no effects, so one that meets anything
+   "and" of them, or one comparison of fields of multifield slots: those
+   are decided here, *outcome set and TRUE answered. The comparisons have no effects, so one that meets anything
    else answers FALSE and leaves the whole test to the evaluator. The fact
    of the join's own pattern is read once for all the comparisons; the
    test is in line in every scan of candidates. */
@@ -35,7 +42,12 @@ static bool NotLikeJoin(struct joinNode *join)
       *outcome = FactJoinCompare(lhsBinds, rhsBinds, join, theTest->value);
       return true;
      }
-   if ((theTest->type != FUNCTION_CALL) || (theTest->value != ExpressionData(theEnv)->AndDefinition)) return false;
+   if ((theTest->type != FUNCTION_CALL) || (theTest->value != ExpressionData(theEnv)->AndDefinition))
+     {
+      if (theTest->type != FACT_JN_CMP2) return false;
+      *outcome = NarrowedJoinComparison(lhsBinds, rhsBinds, join, theTest->value);
+      return true;
+     }
 
    struct expr *theArgument = theTest->argList;
    if ((theArgument == nullptr) || (theArgument->type != FACT_JN_CMP1)) return false;
@@ -470,6 +482,11 @@ static intBool EvaluateJoinArguments(void *theEnv, struct expr *theArguments, bo
         {
          outcome = FactJoinCompare(data->JoinTestLeftMatch, data->JoinTestRightMatch, data->JoinTestJoin,
                                    theArgument->value);
+        }
+      else if (theArgument->type == FACT_JN_CMP2)
+        {
+         outcome = NarrowedJoinComparison(data->JoinTestLeftMatch, data->JoinTestRightMatch, data->JoinTestJoin,
+                                          theArgument->value);
         }
       else if (! EvaluateNetworkPrimitive(theEnv, theArgument, &theResult, &outcome))
         {

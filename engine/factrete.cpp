@@ -137,9 +137,6 @@ namespace
       return TRUE;
      }
 
-   bool SameValue(const struct field *field1, const struct field *field2)
-     { return (field1->type == field2->type) && (field1->value == field2->value); }
-
    intBool TestResult(void *theEnv, DATA_OBJECT_PTR theResult, intBool outcome)
      {
       SetResultBoolean(theEnv, theResult, outcome);
@@ -148,16 +145,6 @@ namespace
 
    const void *PackedArgument(void *theValue)
      { return ValueToBitMap(theValue); }
-
-   /* The two facts of a join comparison: the fact of the join's own
-      pattern and the fact of pattern2 (1-based). */
-   void ComparedFacts(void *theEnv, unsigned pattern2, struct fact **fact1, struct fact **fact2)
-     {
-      const struct engineData *data = EngineData(theEnv);
-      unsigned depth = data->JoinTestJoin->depth;
-      *fact1 = FactOfJoinMatch(data->JoinTestLeftMatch, data->JoinTestRightMatch, data->JoinTestJoin, depth - 1);
-      *fact2 = FactOfJoinMatch(data->JoinTestLeftMatch, data->JoinTestRightMatch, data->JoinTestJoin, pattern2 - 1);
-     }
   }
 
 intBool FactPNGetVar1(void *theEnv, void *theValue, DATA_OBJECT_PTR theResult)
@@ -207,7 +194,7 @@ intBool FactPNCompVars1(void *theEnv, void *theValue, DATA_OBJECT_PTR theResult)
   {
    struct factCompVarsPN1Call hack = UnpackFactCompVarsPN1(PackedArgument(theValue));
    struct fact *theFact = FactData(theEnv)->PatternFact;
-   bool equal = SameValue(SlotField(theFact, hack.field1), SlotField(theFact, hack.field2));
+   bool equal = SameFieldValue(SlotField(theFact, hack.field1), SlotField(theFact, hack.field2));
    return TestResult(theEnv, theResult, (intBool) (equal ? hack.pass : hack.fail));
   }
 
@@ -220,13 +207,11 @@ intBool FactJNCompVars1(void *theEnv, void *theValue, DATA_OBJECT_PTR theResult)
 
 intBool FactJNCompVars2(void *theEnv, void *theValue, DATA_OBJECT_PTR theResult)
   {
-   struct factCompVarsJN2Call hack = UnpackFactCompVarsJN2(PackedArgument(theValue));
-   struct fact *fact1, *fact2;
-   ComparedFacts(theEnv, hack.pattern2, &fact1, &fact2);
-   struct field *field1 = NarrowedField(fact1, hack.slot1, hack.fromBeginning1, hack.offset1);
-   struct field *field2 = NarrowedField(fact2, hack.slot2, hack.fromBeginning2, hack.offset2);
-   bool equal = (field1 != nullptr) && (field2 != nullptr) && SameValue(field1, field2);
-   return TestResult(theEnv, theResult, (intBool) (equal ? hack.pass : hack.fail));
+   const struct engineData *data = EngineData(theEnv);
+   struct fact *ownFact = FactOfJoinPattern(data->JoinTestLeftMatch, data->JoinTestRightMatch, data->JoinTestJoin);
+   return TestResult(theEnv, theResult,
+                     FactJoinCompare2With(ownFact, data->JoinTestLeftMatch, data->JoinTestRightMatch,
+                                          data->JoinTestJoin, theValue));
   }
 
 intBool FactSlotLength(void *theEnv, void *theValue, DATA_OBJECT_PTR theResult)

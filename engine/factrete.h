@@ -84,6 +84,11 @@ inline unsigned long JoinLeftHashValue(void *theEnv, struct expr *hashExpression
 inline struct fact *FactOfJoinPattern(struct partialMatch *left, struct partialMatch *right, struct joinNode *join)
   { return FactOfJoinMatch(left, right, join, join->depth - 1); }
 
+/* Atoms are unique, so two fields hold the same value when they hold the
+   same atom. */
+inline bool SameFieldValue(const struct field *field1, const struct field *field2)
+  { return (field1->type == field2->type) && (field1->value == field2->value); }
+
 /* The truth value of a FACT_JN_CMP1 with this bit-map argument, given the
    fact of the join's own pattern: a test of several comparisons reads that
    fact once for all of them. */
@@ -94,8 +99,7 @@ inline intBool FactJoinCompareWith(struct fact *ownFact, struct partialMatch *le
    const struct field *field1 = &ownFact->theProposition.theFields[hack.slot1];
    const struct field *field2 =
       &FactOfJoinMatch(left, right, join, hack.pattern2 - 1)->theProposition.theFields[hack.slot2];
-   bool equal = (field1->type == field2->type) && (field1->value == field2->value);
-   return (intBool) (equal ? hack.pass : hack.fail);
+   return (intBool) (SameFieldValue(field1, field2) ? hack.pass : hack.fail);
   }
 
 /* The truth value of a FACT_JN_CMP1 with this bit-map argument. */
@@ -124,6 +128,20 @@ inline struct field *NarrowedField(struct fact *theFact, unsigned whichSlot, uns
    long position = fromBeginning ? (long) offset : segment->multifieldLength - (long) offset - 1;
    if ((position < 0) || (position >= segment->multifieldLength)) return nullptr;
    return &segment->theFields[position];
+  }
+
+/* The truth value of a FACT_JN_CMP2 with this bit-map argument, given the
+   fact of the join's own pattern: a FACT_JN_CMP1 of one field of each
+   side, a side without such a field counting as unequal. */
+inline intBool FactJoinCompare2With(struct fact *ownFact, struct partialMatch *left, struct partialMatch *right,
+                                    struct joinNode *join, void *theValue)
+  {
+   struct factCompVarsJN2Call hack = UnpackFactCompVarsJN2(ValueToBitMap(theValue));
+   const struct field *field1 = NarrowedField(ownFact, hack.slot1, hack.fromBeginning1, hack.offset1);
+   const struct field *field2 = NarrowedField(FactOfJoinMatch(left, right, join, hack.pattern2 - 1), hack.slot2,
+                                              hack.fromBeginning2, hack.offset2);
+   bool equal = (field1 != nullptr) && (field2 != nullptr) && SameFieldValue(field1, field2);
+   return (intBool) (equal ? hack.pass : hack.fail);
   }
 
 inline intBool ConstantTestHolds(const struct field *theField, const struct expr *constant,
