@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "bload.h"
 #include "bsave.h"
@@ -295,10 +296,36 @@ intBool AllocateExpressions(void *theEnv)
    return TRUE;
   }
 
+namespace
+  {
+   /* An image lays every expression tree out in preorder: a node's
+      arguments follow it at once and its next sibling follows the last node
+      of its arguments. A sibling link anywhere else would make two trees
+      share nodes (a pattern test inside a rule's actions) or leave a call
+      without some of its arguments. Walking back from the last record, each
+      node's span (the node, its arguments and the siblings after it) is
+      known when its links are checked. */
+   intBool ExpressionsInPreorder(void *theEnv)
+     {
+      struct expressionData *data = ExpressionData(theEnv);
+      std::vector<long> span((std::size_t) data->NumberOfExpressions);
+      for (long i = data->NumberOfExpressions - 1; i >= 0; i--)
+        {
+         struct expr *node = &data->LoadedExpressions[i];
+         long size = 1 + ((node->argList != nullptr) ? span[(std::size_t) i + 1] : 0);
+         long next = (node->nextArg != nullptr) ? node->nextArg - data->LoadedExpressions : -1;
+         if ((next != -1) && (next != i + size)) return FALSE;
+         span[(std::size_t) i] = size + ((next != -1) ? span[(std::size_t) next] : 0);
+        }
+      return TRUE;
+     }
+  }
+
 intBool RefreshExpressions(void *theEnv)
   {
    return BloadandRefresh(theEnv, ExpressionData(theEnv)->NumberOfExpressions,
-                          BSAVE_EXPRESSION_SIZE, UpdateExpression);
+                          BSAVE_EXPRESSION_SIZE, UpdateExpression) &&
+          ExpressionsInPreorder(theEnv);
   }
 
 void ClearBloadedExpressions(void *theEnv)

@@ -461,6 +461,31 @@ TEST_F(BloadTest, ReferencesOutsideTheProcedureFrameAreRefused)
      }
   }
 
+/* A sibling link that skips a sibling leaves every link pointing forward
+   but drops an argument of the call (and in a larger image can splice one
+   tree into another): an image whose expressions are not each laid out in
+   preorder is refused. */
+TEST_F(BloadTest, ExpressionSiblingLinksOutOfPreorderAreRefused)
+  {
+   const std::string original = ImageOf("(deffunction f (?a ?b ?c) (+ ?a ?b ?c))\n");
+   ImageLayout layout(original);
+   ASSERT_TRUE(layout.valid);
+   auto nextOf = [&](std::size_t i) { return ImageLayout::Long(original, layout.expressions + 16 * i + 12); };
+   std::size_t skipping = layout.expressionCount;
+   for (std::size_t i = 0; i < layout.expressionCount; i++)
+     {
+      if ((nextOf(i) != -1) && (nextOf((std::size_t) nextOf(i)) != -1))
+        {
+         skipping = i;
+         break;
+        }
+     }
+   ASSERT_LT(skipping, layout.expressionCount);
+   std::string damaged = original;
+   ImageLayout::SetLong(damaged, layout.expressions + 16 * skipping + 12, nextOf((std::size_t) nextOf(skipping)));
+   ExpectRefusedWhereTheOriginalRuns(damaged, original, "", "(f 1 2 3)", "6\n");
+  }
+
 /* Truncated and corrupted images are refused or loaded whole: never a
    crash, a wild pointer, a leak or a half-loaded set. */
 TEST_F(BloadTest, DamagedImagesAreRefusedOrLoadedWhole)
