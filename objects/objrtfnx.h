@@ -78,10 +78,10 @@ struct objectReteData
       MarkedEagerly when the pass marked the few terminal nodes that may
       receive the instance as it began, which holds while the count of
       the network's changes is still MarkedAtChange.
-      MarkReusable is set after the pass of an assert that primed no rule,
-      until the network changes: while no other pass has begun, another
-      such assert of an instance of that class takes the pass again, as it
-      would mark the same nodes. */
+      MarkReusable is set after the pass of an assert, until the network
+      changes or a priming begins or ends: while no other pass has begun,
+      another assert of an instance of that class, priming the same rule or
+      none, takes the pass again, as it would mark the same nodes. */
    bool MarkReusable;
    bool MarkedForPriming;
    bool MarkedEagerly;

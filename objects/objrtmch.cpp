@@ -81,6 +81,7 @@ void BeginObjectPriming(void *theEnv)
    walk->current = false;
    walk->outer = data->PrimingWalk;
    data->PrimingWalk = walk;
+   data->MarkReusable = false;
   }
 
 void EndObjectPriming(void *theEnv)
@@ -90,6 +91,7 @@ void EndObjectPriming(void *theEnv)
    VORTE_ASSERT(walk != nullptr);
    data->PrimingWalk = walk->outer;
    delete walk;
+   data->MarkReusable = false;
   }
 
 /* The walk that the instance being primed follows: none when no rule is
@@ -668,7 +670,7 @@ static void BeginMarkingPass(void *theEnv, struct classBitMap *slotNameIDs, cons
    data->MarkedClassID = data->MatchedInstance->cls->id;
    data->MarkedSlots = slotNameIDs;
    data->MarkedForPriming = EngineData(theEnv)->IncrementalResetInProgress;
-   data->MarkReusable = (slotNameIDs == nullptr) && (! data->MarkedForPriming);
+   data->MarkReusable = (slotNameIDs == nullptr);
    data->MarkedAtChange = data->NetworkChanges;
    if (data->MarkedForPriming)
      {
@@ -1037,7 +1039,8 @@ static inline bool MarkingStands(void *theEnv, struct classBitMap *slotNameIDs)
   {
    const struct objectReteData *data = ObjectReteData(theEnv);
    return (slotNameIDs == nullptr) && data->MarkReusable && (data->MarkedClassID == data->MatchedInstance->cls->id) &&
-          (data->MarkedPass == data->CurrentMatchTimeTag) && (! EngineData(theEnv)->IncrementalResetInProgress);
+          (data->MarkedPass == data->CurrentMatchTimeTag) &&
+          (data->MarkedForPriming == (EngineData(theEnv)->IncrementalResetInProgress != FALSE));
   }
 
 namespace
