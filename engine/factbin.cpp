@@ -398,8 +398,9 @@ namespace
         }
      }
 
-   /* The join network reads facts only where they are: a right hash reads
-      the fact being matched alone, no bind of a join. */
+   /* The join network reads facts only where they are: a pattern node's
+      test and a right hash read the fact being matched alone, no bind of a
+      join. */
    intBool FactJoinReadsFit(void *theEnv, const std::vector<struct loadedNodeFacts> &facts)
      {
       auto fits = [theEnv, &facts](struct expr *theNode, const struct loadedJoinReads &reads)
@@ -408,7 +409,10 @@ namespace
       struct factBinaryData *data = FactBinaryData(theEnv);
       for (long i = 0; i < data->NumberOfPatterns; i++)
         {
-         if (! ExpressionReadsFit(data->FactPatternArray[i].header.rightHash, noBinds, fits)) return FALSE;
+         struct factPatternNode *theNode = &data->FactPatternArray[i];
+         if (! ExpressionReadsFit(theNode->networkTest, noBinds, fits) ||
+             ! ExpressionReadsFit(theNode->header.rightHash, noBinds, fits))
+           { return FALSE; }
         }
       return LoadedJoinReadsFit(theEnv, fits);
      }

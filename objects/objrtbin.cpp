@@ -421,14 +421,19 @@ namespace
       return true;
      }
 
-   /* The join network reads instances only where they are: a right hash
-      reads the instance being matched alone, no bind of a join. */
+   /* The join network reads instances only where they are: a pattern
+      node's test and a right hash read the instance being matched alone,
+      no bind of a join. */
    bool ObjectJoinReadsFit(void *theEnv)
      {
       auto fits = [theEnv](struct expr *theNode, const struct loadedJoinReads &reads)
         { return ObjectJoinReadFits(theEnv, theNode, reads); };
       const struct loadedJoinReads noBinds {};
       struct objectReteBinaryData *data = ObjectReteBinaryData(theEnv);
+      for (long i = 0; i < data->PatternNodeCount; i++)
+        {
+         if (! ExpressionReadsFit(data->PatternArray[i].networkTest, noBinds, fits)) return false;
+        }
       for (long i = 0; i < data->AlphaNodeCount; i++)
         {
          if (! ExpressionReadsFit(data->AlphaArray[i].header.rightHash, noBinds, fits)) return false;

@@ -486,6 +486,54 @@ TEST_F(BloadTest, ExpressionSiblingLinksOutOfPreorderAreRefused)
    ExpectRefusedWhereTheOriginalRuns(damaged, original, "", "(f 1 2 3)", "6\n");
   }
 
+/* A pattern node's test runs while a fact or instance walks the pattern
+   network, where no join is under test: a fetch of the join network
+   there, one changed type code away from the pattern network's fetch of
+   the same record size, would read the binds of no join. An image whose
+   pattern tests hold one is refused. */
+TEST_F(BloadTest, JoinNetworkReadsInPatternTestsAreRefused)
+  {
+   struct patternTestCase
+     {
+      const char *program;
+      unsigned short patternType;
+      unsigned short joinType;
+      const char *why;
+      const char *command;
+      const char *result;
+     };
+   const patternTestCase cases[] = {
+      { "(deftemplate t (multislot b))\n(defrule r (t (b $? x $?)) => (printout t \"hit\" crlf))\n",
+        FACT_SLOT_LENGTH, FACT_JN_CMP2, "", "(progn (assert (t (b y x))) (run))", "hit\n" },
+      { "(defclass A (is-a USER) (role concrete) (pattern-match reactive) (slot x))\n"
+        "(defrule r (object (is-a A) (x ?v&:(> ?v 1))) => (printout t \"hit \" ?v crlf))\n",
+        OBJ_GET_SLOT_PNVAR1, OBJ_GET_SLOT_JNVAR1,
+        "[OBJRTBIN1] A join of the object patterns reads a pattern or slot it does not have.\n",
+        "(progn (make-instance a of A (x 2)) (run))", "hit 2\n" },
+   };
+   for (const patternTestCase &c : cases)
+     {
+      SCOPED_TRACE(c.program);
+      const std::string original = ImageOf(c.program);
+      ImageLayout layout(original);
+      ASSERT_TRUE(layout.valid);
+      std::size_t record = layout.expressionCount;
+      for (std::size_t i = 0; i < layout.expressionCount; i++)
+        {
+         std::size_t at = layout.expressions + 16 * i;
+         if ((unsigned) ((unsigned char) original[at] | ((unsigned char) original[at + 1] << 8)) == c.patternType)
+           {
+            record = i;
+            break;
+           }
+        }
+      ASSERT_LT(record, layout.expressionCount);
+      std::string damaged = original;
+      ImageLayout::SetShort(damaged, layout.expressions + 16 * record, c.joinType);
+      ExpectRefusedWhereTheOriginalRuns(damaged, original, c.why, c.command, c.result);
+     }
+  }
+
 /* Truncated and corrupted images are refused or loaded whole: never a
    crash, a wild pointer, a leak or a half-loaded set. */
 TEST_F(BloadTest, DamagedImagesAreRefusedOrLoadedWhole)
