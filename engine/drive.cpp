@@ -29,10 +29,11 @@ static bool NotLikeJoin(struct joinNode *join)
 
 /* Most join tests are one of the fact network's slot comparisons, or an
    "and" of them, or one comparison of fields of multifield slots: those
-   are decided here, *outcome set and TRUE answered. The comparisons have no effects, so one that meets anything
-   else answers FALSE and leaves the whole test to the evaluator. The fact
-   of the join's own pattern is read once for all the comparisons; the
-   test is in line in every scan of candidates. */
+   are decided here, *outcome set and TRUE answered. The comparisons have
+   no effects, so one that meets anything else answers FALSE and leaves the
+   whole test to the evaluator. The fact of the join's own pattern is read
+   once for all the slot comparisons; the test is in line in every scan of
+   candidates. */
 [[gnu::always_inline]] static inline bool InlineJoinTest(void *theEnv, struct expr *theTest,
                                                         struct partialMatch *lhsBinds, struct partialMatch *rhsBinds,
                                                         struct joinNode *join, intBool *outcome)
