@@ -155,20 +155,33 @@ struct lhsParseNode *FactPatternParse(void *theEnv, const char *readSource, stru
    return thePattern;
   }
 
+/* A rule with no pattern of its own matches initial-fact. When none is
+   visible from the rule's module one is made there, unless that would make
+   the name ambiguous for a module importing it together with another
+   module's initial-fact: the rule is then refused, as a pattern of any
+   other implied template would be, so that no module other than MAIN ever
+   sees a name twice. */
 struct lhsParseNode *CreateInitialFactPattern(void *theEnv)
   {
    void *initialFact = EnvAddSymbol(theEnv, "initial-fact");
 
    int count;
-   if ((FindImportedConstruct(theEnv, "deftemplate", nullptr, "initial-fact", &count, TRUE, nullptr) == nullptr) &&
-       (! ConstructData(theEnv)->CheckSyntaxMode))
+   if (FindImportedConstruct(theEnv, "deftemplate", nullptr, "initial-fact", &count, TRUE, nullptr) == nullptr)
      {
-      PrintWarningID(theEnv, "FACTLHS", 1, FALSE);
-      EnvPrintRouter(theEnv, WWARNING, "Creating implied initial-fact deftemplate in module ");
-      EnvPrintRouter(theEnv, WWARNING, EnvGetDefmoduleName(theEnv, EnvGetCurrentModule(theEnv)));
-      EnvPrintRouter(theEnv, WWARNING, ".\n");
-      EnvPrintRouter(theEnv, WWARNING, "  You probably want to import this deftemplate from the MAIN module.\n");
-      CreateImpliedDeftemplate(theEnv, (struct symbolHashNode *) initialFact, FALSE);
+      if (FindImportExportConflict(theEnv, "deftemplate", EnvGetCurrentModule(theEnv), "initial-fact"))
+        {
+         ImportExportConflictMessage(theEnv, "implied deftemplate", "initial-fact", nullptr, nullptr);
+         return nullptr;
+        }
+      if (! ConstructData(theEnv)->CheckSyntaxMode)
+        {
+         PrintWarningID(theEnv, "FACTLHS", 1, FALSE);
+         EnvPrintRouter(theEnv, WWARNING, "Creating implied initial-fact deftemplate in module ");
+         EnvPrintRouter(theEnv, WWARNING, EnvGetDefmoduleName(theEnv, EnvGetCurrentModule(theEnv)));
+         EnvPrintRouter(theEnv, WWARNING, ".\n");
+         EnvPrintRouter(theEnv, WWARNING, "  You probably want to import this deftemplate from the MAIN module.\n");
+         CreateImpliedDeftemplate(theEnv, (struct symbolHashNode *) initialFact, FALSE);
+        }
      }
 
    return FactRelationNode(theEnv, initialFact, 0);

@@ -373,6 +373,11 @@ struct lhsParseNode *CreateInitialPattern(void *theEnv, struct patternParser *th
    topNode->userCE = FALSE;
    topNode->patternType = theParser;
    topNode->right = (*theParser->initialPatternFunction)(theEnv);
+   if (topNode->right == nullptr)
+     {
+      ReturnLHSParseNodes(theEnv, topNode);
+      return nullptr;
+     }
    PropagatePatternType(topNode, theParser);
    return topNode;
   }
