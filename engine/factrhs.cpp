@@ -315,6 +315,41 @@ intBool StoreFactValues(void *theEnv, struct fact *theFact, struct expr *values)
    return stored;
   }
 
+namespace
+  {
+   /* An expression giving one field's value: a deftemplate reference
+      would be stored as what no field holds. */
+   bool GivesOneValue(const struct expr *theValue)
+     { return (theValue->type != FACT_STORE_MULTIFIELD) && (theValue->type != DEFTEMPLATE_PTR); }
+
+   bool GivesAMultifield(const struct expr *theValue)
+     {
+      if (theValue->type != FACT_STORE_MULTIFIELD) return false;
+      for (const struct expr *field = theValue->argList; field != nullptr; field = field->nextArg)
+        { if (! GivesOneValue(field)) return false; }
+      return true;
+     }
+  }
+
+intBool AssertArgumentsFit(const struct expr *arguments)
+  {
+   if ((arguments == nullptr) || (arguments->type != DEFTEMPLATE_PTR) || (arguments->value == nullptr))
+     { return FALSE; }
+   const struct deftemplate *theDeftemplate = (const struct deftemplate *) arguments->value;
+   const struct expr *theValue = arguments->nextArg;
+   if (theDeftemplate->implied)
+     { return (theValue == nullptr) || (GivesAMultifield(theValue) && (theValue->nextArg == nullptr)); }
+
+   for (const struct templateSlot *slotPtr = theDeftemplate->slotList;
+        slotPtr != nullptr;
+        slotPtr = slotPtr->next, theValue = theValue->nextArg)
+     {
+      if ((theValue == nullptr) || ! (slotPtr->multislot ? GivesAMultifield(theValue) : GivesOneValue(theValue)))
+        { return FALSE; }
+     }
+   return theValue == nullptr;
+  }
+
 struct fact *StringToFact(void *theEnv, const char *str)
   {
    struct token theToken;

@@ -37,6 +37,14 @@ struct expr *GenStoreMultifield(void *theEnv);
    gets FALSE, the other values are still evaluated, and the answer is
    FALSE; so it is when an evaluation reported an error. */
 intBool StoreFactValues(void *theEnv, struct fact *theFact, struct expr *values);
+/* Whether the arguments of an assert call, the deftemplate reference
+   first, are values that StoreFactValues can take for that template as the
+   parsers make them: one per slot in slot order, a stored multifield for
+   each multislot and for an ordered fact's fields (which may be left out),
+   and for a single-field slot and each field of a stored multifield a value
+   that is neither a stored multifield nor a deftemplate reference. Loaded
+   images are held to it, since the values fill the fact unchecked. */
+intBool AssertArgumentsFit(const struct expr *arguments);
 /* An unasserted fact parsed from the text, or none after an error. */
 struct fact *StringToFact(void *theEnv, const char *str);
 

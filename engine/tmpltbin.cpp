@@ -7,7 +7,9 @@
 #include "cstrnbin.h"
 #include "exprnbin.h"
 #include "factbin.h"
+#include "extnfunc.h"
 #include "factmngr.h"
+#include "factrhs.h"
 #include "memalloc.h"
 #include "prntutil.h"
 #include "symblbin.h"
@@ -203,6 +205,22 @@ namespace
       return TRUE;
      }
 
+   /* Every assert call of the image, in any construct, holds values that
+      fit the template it names. */
+   intBool AssertCallsFit(void *theEnv)
+     {
+      struct FunctionDefinition *assertFunction = FindFunction(theEnv, "assert");
+      struct expressionData *expressions = ExpressionData(theEnv);
+      for (long i = 0; i < expressions->NumberOfExpressions; i++)
+        {
+         const struct expr *node = &expressions->LoadedExpressions[i];
+         if ((node->type == FUNCTION_CALL) && (node->value == (void *) assertFunction) &&
+             ! AssertArgumentsFit(node->argList))
+           { return FALSE; }
+        }
+      return TRUE;
+     }
+
    intBool BloadBinaryItem(void *theEnv)
      {
       struct deftemplateBinaryData *data = DeftemplateBinaryData(theEnv);
@@ -216,7 +234,7 @@ namespace
              BloadandRefresh(theEnv, data->NumberOfDeftemplates, BSAVE_DEFTEMPLATE_SIZE, UpdateDeftemplate) &&
              BloadandRefresh(theEnv, data->NumberOfTemplateSlots, BSAVE_TEMPLATE_SLOT_SIZE,
                              UpdateDeftemplateSlot) &&
-             SlotListsMatch(theEnv);
+             SlotListsMatch(theEnv) && AssertCallsFit(theEnv);
      }
 
    void FreeLoadedArrays(void *theEnv)

@@ -517,19 +517,10 @@ TEST_F(BloadTest, JoinNetworkReadsInPatternTestsAreRefused)
       const std::string original = ImageOf(c.program);
       ImageLayout layout(original);
       ASSERT_TRUE(layout.valid);
-      std::size_t record = layout.expressionCount;
-      for (std::size_t i = 0; i < layout.expressionCount; i++)
-        {
-         std::size_t at = layout.expressions + 16 * i;
-         if ((unsigned) ((unsigned char) original[at] | ((unsigned char) original[at + 1] << 8)) == c.patternType)
-           {
-            record = i;
-            break;
-           }
-        }
-      ASSERT_LT(record, layout.expressionCount);
+      std::size_t at = layout.ExpressionOfType(original, c.patternType);
+      ASSERT_NE(at, std::string::npos);
       std::string damaged = original;
-      ImageLayout::SetShort(damaged, layout.expressions + 16 * record, c.joinType);
+      ImageLayout::SetShort(damaged, at, c.joinType);
       ExpectRefusedWhereTheOriginalRuns(damaged, original, c.why, c.command, c.result);
      }
   }
@@ -833,18 +824,13 @@ namespace
 
 namespace
   {
-   /* Gives the first integer constant among the expressions another type
-      code. */
-   bool RetypeFirstInteger(std::string &image, const ImageLayout &layout, unsigned type)
+   /* Gives the first expression of type from the type code to. */
+   bool Retype(std::string &image, const ImageLayout &layout, unsigned from, unsigned to)
      {
-      for (std::size_t i = 0; i < layout.expressionCount; i++)
-        {
-         std::size_t at = layout.expressions + 16 * i;
-         if (((unsigned char) image[at] | ((unsigned) (unsigned char) image[at + 1] << 8)) != INTEGER) continue;
-         ImageLayout::SetShort(image, at, type);
-         return true;
-        }
-      return false;
+      std::size_t at = layout.ExpressionOfType(image, from);
+      if (at == std::string::npos) return false;
+      ImageLayout::SetShort(image, at, to);
+      return true;
      }
   }
 
@@ -856,11 +842,11 @@ TEST_F(BloadTest, ExpressionsOfCodesTheEvaluatorLacksAreRefused)
    const char *program = "(deffunction f () (+ 1 2))\n";
    const damageCase cases[] = {
       { "a code between the atoms and the function calls", program,
-        [](std::string &image, const ImageLayout &layout) { return RetypeFirstInteger(image, layout, 20); },
+        [](std::string &image, const ImageLayout &layout) { return Retype(image, layout, INTEGER, 20); },
         "(f)", "3\n" },
       { "the scanner's multifield global variable", program,
         [](std::string &image, const ImageLayout &layout)
-          { return RetypeFirstInteger(image, layout, MULTI_GBL_VARIABLE); },
+          { return Retype(image, layout, INTEGER, MULTI_GBL_VARIABLE); },
         "(f)", "3\n" },
    };
    for (const damageCase &c : cases)
@@ -966,6 +952,56 @@ TEST_F(BloadTest, MultifieldBindingsOutsideTheirSlotsAreRefused)
       { "a node that leaves its slot open is followed by another slot", thenSlot.c_str(),
         [](std::string &image, const ImageLayout &layout) { return FlipEndSlot(image, layout, 1); }, twoRanges,
         "(1) (2)\n" },
+   };
+   for (const damageCase &c : cases)
+     {
+      SCOPED_TRACE(c.what);
+      ExpectDamagedImageRefused(c.program, c.damage, c.run, c.result);
+     }
+  }
+
+namespace
+  {
+   const char *const AssertOfATemplate =
+      "(deftemplate t (slot a (default 1)) (multislot b))\n(defrule r => (assert (t (b x))))\n";
+   const char *const TemplateFactAsserted =
+      "f-0     (initial-fact)\nf-1     (t (a 1) (b x))\nFor a total of 2 facts.\n";
+
+   /* The first template slot, a of template t, becomes a multislot. */
+   bool MakeTheFirstSlotAMultislot(std::string &image, const ImageLayout &layout)
+     {
+      std::size_t at = layout.TemplateSlotRecord(image, 0) + 4;
+      if (image[at] & 1) return false;
+      image[at] = (char) (image[at] | 1);
+      return true;
+     }
+
+   /* The first deftemplate reference names the first template of the
+      image, initial-fact, which has no slots. */
+   bool ReferToTheFirstTemplate(std::string &image, const ImageLayout &layout)
+     {
+      std::size_t at = layout.ExpressionOfType(image, DEFTEMPLATE_PTR);
+      if ((at == std::string::npos) || (ImageLayout::Long(image, at + 4) == 0)) return false;
+      ImageLayout::SetLong(image, at + 4, 0);
+      return true;
+     }
+  }
+
+/* An assert call holds the reference to its template and then the value
+   of each slot, a stored multifield for a multislot or an ordered fact,
+   from which the fact is filled unchecked: an image whose assert calls do
+   not fit the templates they name is refused. */
+TEST_F(BloadTest, AssertCallsThatDoNotFitTheirTemplatesAreRefused)
+  {
+   const damageCase cases[] = {
+      { "an ordered fact's stored multifield becomes a template reference", "(deffacts d (o 1))\n",
+        [](std::string &image, const ImageLayout &layout)
+          { return Retype(image, layout, FACT_STORE_MULTIFIELD, DEFTEMPLATE_PTR); },
+        "(progn (reset) (facts))", "f-0     (initial-fact)\nf-1     (o 1)\nFor a total of 2 facts.\n" },
+      { "a single-field slot with a value becomes a multislot", AssertOfATemplate, MakeTheFirstSlotAMultislot,
+        "(progn (reset) (run) (facts))", TemplateFactAsserted },
+      { "the values are those of another template", AssertOfATemplate, ReferToTheFirstTemplate,
+        "(progn (reset) (run) (facts))", TemplateFactAsserted },
    };
    for (const damageCase &c : cases)
      {

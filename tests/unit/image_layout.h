@@ -91,12 +91,35 @@ struct ImageLayout
       for (std::size_t i = 0; i < expressionCount; i++)
         {
          std::size_t record = expressions + 16 * i;
-         unsigned type = (unsigned char) image[record] | ((unsigned) (unsigned char) image[record + 1] << 8);
-         if (std::find(types.begin(), types.end(), type) == types.end()) continue;
+         if (std::find(types.begin(), types.end(), ExpressionType(image, i)) == types.end()) continue;
          std::size_t at = BitMap(image, Long(image, record + 4));
          if (contents.empty() || (image.compare(at, contents.size(), contents) == 0)) return at;
         }
       return std::string::npos;
+     }
+
+   /* The type code of expression record index (from 0). */
+   unsigned ExpressionType(const std::string &image, std::size_t index) const
+     {
+      std::size_t at = expressions + 16 * index;
+      return (unsigned char) image[at] | ((unsigned) (unsigned char) image[at + 1] << 8);
+     }
+
+   /* The record of the first expression of that type, or npos. */
+   std::size_t ExpressionOfType(const std::string &image, unsigned type) const
+     {
+      for (std::size_t i = 0; i < expressionCount; i++)
+        { if (ExpressionType(image, i) == type) return expressions + 16 * i; }
+      return std::string::npos;
+     }
+
+   /* The record of template slot index (from 0, templates in image
+      order) in the deftemplate data section. */
+   std::size_t TemplateSlotRecord(const std::string &image, std::size_t index) const
+     {
+      std::size_t counts = storage.at("deftemplate");
+      return data.at("deftemplate") + 12 * (std::size_t) Long(image, counts + 8) +
+             24 * (std::size_t) Long(image, counts) + 20 * index;
      }
 
    /* The record of rule disjunct index (from 0) in the defrule data
