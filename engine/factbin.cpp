@@ -106,19 +106,25 @@ namespace
      }
 
    /* The nodes form trees: every link has its counterpart, and every
-      template's network starts at a first node of the top level. */
+      template's network starts at a first node of the top level that no
+      other template's network starts at, since a network's tests read the
+      slots of its own template's facts. */
    intBool NetworksAreTrees(void *theEnv)
      {
       struct factBinaryData *data = FactBinaryData(theEnv);
       for (long i = 0; i < data->NumberOfPatterns; i++)
         { if (! PatternLinksAgree(&data->FactPatternArray[i])) return FALSE; }
 
+      std::vector<bool> rootTaken((std::size_t) data->NumberOfPatterns, false);
       struct deftemplateBinaryData *templates = DeftemplateBinaryData(theEnv);
       for (long i = 0; i < templates->NumberOfDeftemplates; i++)
         {
          struct factPatternNode *theRoot = templates->LoadedDeftemplates[i].patternNetwork;
-         if ((theRoot != nullptr) && ((theRoot->lastLevel != nullptr) || (theRoot->leftNode != nullptr)))
+         if (theRoot == nullptr) continue;
+         std::size_t index = (std::size_t) (theRoot - data->FactPatternArray);
+         if ((theRoot->lastLevel != nullptr) || (theRoot->leftNode != nullptr) || rootTaken[index])
            { return FALSE; }
+         rootTaken[index] = true;
         }
       return TRUE;
      }

@@ -1009,3 +1009,22 @@ TEST_F(BloadTest, AssertCallsThatDoNotFitTheirTemplatesAreRefused)
       ExpectDamagedImageRefused(c.program, c.damage, c.run, c.result);
      }
   }
+
+/* A template's pattern network tests the slots of that template's facts:
+   an image in which two templates start at the same network is refused. */
+TEST_F(BloadTest, TemplatesSharingAPatternNetworkAreRefused)
+  {
+   const std::string program = std::string(FactTemplates) + "(defrule ra (a) => (printout t a crlf))\n"
+                                                           "(defrule rb (b (z 2)) => (printout t b crlf))\n";
+   /* Templates initial-fact, a, b: a's facts would take b's network,
+      whose test reads slot z, which a lacks; a's own network tests
+      nothing. */
+   auto shareANetwork = [](std::string &image, const ImageLayout &layout)
+     {
+      std::size_t a = layout.TemplateRecord(image, 1), b = layout.TemplateRecord(image, 2);
+      if ((ImageLayout::Long(image, a + 20) == -1) || (ImageLayout::Long(image, b + 20) == -1)) return false;
+      ImageLayout::SetLong(image, a + 20, ImageLayout::Long(image, b + 20));
+      return true;
+     };
+   ExpectDamagedImageRefused(program.c_str(), shareANetwork, "(progn (assert (a (x 1)) (b (z 2))) (run))", "b\na\n");
+  }

@@ -113,14 +113,15 @@ struct ImageLayout
       return std::string::npos;
      }
 
+   /* The record of deftemplate index (from 0, in image order) in the
+      deftemplate data section. */
+   std::size_t TemplateRecord(const std::string &image, std::size_t index) const
+     { return data.at("deftemplate") + 12 * (std::size_t) Long(image, storage.at("deftemplate") + 8) + 24 * index; }
+
    /* The record of template slot index (from 0, templates in image
-      order) in the deftemplate data section. */
+      order), which follows the last template's. */
    std::size_t TemplateSlotRecord(const std::string &image, std::size_t index) const
-     {
-      std::size_t counts = storage.at("deftemplate");
-      return data.at("deftemplate") + 12 * (std::size_t) Long(image, counts + 8) +
-             24 * (std::size_t) Long(image, counts) + 20 * index;
-     }
+     { return TemplateRecord(image, (std::size_t) Long(image, storage.at("deftemplate"))) + 20 * index; }
 
    /* The record of rule disjunct index (from 0) in the defrule data
       section. */
