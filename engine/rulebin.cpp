@@ -306,6 +306,23 @@ namespace
       return true;
      }
 
+   /* A join's matches are driven into the joins of its successor list
+      (nextLevel, then each rightDriveNode), which read them as matches of
+      their left input, or into the one join from the right whose group it
+      ends: every join of the list has it as its left input. */
+   bool SuccessorsTakeTheirLeftInput(struct defruleBinaryData *data)
+     {
+      for (long i = 0; i < data->NumberOfJoins; i++)
+        {
+         struct joinNode *theJoin = &data->JoinArray[i];
+         struct joinNode *successor = theJoin->nextLevel;
+         if ((successor != nullptr) && ClosesGroup(successor, theJoin)) continue;
+         for (; successor != nullptr; successor = successor->rightDriveNode)
+           { if (successor->lastLevel != theJoin) return false; }
+        }
+      return true;
+     }
+
    /* A rule's actions read the binds of the matches its last join makes,
       so the join that activates a rule is its last join. Its logical join
       is one of those its matches came through, and gives its matches the
@@ -340,7 +357,8 @@ namespace
                              UpdateDefruleModule) &&
              BloadandRefresh(theEnv, data->NumberOfDefrules, BSAVE_DEFRULE_SIZE, UpdateDefrule) &&
              BloadandRefresh(theEnv, data->NumberOfJoins, BSAVE_JOIN_SIZE, UpdateJoin) &&
-             JoinLinksEnd(data) && JoinDepthsAgree(data) && RulesFitTheirJoins(data);
+             JoinLinksEnd(data) && JoinDepthsAgree(data) && SuccessorsTakeTheirLeftInput(data) &&
+             RulesFitTheirJoins(data);
      }
 
    void FreeLoadedArrays(void *theEnv)

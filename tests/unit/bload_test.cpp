@@ -792,6 +792,22 @@ namespace
       return true;
      }
 
+   /* The first join of the rule of three patterns drives its matches into
+      the third join, whose left input is the second. */
+   bool SkipTheSecondJoin(std::string &image, const ImageLayout &layout)
+     {
+      long count = ImageLayout::Long(image, layout.storage.at("defrule") + 8);
+      auto nextOf = [&](long join) { return ImageLayout::Long(image, layout.JoinRecord(image, (std::size_t) join) + 16); };
+      for (long i = 0; i < count; i++)
+        {
+         std::int32_t flags = ImageLayout::Long(image, layout.JoinRecord(image, (std::size_t) i));
+         if (! (flags & 1) || (nextOf(i) == -1) || (nextOf(nextOf(i)) == -1)) continue;
+         ImageLayout::SetLong(image, layout.JoinRecord(image, (std::size_t) i) + 16, nextOf(nextOf(i)));
+         return true;
+        }
+      return false;
+     }
+
    /* The join from the right gets the test of another join, which
       compares a slot of the right-hand match: at a join from the right
       that match is one of the group's matches, no fact. */
@@ -857,11 +873,12 @@ TEST_F(BloadTest, ExpressionsOfCodesTheEvaluatorLacksAreRefused)
   }
 
 /* The tests and fetches of a join find their patterns by the depth of the
-   join, a join from the right compares the binds of its left input with
-   those of its group's last join, and a rule's actions and logical
-   support read the binds of its last join's matches: an image whose
-   joins and rules disagree on these, or whose join from the right reads a
-   fact from the right, is refused. */
+   join, a join reads the matches driven into it as its left input's, a
+   join from the right compares the binds of its left input with those of
+   its group's last join, and a rule's actions and logical support read
+   the binds of its last join's matches: an image whose joins and rules
+   disagree on these, or whose join from the right reads a fact from the
+   right, is refused. */
 TEST_F(BloadTest, JoinsWhoseDepthsOrRightInputsDisagreeAreRefused)
   {
    const std::string group =
@@ -882,6 +899,8 @@ TEST_F(BloadTest, JoinsWhoseDepthsOrRightInputsDisagreeAreRefused)
         "(progn (assert (a (x 1)) (b (x 1))) (run) (retract 0) (facts))",
         "f-1     (b (x 1) (z nil))\nFor a total of 1 fact.\n" },
       { "a join one deeper than its left input's next", twoFacts.c_str(), DeepenLastJoin, aAndB, "hit\n" },
+      { "a first join drives its matches past its successor", twoRules.c_str(), SkipTheSecondJoin,
+        "(progn (assert (a (x 1)) (b (x 1)) (c (y 2))) (run))", "2\n1\n" },
       { "a join from the right tests a fact on its right", group.c_str(), TestAJoinFromTheRight, aAndB, "hit\n" },
       { "a join from the right entered from a shallower join", group.c_str(),
         EnterAJoinFromTheRightFromTheFirstJoin, aAndB, "hit\n" },
