@@ -600,3 +600,54 @@ int FindImportExportConflict(void *theEnv, const char *constructName, struct def
    RestoreCurrentModule(theEnv);
    return conflict;
   }
+
+/* Whether any module holds a construct of the kind and name: the lists
+   are walked comparing name atoms, a name that is no atom naming nothing. */
+static intBool SomeModuleDefines(void *theEnv, const char *kindName, const char *findName)
+  {
+   struct moduleItem *theItem = FindModuleItem(theEnv, kindName);
+   struct symbolHashNode *name = FindSymbolHN(theEnv, findName);
+   if ((theItem == nullptr) || (name == nullptr)) return FALSE;
+
+   for (struct defmodule *theModule = EnvGetNextDefmodule(theEnv, nullptr);
+        theModule != nullptr;
+        theModule = EnvGetNextDefmodule(theEnv, theModule))
+     {
+      struct defmoduleItemHeader *theHeader = GetModuleItem(theEnv, theModule, theItem->moduleIndex);
+      if (theHeader == nullptr) continue;
+      for (struct constructHeader *theConstruct = theHeader->firstItem;
+           theConstruct != nullptr;
+           theConstruct = theConstruct->next)
+        { if (theConstruct->name == name) return TRUE; }
+     }
+   return FALSE;
+  }
+
+/* A deffunction and a generic function of one name must not both be
+   visible from one module: a call there would take the generic and pass
+   over the deffunction, and a saved file, which defines each module's
+   constructs in turn, would be refused when loaded back. The searches
+   through the imports are made only when the other kind has a construct
+   of the name at all, which it mostly has not. */
+int FindVisibleKindConflict(void *theEnv, const char *constructName, struct defmodule *matchModule,
+                            const char *otherKind, const char *findName)
+  {
+   if (FindModuleSeparator(findName)) return FALSE;
+   if (! SomeModuleDefines(theEnv, otherKind, findName)) return FALSE;
+
+   SaveCurrentModule(theEnv);
+   intBool conflict = FALSE;
+   for (struct defmodule *theModule = EnvGetNextDefmodule(theEnv, nullptr);
+        (theModule != nullptr) && (! conflict);
+        theModule = EnvGetNextDefmodule(theEnv, theModule))
+     {
+      int newCount, otherCount;
+      EnvSetCurrentModule(theEnv, theModule);
+      FindImportedConstruct(theEnv, constructName, nullptr, findName, &newCount, TRUE, matchModule);
+      if (newCount == 0) continue;
+      FindImportedConstruct(theEnv, otherKind, nullptr, findName, &otherCount, TRUE, nullptr);
+      conflict = (otherCount > 0);
+     }
+   RestoreCurrentModule(theEnv);
+   return conflict;
+  }

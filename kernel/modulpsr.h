@@ -15,5 +15,9 @@ int ParseDefmodule(void *theEnv, const char *readSource);
    make a name visible from some module ambiguous. */
 int FindImportExportConflict(void *theEnv, const char *constructName, struct defmodule *matchModule,
                              const char *findName);
+/* TRUE when, with a construct of that kind and name defined in the module,
+   some module would see it and a construct of the other kind of that name. */
+int FindVisibleKindConflict(void *theEnv, const char *constructName, struct defmodule *matchModule,
+                            const char *otherKind, const char *findName);
 
 #endif

@@ -8,6 +8,7 @@
 #include "extnfunc.h"
 #include "memalloc.h"
 #include "moduldef.h"
+#include "modulpsr.h"
 #include "pprint.h"
 #include "prccode.h"
 #include "prntutil.h"
@@ -34,8 +35,9 @@ namespace
      }
 
    /* A deffunction may not hide a generic function visible from the
-      current module. The generic functions are reached through their
-      construct kind, so that this check needs nothing else of theirs. */
+      current module, nor be seen beside one from any other module. The
+      generic functions are reached through their construct kind, so that
+      this check needs nothing else of theirs. */
    intBool ConflictsWithGeneric(void *theEnv, const char *name)
      {
       struct construct *genericKind = FindConstruct(theEnv, "defgeneric");
@@ -43,7 +45,14 @@ namespace
 
       struct constructHeader *theGeneric =
          (struct constructHeader *) LookupConstruct(theEnv, genericKind, name, FALSE);
-      if (theGeneric == nullptr) return FALSE;
+      if (theGeneric == nullptr)
+        {
+         if (! FindVisibleKindConflict(theEnv, "deffunction", EnvGetCurrentModule(theEnv),
+                                       "defgeneric", name))
+           { return FALSE; }
+         ImportExportConflictMessage(theEnv, "deffunction", name, "defgeneric", name);
+         return TRUE;
+        }
 
       struct defmodule *genericModule = (*genericKind->getModuleItemFunction)(theGeneric)->theModule;
       if (genericModule == EnvGetCurrentModule(theEnv))

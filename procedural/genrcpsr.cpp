@@ -16,6 +16,7 @@
 #include "immthpsr.h"
 #include "memalloc.h"
 #include "moduldef.h"
+#include "modulpsr.h"
 #include "modulutl.h"
 #include "pprint.h"
 #include "prccode.h"
@@ -41,8 +42,9 @@ namespace
    /*********************/
 
    /* A generic may replace neither a construct keyword, a visible
-      deffunction nor a system function that may not be overloaded, and a
-      generic may not change while one of its methods runs. */
+      deffunction nor a system function that may not be overloaded, may not
+      be seen beside a deffunction of its name from any other module, and
+      may not change while one of its methods runs. */
    intBool ValidGenericName(void *theEnv, const char *name)
      {
       if (FindConstruct(theEnv, name) != nullptr)
@@ -63,6 +65,12 @@ namespace
                                   "Deffunction %s imported from module %s conflicts with this "
                                   "defgeneric.\n", name, EnvGetDefmoduleName(theEnv, theModule));
            }
+         return FALSE;
+        }
+
+      if (FindVisibleKindConflict(theEnv, "defgeneric", EnvGetCurrentModule(theEnv), "deffunction", name))
+        {
+         ImportExportConflictMessage(theEnv, "defgeneric", name, "deffunction", name);
          return FALSE;
         }
 
