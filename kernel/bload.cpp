@@ -7,6 +7,7 @@
 #include "argacces.h"
 #include "bsave.h"
 #include "constrct.h"
+#include "cstrcbin.h"
 #include "cstrnbin.h"
 #include "exprnbin.h"
 #include "extnfunc.h"
@@ -201,7 +202,8 @@ namespace
       sections, since this program writes them for every item: an image
       without one would leave its kind without even what a clear makes. The
       image holds the module MAIN, which every environment has and which
-      reset and clear focus. */
+      reset and clear focus, and each module's constructs of each kind are
+      listed in that module's item. */
    intBool ImageComplete(void *theEnv, std::vector<struct BinaryItem *> &storageRead,
                          std::vector<struct BinaryItem *> &dataRead)
      {
@@ -212,7 +214,7 @@ namespace
          if ((item->bloadStorageFunction != nullptr) && ! wasRead(storageRead, item)) return FALSE;
          if ((item->bloadFunction != nullptr) && ! wasRead(dataRead, item)) return FALSE;
         }
-      return EnvFindDefmodule(theEnv, "MAIN") != nullptr;
+      return (EnvFindDefmodule(theEnv, "MAIN") != nullptr) && LoadedModuleListsSound(theEnv);
      }
 
    /* Reads everything after the function table. */

@@ -1,5 +1,8 @@
 #include "cstrcbin.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "bload.h"
 #include "bsave.h"
 #include "constrct.h"
@@ -134,5 +137,37 @@ intBool UpdateDefmoduleItemHeader(void *theEnv, const unsigned char *record,
    theHeader->firstItem = (struct constructHeader *) first;
    theHeader->lastItem = (struct constructHeader *) last;
    ForgetModuleItemIndex(theEnv, theHeader);
+   return TRUE;
+  }
+
+/* The name index and every walk of a module's constructs take the list
+   from the module's item header as the constructs of that module, each
+   known once by its name. */
+intBool LoadedModuleListsSound(void *theEnv)
+  {
+   std::vector<struct symbolHashNode *> names;
+   for (struct defmodule *theModule = EnvGetNextDefmodule(theEnv, nullptr);
+        theModule != nullptr;
+        theModule = EnvGetNextDefmodule(theEnv, theModule))
+     {
+      for (struct moduleItem *theItem = GetListOfModuleItems(theEnv); theItem != nullptr; theItem = theItem->next)
+        {
+         struct defmoduleItemHeader *theHeader = GetModuleItem(theEnv, theModule, theItem->moduleIndex);
+         if (theHeader == nullptr) continue;
+         names.clear();
+         struct constructHeader *last = nullptr;
+         for (struct constructHeader *theConstruct = theHeader->firstItem;
+              theConstruct != nullptr;
+              theConstruct = theConstruct->next)
+           {
+            if (theConstruct->whichModule != theHeader) return FALSE;
+            names.push_back(theConstruct->name);
+            last = theConstruct;
+           }
+         std::sort(names.begin(), names.end());
+         if ((last != theHeader->lastItem) || (std::adjacent_find(names.begin(), names.end()) != names.end()))
+           { return FALSE; }
+        }
+     }
    return TRUE;
   }

@@ -37,6 +37,10 @@ void MarkConstructsForBsave(void *theEnv, int moduleItemIndex, long *moduleCount
 /* For data writers: every module's item header of a kind, in module
    order. */
 void BsaveModuleItemHeaders(void *theEnv, FILE *fp, int moduleItemIndex);
+/* Once every item is loaded: TRUE when each module's list of each kind
+   holds constructs of that module only, of distinct names, and ends at the
+   list's last construct. */
+intBool LoadedModuleListsSound(void *theEnv);
 
 /* Rebuilds construct index of an array of itemCount constructs of itemSize
    bytes from its record: the name (whose count is raised), the module item

@@ -1047,3 +1047,41 @@ TEST_F(BloadTest, TemplatesSharingAPatternNetworkAreRefused)
      };
    ExpectDamagedImageRefused(program.c_str(), shareANetwork, "(progn (assert (a (x 1)) (b (z 2))) (run))", "b\na\n");
   }
+
+namespace
+  {
+   const char *const TemplatesOfTwoModules = "(defmodule MAIN (export ?ALL))\n(deftemplate t (slot a))\n"
+                                             "(defmodule B (import MAIN ?ALL))\n(deftemplate B::u (slot b))\n";
+
+   /* Template t (after initial-fact) takes the header field at offset
+      from initial-fact or, for the module field, the value 1 (B). */
+   bool ChangeTheSecondTemplate(std::string &image, const ImageLayout &layout, std::size_t offset)
+     {
+      std::size_t t = layout.TemplateRecord(image, 1);
+      std::int32_t value = (offset == 4) ? 1 : ImageLayout::Long(image, layout.TemplateRecord(image, 0) + offset);
+      if (ImageLayout::Long(image, t + offset) == value) return false;
+      ImageLayout::SetLong(image, t + offset, value);
+      return true;
+     }
+  }
+
+/* A module's constructs of a kind are those of its list, which the name
+   index and every walk of the module take, each known by its name: an
+   image in which a construct of one module's list names another module,
+   or two constructs of one list have the same name, is refused. */
+TEST_F(BloadTest, ModuleListsHoldingOtherConstructsAreRefused)
+  {
+   const damageCase cases[] = {
+      { "a template of MAIN's list names module B", TemplatesOfTwoModules,
+        [](std::string &image, const ImageLayout &layout) { return ChangeTheSecondTemplate(image, layout, 4); },
+        "(deftemplate-module t)", "MAIN\n" },
+      { "two templates of MAIN are named initial-fact", TemplatesOfTwoModules,
+        [](std::string &image, const ImageLayout &layout) { return ChangeTheSecondTemplate(image, layout, 0); },
+        "(deftemplate-module t)", "MAIN\n" },
+   };
+   for (const damageCase &c : cases)
+     {
+      SCOPED_TRACE(c.what);
+      ExpectDamagedImageRefused(c.program, c.damage, c.run, c.result);
+     }
+  }
