@@ -2,6 +2,7 @@
 
 #include "bload.h"
 #include "bsave.h"
+#include "constrnt.h"
 #include "cstrcbin.h"
 #include "cstrccom.h"
 #include "cstrnbin.h"
@@ -166,6 +167,22 @@ namespace
              BloadFactPatternNode(theEnv, BloadInteger32(record + 20), &theDeftemplate->patternNetwork);
      }
 
+   /* A slot as the parser makes it: at most one of its default flags
+      set, a constraint record that allows multifields exactly when the
+      slot is a multislot, and for a single-field slot a default of one
+      expression, which a static default must have (none when derived).
+      Facts and their patterns take the slot's kind from the flag, and a
+      single-field slot's default is read unchecked. */
+   bool SlotShapeAgrees(const struct templateSlot *slotPtr)
+     {
+      if (slotPtr->noDefault + slotPtr->defaultPresent + slotPtr->defaultDynamic > 1) return false;
+      if ((slotPtr->constraints != nullptr) && (slotPtr->constraints->multifieldsAllowed != slotPtr->multislot))
+        { return false; }
+      if (slotPtr->multislot) return true;
+      if (slotPtr->defaultList == nullptr) return ! slotPtr->defaultPresent;
+      return slotPtr->defaultList->nextArg == nullptr;
+     }
+
    intBool UpdateDeftemplateSlot(void *theEnv, const unsigned char *record, long index)
      {
       struct deftemplateBinaryData *data = DeftemplateBinaryData(theEnv);
@@ -184,6 +201,7 @@ namespace
       if ((last != 0) && (last != -1)) return FALSE;
       return BloadConstraint(theEnv, BloadInteger32(record + 8), &slotPtr->constraints) &&
              BloadExpression(theEnv, BloadInteger32(record + 12), &slotPtr->defaultList) &&
+             SlotShapeAgrees(slotPtr) &&
              BloadElement(data->SlotArray, data->NumberOfTemplateSlots, (last == -1) ? -1 : index + 1,
                           &slotPtr->next);
      }

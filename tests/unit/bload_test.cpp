@@ -1085,3 +1085,43 @@ TEST_F(BloadTest, ModuleListsHoldingOtherConstructsAreRefused)
       ExpectDamagedImageRefused(c.program, c.damage, c.run, c.result);
      }
   }
+
+namespace
+  {
+   /* Sets and clears flags of template slot index (from 0); FALSE when
+      that changes nothing. */
+   bool ChangeSlotFlags(std::string &image, const ImageLayout &layout, std::size_t index, unsigned set,
+                        unsigned clear)
+     {
+      std::size_t at = layout.TemplateSlotRecord(image, index) + 4;
+      unsigned flags = ((unsigned char) image[at] | set) & ~clear;
+      if (flags == (unsigned char) image[at]) return false;
+      image[at] = (char) flags;
+      return true;
+     }
+  }
+
+/* Facts and the patterns that match them take a slot's kind from its
+   multislot flag, and a single-field slot's static default is read as its
+   one expression: an image whose slot flags disagree with the slot's
+   constraints or default is refused. */
+TEST_F(BloadTest, SlotsWhoseFlagsDisagreeWithTheirConstraintsOrDefaultsAreRefused)
+  {
+   /* Slot a has no default; slot b is a multislot. */
+   const char *program = "(deftemplate t (slot a) (multislot b (type SYMBOL)))\n"
+                         "(defrule r (t (b x y)) => (printout t hit crlf))\n";
+   const damageCase cases[] = {
+      { "a multislot whose constraints allow multifields becomes a single-field slot", program,
+        [](std::string &image, const ImageLayout &layout) { return ChangeSlotFlags(image, layout, 1, 0, 1); },
+        "(progn (assert (t (b x y))) (run))", "hit\n" },
+      { "a single-field slot without a default gets a static one", program,
+        [](std::string &image, const ImageLayout &layout) { return ChangeSlotFlags(image, layout, 0, 4, 0); },
+        "(deftemplate-slot-default-value t a)", "nil\n" },
+   };
+   EnvSetDynamicConstraintChecking(theEnv, TRUE);
+   for (const damageCase &c : cases)
+     {
+      SCOPED_TRACE(c.what);
+      ExpectDamagedImageRefused(c.program, c.damage, c.run, c.result);
+     }
+  }
