@@ -4,6 +4,7 @@
 
 #include "bload.h"
 #include "constrct.h"
+#include "cstrccom.h"
 #include "cstrcpsr.h"
 #include "memalloc.h"
 #include "moduldef.h"
@@ -608,19 +609,9 @@ static intBool SomeModuleDefines(void *theEnv, const char *kindName, const char 
    struct moduleItem *theItem = FindModuleItem(theEnv, kindName);
    struct symbolHashNode *name = FindSymbolHN(theEnv, findName);
    if ((theItem == nullptr) || (name == nullptr)) return FALSE;
-
-   for (struct defmodule *theModule = EnvGetNextDefmodule(theEnv, nullptr);
-        theModule != nullptr;
-        theModule = EnvGetNextDefmodule(theEnv, theModule))
-     {
-      struct defmoduleItemHeader *theHeader = GetModuleItem(theEnv, theModule, theItem->moduleIndex);
-      if (theHeader == nullptr) continue;
-      for (struct constructHeader *theConstruct = theHeader->firstItem;
-           theConstruct != nullptr;
-           theConstruct = theConstruct->next)
-        { if (theConstruct->name == name) return TRUE; }
-     }
-   return FALSE;
+   return ! ForEachConstructOfKind(theEnv, theItem->moduleIndex, [name](struct defmodule *,
+                                                                         struct constructHeader *theConstruct)
+                                   { return theConstruct->name != name; });
   }
 
 /* A deffunction and a generic function of one name must not both be
