@@ -43,12 +43,12 @@ static bool PlainComparison(void *theEnv, const struct expr *theTerm)
    return true;
   }
 
-/* A pair whose hash values differ fails the test before anything with an
-   effect runs: the test is a conjunction whose plain comparisons (among
-   them every comparison the hash values are made of) all come before its
-   other terms, and a conjunction stops at its first false term. So a walk
-   that skips such pairs calls the same functions, in the same order, as
-   one that tests them. */
+/* A pair whose hash values or keys differ fails the test before anything
+   with an effect runs: the test is a conjunction whose plain comparisons
+   (among them every comparison the hash values are made of) all come
+   before its other terms, and a conjunction stops at its first false term.
+   So a walk that skips such pairs calls the same functions, in the same
+   order, as one that tests them. */
 static bool TestComparesHashedValuesFirst(void *theEnv, struct expr *theTest)
   {
    if ((theTest == nullptr) || PlainComparison(theEnv, theTest)) return true;
@@ -94,14 +94,14 @@ static struct joinNode *MemoryOwnerOf(struct joinNode *join, const struct memory
    return (join->patternIsNegated || join->joinFromTheRight) ? join : join->lastLevel;
   }
 
-/* The hash value of a match for the index: at a join from the right the
-   hash of the binds it compares, else the match's left hash value for the
-   join, as the join's left entry computes it. */
-static std::uint32_t IndexHashValue(void *theEnv, struct memoryIndex *theIndex, struct partialMatch *thePM)
+/* The key of a match in the index: at a join from the right the key of
+   the binds it compares, else the key of the values the join's left hash
+   value is made of. */
+static std::uint32_t IndexKeyOf(void *theEnv, struct memoryIndex *theIndex, struct partialMatch *thePM)
   {
    struct joinNode *user = theIndex->user;
-   if (user->joinFromTheRight) return LeftBindsHashValue(user, thePM);
-   return (std::uint32_t) JoinLeftHashValue(theEnv, user->leftHash, thePM, user);
+   if (user->joinFromTheRight) return LeftBindsIndexKey(user, thePM);
+   return JoinLeftHashValue<AtomIndexShare>(theEnv, user->leftHash, thePM, user);
   }
 
 /********************/
@@ -188,8 +188,8 @@ static void FreeBuckets(void *theEnv, struct memoryIndexEntry **buckets, unsigne
   { rm(theEnv, buckets, (std::size_t { 1 } << bits) * sizeof(struct memoryIndexEntry *)); }
 
 /* Doubling the buckets splits bucket b into 2b and 2b + 1 (a bucket is the
-   high bits of the mixed hash value): each chain is split in its order, so
-   the entries of one hash value keep the order of the memory. */
+   high bits of the mixed key): each chain is split in its order, so the
+   entries of one key keep the order of the memory. */
 static void GrowBuckets(void *theEnv, struct memoryIndex *theIndex)
   {
    struct memoryIndexEntry **oldBuckets = theIndex->buckets;
@@ -203,7 +203,7 @@ static void GrowBuckets(void *theEnv, struct memoryIndex *theIndex)
       while (entry != nullptr)
         {
          struct memoryIndexEntry *nextEntry = entry->next;
-         std::size_t target = MemoryIndexBucket(theIndex, entry->hashValue);
+         std::size_t target = MemoryIndexBucket(theIndex, entry->key);
          VORTE_ASSERT((target >> 1) == b);
          struct memoryIndexEntry *&tail = tails[target & 1];
          entry->prev = tail;
@@ -226,8 +226,8 @@ static void EnterMatch(void *theEnv, struct memoryIndex *theIndex, struct partia
 
    struct memoryIndexEntry *entry = get_struct(theEnv, memoryIndexEntry);
    entry->match = thePM;
-   entry->hashValue = IndexHashValue(theEnv, theIndex, thePM);
-   struct memoryIndexEntry *&head = theIndex->buckets[MemoryIndexBucket(theIndex, entry->hashValue)];
+   entry->key = IndexKeyOf(theEnv, theIndex, thePM);
+   struct memoryIndexEntry *&head = theIndex->buckets[MemoryIndexBucket(theIndex, entry->key)];
    entry->prev = nullptr;
    entry->next = head;
    if (head != nullptr) head->prev = entry;
@@ -243,7 +243,7 @@ static void LeaveMatch(void *theEnv, struct memoryIndex *theIndex, struct partia
    struct memoryIndexEntry *entry = theIndex->slots[slot].entry;
    EraseSlot(theIndex, slot);
 
-   if (entry->prev == nullptr) theIndex->buckets[MemoryIndexBucket(theIndex, entry->hashValue)] = entry->next;
+   if (entry->prev == nullptr) theIndex->buckets[MemoryIndexBucket(theIndex, entry->key)] = entry->next;
    else entry->prev->next = entry->next;
    if (entry->next != nullptr) entry->next->prev = entry->prev;
    rtn_struct(theEnv, memoryIndexEntry, entry);

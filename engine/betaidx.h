@@ -2,18 +2,22 @@
 #define VORTE_BETAIDX_H
 
 /*
- * Beta memories reachable by hash value. A match entering a join from the
+ * Beta memories reachable by key. A match entering a join from the
  * right is compared with every match of the join's left memory, save those
  * whose 13-bit hash for the join differs from its own: with a large left
  * memory each right entry costs its whole length. An index of the memory
- * by each match's full left hash value for the join lets a right entry
- * walk only the matches of its own hash value. The left memory of a
- * positive join is its left input's beta list; that of a not join is its
+ * by a key made from the values each match is hashed on for the join lets
+ * a right entry walk only the matches of its own key. A key is made like
+ * a hash value, but from the atoms themselves rather than their buckets
+ * in the atom tables (AtomIndexShare): a bucket holds every integer of one
+ * remainder, and N matches of N distinct integers would meet N/8191 others
+ * of their hash value. The right match's key is its alpha match's. The
+ * left memory of a positive join is its left input's beta list; that of a not join is its
  * own beta list, the free not-matches, which its right entries block.
  *
  * A join from the right pairs a not-match with the matches of its nested
  * group that hold the same binds before its blocker slot, so both of its
- * memories are indexed by a hash of those binds, the matches they hold:
+ * memories are indexed by a key made of those binds, the matches they hold:
  * its free not-matches, which the group's matches entering from the right
  * block (the join's left memory use), and the beta list of the group's
  * last join, in which a left entry, or a not-match whose blocker went,
@@ -29,7 +33,7 @@
  * EngineData.MemoryIndexPayback times the entries, and the index is dropped
  * at a walk when they have fallen below half that.
  *
- * The matches of one hash value are chained in the order of the memory,
+ * The matches of one key are chained in the order of the memory,
  * newest first: every match is entered at the head of its chain when it is
  * linked at the head of the memory, and leaves its chain when it leaves the
  * memory, so a walk of a chain meets them in the order that a walk of the
@@ -37,10 +41,11 @@
  * the memory (memoryIndexes), and the links into and out of a beta list
  * (EnterMemoryIndexes, LeaveMemoryIndexes) keep them all.
  *
- * An index skips only pairs whose hash values differ, which the join would
- * reject: left hash values are made from the values that the join test
- * compares for equality, and bind hashes from the binds that a join from
- * the right compares. A walk skips only pairs whose 13 kept bits of the
+ * An index skips only pairs whose keys differ, which the join would
+ * reject: left keys are made from the values that the join test compares
+ * for equality, right keys from the values compared with them, and bind
+ * keys from the binds that a join from the right compares. A walk skips
+ * only pairs whose 13 kept bits of the
  * hash value differ, and tests the others, so a pair that only an index
  * skips must fail the test before anything with an effect runs: a join is
  * indexed only when its test compares values (the pattern networks' slot
@@ -72,7 +77,7 @@ struct memoryIndexEntry
    struct partialMatch *match;
    struct memoryIndexEntry *next;
    struct memoryIndexEntry *prev;
-   std::uint32_t hashValue;
+   std::uint32_t key;
   };
 
 /* A slot of the map from a match to its entry (an empty slot holds no
@@ -91,7 +96,7 @@ struct memoryIndex
    struct memoryIndexUse *use;
    struct joinNode *memoryOwner;
    struct memoryIndex *nextOverMemory;
-   /* Chains of entries by the high bits of their mixed hash value; a power
+   /* Chains of entries by the high bits of their mixed key; a power
       of two of buckets, at least as many as entries. */
    struct memoryIndexEntry **buckets;
    unsigned bucketBits;
@@ -102,46 +107,45 @@ struct memoryIndex
    unsigned long count;
   };
 
-/* The bucket of a hash value: the high bits of the value mixed, since
-   hash values made from consecutive atoms differ in their low bits. */
-inline std::size_t MemoryIndexBucket(const struct memoryIndex *theIndex, std::uint32_t hashValue)
-  { return (std::uint32_t) (hashValue * 0x9E3779B1u) >> (32 - theIndex->bucketBits); }
+/* The bucket of a key: the high bits of the key mixed, since keys sum
+   shares of several values. */
+inline std::size_t MemoryIndexBucket(const struct memoryIndex *theIndex, std::uint32_t key)
+  { return (std::uint32_t) (key * 0x9E3779B1u) >> (32 - theIndex->bucketBits); }
 
-/* Hands each match of the hash value to visit, in the order of the
+/* Hands each match of the key to visit, in the order of the
    memory. The next entry is read first: a visit may take the match out of
    the memory (a right entry into a not join blocks it). */
 template <typename Visit>
-inline void ForEachMatchOfHash(const struct memoryIndex *theIndex, std::uint32_t hashValue, Visit visit)
+inline void ForEachMatchOfKey(const struct memoryIndex *theIndex, std::uint32_t key, Visit visit)
   {
-   struct memoryIndexEntry *entry = theIndex->buckets[MemoryIndexBucket(theIndex, hashValue)];
+   struct memoryIndexEntry *entry = theIndex->buckets[MemoryIndexBucket(theIndex, key)];
    while (entry != nullptr)
      {
       struct memoryIndexEntry *nextEntry = entry->next;
-      if (entry->hashValue == hashValue) visit(entry->match);
+      if (entry->key == key) visit(entry->match);
       entry = nextEntry;
      }
   }
 
-/* The first match of the hash value, in the order of the memory, that
-   passes the test, or none. */
+/* The first match of the key, in the order of the memory, that passes the
+   test, or none. */
 template <typename Test>
-inline struct partialMatch *FirstMatchOfHash(const struct memoryIndex *theIndex, std::uint32_t hashValue, Test passes)
+inline struct partialMatch *FirstMatchOfKey(const struct memoryIndex *theIndex, std::uint32_t key, Test passes)
   {
-   for (struct memoryIndexEntry *entry = theIndex->buckets[MemoryIndexBucket(theIndex, hashValue)];
+   for (struct memoryIndexEntry *entry = theIndex->buckets[MemoryIndexBucket(theIndex, key)];
         entry != nullptr;
         entry = entry->next)
-     { if ((entry->hashValue == hashValue) && passes(entry->match)) return entry->match; }
+     { if ((entry->key == key) && passes(entry->match)) return entry->match; }
    return nullptr;
   }
 
-/* The full hash value that the right match was hashed with for its alpha
-   memory. */
-inline std::uint32_t RightMatchHashValue(struct partialMatch *rhsBinds)
-  { return AlphaMatchOf(rhsBinds)->hashValue; }
+/* The key of a right match: that of its alpha match. */
+inline std::uint32_t RightMatchIndexKey(struct partialMatch *rhsBinds)
+  { return AlphaMatchOf(rhsBinds)->indexKey; }
 
-/* The hash of the binds that a join from the right compares: those of a
+/* The key of the binds that a join from the right compares: those of a
    match before the join's blocker slot, the matches they hold. */
-inline std::uint32_t LeftBindsHashValue(const struct joinNode *join, const struct partialMatch *thePM)
+inline std::uint32_t LeftBindsIndexKey(const struct joinNode *join, const struct partialMatch *thePM)
   {
    /* Every join adds one bind to the matches it makes, a not-match its
       blocker slot: the join's own not-matches hold as many binds as its
@@ -198,7 +202,7 @@ inline struct partialMatch *FirstGroupMatch(void *theEnv, struct joinNode *join,
                                             Test passes)
   {
    struct memoryIndex *theIndex = UsableMemoryIndex(theEnv, &join->groupMemoryUse);
-   if (theIndex != nullptr) return FirstMatchOfHash(theIndex, LeftBindsHashValue(join, notMatch), passes);
+   if (theIndex != nullptr) return FirstMatchOfKey(theIndex, LeftBindsIndexKey(join, notMatch), passes);
 
    unsigned long walked = 0;
    struct partialMatch *found = ((struct joinNode *) join->rightSideEntryStructure)->beta;

@@ -173,7 +173,7 @@ void NetworkAssertRight(void *theEnv, struct partialMatch *rhsBinds, struct join
    struct memoryIndex *theIndex = UsableMemoryIndex(theEnv, &join->leftMemoryUse);
    if (theIndex != nullptr)
      {
-      ForEachMatchOfHash(theIndex, RightMatchHashValue(rhsBinds), [&](struct partialMatch *lhsBinds) {
+      ForEachMatchOfKey(theIndex, RightMatchIndexKey(rhsBinds), [&](struct partialMatch *lhsBinds) {
          if (TestOutcome(theEnv, join, lhsBinds, rhsBinds)) PPDrive(theEnv, lhsBinds, rhsBinds, join);
       });
       return;
@@ -219,7 +219,7 @@ void NetworkAssertNegatedRight(void *theEnv, struct partialMatch *rhsBinds, stru
       (EngineData(theEnv)->StaleMatchTest == nullptr) ? UsableMemoryIndex(theEnv, &join->leftMemoryUse) : nullptr;
    if (theIndex != nullptr)
      {
-      ForEachMatchOfHash(theIndex, RightMatchHashValue(rhsBinds), [&](struct partialMatch *notMatch) {
+      ForEachMatchOfKey(theIndex, RightMatchIndexKey(rhsBinds), [&](struct partialMatch *notMatch) {
          if (TestOutcome(theEnv, join, notMatch, rhsBinds)) PNRDrive(theEnv, join, notMatch, rhsBinds);
       });
       return;
@@ -241,7 +241,7 @@ void NetworkAssertRightJFTR(void *theEnv, struct partialMatch *rhsBinds, struct 
    struct memoryIndex *theIndex = UsableMemoryIndex(theEnv, &join->leftMemoryUse);
    if (theIndex != nullptr)
      {
-      ForEachMatchOfHash(theIndex, LeftBindsHashValue(join, rhsBinds), [&](struct partialMatch *notMatch) {
+      ForEachMatchOfKey(theIndex, LeftBindsIndexKey(join, rhsBinds), [&](struct partialMatch *notMatch) {
          if (SameLeftBinds(notMatch, rhsBinds)) PNRDrive(theEnv, join, notMatch, rhsBinds);
       });
       return;

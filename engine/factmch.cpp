@@ -229,8 +229,9 @@ static void ProcessFactAlphaMatch(void *theEnv, struct fact *theFact, struct mul
         }
      }
 
-   unsigned long hashValue = DefruleData(theEnv)->JoinHashing ? ComputeRightHashValue(theEnv, theHeader) : 0;
-   struct partialMatch *theMatch = CreateAlphaMatch(theEnv, theFact, theMarks, theHeader, hashValue);
+   struct rightHashValue hash =
+      DefruleData(theEnv)->JoinHashing ? ComputeRightHashValue(theEnv, theHeader) : rightHashValue { 0, 0 };
+   struct partialMatch *theMatch = CreateAlphaMatch(theEnv, theFact, theMarks, theHeader, hash);
    theMatch->owner = theHeader;
 
    struct patternMatch *listOfMatches = get_struct(theEnv, patternMatch);

@@ -60,11 +60,13 @@ inline struct field *FactJoinSlot(struct partialMatch *left, struct partialMatch
   }
 
 /* A left hash value, as BetaMemoryHashValue takes it with no right match,
-   in line for the join's left entry. Most left hashes are made of the fact
+   or with AtomIndexShare a left match's key in the join's memory index; in
+   line for the join's left entry. Most left hashes are made of the fact
    network's slot fetches alone, which are read straight from the left
    match (an evaluation of one would give the same field); the first other
    expression and all after it are evaluated. */
-inline unsigned long JoinLeftHashValue(void *theEnv, struct expr *hashExpressions, struct partialMatch *lbinds,
+template <HashShare Share = HashValueShare>
+inline std::uint32_t JoinLeftHashValue(void *theEnv, struct expr *hashExpressions, struct partialMatch *lbinds,
                                        struct joinNode *theJoin)
   {
    std::uint32_t hashValue = 0;
@@ -74,10 +76,10 @@ inline unsigned long JoinLeftHashValue(void *theEnv, struct expr *hashExpression
         theExpression = theExpression->nextArg, multiplier *= 509)
      {
       const struct field *theField = FactJoinSlot(lbinds, nullptr, theJoin, theExpression->value);
-      hashValue += HashValueShare(theField->type, theField->value, multiplier);
+      hashValue += Share(theField->type, theField->value, multiplier);
      }
    if (theExpression == nullptr) return hashValue;
-   return hashValue + EvaluatedJoinHashValues(theEnv, theExpression, multiplier, lbinds, nullptr, theJoin);
+   return hashValue + EvaluatedJoinHashValues<Share>(theEnv, theExpression, multiplier, lbinds, nullptr, theJoin);
   }
 
 /* The fact of the join's own pattern, matched by the right match. */

@@ -12,6 +12,65 @@
 #include "ruledef.h"
 
 /********************/
+/* Hash values      */
+/********************/
+
+/* Hands add the value of each expression from theExpression on, with the
+   power of 509 it is weighed by (the first at the given one), each
+   evaluated in the context the caller set. */
+template <typename Add>
+static void ForEachHashedValue(void *theEnv, struct expr *theExpression, std::uint32_t multiplier, Add add)
+  {
+   for (; theExpression != nullptr; theExpression = theExpression->nextArg, multiplier *= 509)
+     {
+      DATA_OBJECT theResult;
+      intBool outcome;
+      if (! EvaluateNetworkPrimitive(theEnv, theExpression, &theResult, &outcome))
+        { EvaluateExpression(theEnv, theExpression, &theResult); }
+      add(theResult.type, theResult.value, multiplier);
+     }
+  }
+
+struct rightHashValue ComputeRightHashValue(void *theEnv, struct patternNodeHeader *theHeader)
+  {
+   struct rightHashValue hash { 0, 0 };
+   ForEachHashedValue(theEnv, theHeader->rightHash, 1, [&](unsigned short type, void *value, std::uint32_t multiplier) {
+      hash.hashValue += HashValueShare(type, value, multiplier);
+      hash.indexKey += AtomIndexShare(type, value, multiplier);
+   });
+   return hash;
+  }
+
+template <HashShare Share>
+std::uint32_t EvaluatedJoinHashValues(void *theEnv, struct expr *theExpression, std::uint32_t multiplier,
+                                      struct partialMatch *lbinds, struct partialMatch *rbinds,
+                                      struct joinNode *theJoin)
+  {
+   JoinTestScope context(theEnv, lbinds, rbinds, theJoin);
+   std::uint32_t hashValue = 0;
+   ForEachHashedValue(theEnv, theExpression, multiplier, [&](unsigned short type, void *value, std::uint32_t power) {
+      hashValue += Share(type, value, power);
+   });
+   return hashValue;
+  }
+
+template std::uint32_t EvaluatedJoinHashValues<HashValueShare>(void *, struct expr *, std::uint32_t,
+                                                              struct partialMatch *, struct partialMatch *,
+                                                              struct joinNode *);
+template std::uint32_t EvaluatedJoinHashValues<AtomIndexShare>(void *, struct expr *, std::uint32_t,
+                                                              struct partialMatch *, struct partialMatch *,
+                                                              struct joinNode *);
+
+unsigned long BetaMemoryHashValue(void *theEnv, struct expr *hashExpressions,
+                                  struct partialMatch *lbinds, struct partialMatch *rbinds,
+                                  struct joinNode *theJoin)
+  {
+   if (rbinds != nullptr)
+     { return EvaluatedJoinHashValues<HashValueShare>(theEnv, hashExpressions, 1, lbinds, rbinds, theJoin); }
+   return JoinLeftHashValue(theEnv, hashExpressions, lbinds, theJoin);
+  }
+
+/********************/
 /* Alpha memory     */
 /********************/
 
@@ -75,20 +134,20 @@ static void UnlinkAlphaMemory(void *theEnv, struct patternNodeHeader *theHeader,
   }
 
 struct partialMatch *CreateAlphaMatch(void *theEnv, void *theEntity, struct multifieldMarker *markers,
-                                      struct patternNodeHeader *theHeader, unsigned long hashOffset)
+                                      struct patternNodeHeader *theHeader, struct rightHashValue hash)
   {
    struct partialMatch *theMatch = NewPartialMatch(theEnv, PM_ALPHA, 1, FALSE, FALSE);
-   theMatch->hashValue = hashOffset & ((1U << PARTIAL_MATCH_HASH_BITS) - 1);
+   theMatch->hashValue = hash.hashValue & ((1U << PARTIAL_MATCH_HASH_BITS) - 1);
    theMatch->hashExpression = theHeader->rightHash;
    theMatch->owner = theHeader;
 
-   unsigned long bucket = AlphaMemoryHashValue(theHeader, hashOffset);
+   unsigned long bucket = AlphaMemoryHashValue(theHeader, hash.hashValue);
    struct alphaMatch *afPtr = get_struct(theEnv, alphaMatch);
    afPtr->matchingItem = (struct patternEntity *) theEntity;
    afPtr->markers = CopyMultifieldMarkers(theEnv, markers);
    afPtr->next = nullptr;
    afPtr->bucket = (std::uint32_t) bucket;
-   afPtr->hashValue = (std::uint32_t) hashOffset;
+   afPtr->indexKey = hash.indexKey;
    theMatch->binds[0].theMatch = afPtr;
 
    struct alphaMemoryHash *theMemory = FindAlphaMemory(theEnv, theHeader, bucket);
@@ -205,46 +264,6 @@ void InitializePatternHeader(void *theEnv, struct patternNodeHeader *theHeader)
    theHeader->initialize = EngineData(theEnv)->IncrementalReset ? 1 : 0;
   }
 
-/********************/
-/* Hash values      */
-/********************/
-
-/* The share of a hash value that the expressions from theExpression on
-   add, the first of them at the given power of 509, each evaluated in the
-   context the caller set. */
-static std::uint32_t EvaluatedHashValues(void *theEnv, struct expr *theExpression, std::uint32_t multiplier)
-  {
-   std::uint32_t hashValue = 0;
-   for (; theExpression != nullptr; theExpression = theExpression->nextArg, multiplier *= 509)
-     {
-      DATA_OBJECT theResult;
-      intBool outcome;
-      if (! EvaluateNetworkPrimitive(theEnv, theExpression, &theResult, &outcome))
-        { EvaluateExpression(theEnv, theExpression, &theResult); }
-      hashValue += HashValueShare(theResult.type, theResult.value, multiplier);
-     }
-   return hashValue;
-  }
-
-unsigned long ComputeRightHashValue(void *theEnv, struct patternNodeHeader *theHeader)
-  { return EvaluatedHashValues(theEnv, theHeader->rightHash, 1); }
-
-std::uint32_t EvaluatedJoinHashValues(void *theEnv, struct expr *theExpression, std::uint32_t multiplier,
-                                      struct partialMatch *lbinds, struct partialMatch *rbinds,
-                                      struct joinNode *theJoin)
-  {
-   JoinTestScope context(theEnv, lbinds, rbinds, theJoin);
-   return EvaluatedHashValues(theEnv, theExpression, multiplier);
-  }
-
-unsigned long BetaMemoryHashValue(void *theEnv, struct expr *hashExpressions,
-                                  struct partialMatch *lbinds, struct partialMatch *rbinds,
-                                  struct joinNode *theJoin)
-  {
-   if (rbinds != nullptr) return EvaluatedJoinHashValues(theEnv, hashExpressions, 1, lbinds, rbinds, theJoin);
-   return JoinLeftHashValue(theEnv, hashExpressions, lbinds, theJoin);
-  }
-
 /************************/
 /* Making partial matches */
 /************************/
@@ -270,7 +289,7 @@ struct partialMatch *NewPseudoFactPartialMatch(void *theEnv)
    tempAlpha->markers = nullptr;
    tempAlpha->next = nullptr;
    tempAlpha->bucket = 0;
-   tempAlpha->hashValue = 0;
+   tempAlpha->indexKey = 0;
    linker->binds[0].theMatch = tempAlpha;
    return linker;
   }

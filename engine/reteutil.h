@@ -76,15 +76,26 @@ struct patternNodeHeader
    unsigned int endSlot : 1;
   };
 
-/* One entity's match of one pattern, with the full hash value whose
-   bucket holds it (the partial match keeps only the value's low bits). */
+/* One entity's match of one pattern, with the bucket of the alpha memory
+   table that holds it and the key its values give it in the memory indexes
+   of the joins it enters (AtomIndexShare; the partial match keeps the low
+   bits of its hash value). */
 struct alphaMatch
   {
    struct patternEntity *matchingItem;
    struct multifieldMarker *markers;
    struct alphaMatch *next;
    std::uint32_t bucket;
+   std::uint32_t indexKey;
+  };
+
+/* What a pattern's right hash expressions give the entity being matched:
+   the hash value of its alpha memory and match, and its key in the memory
+   indexes of the joins it enters. Both are 0 without join hashing. */
+struct rightHashValue
+  {
    std::uint32_t hashValue;
+   std::uint32_t indexKey;
   };
 
 /* A bind of a partial match: the alpha match of a pattern, or in the last
@@ -257,7 +268,7 @@ inline intBool EvaluateNetworkPrimitive(void *theEnv, struct expr *theExpression
 /* Alpha memory. A new alpha match is owned by its header and goes at the
    end of the memory of its hash value, made when there is none. */
 struct partialMatch *CreateAlphaMatch(void *theEnv, void *theEntity, struct multifieldMarker *markers,
-                                      struct patternNodeHeader *theHeader, unsigned long hashOffset);
+                                      struct patternNodeHeader *theHeader, struct rightHashValue hash);
 struct alphaMemoryHash *FindAlphaMemory(void *theEnv, struct patternNodeHeader *theHeader,
                                         unsigned long bucket);
 
@@ -321,16 +332,42 @@ void InitializePatternHeader(void *theEnv, struct patternNodeHeader *theHeader);
 inline std::uint32_t HashValueShare(unsigned short type, void *value, std::uint32_t multiplier)
   { return IsAtomType(type) ? ((struct genericHashNode *) value)->bucket * multiplier : 0; }
 
-unsigned long ComputeRightHashValue(void *theEnv, struct patternNodeHeader *theHeader);
+/* The key of a match in a memory index (betaidx.h) is made by the same
+   formula from the atoms themselves: a bucket of the atom tables holds
+   every integer that is equal modulo its size, so keys made of buckets
+   would chain all the matches of such integers together. A join passes
+   only pairs holding the same atoms where it hashes, and atoms are
+   unique, so the pairs it passes have equal keys. */
+inline std::uint32_t AtomIndexShare(unsigned short type, void *value, std::uint32_t multiplier)
+  {
+   if (! IsAtomType(type)) return 0;
+   std::uint64_t mixed = (std::uint64_t) (std::uintptr_t) value * 0x9E3779B97F4A7C15ull;
+   return (std::uint32_t) (mixed >> 32) * multiplier;
+  }
+
+/* A share of a hash value or key: HashValueShare or AtomIndexShare. */
+using HashShare = std::uint32_t (*)(unsigned short type, void *value, std::uint32_t multiplier);
+
+/* The hash value and index key of the entity being matched at the header
+   (the pattern network has made it current), in one evaluation of the
+   header's right hash expressions. */
+struct rightHashValue ComputeRightHashValue(void *theEnv, struct patternNodeHeader *theHeader);
 unsigned long BetaMemoryHashValue(void *theEnv, struct expr *hashExpressions,
                                   struct partialMatch *lbinds, struct partialMatch *rbinds,
                                   struct joinNode *theJoin);
-/* The share of a join's hash value that the expressions from theExpression
-   on add, the first of them at the given power of 509, each evaluated with
-   the matches as the join-test context. */
+/* The share of a join's hash value or index key that the expressions from
+   theExpression on add, the first of them at the given power of 509, each
+   evaluated with the matches as the join-test context. */
+template <HashShare Share>
 std::uint32_t EvaluatedJoinHashValues(void *theEnv, struct expr *theExpression, std::uint32_t multiplier,
                                       struct partialMatch *lbinds, struct partialMatch *rbinds,
                                       struct joinNode *theJoin);
+extern template std::uint32_t EvaluatedJoinHashValues<HashValueShare>(void *, struct expr *, std::uint32_t,
+                                                                     struct partialMatch *, struct partialMatch *,
+                                                                     struct joinNode *);
+extern template std::uint32_t EvaluatedJoinHashValues<AtomIndexShare>(void *, struct expr *, std::uint32_t,
+                                                                     struct partialMatch *, struct partialMatch *,
+                                                                     struct joinNode *);
 
 /* Making partial matches. The drive makes one for every join a match
    passes, so these are in line. */

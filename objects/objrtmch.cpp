@@ -695,9 +695,10 @@ static void ReceiveInstance(void *theEnv, struct objectAlphaNode *alphaPtr)
    struct objectReteData *data = ObjectReteData(theEnv);
    struct instance *ins = data->MatchedInstance;
    struct patternNodeHeader *theHeader = &alphaPtr->header;
-   unsigned long hashValue = DefruleData(theEnv)->JoinHashing ? ComputeRightHashValue(theEnv, theHeader) : 0;
+   struct rightHashValue hash =
+      DefruleData(theEnv)->JoinHashing ? ComputeRightHashValue(theEnv, theHeader) : rightHashValue { 0, 0 };
    ins->busy++;
-   struct partialMatch *theMatch = CreateAlphaMatch(theEnv, ins, data->MatchedMarkers, theHeader, hashValue);
+   struct partialMatch *theMatch = CreateAlphaMatch(theEnv, ins, data->MatchedMarkers, theHeader, hash);
 
    struct patternMatch *newMatch = get_struct(theEnv, patternMatch);
    newMatch->next = (struct patternMatch *) ins->partialMatchList;

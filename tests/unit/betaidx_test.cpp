@@ -1,5 +1,5 @@
 /*
- * When a join's memories are indexed by hash value: a left memory after
+ * When a join's memories are indexed: a left memory after
  * right entries that walked it many times more matches than entered it,
  * and for as long as that holds, never for a join whose test calls a
  * function before it compares the hashed values; the matches of a nested
@@ -11,6 +11,7 @@
 #include "fixture.h"
 
 #include <map>
+#include <set>
 #include <string>
 #include <utility>
 
@@ -60,6 +61,31 @@ TEST_F(EnvironmentTest, AJoinIsIndexedWhileItsRightEntriesOutweighItsLeftEntries
    EXPECT_NE(join->leftMemoryUse.index, nullptr);
    Run("(assert (q 5001))");
    EXPECT_EQ(join->leftMemoryUse.index, nullptr);
+  }
+
+/* The matches of 100 integers that share one bucket of the integer table
+   (they are equal modulo its 8,191 buckets, or opposite) have keys of
+   their own in the index, so a right entry meets only the match of its
+   own integer instead of all 100; the join still pairs equal values
+   alone. */
+TEST_F(EnvironmentTest, AnIndexKeepsApartIntegersOfOneAtomBucket)
+  {
+   Run("(defrule j (p ?x) (q ?x) =>)");
+   Run("(loop-for-count (?i 0 49) (assert (p (+ 7 (* 8191 ?i))) (p (- -7 (* 8191 ?i)))))");
+   Run("(loop-for-count (?i 1 17) (assert (q (+ 100 ?i))))");
+   struct memoryIndex *theIndex = LastJoin(theEnv, "j")->leftMemoryUse.index;
+   ASSERT_NE(theIndex, nullptr);
+
+   std::set<std::uint32_t> keys;
+   for (std::size_t b = 0; b < (std::size_t { 1 } << theIndex->bucketBits); b++)
+     {
+      for (struct memoryIndexEntry *entry = theIndex->buckets[b]; entry != nullptr; entry = entry->next)
+        { keys.insert(entry->key); }
+     }
+   EXPECT_EQ(keys.size(), 100u);
+
+   Run("(assert (q 409557) (q -7) (q 8198))");
+   EXPECT_EQ(Run("(agenda)"), "0      j: f-2,f-119\n0      j: f-1,f-118\nFor a total of 2 activations.\n");
   }
 
 /* A join whose test calls a function is indexed when the comparisons of
@@ -116,7 +142,7 @@ static std::pair<std::string, std::string> SymbolsOfOneShortHash(void *theEnv)
 /* A join whose call comes before the comparison of the hashed values stays
    walked however long its left memory: the walk calls the function for a
    pair whose values differ but whose kept hash bits agree, which an index
-   by full hash value would skip. */
+   by key would skip. */
 TEST_F(EnvironmentTest, AWalkedJoinCallsItsFunctionForPairsOfOneShortHash)
   {
    auto [first, second] = SymbolsOfOneShortHash(theEnv);

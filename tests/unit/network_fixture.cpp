@@ -175,8 +175,9 @@ void NetworkTest::Assert(struct testEntity *entity, std::initializer_list<struct
    for (struct patternNodeHeader *theHeader : patternList)
      {
       currentEntity = entity;
-      unsigned long hashValue = DefruleData(theEnv)->JoinHashing ? ComputeRightHashValue(theEnv, theHeader) : 0;
-      struct partialMatch *theMatch = CreateAlphaMatch(theEnv, entity, nullptr, theHeader, hashValue);
+      struct rightHashValue hash =
+         DefruleData(theEnv)->JoinHashing ? ComputeRightHashValue(theEnv, theHeader) : rightHashValue { 0, 0 };
+      struct partialMatch *theMatch = CreateAlphaMatch(theEnv, entity, nullptr, theHeader, hash);
 
       struct patternMatch *entry = get_struct(theEnv, patternMatch);
       entry->theMatch = theMatch;

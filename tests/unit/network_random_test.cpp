@@ -538,7 +538,7 @@ TEST(NetworkRandomTest, AgendaHoldsWhatANestedLoopMatcherFinds)
    EXPECT_GT(steps, 500);
   }
 
-/* Memories indexed by hash value give the matches of a right entry in the
+/* Indexed memories give the matches of a right entry in the
    order of a walk of the whole memory: with duplicate facts allowed, the
    memories grow long with many matches of one hash value, and an
    environment that indexes them from a length of three prints every
