@@ -239,6 +239,21 @@ namespace
       return (int) count;
      }
 
+   /* The file a save writes; none after the open error, with the class
+      list given back and the evaluation error set. */
+   FILE *OpenSaveFile(void *theEnv, const char *functionName, const char *file, const char *mode,
+                      DATA_OBJECT *classList)
+     {
+      FILE *stream = GenOpen(theEnv, file, mode);
+      if (stream == nullptr)
+        {
+         OpenErrorMessage(theEnv, functionName, file);
+         ReturnSaveClassList(theEnv, classList);
+         SetEvaluationError(theEnv, TRUE);
+        }
+      return stream;
+     }
+
    /********************/
    /* Text files       */
    /********************/
@@ -461,6 +476,43 @@ namespace
          ForEachSlotValue(ins->slotAddresses[i], [&](unsigned short type, void *value)
            { SaveAtomBinary(theEnv, type, value, fp); });
         }
+     }
+
+   long SaveBinaryInstancesFile(void *theEnv, const char *file, int saveCode,
+                                struct expr *classExpressionList, intBool inheritFlag)
+     {
+      DATA_OBJECT *classList =
+         ProcessSaveClassList(theEnv, "bsave-instances", classExpressionList, saveCode, inheritFlag);
+      if ((classList == nullptr) && (classExpressionList != nullptr)) return 0;
+
+      struct instanceFileData *data = InstanceFileData(theEnv);
+      data->BinaryDataSize = 0;
+      InitAtomicValueNeededFlags(theEnv);
+      long instanceCount = SaveOrMarkInstances(theEnv, nullptr, saveCode, classList, inheritFlag,
+                                               FALSE, MarkSingleInstance);
+
+      FILE *stream = OpenSaveFile(theEnv, "bsave-instances", file, "wb", classList);
+      if (stream == nullptr) return 0;
+
+      std::fwrite(data->BinaryPrefix, 1, sizeof(BinaryInstancePrefix), stream);
+      std::fwrite(data->BinaryVersion, 1, sizeof(BinaryInstanceVersion), stream);
+      WriteNeededAtomicValues(theEnv, stream);
+      BsaveUnsigned32(stream, data->BinaryDataSize);
+      BsaveUnsigned32(stream, (std::uint32_t) instanceCount);
+
+      intBool numbered = SetAtomicValueIndices(theEnv, FALSE);
+      if (numbered)
+        {
+         /* Nothing runs between the passes, so both select the same
+            instances. */
+         long savedCount = SaveOrMarkInstances(theEnv, stream, saveCode, classList, inheritFlag, FALSE,
+                                               SaveSingleInstanceBinary);
+         VORTE_ASSERT(savedCount == instanceCount);
+        }
+      RestoreAtomicValueBuckets(theEnv);
+      ReturnSaveClassList(theEnv, classList);
+      intBool written = GenCloseWritten(theEnv, stream, "file", file, 0);
+      return (numbered && written) ? instanceCount : 0;
      }
 
    /********************/
@@ -855,14 +907,8 @@ long EnvSaveInstances(void *theEnv, const char *file, int saveCode, struct expr 
       ProcessSaveClassList(theEnv, "save-instances", classExpressionList, saveCode, inheritFlag);
    if ((classList == nullptr) && (classExpressionList != nullptr)) return 0;
 
-   FILE *stream = GenOpen(theEnv, file, "w");
-   if (stream == nullptr)
-     {
-      OpenErrorMessage(theEnv, "save-instances", file);
-      ReturnSaveClassList(theEnv, classList);
-      SetEvaluationError(theEnv, TRUE);
-      return 0;
-     }
+   FILE *stream = OpenSaveFile(theEnv, "save-instances", file, "w", classList);
+   if (stream == nullptr) return 0;
 
    struct printUtilityData *flags = PrintUtilityData(theEnv);
    struct printUtilityData savedFlags = *flags;
@@ -919,47 +965,18 @@ int RestoreInstancesCommand(void *theEnv)
 /* Binary files     */
 /********************/
 
+/* The declared size is summed in InstanceFileData, where a binary load
+   keeps the size its file declares; the delete and create messages of such
+   a load may run a handler that saves instances, and the load gets its size
+   back. */
 long EnvBinarySaveInstances(void *theEnv, const char *file, int saveCode,
                             struct expr *classExpressionList, intBool inheritFlag)
   {
-   DATA_OBJECT *classList =
-      ProcessSaveClassList(theEnv, "bsave-instances", classExpressionList, saveCode, inheritFlag);
-   if ((classList == nullptr) && (classExpressionList != nullptr)) return 0;
-
    struct instanceFileData *data = InstanceFileData(theEnv);
-   data->BinaryDataSize = 0;
-   InitAtomicValueNeededFlags(theEnv);
-   long instanceCount = SaveOrMarkInstances(theEnv, nullptr, saveCode, classList, inheritFlag,
-                                            FALSE, MarkSingleInstance);
-
-   FILE *stream = GenOpen(theEnv, file, "wb");
-   if (stream == nullptr)
-     {
-      OpenErrorMessage(theEnv, "bsave-instances", file);
-      ReturnSaveClassList(theEnv, classList);
-      SetEvaluationError(theEnv, TRUE);
-      return 0;
-     }
-
-   std::fwrite(data->BinaryPrefix, 1, sizeof(BinaryInstancePrefix), stream);
-   std::fwrite(data->BinaryVersion, 1, sizeof(BinaryInstanceVersion), stream);
-   WriteNeededAtomicValues(theEnv, stream);
-   BsaveUnsigned32(stream, data->BinaryDataSize);
-   BsaveUnsigned32(stream, (std::uint32_t) instanceCount);
-
-   intBool numbered = SetAtomicValueIndices(theEnv, FALSE);
-   if (numbered)
-     {
-      /* Nothing runs between the passes, so both select the same
-         instances. */
-      long savedCount = SaveOrMarkInstances(theEnv, stream, saveCode, classList, inheritFlag, FALSE,
-                                            SaveSingleInstanceBinary);
-      VORTE_ASSERT(savedCount == instanceCount);
-     }
-   RestoreAtomicValueBuckets(theEnv);
-   ReturnSaveClassList(theEnv, classList);
-   intBool written = GenCloseWritten(theEnv, stream, "file", file, 0);
-   return (numbered && written) ? instanceCount : 0;
+   std::uint32_t loadDataSize = data->BinaryDataSize;
+   long count = SaveBinaryInstancesFile(theEnv, file, saveCode, classExpressionList, inheritFlag);
+   data->BinaryDataSize = loadDataSize;
+   return count;
   }
 
 /* The atoms the file refers to are held from collection until every
