@@ -406,18 +406,20 @@ namespace
 
    /* The join network reads facts only where they are: a pattern node's
       test and a right hash read the fact being matched alone, no bind of a
-      join. */
+      join, no procedure's frame and no instance that the object network
+      matches. */
    intBool FactJoinReadsFit(void *theEnv, const std::vector<struct loadedNodeFacts> &facts)
      {
       auto fits = [theEnv, &facts](struct expr *theNode, const struct loadedJoinReads &reads)
         { return FactJoinReadFits(theEnv, theNode, reads, facts); };
+      auto patternFits = PatternTestFits<ObjectNetworkCode>(fits);
       const struct loadedJoinReads noBinds {};
       struct factBinaryData *data = FactBinaryData(theEnv);
       for (long i = 0; i < data->NumberOfPatterns; i++)
         {
          struct factPatternNode *theNode = &data->FactPatternArray[i];
-         if (! ExpressionReadsFit(theNode->networkTest, noBinds, fits) ||
-             ! ExpressionReadsFit(theNode->header.rightHash, noBinds, fits))
+         if (! ExpressionReadsFit(theNode->networkTest, noBinds, patternFits) ||
+             ! ExpressionReadsFit(theNode->header.rightHash, noBinds, patternFits))
            { return FALSE; }
         }
       return LoadedJoinReadsFit(theEnv, fits);

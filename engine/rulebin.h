@@ -17,6 +17,7 @@
 #include <cstdio>
 
 #include "envrnmnt.h"
+#include "exprnbin.h"
 #include "reteutil.h"
 #include "ruledef.h"
 
@@ -126,6 +127,18 @@ bool ExpressionReadsFit(struct expr *theExpression, const struct loadedJoinReads
       if (! fits(theExpression, reads) || ! ExpressionReadsFit(theExpression->argList, reads, fits)) return false;
      }
    return true;
+  }
+
+/* The fits for the tests and right hashes of a pattern network, made
+   from those of its own reads: they run while an entity of that network is
+   matched, so besides what fits accepts no node may read a procedure's
+   frame or the entity that the other pattern network matches (whose codes
+   OtherNetworkCode tells). */
+template <bool (*OtherNetworkCode)(unsigned short), typename Fits>
+auto PatternTestFits(Fits fits)
+  {
+   return [fits](struct expr *theNode, const struct loadedJoinReads &reads)
+     { return ! ReadsAProcedureFrame(theNode->type) && ! OtherNetworkCode(theNode->type) && fits(theNode, reads); };
   }
 
 /* Where a loaded join network evaluates expressions: a join's test, with

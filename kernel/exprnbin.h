@@ -57,4 +57,20 @@ intBool BloadExpression(void *theEnv, long index, struct expr **result);
 intBool LoadedPackedRecordsFit(void *theEnv, unsigned short firstType, unsigned short lastType,
                                const std::size_t *sizes);
 
+/* What an expression node reads besides its own value and arguments, by
+   its type. A procedure's parameter and local references read the frame
+   of the procedure running, a handler's slot accesses the instance of the
+   handler running; the fact and the object network's fetches and tests
+   read the fact or instance that their pattern network is matching or the
+   binds of the join under test. Evaluated anywhere else, each would read
+   what is not there. */
+inline bool ReadsAProcedureFrame(unsigned short type)
+  { return ((type >= PROC_PARAM) && (type <= PROC_BIND)) || (type == HANDLER_GET) || (type == HANDLER_PUT); }
+
+inline bool FactNetworkCode(unsigned short type)
+  { return (type >= FACT_PN_CMP1) && (type <= FACT_PN_CONSTANT2); }
+
+inline bool ObjectNetworkCode(unsigned short type)
+  { return (type >= OBJ_GET_SLOT_PNVAR1) && (type <= OBJ_JN_CMP3); }
+
 #endif

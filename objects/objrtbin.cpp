@@ -423,20 +423,22 @@ namespace
 
    /* The join network reads instances only where they are: a pattern
       node's test and a right hash read the instance being matched alone,
-      no bind of a join. */
+      no bind of a join, no procedure's frame and no fact that the fact
+      network matches. */
    bool ObjectJoinReadsFit(void *theEnv)
      {
       auto fits = [theEnv](struct expr *theNode, const struct loadedJoinReads &reads)
         { return ObjectJoinReadFits(theEnv, theNode, reads); };
+      auto patternFits = PatternTestFits<FactNetworkCode>(fits);
       const struct loadedJoinReads noBinds {};
       struct objectReteBinaryData *data = ObjectReteBinaryData(theEnv);
       for (long i = 0; i < data->PatternNodeCount; i++)
         {
-         if (! ExpressionReadsFit(data->PatternArray[i].networkTest, noBinds, fits)) return false;
+         if (! ExpressionReadsFit(data->PatternArray[i].networkTest, noBinds, patternFits)) return false;
         }
       for (long i = 0; i < data->AlphaNodeCount; i++)
         {
-         if (! ExpressionReadsFit(data->AlphaArray[i].header.rightHash, noBinds, fits)) return false;
+         if (! ExpressionReadsFit(data->AlphaArray[i].header.rightHash, noBinds, patternFits)) return false;
         }
       return LoadedJoinReadsFit(theEnv, fits);
      }

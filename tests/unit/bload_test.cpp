@@ -525,6 +525,73 @@ TEST_F(BloadTest, JoinNetworkReadsInPatternTestsAreRefused)
      }
   }
 
+namespace
+  {
+   /* A program whose image holds a deffunction's parameter reference, a
+      handler's slot access and an object pattern fetch, besides a rule on
+      facts whose pattern has a test. */
+   const char *const ReadsOfEveryKind =
+      "(deffunction f (?x) (+ ?x 1))\n"
+      "(defclass A (is-a USER) (role concrete) (pattern-match reactive) (slot x))\n"
+      "(defmessage-handler A next () (+ ?self:x 1))\n"
+      "(defrule ro (object (is-a A) (x ?v&:(> ?v 1))) => (printout t \"object \" ?v crlf))\n"
+      "(deftemplate t (slot a))\n"
+      "(defrule r (t (a 1)) => (printout t \"fact\" crlf))\n";
+
+   /* The first fact pattern node with a test takes instead the first
+      expression of that type as its test. */
+   bool TestAFactPatternWith(std::string &image, const ImageLayout &layout, unsigned type)
+     {
+      std::size_t expression = layout.ExpressionOfType(image, type);
+      if (expression == std::string::npos) return false;
+      for (std::size_t i = 0; i < layout.FactPatternCount(image); i++)
+        {
+         std::size_t at = layout.FactPatternRecord(i) + 20;
+         if (ImageLayout::Long(image, at) == -1) continue;
+         ImageLayout::SetLong(image, at, (std::int32_t) ((expression - layout.expressions) / 16));
+         return true;
+        }
+      return false;
+     }
+  }
+
+/* A pattern network tests an entity while no procedure, handler or other
+   pattern network runs: a test that read a procedure's parameters, a
+   handler's instance or what the other network matches would read a frame
+   or entity that is not there. An image whose pattern tests hold such a
+   read is refused. */
+TEST_F(BloadTest, PatternTestsReadingWhatNoPatternHasAreRefused)
+  {
+   struct readCase
+     {
+      const char *what;
+      unsigned type;
+     };
+   const readCase factCases[] = {
+      { "a parameter of a deffunction", PROC_PARAM },
+      { "a slot of a handler's instance", HANDLER_GET },
+      { "a slot of the instance the object network matches", OBJ_GET_SLOT_PNVAR1 },
+   };
+   const std::string original = ImageOf(ReadsOfEveryKind);
+   ImageLayout layout(original);
+   ASSERT_TRUE(layout.valid);
+   const char *command = "(progn (assert (t (a 1))) (make-instance a of A (x 2)) (run))";
+   for (const readCase &c : factCases)
+     {
+      SCOPED_TRACE(c.what);
+      std::string damaged = original;
+      ASSERT_TRUE(TestAFactPatternWith(damaged, layout, c.type));
+      ExpectRefusedWhereTheOriginalRuns(damaged, original, "", command, "object 2\nfact\n");
+     }
+
+   SCOPED_TRACE("an object pattern's fetch becomes a parameter reference");
+   std::string damaged = original;
+   ImageLayout::SetShort(damaged, layout.ExpressionOfType(damaged, OBJ_GET_SLOT_PNVAR1), PROC_PARAM);
+   ExpectRefusedWhereTheOriginalRuns(damaged, original,
+                                     "[OBJRTBIN1] A join of the object patterns reads a pattern or slot it does not have.\n",
+                                     command, "object 2\nfact\n");
+  }
+
 /* Truncated and corrupted images are refused or loaded whole: never a
    crash, a wild pointer, a leak or a half-loaded set. */
 TEST_F(BloadTest, DamagedImagesAreRefusedOrLoadedWhole)
