@@ -1,6 +1,8 @@
 #include "dffctbin.h"
 
 #include "cstrcbin.h"
+#include "exprnbin.h"
+#include "extnfunc.h"
 
 namespace
   {
@@ -13,8 +15,27 @@ namespace
                data->DeffactsArray, data->NumberOfDeffacts };
      }
 
+   bool CallOf(const struct expr *theCall, const struct FunctionDefinition *theFunction)
+     { return (theCall->type == FUNCTION_CALL) && (theCall->value == (const void *) theFunction); }
+
+   /* An assert list as the parser makes it: none, one assert call, or a
+      progn of assert calls, evaluated by reset outside any procedure or
+      network. The values of each assert are held to its template by the
+      deftemplate item. */
+   bool AssertListFits(void *theEnv, const struct expr *assertList)
+     {
+      if (assertList == nullptr) return true;
+      if ((assertList->nextArg != nullptr) || ! ReadsOnlyTheTopLevel(assertList)) return false;
+      struct FunctionDefinition *assertFunction = FindFunction(theEnv, "assert");
+      if (CallOf(assertList, assertFunction)) return true;
+      if (! CallOf(assertList, FindFunction(theEnv, "progn")) || (assertList->argList == nullptr)) return false;
+      for (const struct expr *theCall = assertList->argList; theCall != nullptr; theCall = theCall->nextArg)
+        { if (! CallOf(theCall, assertFunction)) return false; }
+      return true;
+     }
+
    typedef expressionConstructImage<struct deffactsModule, struct deffacts, DeffactsArrays,
-                                    &deffacts::assertList> DeffactsImage;
+                                    &deffacts::assertList, AssertListFits> DeffactsImage;
   }
 
 void DeffactsBinarySetup(void *theEnv)

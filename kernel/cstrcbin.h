@@ -150,9 +150,11 @@ struct constructImageArrays
    expression besides their header (the list of what they make at a
    reset): a module item record per module and a record of the construct
    header and the expression's index per construct. ArraysOf describes the
-   kind's data record, Expression is the field of the expression. */
+   kind's data record, Expression is the field of the expression, and
+   ExpressionFits tells whether a loaded expression is one that the kind's
+   parser makes (an image holding any other is refused). */
 template <typename Module, typename Construct, constructImageArrays<Module, Construct> (*ArraysOf)(void *),
-          struct expr *Construct::*Expression>
+          struct expr *Construct::*Expression, bool (*ExpressionFits)(void *, const struct expr *)>
 struct expressionConstructImage
   {
    static void MarkExpression(void *theEnv, struct constructHeader *theConstruct)
@@ -219,7 +221,8 @@ struct expressionConstructImage
       *theConstruct = Construct {};
       return UpdateLoadedConstructHeader(theEnv, record, index, arrays.modules, arrays.moduleCount,
                                          arrays.constructs, arrays.constructCount) &&
-             BloadExpression(theEnv, BloadInteger32(record + 12), &(theConstruct->*Expression));
+             BloadExpression(theEnv, BloadInteger32(record + 12), &(theConstruct->*Expression)) &&
+             ExpressionFits(theEnv, theConstruct->*Expression);
      }
 
    static intBool Bload(void *theEnv)

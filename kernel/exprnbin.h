@@ -73,4 +73,9 @@ inline bool FactNetworkCode(unsigned short type)
 inline bool ObjectNetworkCode(unsigned short type)
   { return (type >= OBJ_GET_SLOT_PNVAR1) && (type <= OBJ_JN_CMP3); }
 
+/* Whether no node of theExpression (following arguments included) reads a
+   procedure's frame or what a network matches, as an expression evaluated
+   by a command, outside procedures and networks, must not. */
+bool ReadsOnlyTheTopLevel(const struct expr *theExpression);
+
 #endif

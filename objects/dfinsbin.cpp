@@ -1,6 +1,8 @@
 #include "dfinsbin.h"
 
 #include "cstrcbin.h"
+#include "exprnbin.h"
+#include "extnfunc.h"
 
 namespace
   {
@@ -11,9 +13,24 @@ namespace
                data->LoadedDefinstances, data->LoadedDefinstancesCount };
      }
 
+   /* The instance list as the parser makes it: a chain of calls of
+      make-instance or active-make-instance, each evaluated by reset
+      outside any procedure or network. */
+   bool MakeInstanceCallsFit(void *theEnv, const struct expr *calls)
+     {
+      const void *inactive = FindFunction(theEnv, "make-instance");
+      const void *active = FindFunction(theEnv, "active-make-instance");
+      for (const struct expr *theCall = calls; theCall != nullptr; theCall = theCall->nextArg)
+        {
+         if ((theCall->type != FUNCTION_CALL) || ((theCall->value != inactive) && (theCall->value != active)))
+           { return false; }
+        }
+      return ReadsOnlyTheTopLevel(calls);
+     }
+
    /* A loaded definstances starts with busy count 0. */
    typedef expressionConstructImage<DEFINSTANCES_MODULE, DEFINSTANCES, DefinstancesArrays,
-                                    &definstances::mkinstance> DefinstancesImage;
+                                    &definstances::mkinstance, MakeInstanceCallsFit> DefinstancesImage;
   }
 
 void SetupDefinstancesBload(void *theEnv)

@@ -1192,3 +1192,59 @@ TEST_F(BloadTest, SlotsWhoseFlagsDisagreeWithTheirConstraintsOrDefaultsAreRefuse
       ExpectDamagedImageRefused(c.program, c.damage, c.run, c.result);
      }
   }
+
+namespace
+  {
+   const char *const ListsOfAReset =
+      "(defglobal ?*g* = (create$ 1 2))\n"
+      "(deffunction f (?x) (printout t \"f \" ?x crlf))\n"
+      "(defclass A (is-a USER) (role concrete))\n"
+      "(definstances i (i1 of A))\n"
+      "(deffacts d (a 1) (b 2))\n"
+      "(deffacts e (c 3))\n";
+   const char *const ResetOfTheLists = "(progn (reset) (facts) (instances))";
+   const char *const FactsAndInstancesOfTheReset =
+      "f-0     (initial-fact)\nf-1     (a 1)\nf-2     (b 2)\nf-3     (c 3)\nFor a total of 4 facts.\n"
+      "[initial-object] of INITIAL-OBJECT\n[i1] of A\nFor a total of 2 instances.\n";
+
+   /* The expression of construct index of the kind (deffacts, after
+      initial-fact, or definstances, after initial-object) becomes the
+      first expression of that type. */
+   bool ListBecomes(std::string &image, const ImageLayout &layout, const char *kind, std::size_t index,
+                    unsigned type)
+     {
+      std::size_t expression = layout.ExpressionOfType(image, type);
+      if (expression == std::string::npos) return false;
+      bool modulesFirst = std::string(kind) == "definstances";
+      ImageLayout::SetLong(image, layout.ExpressionConstructRecord(image, kind, modulesFirst, index) + 12,
+                           (std::int32_t) ((expression - layout.expressions) / 16));
+      return true;
+     }
+  }
+
+/* A reset evaluates the list of each deffacts, one assert call or a progn
+   of them, and each definstances' calls of make-instance, outside any
+   procedure: an image whose lists are other expressions, which could read
+   a frame that is not there, is refused. */
+TEST_F(BloadTest, ListsOfAResetThatTheParsersDoNotMakeAreRefused)
+  {
+   const damageCase cases[] = {
+      { "the facts of a deffacts are a deffunction's parameter", ListsOfAReset,
+        [](std::string &image, const ImageLayout &layout)
+          { return ListBecomes(image, layout, "deffacts", 1, PROC_PARAM); },
+        ResetOfTheLists, FactsAndInstancesOfTheReset },
+      { "the fact of a deffacts is a call of another function", ListsOfAReset,
+        [](std::string &image, const ImageLayout &layout)
+          { return ListBecomes(image, layout, "deffacts", 2, FUNCTION_CALL); },
+        ResetOfTheLists, FactsAndInstancesOfTheReset },
+      { "the instances of a definstances are a deffunction's parameter", ListsOfAReset,
+        [](std::string &image, const ImageLayout &layout)
+          { return ListBecomes(image, layout, "definstances", 1, PROC_PARAM); },
+        ResetOfTheLists, FactsAndInstancesOfTheReset },
+   };
+   for (const damageCase &c : cases)
+     {
+      SCOPED_TRACE(c.what);
+      ExpectDamagedImageRefused(c.program, c.damage, c.run, c.result);
+     }
+  }

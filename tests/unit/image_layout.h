@@ -132,6 +132,14 @@ struct ImageLayout
    std::size_t JoinRecord(const std::string &image, std::size_t index) const
      { return RuleRecord(image, (std::size_t) Long(image, storage.at("defrule") + 4)) + 36 * index; }
 
+   /* The record of construct index (from 0) of a kind whose constructs
+      hold one expression (deffacts, definstances), after the module
+      records, whose count the kind's storage section gives first or
+      second. */
+   std::size_t ExpressionConstructRecord(const std::string &image, const std::string &kind, bool modulesFirst,
+                                         std::size_t index) const
+     { return data.at(kind) + 12 * (std::size_t) Long(image, storage.at(kind) + (modulesFirst ? 0 : 4)) + 16 * index; }
+
    /* The number of fact pattern network nodes, and the record of node
       index (from 0) in the facts data section. */
    std::size_t FactPatternCount(const std::string &image) const
