@@ -630,7 +630,11 @@ intBool ExpressionToCode(void *theEnv, FILE *fp, struct expr *exprPtr)
 
    if (data->ExpressionHeader)
      {
-      data->ExpressionFP = NewCFile(theEnv, data->FilePrefix, EXPRESSION_FILE_ID, data->ExpressionVersion, FALSE);
+      VORTE_ASSERT(data->ExpressionFP == nullptr);
+      /* After a failure the run is over: a file that could not be opened
+         is not tried again for each expression (nor reported again). */
+      if (! data->CodeGenerationFailed)
+        { data->ExpressionFP = NewCFile(theEnv, data->FilePrefix, EXPRESSION_FILE_ID, data->ExpressionVersion, FALSE); }
       if (data->ExpressionFP == nullptr)
         {
          if (fp != nullptr) std::fprintf(fp, "NULL");

@@ -66,6 +66,20 @@ TEST_F(ConstructsToCTest, BadArgumentsWriteNothing)
    EXPECT_FALSE(std::filesystem::exists(longName + ".h"));
   }
 
+/* A file that cannot be opened is reported once and ends the run: the
+   expression file is not tried again for every expression after it. */
+TEST_F(ConstructsToCTest, AnExpressionFileThatCannotBeOpenedIsReportedOnce)
+  {
+   LoadProgram(Program);
+   std::filesystem::create_directory(scratch.Path("e3_1.c"));
+   std::string output = Generate("e", 1, 10000);
+   EXPECT_EQ(Occurrences(output, "[ARGACCES2] Function constructs-to-c was unable to open file " +
+                                 scratch.Path("e3_1.c") + ".\n"), 1u) << output;
+   EXPECT_EQ(Occurrences(output, "[ARGACCES2]"), 1u) << output;
+   EXPECT_FALSE(Exists("e.c"));
+   EXPECT_FALSE(Exists("e5_1.c"));
+  }
+
 TEST_F(ConstructsToCTest, FullArraysContinueInTheNextFile)
   {
    Generate("f", 1, 2);
