@@ -4,6 +4,7 @@
 #include <string>
 
 #include "argacces.h"
+#include "bload.h"
 #include "constrct.h"
 #include "cstrccom.h"
 #include "cstrncmp.h"
@@ -398,6 +399,16 @@ void ConstructsToCCommand(void *theEnv)
 
 intBool ConstructsToC(void *theEnv, const char *fileName, int theImageID, int max)
   {
+   /* A loaded image keeps its constraint records and shared expressions in
+      arrays of its own, outside the tables those arrays are written from:
+      references to them would name arrays that no file defines. */
+   if (Bloaded(theEnv))
+     {
+      PrintErrorID(theEnv, "CONSCOMP", 2, FALSE);
+      EnvPrintRouter(theEnv, WERROR, "Cannot write constructs as C source while a binary load is in effect.\n");
+      return FALSE;
+     }
+
    struct constructCompilerData *data = ConstructCompilerData(theEnv);
    data->ItemsPerFile = max;
    data->ImageID = theImageID;

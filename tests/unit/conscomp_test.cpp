@@ -66,6 +66,24 @@ TEST_F(ConstructsToCTest, BadArgumentsWriteNothing)
    EXPECT_FALSE(std::filesystem::exists(longName + ".h"));
   }
 
+/* The records of a loaded binary image are not in the tables the arrays
+   are written from: their constraint records and shared expressions would
+   be named by arrays that no file defines. */
+TEST_F(ConstructsToCTest, ALoadedBinaryImageIsRefused)
+  {
+   LoadProgram(Program);
+   EnvSetDynamicConstraintChecking(theEnv, TRUE);
+   ASSERT_TRUE(EnvBsave(theEnv, scratch.Path("program.bin").c_str()));
+   ASSERT_TRUE(EnvBload(theEnv, scratch.Path("program.bin").c_str()));
+   EXPECT_EQ(Generate("b", 1, 10000),
+             std::string(BaseWarning) +
+             "[CONSCOMP2] Cannot write constructs as C source while a binary load is in effect.\n");
+   EXPECT_TRUE(CFiles().empty());
+   EXPECT_FALSE(Exists("b.h"));
+   EXPECT_FALSE(ConstructsToC(theEnv, scratch.Path("c").c_str(), 1, 10000));
+   EXPECT_FALSE(Exists("c.h"));
+  }
+
 /* A file that cannot be opened is reported once and ends the run: the
    expression file is not tried again for every expression after it. */
 TEST_F(ConstructsToCTest, AnExpressionFileThatCannotBeOpenedIsReportedOnce)
