@@ -207,10 +207,11 @@ namespace
         }
      }
 
-   /* The value field of a node's record. Atoms go by the kinds that binary
-      images give the types (AtomKindOf), so that both writers agree on
-      which types hold which atoms. */
-   void PrintAtomValue(void *theEnv, FILE *fp, struct expr *node)
+   /* The value field of the record of a node, element of the current
+      expression array. Atoms go by the kinds that binary images give the
+      types (AtomKindOf), so that both writers agree on which types hold
+      which atoms. */
+   void PrintAtomValue(void *theEnv, FILE *fp, struct expr *node, long element)
      {
       struct constructCompilerData *data = ConstructCompilerData(theEnv);
       switch (AtomKindOf(theEnv, node->type))
@@ -240,7 +241,7 @@ namespace
          case INSTANCE_ADDRESS:
            std::fprintf(fp, "NULL");
            std::fprintf(data->FixupFP, "   E%d_%d[%ld].value = &%s;\n", data->ImageID,
-                        data->ExpressionVersion, data->ExpressionCount,
+                        data->ExpressionVersion, element,
                         (node->type == FACT_ADDRESS) ? "FactData(theEnv)->DummyFact"
                                                      : "InstanceData(theEnv)->DummyInstance");
            return;
@@ -263,7 +264,7 @@ namespace
         {
          long element = data->ExpressionCount++;
          std::fprintf(fp, "{%d,VS ", exprPtr->type);
-         PrintAtomValue(theEnv, fp, exprPtr);
+         PrintAtomValue(theEnv, fp, exprPtr, element);
          std::fprintf(fp, ",");
          if (exprPtr->argList == nullptr) std::fprintf(fp, "NULL,");
          else std::fprintf(fp, "&E%d_%d[%ld],", data->ImageID, data->ExpressionVersion, element + 1);

@@ -98,6 +98,28 @@ TEST_F(ConstructsToCTest, AnExpressionFileThatCannotBeOpenedIsReportedOnce)
    EXPECT_FALSE(Exists("e5_1.c"));
   }
 
+/* A node that holds the dummy fact or the dummy instance is written with
+   no value, which the fixup function sets: its line names that node. */
+TEST_F(ConstructsToCTest, FixupsSetTheValuesOfTheAddressNodes)
+  {
+   LoadProgram("(defclass A (is-a USER) (slot i (type INSTANCE-ADDRESS)) (slot f (type FACT-ADDRESS)))\n");
+   Generate("a", 1, 10000);
+   std::string fixup = scratch.Read("a_init.c");
+   struct { const char *value; int type; } cases[] = {
+      { "&InstanceData(theEnv)->DummyInstance", INSTANCE_ADDRESS },
+      { "&FactData(theEnv)->DummyFact", FACT_ADDRESS },
+   };
+   for (const auto &c : cases)
+     {
+      std::string assignment = std::string(".value = ") + c.value + ";\n";
+      ASSERT_EQ(Occurrences(fixup, assignment), 1u) << fixup;
+      std::size_t end = fixup.find(assignment);
+      std::size_t start = fixup.rfind("   E", end) + 3;
+      std::string node = Element("&" + fixup.substr(start, end - start));
+      EXPECT_EQ(node, "{" + std::to_string(c.type) + ",VS NULL,NULL,NULL}") << fixup;
+     }
+  }
+
 TEST_F(ConstructsToCTest, FullArraysContinueInTheNextFile)
   {
    Generate("f", 1, 2);
