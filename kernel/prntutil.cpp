@@ -1,8 +1,10 @@
 #include "prntutil.h"
 
 #include <charconv>
+#include <cmath>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "memalloc.h"
@@ -48,6 +50,21 @@ static void FormatFloat(char *buffer, double number)
    for (const char *p = buffer; *p != '\0'; p++)
      { if ((*p == '.') || (*p == 'e')) return; }
    std::strcpy(result.ptr, ".0");
+  }
+
+/* The form of a float in text that is to be read back, as the fact and
+   instance savers write it with KeepEscapes set: the print form, unless
+   its 15 digits round the float up past the largest double, so that it
+   would read back as an infinity; such a float takes the fewest digits
+   that read back as itself. */
+static void FormatFloatToReadBack(char *buffer, double number)
+  {
+   FormatFloat(buffer, number);
+   if (std::isfinite(number) && std::isinf(std::strtod(buffer, nullptr)))
+     {
+      std::to_chars_result result = std::to_chars(buffer, buffer + NUMBER_TEXT_SIZE - 1, number);
+      *result.ptr = '\0';
+     }
   }
 
 static void FormatInteger(char *buffer, long number)
@@ -112,7 +129,14 @@ void PrintAtom(void *theEnv, const char *logicalName, int type, void *value)
    switch (type)
      {
       case FLOAT:
-        PrintFloat(theEnv, logicalName, ValueToDouble(value));
+        if (PrintUtilityData(theEnv)->KeepEscapes)
+          {
+           char buffer[NUMBER_TEXT_SIZE];
+           FormatFloatToReadBack(buffer, ValueToDouble(value));
+           EnvPrintRouter(theEnv, logicalName, buffer);
+          }
+        else
+          { PrintFloat(theEnv, logicalName, ValueToDouble(value)); }
         return;
 
       case INTEGER:
