@@ -95,27 +95,25 @@ namespace
       std::fprintf(fp, "}");
      }
 
-   int DefrulesToCode(void *theEnv, const char *fileName, int fileID, FILE *headerFP, int imageID,
-                      int maxIndices)
+   /* Each module's item, then each of its disjuncts followed by the joins
+      it reaches first. FALSE when a file cannot be opened. */
+   intBool RuleModulesToCode(void *theEnv, struct codeFiles *files, struct codeArray *modules,
+                             struct codeArray *rules, struct codeArray *joins)
      {
-      std::fprintf(headerFP, "#include \"ruledef.h\"\n");
-      struct codeFiles files = CodeFiles(fileName, fileID, headerFP, imageID, maxIndices);
-      struct codeArray modules = CodeArray("struct defruleModule", CodeItem(theEnv)->arrayNames[0]);
-      struct codeArray rules = CodeArray("struct defrule", CodeItem(theEnv)->arrayNames[1]);
-      struct codeArray joins = CodeArray("struct joinNode", JoinPrefix(theEnv));
-
+      int imageID = files->imageID;
+      int maxIndices = files->maxIndices;
       int moduleCount = 0;
       for (struct defmodule *theModule = EnvGetNextDefmodule(theEnv, nullptr);
            theModule != nullptr;
            theModule = EnvGetNextDefmodule(theEnv, theModule), moduleCount++)
         {
-         FILE *fp = StartCodeElement(theEnv, &files, &modules);
+         FILE *fp = StartCodeElement(theEnv, files, modules);
          if (fp == nullptr) return FALSE;
          std::fprintf(fp, "{");
          ConstructModuleToCode(theEnv, fp, theModule, imageID, maxIndices, DefruleData(theEnv)->DefruleModuleIndex,
-                               rules.prefix);
+                               rules->prefix);
          std::fprintf(fp, ",NULL}");
-         EndCodeElement(theEnv, &files, &modules);
+         EndCodeElement(theEnv, files, modules);
 
          for (struct constructHeader *theRule = GetDefruleModuleItem(theEnv, theModule)->header.firstItem;
               theRule != nullptr;
@@ -124,27 +122,41 @@ namespace
             for (struct defrule *theDisjunct = (struct defrule *) theRule; theDisjunct != nullptr;
                  theDisjunct = theDisjunct->disjunct)
               {
-               fp = StartCodeElement(theEnv, &files, &rules);
+               fp = StartCodeElement(theEnv, files, rules);
                if (fp == nullptr) return FALSE;
                std::fprintf(fp, "{");
                DisjunctToCode(theEnv, fp, theDisjunct, moduleCount, imageID, maxIndices);
-               EndCodeElement(theEnv, &files, &rules);
+               EndCodeElement(theEnv, files, rules);
 
                for (struct joinNode *theJoin = theDisjunct->lastJoin; theJoin != nullptr; theJoin = JoinWalkPrevious(theJoin))
                  {
                   if (! theJoin->marked) continue;
-                  fp = StartCodeElement(theEnv, &files, &joins);
+                  fp = StartCodeElement(theEnv, files, joins);
                   if (fp == nullptr) return FALSE;
                   JoinToCode(theEnv, fp, theJoin, imageID, maxIndices);
-                  EndCodeElement(theEnv, &files, &joins);
+                  EndCodeElement(theEnv, files, joins);
                  }
               }
            }
         }
+      return TRUE;
+     }
+
+   /* The three arrays are ended, and their files closed, whether or not
+      every element could be written. */
+   int DefrulesToCode(void *theEnv, const char *fileName, int fileID, FILE *headerFP, int imageID,
+                      int maxIndices)
+     {
+      std::fprintf(headerFP, "#include \"ruledef.h\"\n");
+      struct codeFiles files = CodeFiles(fileName, fileID, headerFP, imageID, maxIndices);
+      struct codeArray modules = CodeArray("struct defruleModule", CodeItem(theEnv)->arrayNames[0]);
+      struct codeArray rules = CodeArray("struct defrule", CodeItem(theEnv)->arrayNames[1]);
+      struct codeArray joins = CodeArray("struct joinNode", JoinPrefix(theEnv));
+      intBool written = RuleModulesToCode(theEnv, &files, &modules, &rules, &joins);
       EndCodeArray(theEnv, &files, &modules);
       EndCodeArray(theEnv, &files, &rules);
       EndCodeArray(theEnv, &files, &joins);
-      return TRUE;
+      return written;
      }
   }
 

@@ -152,15 +152,15 @@ void ConstructModuleToCode(void *theEnv, FILE *theFile, struct defmodule *theMod
                            int maxIndices, int constructIndex, const char *constructPrefix);
 /* "MIHS &<prefix><image>_<array>[<element>]": a module's item of a kind. */
 void PrintModuleItemReference(FILE *theFile, const char *prefix, int imageID, int maxIndices, int moduleIndex);
-/* The arrays of a construct kind, numbered beforehand: for each module,
+/* The elements of a construct kind, numbered beforehand: for each module,
    its module item ("{", the module item, moduleTail) in the modules family,
    then each of its constructs ("{", the header, what writeBody writes, "}")
    in the constructs family, each followed by whatever after writes in
    arrays of the kind's own. FALSE when a file cannot be opened. */
 template <typename WriteBody, typename After>
-intBool ConstructsOfKindToCode(void *theEnv, struct codeFiles *files, int moduleItemIndex,
-                               struct codeArray *modules, struct codeArray *constructs,
-                               const char *moduleTail, WriteBody writeBody, After after)
+intBool ModuleItemsAndConstructsToCode(void *theEnv, struct codeFiles *files, int moduleItemIndex,
+                                       struct codeArray *modules, struct codeArray *constructs,
+                                       const char *moduleTail, WriteBody writeBody, After after)
   {
    int moduleCount = 0;
    for (struct defmodule *theModule = EnvGetNextDefmodule(theEnv, nullptr);
@@ -190,9 +190,21 @@ intBool ConstructsOfKindToCode(void *theEnv, struct codeFiles *files, int module
          if (! after(theConstruct)) return FALSE;
         }
      }
+   return TRUE;
+  }
+
+/* The arrays of a construct kind, as above, ended and their files closed
+   whether or not every element could be written. */
+template <typename WriteBody, typename After>
+intBool ConstructsOfKindToCode(void *theEnv, struct codeFiles *files, int moduleItemIndex,
+                               struct codeArray *modules, struct codeArray *constructs,
+                               const char *moduleTail, WriteBody writeBody, After after)
+  {
+   intBool written = ModuleItemsAndConstructsToCode(theEnv, files, moduleItemIndex, modules, constructs,
+                                                    moduleTail, writeBody, after);
    EndCodeArray(theEnv, files, modules);
    EndCodeArray(theEnv, files, constructs);
-   return TRUE;
+   return written;
   }
 
 /* The same for a kind with no arrays of its own. */

@@ -27,6 +27,17 @@ namespace
 
    class ConstructsToCTest : public GeneratedCTest {};
 
+   std::size_t OpenFileCount()
+     {
+      std::size_t count = 0;
+      for (const auto &entry : std::filesystem::directory_iterator("/proc/self/fd"))
+        {
+         (void) entry;
+         count++;
+        }
+      return count;
+     }
+
    const char *const BaseWarning =
       "[CONSCOMP1] WARNING: Base file name exceeds 3 characters.\n"
       "  This may cause files to be overwritten if file name length\n"
@@ -117,6 +128,31 @@ TEST_F(ConstructsToCTest, FixupsSetTheValuesOfTheAddressNodes)
       std::size_t start = fixup.rfind("   E", end) + 3;
       std::string node = Element("&" + fixup.substr(start, end - start));
       EXPECT_EQ(node, "{" + std::to_string(c.type) + ",VS NULL,NULL,NULL}") << fixup;
+     }
+  }
+
+/* A generator that cannot open a file for one of its arrays ends the
+   arrays it has open, and closes their files, before the run stops. */
+TEST_F(ConstructsToCTest, AGeneratorThatFailsClosesItsFiles)
+  {
+   LoadProgram(Program);
+   struct { const char *blocked; const char *open; } cases[] = {
+      { "w9_2.c", "w9_1.c" },     /* deftemplates after their module items */
+      { "w11_2.c", "w11_1.c" },   /* defglobals */
+      { "w12_2.c", "w12_1.c" },   /* deffunctions */
+      { "w13_3.c", "w13_2.c" },   /* methods after the generics */
+      { "w14_2.c", "w14_1.c" },   /* deffacts */
+      { "w15_2.c", "w15_1.c" },   /* rules after their module items */
+      { "w15_3.c", "w15_2.c" },   /* joins after the rules */
+   };
+   for (const auto &c : cases)
+     {
+      std::filesystem::create_directory(scratch.Path(c.blocked));
+      std::size_t openFiles = OpenFileCount();
+      Generate("w", 1, 10000);
+      EXPECT_EQ(OpenFileCount(), openFiles) << c.blocked;
+      EXPECT_TRUE(scratch.Read(c.open).ends_with("};\n")) << c.blocked << ": " << scratch.Read(c.open);
+      std::filesystem::remove(scratch.Path(c.blocked));
      }
   }
 
