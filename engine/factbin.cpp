@@ -130,8 +130,9 @@ namespace
      }
 
    /* Whether the slot numbers that a packed test or fetch of the pattern
-      network reads, anywhere in theTest, are below slots: the network
-      indexes the fact's fields with them unchecked. */
+      network reads, anywhere in theTest, are below slots, and every
+      constant test holds its constant as its argument: the network indexes
+      the fact's fields with them, and reads the constant, unchecked. */
    intBool PackedSlotsFit(struct expr *theTest, unsigned slots)
      {
       for (; theTest != nullptr; theTest = theTest->nextArg)
@@ -163,10 +164,10 @@ namespace
               fits = UnpackFactGetVarPN3(record).whichSlot < slots;
               break;
             case FACT_PN_CONSTANT1:
-              fits = UnpackFactConstantPN1(record).whichSlot < slots;
+              fits = (UnpackFactConstantPN1(record).whichSlot < slots) && (theTest->argList != nullptr);
               break;
             case FACT_PN_CONSTANT2:
-              fits = UnpackFactConstantPN2(record).whichSlot < slots;
+              fits = (UnpackFactConstantPN2(record).whichSlot < slots) && (theTest->argList != nullptr);
               break;
             default:
               break;

@@ -333,14 +333,34 @@ namespace
              (cls->slotNameMap[slotNameID] != 0);
      }
 
+   /* A constant test holds its constant as its argument, after the fetch
+      of the value it compares when it is general: the test reads both
+      unchecked. */
+   bool ConstantTestArgumentsFit(const struct expr *theTest, bool general)
+     {
+      const struct expr *constant = theTest->argList;
+      if (general)
+        {
+         if ((constant == nullptr) ||
+             ((constant->type != OBJ_GET_SLOT_PNVAR1) && (constant->type != OBJ_GET_SLOT_PNVAR2)))
+           { return false; }
+         constant = constant->nextArg;
+        }
+      return constant != nullptr;
+     }
+
    /* Whether a node of a test or fetch of the object pattern network, at
       a node that tests slot nodeSlot, reads only slots that the instances
-      of the class have. A constant test that is not general reads the
-      node's own slot, which is none while is-a or name is tested. */
+      of the class have, and what a constant test reads is there. A
+      constant test that is not general reads the node's own slot, which is
+      none while is-a or name is tested. */
    bool PatternReadFits(const struct expr *theNode, struct defclass *cls, unsigned nodeSlot)
      {
       if (theNode->type == OBJ_PN_CONSTANT)
-        { return UnpackObjectCmpPNConstant(ValueToBitMap(theNode->value)).general || (nodeSlot > NAME_ID); }
+        {
+         bool general = UnpackObjectCmpPNConstant(ValueToBitMap(theNode->value)).general;
+         return ConstantTestArgumentsFit(theNode, general) && (general || (nodeSlot > NAME_ID));
+        }
       if (! PatternNetworkSlotRead(theNode->type)) return true;
       struct objectSlotRead reads[2];
       unsigned count = SlotReadsOf(theNode, reads);

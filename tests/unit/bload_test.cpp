@@ -1248,3 +1248,43 @@ TEST_F(BloadTest, ListsOfAResetThatTheParsersDoNotMakeAreRefused)
       ExpectDamagedImageRefused(c.program, c.damage, c.run, c.result);
      }
   }
+
+/* A constant test of a pattern network compares with the constant that is
+   its argument, after the fetch of the value it compares when it is a
+   general test of the object network; it reads them unchecked. An image
+   whose constant tests lack them is refused. */
+TEST_F(BloadTest, ConstantTestsWithoutWhatTheyCompareAreRefused)
+  {
+   const damageCase cases[] = {
+      { "a fact pattern's constant test loses its constant",
+        "(deftemplate t (slot a))\n(defrule r (t (a 1)) => (printout t hit crlf))\n",
+        [](std::string &image, const ImageLayout &layout)
+          {
+           std::size_t at = layout.ExpressionOfType(image, FACT_PN_CONSTANT1);
+           if ((at == std::string::npos) || (ImageLayout::Long(image, at + 8) == -1)) return false;
+           ImageLayout::SetLong(image, at + 8, -1);
+           return true;
+          },
+        "(progn (assert (t (a 1))) (run))", "hit\n" },
+   };
+   for (const damageCase &c : cases)
+     {
+      SCOPED_TRACE(c.what);
+      ExpectDamagedImageRefused(c.program, c.damage, c.run, c.result);
+     }
+
+   SCOPED_TRACE("an object pattern's constant test becomes general without a fetch");
+   const std::string original =
+      ImageOf("(defclass A (is-a USER) (role concrete) (pattern-match reactive) (slot x))\n"
+              "(defrule r (object (is-a A) (x 1)) => (printout t hit crlf))\n");
+   ImageLayout layout(original);
+   ASSERT_TRUE(layout.valid);
+   std::size_t record = layout.PackedRecordOf(original, { OBJ_PN_CONSTANT });
+   ASSERT_NE(record, std::string::npos);
+   std::string damaged = original;
+   damaged[record + 1] = (char) ((unsigned char) damaged[record + 1] | 0x02);
+   ExpectRefusedWhereTheOriginalRuns(damaged, original,
+                                     "[OBJRTBIN1] A pattern of the object pattern network names a class or slot the "
+                                     "image lacks.\n",
+                                     "(progn (make-instance a of A (x 1)) (run))", "hit\n");
+  }
