@@ -449,7 +449,12 @@ static void LoadFactsError(void *theEnv)
   }
 
 /* One fact, its "(" already read, as a call of assert; none after an
-   error or for a pattern holding variables. */
+   error. The pattern is read in constants-only mode, which refuses every
+   variable written in the file, so whatever else it holds comes from the
+   defaults of the slots the fact leaves out: a dynamic default that reads
+   a global variable, the dummy fact derived for a fact-address slot. Those
+   are evaluated as for any assert, so such a fact is loaded like the
+   others rather than ending the file there. */
 static struct expr *StandardLoadFact(void *theEnv, const char *logicalName, struct token *theToken)
   {
    int error = FALSE;
@@ -460,12 +465,6 @@ static struct expr *StandardLoadFact(void *theEnv, const char *logicalName, stru
    if (error)
      {
       LoadFactsError(theEnv);
-      ReturnExpression(theEnv, temp);
-      return nullptr;
-     }
-
-   if (ExpressionContainsVariables(temp, TRUE))
-     {
       ReturnExpression(theEnv, temp);
       return nullptr;
      }

@@ -1,0 +1,8 @@
+(defglobal ?*count* = 7)
+(deftemplate counted (slot n (default-dynamic ?*count*)) (slot label))
+(deftemplate linked (slot to (type FACT-ADDRESS)) (slot label))
+(open "defaults.fct" out "w")
+(printout out "(a 1)" crlf "(counted (label one))" crlf "(linked (label two))" crlf "(b 2)" crlf)
+(close out)
+(load-facts "defaults.fct")
+(facts)
