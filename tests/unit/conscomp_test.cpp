@@ -283,14 +283,48 @@ TEST_F(ConstructsToCTest, ExpressionValuesNameTheAtomsOfTheirType)
   }
 
 /* The generated files compile with the project's compiler against its
-   headers; small arrays make the references cross from file to file. */
+   headers; small arrays make the references cross from file to file. The
+   second program holds what the first lacks: every conditional element,
+   join hashes, objects with their patterns, methods of every kind of
+   restriction and slot defaults that the fix-up function completes. */
 TEST_F(ConstructsToCTest, GeneratedFilesCompile)
   {
-   LoadProgram(Program);
+   const char *programs[] = {
+      Program,
+      "(defmodule MAIN (export ?ALL))\n"
+      "(defglobal ?*limit* = 10)\n"
+      "(deftemplate point (slot x (type INTEGER) (default 0)) (multislot tags (cardinality 0 3)))\n"
+      "(defclass NODE (is-a USER) (slot i (type INSTANCE-ADDRESS)) (slot f (type FACT-ADDRESS))\n"
+      "   (slot next (type INSTANCE-NAME) (allowed-classes NODE)) (multislot m (default a b)))\n"
+      "(defmessage-handler NODE visit around () (call-next-handler))\n"
+      "(defmessage-handler NODE visit () ?self:m)\n"
+      "(definstances nodes (n1 of NODE) (n2 of NODE (next [n1])))\n"
+      "(deffunction near (?a ?b) (< (abs (- ?a ?b)) ?*limit*))\n"
+      "(defmethod kind ((?x INTEGER FLOAT (> ?x 0))) positive)\n"
+      "(defmethod kind ((?x INSTANCE-NAME INSTANCE-ADDRESS)) instance)\n"
+      "(defmethod kind ((?x FACT-ADDRESS EXTERNAL-ADDRESS)) address)\n"
+      "(defmethod kind ((?x NODE) $?rest) node)\n"
+      "(defmethod kind (($?any LEXEME)) words)\n"
+      "(defrule pairs (declare (salience (- ?*limit* 1)) (auto-focus TRUE))\n"
+      "   (logical ?p <- (point (x ?x) (tags $? a $?)))\n"
+      "   (point (x ?y&~?x&:(near ?x ?y)))\n"
+      "   (exists (point (x =(+ ?x 1))))\n"
+      "   (forall (point (x ?z)) (test (integerp ?z)))\n"
+      "   (not (and (point (x ?x) (tags)) (object (is-a NODE) (m $? ?x $?))))\n"
+      "   (or (object (is-a NODE) (next ?n&:(neq ?n [n9]))) (test (> ?x ?*limit*)))\n"
+      "   => (assert (pair ?x ?y)) (kind ?p) (send [n1] visit))\n",
+   };
    EnvSetDynamicConstraintChecking(theEnv, TRUE);
-   Generate("img", 7, 40);
-   ASSERT_GT(CFiles().size(), 20u);
-   EXPECT_EQ(CompileGeneratedFiles(), 0);
+   for (const char *program : programs)
+     {
+      for (const std::string &file : CFiles()) std::filesystem::remove(scratch.Path(file));
+      EnvClear(theEnv);
+      LoadProgram(program);
+      Generate("img", 7, 40);
+      ASSERT_GT(CFiles().size(), 20u);
+      EXPECT_EQ(CompileGeneratedFiles(), 0) << program;
+     }
+   EXPECT_NE(scratch.Read("img_init.c").find(".value = &FactData(theEnv)->DummyFact;\n"), std::string::npos);
   }
 
 /* An array written element by element with its file closed between the
