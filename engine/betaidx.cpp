@@ -101,7 +101,7 @@ static std::uint32_t IndexKeyOf(void *theEnv, struct memoryIndex *theIndex, stru
   {
    struct joinNode *user = theIndex->user;
    if (user->joinFromTheRight) return LeftBindsIndexKey(user, thePM);
-   return JoinLeftHashValue<AtomIndexShare>(theEnv, user->leftHash, thePM, user);
+   return BetaMemoryHashValue<AtomIndexShare>(theEnv, user->leftHash, thePM, user);
   }
 
 /********************/

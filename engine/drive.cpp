@@ -268,7 +268,7 @@ void NetworkAssertRightJFTR(void *theEnv, struct partialMatch *rhsBinds, struct 
      { return LookupAlphaMemoryMatches(rules->AlphaMemoryTable, bucketsInUse, theHeader, 0); }
 
    join->leftMemoryUse.entries++;
-   unsigned long hashValue = JoinLeftHashValue(theEnv, join->leftHash, lhsBinds, join);
+   unsigned long hashValue = BetaMemoryHashValue(theEnv, join->leftHash, lhsBinds, join);
    lhsBinds->hashValue = hashValue & ((1U << PARTIAL_MATCH_HASH_BITS) - 1);
    lhsBinds->hashExpression = join->leftHash;
    return LookupAlphaMemoryMatches(rules->AlphaMemoryTable, bucketsInUse, theHeader, hashValue);

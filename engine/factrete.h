@@ -59,15 +59,17 @@ inline struct field *FactJoinSlot(struct partialMatch *left, struct partialMatch
    return &FactOfJoinMatch(left, right, join, hack.whichPattern)->theProposition.theFields[hack.whichSlot];
   }
 
-/* A left hash value, as BetaMemoryHashValue takes it with no right match,
-   or with AtomIndexShare a left match's key in the join's memory index; in
-   line for the join's left entry. Most left hashes are made of the fact
-   network's slot fetches alone, which are read straight from the left
-   match (an evaluation of one would give the same field); the first other
-   expression and all after it are evaluated. */
+/* The hash value of a left match for the join, from the join's left hash
+   expressions (the left entry looks up the alpha memory of that value and
+   skips the matches of other low bits), or with AtomIndexShare the match's
+   key in the join's memory index. In line for the left entry. Most left
+   hashes are made of the fact network's slot fetches alone, which are read
+   straight from the left match (an evaluation of one would give the same
+   field); the first other expression and all after it are evaluated, with
+   the match as the join-test context and no right match. */
 template <HashShare Share = HashValueShare>
-inline std::uint32_t JoinLeftHashValue(void *theEnv, struct expr *hashExpressions, struct partialMatch *lbinds,
-                                       struct joinNode *theJoin)
+inline std::uint32_t BetaMemoryHashValue(void *theEnv, struct expr *hashExpressions, struct partialMatch *lbinds,
+                                         struct joinNode *theJoin)
   {
    std::uint32_t hashValue = 0;
    std::uint32_t multiplier = 1;
@@ -79,7 +81,7 @@ inline std::uint32_t JoinLeftHashValue(void *theEnv, struct expr *hashExpression
       hashValue += Share(theField->type, theField->value, multiplier);
      }
    if (theExpression == nullptr) return hashValue;
-   return hashValue + EvaluatedJoinHashValues<Share>(theEnv, theExpression, multiplier, lbinds, nullptr, theJoin);
+   return hashValue + EvaluatedJoinHashValues<Share>(theEnv, theExpression, multiplier, lbinds, theJoin);
   }
 
 /* The fact of the join's own pattern, matched by the right match. */

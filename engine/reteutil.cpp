@@ -43,10 +43,9 @@ struct rightHashValue ComputeRightHashValue(void *theEnv, struct patternNodeHead
 
 template <HashShare Share>
 std::uint32_t EvaluatedJoinHashValues(void *theEnv, struct expr *theExpression, std::uint32_t multiplier,
-                                      struct partialMatch *lbinds, struct partialMatch *rbinds,
-                                      struct joinNode *theJoin)
+                                      struct partialMatch *lbinds, struct joinNode *theJoin)
   {
-   JoinTestScope context(theEnv, lbinds, rbinds, theJoin);
+   JoinTestScope context(theEnv, lbinds, nullptr, theJoin);
    std::uint32_t hashValue = 0;
    ForEachHashedValue(theEnv, theExpression, multiplier, [&](unsigned short type, void *value, std::uint32_t power) {
       hashValue += Share(type, value, power);
@@ -55,20 +54,9 @@ std::uint32_t EvaluatedJoinHashValues(void *theEnv, struct expr *theExpression, 
   }
 
 template std::uint32_t EvaluatedJoinHashValues<HashValueShare>(void *, struct expr *, std::uint32_t,
-                                                              struct partialMatch *, struct partialMatch *,
-                                                              struct joinNode *);
+                                                              struct partialMatch *, struct joinNode *);
 template std::uint32_t EvaluatedJoinHashValues<AtomIndexShare>(void *, struct expr *, std::uint32_t,
-                                                              struct partialMatch *, struct partialMatch *,
-                                                              struct joinNode *);
-
-unsigned long BetaMemoryHashValue(void *theEnv, struct expr *hashExpressions,
-                                  struct partialMatch *lbinds, struct partialMatch *rbinds,
-                                  struct joinNode *theJoin)
-  {
-   if (rbinds != nullptr)
-     { return EvaluatedJoinHashValues<HashValueShare>(theEnv, hashExpressions, 1, lbinds, rbinds, theJoin); }
-   return JoinLeftHashValue(theEnv, hashExpressions, lbinds, theJoin);
-  }
+                                                              struct partialMatch *, struct joinNode *);
 
 /********************/
 /* Alpha memory     */

@@ -352,22 +352,18 @@ using HashShare = std::uint32_t (*)(unsigned short type, void *value, std::uint3
    (the pattern network has made it current), in one evaluation of the
    header's right hash expressions. */
 struct rightHashValue ComputeRightHashValue(void *theEnv, struct patternNodeHeader *theHeader);
-unsigned long BetaMemoryHashValue(void *theEnv, struct expr *hashExpressions,
-                                  struct partialMatch *lbinds, struct partialMatch *rbinds,
-                                  struct joinNode *theJoin);
-/* The share of a join's hash value or index key that the expressions from
-   theExpression on add, the first of them at the given power of 509, each
-   evaluated with the matches as the join-test context. */
+/* The share of a left match's hash value or index key for the join that
+   the expressions from theExpression on add, the first of them at the
+   given power of 509, each evaluated with the match and the join as the
+   join-test context (BetaMemoryHashValue, factrete.h, computes the whole
+   value). */
 template <HashShare Share>
 std::uint32_t EvaluatedJoinHashValues(void *theEnv, struct expr *theExpression, std::uint32_t multiplier,
-                                      struct partialMatch *lbinds, struct partialMatch *rbinds,
-                                      struct joinNode *theJoin);
+                                      struct partialMatch *lbinds, struct joinNode *theJoin);
 extern template std::uint32_t EvaluatedJoinHashValues<HashValueShare>(void *, struct expr *, std::uint32_t,
-                                                                     struct partialMatch *, struct partialMatch *,
-                                                                     struct joinNode *);
+                                                                     struct partialMatch *, struct joinNode *);
 extern template std::uint32_t EvaluatedJoinHashValues<AtomIndexShare>(void *, struct expr *, std::uint32_t,
-                                                                     struct partialMatch *, struct partialMatch *,
-                                                                     struct joinNode *);
+                                                                     struct partialMatch *, struct joinNode *);
 
 /* Making partial matches. The drive makes one for every join a match
    passes, so these are in line. */
