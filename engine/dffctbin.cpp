@@ -1,8 +1,8 @@
 #include "dffctbin.h"
 
 #include "cstrcbin.h"
-#include "exprnbin.h"
 #include "extnfunc.h"
+#include "prccode.h"
 
 namespace
   {
@@ -25,7 +25,7 @@ namespace
    bool AssertListFits(void *theEnv, const struct expr *assertList)
      {
       if (assertList == nullptr) return true;
-      if ((assertList->nextArg != nullptr) || ! ReadsOnlyTheTopLevel(assertList)) return false;
+      if ((assertList->nextArg != nullptr) || ! ProcReferencesFit(assertList, NoFrame())) return false;
       struct FunctionDefinition *assertFunction = FindFunction(theEnv, "assert");
       if (CallOf(assertList, assertFunction)) return true;
       if (! CallOf(assertList, FindFunction(theEnv, "progn")) || (assertList->argList == nullptr)) return false;

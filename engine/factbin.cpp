@@ -413,7 +413,7 @@ namespace
      {
       auto fits = [theEnv, &facts](struct expr *theNode, const struct loadedJoinReads &reads)
         { return FactJoinReadFits(theEnv, theNode, reads, facts); };
-      auto patternFits = PatternTestFits<ObjectNetworkCode>(fits);
+      auto patternFits = PatternTestFits<FactNetworkCode>(fits);
       const struct loadedJoinReads noBinds {};
       struct factBinaryData *data = FactBinaryData(theEnv);
       for (long i = 0; i < data->NumberOfPatterns; i++)

@@ -13,6 +13,7 @@
 #include "memalloc.h"
 #include "moduldef.h"
 #include "pattern.h"
+#include "prccode.h"
 
 namespace
   {
@@ -345,6 +346,33 @@ namespace
       return true;
      }
 
+   /* Whether code reads only the binds of its match and a frame of
+      localCount locals: the join network evaluates its tests outside any
+      procedure, and a rule's actions in a frame of its locals alone. */
+   bool ReadsFitARuleFrame(struct expr *code, int localCount)
+     { return ProcReferencesFit(code, { 0, false, localCount, false, true }); }
+
+   /* The tests and left hashes of the joins read no frame, the dynamic
+      salience of a rule reads nothing a command lacks, and its actions
+      read the frame of its locals. */
+   bool RulesReadWhatIsThere(struct defruleBinaryData *data)
+     {
+      for (long i = 0; i < data->NumberOfJoins; i++)
+        {
+         struct joinNode *theJoin = &data->JoinArray[i];
+         if (! ReadsFitARuleFrame(theJoin->networkTest, 0) || ! ReadsFitARuleFrame(theJoin->leftHash, 0))
+           { return false; }
+        }
+      for (long i = 0; i < data->NumberOfDefrules; i++)
+        {
+         struct defrule *theRule = &data->DefruleArray[i];
+         if (! ProcReferencesFit(theRule->dynamicSalience, NoFrame()) ||
+             ! ReadsFitARuleFrame(theRule->actions, theRule->localVarCnt))
+           { return false; }
+        }
+      return true;
+     }
+
    intBool BloadBinaryItem(void *theEnv)
      {
       struct defruleBinaryData *data = DefruleBinaryData(theEnv);
@@ -358,7 +386,7 @@ namespace
              BloadandRefresh(theEnv, data->NumberOfDefrules, BSAVE_DEFRULE_SIZE, UpdateDefrule) &&
              BloadandRefresh(theEnv, data->NumberOfJoins, BSAVE_JOIN_SIZE, UpdateJoin) &&
              JoinLinksEnd(data) && JoinDepthsAgree(data) && SuccessorsTakeTheirLeftInput(data) &&
-             RulesFitTheirJoins(data);
+             RulesFitTheirJoins(data) && RulesReadWhatIsThere(data);
      }
 
    void FreeLoadedArrays(void *theEnv)

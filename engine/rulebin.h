@@ -18,6 +18,7 @@
 
 #include "envrnmnt.h"
 #include "exprnbin.h"
+#include "prccode.h"
 #include "reteutil.h"
 #include "ruledef.h"
 
@@ -131,14 +132,14 @@ bool ExpressionReadsFit(struct expr *theExpression, const struct loadedJoinReads
 
 /* The fits for the tests and right hashes of a pattern network, made
    from those of its own reads: they run while an entity of that network is
-   matched, so besides what fits accepts no node may read a procedure's
-   frame or the entity that the other pattern network matches (whose codes
-   OtherNetworkCode tells). */
-template <bool (*OtherNetworkCode)(unsigned short), typename Fits>
+   matched, outside any procedure, handler or join, so fits decides the
+   nodes of that network's codes (OwnNetworkCode), and any other node may
+   read no more than code run by a command. */
+template <bool (*OwnNetworkCode)(unsigned short), typename Fits>
 auto PatternTestFits(Fits fits)
   {
    return [fits](struct expr *theNode, const struct loadedJoinReads &reads)
-     { return ! ReadsAProcedureFrame(theNode->type) && ! OtherNetworkCode(theNode->type) && fits(theNode, reads); };
+     { return OwnNetworkCode(theNode->type) ? fits(theNode, reads) : ProcReferenceFits(theNode, NoFrame()); };
   }
 
 /* Where a loaded join network evaluates expressions: a join's test, with

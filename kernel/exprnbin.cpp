@@ -364,15 +364,3 @@ intBool LoadedPackedRecordsFit(void *theEnv, unsigned short firstType, unsigned 
      }
    return TRUE;
   }
-
-bool ReadsOnlyTheTopLevel(const struct expr *theExpression)
-  {
-   for (; theExpression != nullptr; theExpression = theExpression->nextArg)
-     {
-      unsigned short type = theExpression->type;
-      if (ReadsAProcedureFrame(type) || FactNetworkCode(type) || ObjectNetworkCode(type) ||
-          ! ReadsOnlyTheTopLevel(theExpression->argList))
-        { return false; }
-     }
-   return true;
-  }

@@ -57,25 +57,31 @@ intBool BloadExpression(void *theEnv, long index, struct expr **result);
 intBool LoadedPackedRecordsFit(void *theEnv, unsigned short firstType, unsigned short lastType,
                                const std::size_t *sizes);
 
-/* What an expression node reads besides its own value and arguments, by
-   its type. A procedure's parameter and local references read the frame
-   of the procedure running, a handler's slot accesses the instance of the
-   handler running; the fact and the object network's fetches and tests
+/* The codes of the fact and the object network's fetches and tests, which
    read the fact or instance that their pattern network is matching or the
-   binds of the join under test. Evaluated anywhere else, each would read
+   binds of the join under test: evaluated anywhere else, each would read
    what is not there. */
-inline bool ReadsAProcedureFrame(unsigned short type)
-  { return ((type >= PROC_PARAM) && (type <= PROC_BIND)) || (type == HANDLER_GET) || (type == HANDLER_PUT); }
-
 inline bool FactNetworkCode(unsigned short type)
   { return (type >= FACT_PN_CMP1) && (type <= FACT_PN_CONSTANT2); }
 
 inline bool ObjectNetworkCode(unsigned short type)
   { return (type >= OBJ_GET_SLOT_PNVAR1) && (type <= OBJ_JN_CMP3); }
 
-/* Whether no node of theExpression (following arguments included) reads a
-   procedure's frame or what a network matches, as an expression evaluated
-   by a command, outside procedures and networks, must not. */
-bool ReadsOnlyTheTopLevel(const struct expr *theExpression);
+/* The codes of the pattern networks' own fetches and tests, which read
+   the entity being matched: of the network codes, the join network's read
+   the binds of the join under test instead. */
+inline bool PatternNetworkCode(unsigned short type)
+  {
+   switch (type)
+     {
+      case FACT_PN_CMP1: case FACT_SLOT_LENGTH: case FACT_PN_VAR1: case FACT_PN_VAR2: case FACT_PN_VAR3:
+      case FACT_PN_CONSTANT1: case FACT_PN_CONSTANT2:
+      case OBJ_GET_SLOT_PNVAR1: case OBJ_GET_SLOT_PNVAR2: case OBJ_SLOT_LENGTH: case OBJ_PN_CONSTANT:
+      case OBJ_PN_CMP1: case OBJ_PN_CMP2: case OBJ_PN_CMP3:
+        return true;
+      default:
+        return false;
+     }
+  }
 
 #endif

@@ -1,8 +1,8 @@
 #include "dfinsbin.h"
 
 #include "cstrcbin.h"
-#include "exprnbin.h"
 #include "extnfunc.h"
+#include "prccode.h"
 
 namespace
   {
@@ -25,7 +25,7 @@ namespace
          if ((theCall->type != FUNCTION_CALL) || ((theCall->value != inactive) && (theCall->value != active)))
            { return false; }
         }
-      return ReadsOnlyTheTopLevel(calls);
+      return ProcReferencesFit(calls, NoFrame());
      }
 
    /* A loaded definstances starts with busy count 0. */

@@ -713,7 +713,7 @@ namespace
       if (! BloadSymbol(theEnv, BloadInteger32(record + 16), &name) ||
           ! BloadExpression(theEnv, BloadInteger32(record + 24), &actions))
         { return Refused(theEnv, "A handler's name or actions are not in the image."); }
-      if (! ProcReferencesFit(actions, { (int) minParams, maxParams == -1, (int) localVarCount }))
+      if (! ProcReferencesFit(actions, { (int) minParams, maxParams == -1, (int) localVarCount, true, false }))
         { return Refused(theEnv, "A handler's actions refer to a parameter or local it does not have."); }
 
       hnd->system = flags & 1u;

@@ -449,7 +449,7 @@ namespace
      {
       auto fits = [theEnv](struct expr *theNode, const struct loadedJoinReads &reads)
         { return ObjectJoinReadFits(theEnv, theNode, reads); };
-      auto patternFits = PatternTestFits<FactNetworkCode>(fits);
+      auto patternFits = PatternTestFits<ObjectNetworkCode>(fits);
       const struct loadedJoinReads noBinds {};
       struct objectReteBinaryData *data = ObjectReteBinaryData(theEnv);
       for (long i = 0; i < data->PatternNodeCount; i++)

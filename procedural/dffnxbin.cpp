@@ -97,7 +97,7 @@ namespace
         { return FALSE; }
       return BloadExpression(theEnv, BloadInteger32(record + 28), &dptr->code) &&
              ProcReferencesFit(dptr->code, { dptr->minNumberOfParameters, dptr->maxNumberOfParameters == -1,
-                                             dptr->numberOfLocalVars });
+                                             dptr->numberOfLocalVars, false, false });
      }
 
    intBool BloadBinaryItem(void *theEnv)

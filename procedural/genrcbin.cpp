@@ -215,7 +215,7 @@ namespace
       arguments of the call, of which the method has at least
       minRestrictions. */
    struct procFrameShape MethodFrame(const DEFMETHOD *meth, int localCount)
-     { return { meth->minRestrictions, meth->maxRestrictions == -1, localCount }; }
+     { return { meth->minRestrictions, meth->maxRestrictions == -1, localCount, false, false }; }
 
    /* The queries are read after the methods that own them: each may refer
       to any parameter of its method, as the arguments are all on the frame

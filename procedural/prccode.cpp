@@ -1,5 +1,6 @@
 #include "prccode.h"
 
+#include "exprnbin.h"
 #include "exprnops.h"
 #include "exprnpsr.h"
 #include "extnfunc.h"
@@ -376,7 +377,7 @@ namespace
   {
    /* The number a reference holds, or 0 when its value is no number record
       (no reference holds 0). */
-   std::uint32_t ReferenceNumber(struct expr *reference)
+   std::uint32_t ReferenceNumber(const struct expr *reference)
      {
       if (((struct bitMapHashNode *) reference->value)->size != sizeof(std::uint32_t)) return 0;
       return ProcBitMapNumber(reference->value);
@@ -393,7 +394,7 @@ namespace
 
    /* A local's read names its local and the parameter of the same name, if
       any, and keeps the name node that its unbound message prints. */
-   bool LocalReadFits(struct expr *reference, const struct procFrameShape &frame)
+   bool LocalReadFits(const struct expr *reference, const struct procFrameShape &frame)
      {
       PACKED_PROC_VAR var = ReferenceNumber(reference);
       if (! NamesLocal(ProcVarFirst(var), frame)) return false;
@@ -402,26 +403,34 @@ namespace
       if (second == 0) return ! ProcVarSecondFlag(var);
       return ProcVarSecondFlag(var) ? NamesWildcard(second, frame) : NamesParameter(second, frame);
      }
+  }
 
-   bool ReferenceFits(struct expr *node, const struct procFrameShape &frame)
+/* The codes below the networks' (atoms, calls, variables), of which most
+   nodes are, read nothing of a frame. */
+bool ProcReferenceFits(const struct expr *node, const struct procFrameShape &frame)
+  {
+   unsigned short type = node->type;
+   if (type < FACT_PN_CMP1) return true;
+   if (FactNetworkCode(type) || ObjectNetworkCode(type)) return frame.joinBinds && ! PatternNetworkCode(type);
+   switch (type)
      {
-      switch (node->type)
-        {
-         case PROC_PARAM: return NamesParameter(ReferenceNumber(node), frame);
-         case PROC_WILD_PARAM: return NamesWildcard(ReferenceNumber(node), frame);
-         case PROC_GET_BIND: return LocalReadFits(node, frame);
-         case PROC_BIND: return NamesLocal(ReferenceNumber(node), frame);
-         default: return true;
-        }
+      case PROC_PARAM: return NamesParameter(ReferenceNumber(node), frame);
+      case PROC_WILD_PARAM: return NamesWildcard(ReferenceNumber(node), frame);
+      case PROC_GET_BIND: return LocalReadFits(node, frame);
+      case PROC_BIND: return NamesLocal(ReferenceNumber(node), frame);
+      case HANDLER_GET:
+      case HANDLER_PUT: return frame.handlerInstance;
+      default: return true;
      }
   }
 
-intBool ProcReferencesFit(struct expr *code, const struct procFrameShape &frame)
+/* Nodes below the networks' codes are passed over without a call. */
+intBool ProcReferencesFit(const struct expr *code, const struct procFrameShape &frame)
   {
    for (; code != nullptr; code = code->nextArg)
      {
-      if (! ReferenceFits(code, frame)) return FALSE;
-      if (! ProcReferencesFit(code->argList, frame)) return FALSE;
+      if ((code->type >= FACT_PN_CMP1) && ! ProcReferenceFits(code, frame)) return FALSE;
+      if ((code->argList != nullptr) && ! ProcReferencesFit(code->argList, frame)) return FALSE;
      }
    return TRUE;
   }

@@ -52,18 +52,33 @@ inline unsigned ProcVarSecond(PACKED_PROC_VAR var) { return (var >> 17) & PROC_V
 void *ProcIndexBitMap(void *theEnv, std::uint32_t number);
 std::uint32_t ProcBitMapNumber(void *bitMapAtom);
 /* What a procedure's frame holds: count parameters, then the wildcard
-   parameter when it takes one, and localCount locals. */
+   parameter when it takes one, and localCount locals; with
+   handlerInstance, the active instance of a message handler, and with
+   joinBinds, the binds of the match of the join network that the code
+   runs for (a join's test, a rule's actions). */
 struct procFrameShape
   {
    int count;
    bool wildcard;
    int localCount;
+   bool handlerInstance;
+   bool joinBinds;
   };
-/* Whether every reference in code, a body or query read from a binary
-   image, holds a number record naming a part of the frame it runs in: one
-   of its parameters, its wildcard (number count + 1) or one of its locals;
-   each reference reads the frame at that number unchecked. */
-intBool ProcReferencesFit(struct expr *code, const struct procFrameShape &frame);
+/* Whether every reference in code, a body, query, test or rule's actions
+   read from a binary image, reads a part of the frame it runs in: each
+   parameter or local reference holds a number record naming one of its
+   parameters, its wildcard (number count + 1) or one of its locals, each
+   slot access of the active instance has a handler's instance, each fetch
+   of the join network has binds, and no code fetches what a pattern
+   network matches (which only pattern networks evaluate). Each reads what
+   it names unchecked. */
+intBool ProcReferencesFit(const struct expr *code, const struct procFrameShape &frame);
+/* The same for one node of such code, without its arguments. */
+bool ProcReferenceFits(const struct expr *node, const struct procFrameShape &frame);
+/* The frame of code that a command or a reset evaluates, outside any
+   procedure, handler or network: nothing of it may be read. */
+inline struct procFrameShape NoFrame()
+  { return { 0, false, 0, false, false }; }
 
 /* Copies a value's type, atom and range, and leaves the supplemental
    information and the link alone: locals and command-level bindings keep

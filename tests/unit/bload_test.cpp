@@ -542,13 +542,13 @@ namespace
       expression of that type as its test. */
    bool TestAFactPatternWith(std::string &image, const ImageLayout &layout, unsigned type)
      {
-      std::size_t expression = layout.ExpressionOfType(image, type);
-      if (expression == std::string::npos) return false;
+      std::int32_t expression = layout.IndexOfType(image, type);
+      if (expression == -1) return false;
       for (std::size_t i = 0; i < layout.FactPatternCount(image); i++)
         {
          std::size_t at = layout.FactPatternRecord(i) + 20;
          if (ImageLayout::Long(image, at) == -1) continue;
-         ImageLayout::SetLong(image, at, (std::int32_t) ((expression - layout.expressions) / 16));
+         ImageLayout::SetLong(image, at, expression);
          return true;
         }
       return false;
@@ -588,7 +588,8 @@ TEST_F(BloadTest, PatternTestsReadingWhatNoPatternHasAreRefused)
    std::string damaged = original;
    ImageLayout::SetShort(damaged, layout.ExpressionOfType(damaged, OBJ_GET_SLOT_PNVAR1), PROC_PARAM);
    ExpectRefusedWhereTheOriginalRuns(damaged, original,
-                                     "[OBJRTBIN1] A join of the object patterns reads a pattern or slot it does not have.\n",
+                                     "[OBJRTBIN1] A join of the object patterns reads a pattern or slot it does not "
+                                     "have.\n",
                                      command, "object 2\nfact\n");
   }
 
@@ -1213,11 +1214,10 @@ namespace
    bool ListBecomes(std::string &image, const ImageLayout &layout, const char *kind, std::size_t index,
                     unsigned type)
      {
-      std::size_t expression = layout.ExpressionOfType(image, type);
-      if (expression == std::string::npos) return false;
+      std::int32_t expression = layout.IndexOfType(image, type);
+      if (expression == -1) return false;
       bool modulesFirst = std::string(kind) == "definstances";
-      ImageLayout::SetLong(image, layout.ExpressionConstructRecord(image, kind, modulesFirst, index) + 12,
-                           (std::int32_t) ((expression - layout.expressions) / 16));
+      ImageLayout::SetLong(image, layout.ExpressionConstructRecord(image, kind, modulesFirst, index) + 12, expression);
       return true;
      }
   }
@@ -1287,4 +1287,86 @@ TEST_F(BloadTest, ConstantTestsWithoutWhatTheyCompareAreRefused)
                                      "[OBJRTBIN1] A pattern of the object pattern network names a class or slot the "
                                      "image lacks.\n",
                                      "(progn (make-instance a of A (x 1)) (run))", "hit\n");
+  }
+
+namespace
+  {
+   const char *const CodeOfEveryFrame =
+      "(deffunction f (?x) (+ ?x 1))\n"
+      "(defclass A (is-a USER) (role concrete) (slot x))\n"
+      "(defmessage-handler A next () (+ ?self:x 1))\n"
+      "(deftemplate t (slot a))\n"
+      "(defrule r (t (a ?a)) (t (a ?b&:(> ?b ?a))) => (bind ?x 1) (printout t \"fired \" ?a \" \" ?x crlf))\n";
+   const char *const RunOfEveryFrame = "(progn (assert (t (a 1)) (t (a 2))) (run) (f 1))";
+   const char *const OutputOfEveryFrame = "fired 1 1\n2\n";
+
+   /* The index of the first fetch of the join network from facts, or -1. */
+   std::int32_t JoinNetworkFetch(const std::string &image, const ImageLayout &layout)
+     {
+      for (unsigned type : { FACT_JN_VAR1, FACT_JN_VAR2, FACT_JN_VAR3 })
+        {
+         std::int32_t index = layout.IndexOfType(image, type);
+         if (index != -1) return index;
+        }
+      return -1;
+     }
+
+   /* The code of deffunction f, the only one, becomes expression index. */
+   bool DeffunctionCodeBecomes(std::string &image, const ImageLayout &layout, std::int32_t index)
+     {
+      if (index == -1) return false;
+      std::size_t modules = (std::size_t) ImageLayout::Long(image, layout.storage.at("deffunctions"));
+      ImageLayout::SetLong(image, layout.data.at("deffunctions") + 12 * modules + 28, index);
+      return true;
+     }
+  }
+
+/* The join network tests matches outside any procedure, a rule's actions
+   run in a frame of the rule's locals with the binds of its match, and a
+   deffunction in a frame of its parameters and locals alone: an image
+   whose code reads a frame, an instance or binds that are not there where
+   it runs is refused. */
+TEST_F(BloadTest, CodeReadingWhatItsFrameLacksIsRefused)
+  {
+   const damageCase cases[] = {
+      { "a rule's actions read a local beyond its locals", CodeOfEveryFrame,
+        [](std::string &image, const ImageLayout &layout)
+          {
+           ImageLayout::SetLong(image, layout.RuleRecord(image, 0) + 16, 0);
+           return true;
+          },
+        RunOfEveryFrame, OutputOfEveryFrame },
+      { "a join's test is a deffunction's parameter", CodeOfEveryFrame,
+        [](std::string &image, const ImageLayout &layout)
+          {
+           std::int32_t parameter = layout.IndexOfType(image, PROC_PARAM);
+           std::size_t test = layout.JoinRecord(image, 0) + 4;
+           if ((parameter == -1) || (ImageLayout::Long(image, test) == -1)) return false;
+           ImageLayout::SetLong(image, test, parameter);
+           return true;
+          },
+        RunOfEveryFrame, OutputOfEveryFrame },
+      { "a rule's actions are a handler's slot access", CodeOfEveryFrame,
+        [](std::string &image, const ImageLayout &layout)
+          {
+           std::int32_t access = layout.IndexOfType(image, HANDLER_GET);
+           if (access == -1) return false;
+           ImageLayout::SetLong(image, layout.RuleRecord(image, 0) + 28, access);
+           return true;
+          },
+        RunOfEveryFrame, OutputOfEveryFrame },
+      { "a deffunction's code is a fetch of the join network", CodeOfEveryFrame,
+        [](std::string &image, const ImageLayout &layout)
+          { return DeffunctionCodeBecomes(image, layout, JoinNetworkFetch(image, layout)); },
+        RunOfEveryFrame, OutputOfEveryFrame },
+      { "a deffunction's code is a handler's slot access", CodeOfEveryFrame,
+        [](std::string &image, const ImageLayout &layout)
+          { return DeffunctionCodeBecomes(image, layout, layout.IndexOfType(image, HANDLER_GET)); },
+        RunOfEveryFrame, OutputOfEveryFrame },
+   };
+   for (const damageCase &c : cases)
+     {
+      SCOPED_TRACE(c.what);
+      ExpectDamagedImageRefused(c.program, c.damage, c.run, c.result);
+     }
   }

@@ -113,6 +113,13 @@ struct ImageLayout
       return std::string::npos;
      }
 
+   /* The index of the first expression of that type, or -1. */
+   std::int32_t IndexOfType(const std::string &image, unsigned type) const
+     {
+      std::size_t at = ExpressionOfType(image, type);
+      return (at == std::string::npos) ? -1 : (std::int32_t) ((at - expressions) / 16);
+     }
+
    /* The record of deftemplate index (from 0, in image order) in the
       deftemplate data section. */
    std::size_t TemplateRecord(const std::string &image, std::size_t index) const
