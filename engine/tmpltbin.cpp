@@ -12,6 +12,7 @@
 #include "factmngr.h"
 #include "factrhs.h"
 #include "memalloc.h"
+#include "prccode.h"
 #include "prntutil.h"
 #include "symblbin.h"
 #include "tmpltutl.h"
@@ -169,13 +170,15 @@ namespace
 
    /* A slot as the parser makes it: at most one of its default flags
       set, a constraint record that allows multifields exactly when the
-      slot is a multislot, and for a single-field slot a default of one
+      slot is a multislot, a default that reads no frame (it is evaluated
+      wherever a fact is made), and for a single-field slot a default of one
       expression, which a static default must have (none when derived).
       Facts and their patterns take the slot's kind from the flag, and a
       single-field slot's default is read unchecked. */
    bool SlotShapeAgrees(const struct templateSlot *slotPtr)
      {
       if (slotPtr->noDefault + slotPtr->defaultPresent + slotPtr->defaultDynamic > 1) return false;
+      if (! ProcReferencesFit(slotPtr->defaultList, NoFrame())) return false;
       if ((slotPtr->constraints != nullptr) && (slotPtr->constraints->multifieldsAllowed != slotPtr->multislot))
         { return false; }
       if (slotPtr->multislot) return true;

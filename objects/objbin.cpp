@@ -672,8 +672,12 @@ namespace
       sd->bsaveIndex = 0;
       sd->sharedValue.desc = sd;
       sd->sharedValue.value = nullptr;
-      if (sd->dynamicDefault) sd->defaultValue = theDefault;
-      else if (! LoadStaticDefault(theEnv, sd, theDefault)) return FALSE;
+      if (! sd->dynamicDefault)
+        { if (! LoadStaticDefault(theEnv, sd, theDefault)) return FALSE; }
+      else if (ProcReferencesFit(theDefault, NoFrame()))
+        { sd->defaultValue = theDefault; }
+      else
+        { return Refused(theEnv, "A slot's dynamic default reads what no default can read."); }
       sd->overrideMessage = overrideMessage;
       IncrementSymbolCount(overrideMessage);
       return TRUE;

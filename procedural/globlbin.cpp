@@ -8,6 +8,7 @@
 #include "globlbsc.h"
 #include "memalloc.h"
 #include "multifld.h"
+#include "prccode.h"
 
 namespace
   {
@@ -80,7 +81,9 @@ namespace
       theGlobal->watch = WatchGlobals ? 1 : 0;
       theGlobal->inScope = 0;
       theGlobal->busyCount = 0;
-      return BloadExpression(theEnv, BloadInteger32(record + 12), &theGlobal->initial);
+      /* The value is evaluated by commands and resets alone. */
+      return BloadExpression(theEnv, BloadInteger32(record + 12), &theGlobal->initial) &&
+             ProcReferencesFit(theGlobal->initial, NoFrame());
      }
 
    intBool BloadBinaryItem(void *theEnv)

@@ -1370,3 +1370,73 @@ TEST_F(BloadTest, CodeReadingWhatItsFrameLacksIsRefused)
       ExpectDamagedImageRefused(c.program, c.damage, c.run, c.result);
      }
   }
+
+namespace
+  {
+   const char *const DefaultsOfEveryKind =
+      "(deffunction f (?x) (+ ?x 1))\n"
+      "(deftemplate t (slot a (default-dynamic (+ 1 2))))\n"
+      "(defclass A (is-a USER) (role concrete) (slot x (default-dynamic (+ 2 3))))\n"
+      "(defglobal ?*g* = (+ 3 4))\n";
+   const char *const MakeOfEveryDefault =
+      "(progn (reset) (assert (t)) (make-instance a of A) (printout t (fact-slot-value 1 a) \" \" (send [a] get-x)"
+      " \" \" ?*g* crlf))";
+
+   /* The default of the first class slot with a dynamic default becomes
+      expression index. */
+   bool ClassDefaultBecomes(std::string &image, const ImageLayout &layout, std::int32_t index)
+     {
+      if (index == -1) return false;
+      for (std::size_t i = 0; i < layout.ClassSlotCount(image); i++)
+        {
+         std::size_t at = layout.ClassSlotRecord(image, i);
+         if (! (ImageLayout::Long(image, at) & (1 << 6))) continue;
+         ImageLayout::SetLong(image, at + 12, index);
+         return true;
+        }
+      return false;
+     }
+  }
+
+/* Slot defaults and the values of globals are evaluated wherever a fact or
+   instance is made or a reset runs, and read no procedure's frame or
+   match: an image whose default or global value reads one is refused. */
+TEST_F(BloadTest, DefaultsReadingAFrameAreRefused)
+  {
+   const damageCase cases[] = {
+      { "a template slot's default is a deffunction's parameter", DefaultsOfEveryKind,
+        [](std::string &image, const ImageLayout &layout)
+          {
+           std::int32_t parameter = layout.IndexOfType(image, PROC_PARAM);
+           if (parameter == -1) return false;
+           ImageLayout::SetLong(image, layout.TemplateSlotRecord(image, 0) + 12, parameter);
+           return true;
+          },
+        MakeOfEveryDefault, "3 5 7\n" },
+      { "a global's value is a deffunction's parameter", DefaultsOfEveryKind,
+        [](std::string &image, const ImageLayout &layout)
+          {
+           std::int32_t parameter = layout.IndexOfType(image, PROC_PARAM);
+           std::size_t modules = (std::size_t) ImageLayout::Long(image, layout.storage.at("defglobal") + 4);
+           if (parameter == -1) return false;
+           ImageLayout::SetLong(image, layout.data.at("defglobal") + 12 * modules + 12, parameter);
+           return true;
+          },
+        MakeOfEveryDefault, "3 5 7\n" },
+   };
+   for (const damageCase &c : cases)
+     {
+      SCOPED_TRACE(c.what);
+      ExpectDamagedImageRefused(c.program, c.damage, c.run, c.result);
+     }
+
+   SCOPED_TRACE("a class slot's dynamic default is a deffunction's parameter");
+   const std::string original = ImageOf(DefaultsOfEveryKind);
+   ImageLayout layout(original);
+   ASSERT_TRUE(layout.valid);
+   std::string damaged = original;
+   ASSERT_TRUE(ClassDefaultBecomes(damaged, layout, layout.IndexOfType(damaged, PROC_PARAM)));
+   ExpectRefusedWhereTheOriginalRuns(damaged, original,
+                                     "[OBJBIN3] A slot's dynamic default reads what no default can read.\n",
+                                     MakeOfEveryDefault, "3 5 7\n");
+  }

@@ -147,6 +147,18 @@ struct ImageLayout
                                          std::size_t index) const
      { return data.at(kind) + 12 * (std::size_t) Long(image, storage.at(kind) + (modulesFirst ? 0 : 4)) + 16 * index; }
 
+   /* The number of class slots, and the record of slot index (from 0) in
+      the defclass data section, after the module, class, link and slot
+      name records. */
+   std::size_t ClassSlotCount(const std::string &image) const
+     { return (std::size_t) Long(image, storage.at("defclass") + 16); }
+
+   std::size_t ClassSlotRecord(const std::string &image, std::size_t index) const
+     {
+      auto count = [&](int i) { return (std::size_t) Long(image, storage.at("defclass") + 4 * (std::size_t) i); };
+      return data.at("defclass") + 12 * count(0) + 80 * count(1) + 4 * count(2) + 16 * count(3) + 24 * index;
+     }
+
    /* The number of fact pattern network nodes, and the record of node
       index (from 0) in the facts data section. */
    std::size_t FactPatternCount(const std::string &image) const
