@@ -350,6 +350,22 @@ intBool AssertArgumentsFit(const struct expr *arguments)
    return theValue == nullptr;
   }
 
+/* Whether a pattern read from a string names a local variable, which
+   nothing binds there. Unlike ExpressionContainsVariables this does not
+   count fact addresses: the only one a pattern can hold is the dummy fact
+   derived as the default of a fact-address slot left out, which the fact
+   takes as any assert gives it. */
+static intBool NamesLocalVariable(const struct expr *theExpression)
+  {
+   for (; theExpression != nullptr; theExpression = theExpression->nextArg)
+     {
+      if ((theExpression->type == SINGLE_VARIABLE) || (theExpression->type == MULTI_VARIABLE))
+        { return TRUE; }
+      if (NamesLocalVariable(theExpression->argList)) return TRUE;
+     }
+   return FALSE;
+  }
+
 struct fact *StringToFact(void *theEnv, const char *str)
   {
    struct token theToken;
@@ -368,7 +384,7 @@ struct fact *StringToFact(void *theEnv, const char *str)
       return nullptr;
      }
 
-   if (ExpressionContainsVariables(assertArgs, FALSE))
+   if (NamesLocalVariable(assertArgs))
      {
       LocalVariableErrorMessage(theEnv, "the assert-string function");
       SetEvaluationError(theEnv, TRUE);
