@@ -327,11 +327,14 @@ namespace
          if (ParseSimpleInstance(theEnv, top, ilog) == nullptr) break;
          KeepEmptyMultifieldSlots(theEnv, top);
 
+         /* make-instance answers the new instance's name, or FALSE without
+            an error when the instance was not made all the same (an init
+            handler that never reached init-slots): only the names count. */
          DATA_OBJECT temp;
          ExpressionInstall(theEnv, top);
          EvaluateExpression(theEnv, top, &temp);
          ExpressionDeinstall(theEnv, top);
-         if (! GetEvaluationError(theEnv)) count++;
+         if (! GetEvaluationError(theEnv) && (temp.type == INSTANCE_NAME)) count++;
          ReturnExpression(theEnv, top);
          GetToken(theEnv, ilog, theToken);
         }
