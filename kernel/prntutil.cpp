@@ -52,15 +52,21 @@ static void FormatFloat(char *buffer, double number)
    std::strcpy(result.ptr, ".0");
   }
 
+/* Below this magnitude no float's 15 digits round it past the largest
+   double (1.7976931348623157e308). */
+#define LARGEST_ROUNDING_SAFE_FLOAT 1e308
+
 /* The form of a float in text that is to be read back, as the fact and
    instance savers write it with KeepEscapes set: the print form, unless
    its 15 digits round the float up past the largest double, so that it
    would read back as an infinity; such a float takes the fewest digits
-   that read back as itself. */
+   that read back as itself. Only floats near the largest double have
+   their print form read back to tell. */
 static void FormatFloatToReadBack(char *buffer, double number)
   {
    FormatFloat(buffer, number);
-   if (std::isfinite(number) && std::isinf(std::strtod(buffer, nullptr)))
+   if (std::isfinite(number) && (std::fabs(number) > LARGEST_ROUNDING_SAFE_FLOAT) &&
+       std::isinf(std::strtod(buffer, nullptr)))
      {
       std::to_chars_result result = std::to_chars(buffer, buffer + NUMBER_TEXT_SIZE - 1, number);
       *result.ptr = '\0';
