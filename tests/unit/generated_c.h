@@ -7,6 +7,8 @@
  * they compile with the project's compiler against its headers.
  */
 
+#include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -82,15 +84,41 @@ class GeneratedCTest : public EnvironmentTest
          return "";
         }
 
-      /* The exit status of compiling every generated file, syntax only. */
+      /* An array's files are named base, file number, "_", part number
+         and ".c": a later part is one whose part number is above 1. */
+      static bool LaterPartOfAnArray(const std::string &file)
+        {
+         std::size_t underscore = file.rfind('_');
+         if ((underscore == std::string::npos) || (underscore == 0) || ! file.ends_with(".c") ||
+             ! std::isdigit((unsigned char) file[underscore - 1]))
+           { return false; }
+         std::string part = file.substr(underscore + 1, file.size() - underscore - 3);
+         return ! part.empty() && (part != "1") &&
+                std::all_of(part.begin(), part.end(), [](char c) { return std::isdigit((unsigned char) c); });
+        }
+
+      /* The exit status of compiling the generated files, syntax only: all
+         of them as one translation unit, which also finds two files that
+         define the same name, and alone the files of the first part of each
+         array and the files that are no array's part, which shows that each
+         kind of file includes what it uses. A later part of an array is
+         written like the first; compiling each file alone would parse the
+         project's headers again for every one of hundreds of files. */
       int CompileGeneratedFiles()
         {
-         std::string list;
-         for (const std::string &file : CFiles()) list += " " + file;
-         std::string command = "cd " + scratch.Path("") + " && echo" + list + " | xargs -n 8 -P 8 "
-                               VORTE_CXX_COMPILER " -fsyntax-only -x c++ -std=c++20 -Wall -Werror"
-                               " -I" VORTE_SOURCE_DIR "/kernel -I" VORTE_SOURCE_DIR "/procedural"
-                               " -I" VORTE_SOURCE_DIR "/engine -I" VORTE_SOURCE_DIR "/objects 2>&1";
+         std::string unity;
+         std::string alone;
+         for (const std::string &file : CFiles())
+           {
+            unity += "#include \"" + file + "\"\n";
+            if (! LaterPartOfAnArray(file)) alone += " " + file;
+           }
+         scratch.Write("all_files.cc", unity);
+         const std::string compiler = VORTE_CXX_COMPILER " -fsyntax-only -x c++ -std=c++20 -Wall -Werror"
+                                      " -I" VORTE_SOURCE_DIR "/kernel -I" VORTE_SOURCE_DIR "/procedural"
+                                      " -I" VORTE_SOURCE_DIR "/engine -I" VORTE_SOURCE_DIR "/objects";
+         std::string command = "cd " + scratch.Path("") + " && " + compiler + " all_files.cc 2>&1 && echo" + alone +
+                               " | xargs -n 8 -P 8 " + compiler + " 2>&1";
          return std::system(command.c_str());
         }
   };
