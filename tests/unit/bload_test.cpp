@@ -83,6 +83,18 @@ namespace
             ASSERT_TRUE(damage(damaged, layout));
             ExpectRefusedWhereTheOriginalRuns(damaged, original, "", command, result);
            }
+
+         /* Each case of a table (what, program, damage, run, result), traced
+            by what it damages. */
+         template <typename Cases>
+         void ExpectEachDamagedImageRefused(const Cases &cases)
+           {
+            for (const auto &c : cases)
+              {
+               SCOPED_TRACE(c.what);
+               ExpectDamagedImageRefused(c.program, c.damage, c.run, c.result);
+              }
+           }
      };
 
    /* A function of a host program, which another program lacks. */
@@ -933,11 +945,7 @@ TEST_F(BloadTest, ExpressionsOfCodesTheEvaluatorLacksAreRefused)
           { return Retype(image, layout, INTEGER, MULTI_GBL_VARIABLE); },
         "(f)", "3\n" },
    };
-   for (const damageCase &c : cases)
-     {
-      SCOPED_TRACE(c.what);
-      ExpectDamagedImageRefused(c.program, c.damage, c.run, c.result);
-     }
+   ExpectEachDamagedImageRefused(cases);
   }
 
 /* The tests and fetches of a join find their patterns by the depth of the
@@ -973,11 +981,7 @@ TEST_F(BloadTest, JoinsWhoseDepthsOrRightInputsDisagreeAreRefused)
       { "a join from the right entered from a shallower join", group.c_str(),
         EnterAJoinFromTheRightFromTheFirstJoin, aAndB, "hit\n" },
    };
-   for (const damageCase &c : cases)
-     {
-      SCOPED_TRACE(c.what);
-      ExpectDamagedImageRefused(c.program, c.damage, c.run, c.result);
-     }
+   ExpectEachDamagedImageRefused(cases);
   }
 
 namespace
@@ -1040,11 +1044,7 @@ TEST_F(BloadTest, MultifieldBindingsOutsideTheirSlotsAreRefused)
         [](std::string &image, const ImageLayout &layout) { return FlipEndSlot(image, layout, 1); }, twoRanges,
         "(1) (2)\n" },
    };
-   for (const damageCase &c : cases)
-     {
-      SCOPED_TRACE(c.what);
-      ExpectDamagedImageRefused(c.program, c.damage, c.run, c.result);
-     }
+   ExpectEachDamagedImageRefused(cases);
   }
 
 namespace
@@ -1090,11 +1090,7 @@ TEST_F(BloadTest, AssertCallsThatDoNotFitTheirTemplatesAreRefused)
       { "the values are those of another template", AssertOfATemplate, ReferToTheFirstTemplate,
         "(progn (reset) (run) (facts))", TemplateFactAsserted },
    };
-   for (const damageCase &c : cases)
-     {
-      SCOPED_TRACE(c.what);
-      ExpectDamagedImageRefused(c.program, c.damage, c.run, c.result);
-     }
+   ExpectEachDamagedImageRefused(cases);
   }
 
 /* A template's pattern network tests the slots of that template's facts:
@@ -1147,11 +1143,7 @@ TEST_F(BloadTest, ModuleListsHoldingOtherConstructsAreRefused)
         [](std::string &image, const ImageLayout &layout) { return ChangeTheSecondTemplate(image, layout, 0); },
         "(deftemplate-module t)", "MAIN\n" },
    };
-   for (const damageCase &c : cases)
-     {
-      SCOPED_TRACE(c.what);
-      ExpectDamagedImageRefused(c.program, c.damage, c.run, c.result);
-     }
+   ExpectEachDamagedImageRefused(cases);
   }
 
 namespace
@@ -1187,11 +1179,7 @@ TEST_F(BloadTest, SlotsWhoseFlagsDisagreeWithTheirConstraintsOrDefaultsAreRefuse
         "(deftemplate-slot-default-value t a)", "nil\n" },
    };
    EnvSetDynamicConstraintChecking(theEnv, TRUE);
-   for (const damageCase &c : cases)
-     {
-      SCOPED_TRACE(c.what);
-      ExpectDamagedImageRefused(c.program, c.damage, c.run, c.result);
-     }
+   ExpectEachDamagedImageRefused(cases);
   }
 
 namespace
@@ -1242,11 +1230,7 @@ TEST_F(BloadTest, ListsOfAResetThatTheParsersDoNotMakeAreRefused)
           { return ListBecomes(image, layout, "definstances", 1, PROC_PARAM); },
         ResetOfTheLists, FactsAndInstancesOfTheReset },
    };
-   for (const damageCase &c : cases)
-     {
-      SCOPED_TRACE(c.what);
-      ExpectDamagedImageRefused(c.program, c.damage, c.run, c.result);
-     }
+   ExpectEachDamagedImageRefused(cases);
   }
 
 /* A constant test of a pattern network compares with the constant that is
@@ -1267,11 +1251,7 @@ TEST_F(BloadTest, ConstantTestsWithoutWhatTheyCompareAreRefused)
           },
         "(progn (assert (t (a 1))) (run))", "hit\n" },
    };
-   for (const damageCase &c : cases)
-     {
-      SCOPED_TRACE(c.what);
-      ExpectDamagedImageRefused(c.program, c.damage, c.run, c.result);
-     }
+   ExpectEachDamagedImageRefused(cases);
 
    SCOPED_TRACE("an object pattern's constant test becomes general without a fetch");
    const std::string original =
@@ -1364,11 +1344,7 @@ TEST_F(BloadTest, CodeReadingWhatItsFrameLacksIsRefused)
           { return DeffunctionCodeBecomes(image, layout, layout.IndexOfType(image, HANDLER_GET)); },
         RunOfEveryFrame, OutputOfEveryFrame },
    };
-   for (const damageCase &c : cases)
-     {
-      SCOPED_TRACE(c.what);
-      ExpectDamagedImageRefused(c.program, c.damage, c.run, c.result);
-     }
+   ExpectEachDamagedImageRefused(cases);
   }
 
 namespace
@@ -1424,11 +1400,7 @@ TEST_F(BloadTest, DefaultsReadingAFrameAreRefused)
           },
         MakeOfEveryDefault, "3 5 7\n" },
    };
-   for (const damageCase &c : cases)
-     {
-      SCOPED_TRACE(c.what);
-      ExpectDamagedImageRefused(c.program, c.damage, c.run, c.result);
-     }
+   ExpectEachDamagedImageRefused(cases);
 
    SCOPED_TRACE("a class slot's dynamic default is a deffunction's parameter");
    const std::string original = ImageOf(DefaultsOfEveryKind);
